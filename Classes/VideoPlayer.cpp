@@ -82,7 +82,9 @@ void VideoPlayer::prepareAsset(const std::string& url, bool playable, const std:
     m_Player = media::MoviePlayerController::Create(FilePath(url), reason);
     if (!m_Player)
     {
-        reportErrorWithString("Item cannot be played: " + reason, "prepareAsset");
+        reportErrorWithString("Item cannot be played", "prepareAsset");
+        printf("%s\n", reason.c_str());
+        fflush(stdout);
         return;
     }
     // The item's status is ready and the player has its item.
@@ -159,6 +161,8 @@ void VideoPlayer::seekToTimestamp(double seconds)
 {
     if (m_Player)
         m_Player->seek(seconds);
+    // The reader follows the player: left where it was, a seek back would freeze the picture
+    // until the player's time caught up with it again.
     if (m_Reader)
     {
         m_Reader->Seek(seconds);
@@ -205,10 +209,8 @@ unsigned VideoPlayer::curFrameTexture()
         m_HaveSample = true;
         ++m_PicturesRead;
         m_CurFrameTimestamp = stamp;
-        if (stamp <= 0.0 && m_CurTime <= 0.0)
-            break;
     }
-    if (m_LastFrameTimestamp >= m_CurFrameTimestamp && m_Texture != 0)
+    if (m_LastFrameTimestamp >= m_CurFrameTimestamp)
         return latest;
     m_LastFrameTimestamp = m_CurFrameTimestamp;
     // The picture into the texture: the device takes R, G, B, A, so the bytes are swapped.
@@ -272,7 +274,7 @@ void VideoPlayer::unloadPlayer()
     cleanupPlayer();
     m_VideoWidth = m_VideoHeight = 0;
     m_Duration = 0.0;
-    m_CurTime = -1.0;
+    m_CurTime = 0.0;
     m_CurFrameTimestamp = m_LastFrameTimestamp = 0.0;
     m_PlayerReady = m_AssetReady = m_ItemReady = false;
 }

@@ -99,7 +99,7 @@ private:
     int m_TextureWidth = 0;
     int m_TextureHeight = 0;
     double m_Duration = 0.0;
-    double m_CurTime = -1.0;
+    double m_CurTime = 0.0;
     double m_CurFrameTimestamp = 0.0;
     double m_LastFrameTimestamp = 0.0;
     int m_VideoWidth = 0;

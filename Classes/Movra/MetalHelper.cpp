@@ -185,7 +185,8 @@ void CreateRenderingSurfaceMTL(MovraDisplaySurfaceMTL* surface)
 {
     DestroyRenderingSurfaceMTL(surface);
     // No video texture cache here: the target is always a plain texture.
-    if (surface->targetW != surface->systemW || surface->targetH != surface->systemH)
+    // There is no video texture cache here: a cache surface gets a plain target texture.
+    if (surface->targetW != surface->systemW || surface->targetH != surface->systemH || surface->useCVTextureCache)
         surface->targetColorRT = NewMetalTexture(surface, mtl::TextureType2D, kMetalSurfaceColorFormat, surface->targetW,
                                             surface->targetH, 1, "targetColorRT");
     if (surface->msaaSamples > 1)

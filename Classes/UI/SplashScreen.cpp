@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Classes/UI/MovraViewController.h"
 #include "Runtime/Textures/ImageFileIO.h"
 #include "base/Logging.h"
 #include "platform/uikit/NSBundle.h"
@@ -280,6 +281,33 @@ int SplashScreenController::supportedInterfaceOrientations() const
     if (m_Flags.landscapeLeft)
         mask |= 16;
     return mask;
+}
+
+bool SplashScreenController::prefersStatusBarHidden() const
+{
+    return ::prefersStatusBarHidden();
+}
+
+int SplashScreenController::preferredStatusBarStyle() const
+{
+    return ::preferredStatusBarStyle();
+}
+
+bool SplashScreenController::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    switch (orientation)
+    {
+    case 1:
+        return m_Flags.portrait;
+    case 2:
+        return m_Flags.portraitUpsideDown;
+    case 3:
+        return m_Flags.landscapeRight;
+    case 4:
+        return m_Flags.landscapeLeft;
+    default:
+        return false;
+    }
 }
 
 void SplashScreenController::willRotateToInterfaceOrientation(int interfaceOrientation)

@@ -126,6 +126,13 @@ public:
     void applySplashTransform(int orientation);
     int supportedInterfaceOrientations() const;
     bool shouldAutorotate() const { return true; }
+    // The status bar as the game's controllers show it.
+    bool prefersStatusBarHidden() const;
+    int preferredStatusBarStyle() const;
+    // Systems before 6.0 ask per orientation (1..4) instead of for the mask; later ones do not
+    // have the method.
+    bool respondsToShouldAutorotateToInterfaceOrientation() const { return m_SystemMajor < 6; }
+    bool shouldAutorotateToInterfaceOrientation(int orientation) const;
     void willRotateToInterfaceOrientation(int interfaceOrientation);
     void didRotateFromInterfaceOrientation(int fromInterfaceOrientation);
 

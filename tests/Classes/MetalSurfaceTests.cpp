@@ -95,6 +95,21 @@ TEST_F(MetalSurfaceTest, AtTheScreensSizeTheEngineRendersIntoTheDrawable)
     EXPECT_FALSE(m_Surface.movraColorRecord->texture);
 }
 
+// A surface that asks for the video texture cache renders into a target of its own even at the
+// screen's size, and is blitted to the drawable.
+TEST_F(MetalSurfaceTest, TheTextureCacheAtTheScreensSizeStillGivesATarget)
+{
+    m_Surface.useCVTextureCache = 1;
+    Build(320, 200, 0);
+    ASSERT_TRUE(m_Surface.targetColorRT);
+    EXPECT_EQ(m_Surface.targetColorRT->label, "targetColorRT");
+    EXPECT_EQ(m_Surface.targetColorRT->width(), 320u);
+    ASSERT_NE(m_Surface.movraColorRecord, nullptr);
+    EXPECT_EQ(m_Surface.movraColorRecord->texture, m_Surface.targetColorRT);
+    EXPECT_NE(m_Surface.systemColorBuffer, nullptr);
+    EXPECT_NE(m_Surface.systemDepthBuffer, nullptr);
+}
+
 TEST_F(MetalSurfaceTest, BelowTheScreensSizeAMultisampledTargetResolvesAndSystemHandlesExist)
 {
     Build(160, 100, 4);

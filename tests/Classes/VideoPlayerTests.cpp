@@ -50,6 +50,33 @@ std::vector<uint8_t> ReadTexture(unsigned texture, int width, int height)
     glDeleteFramebuffers(1, &framebuffer);
     return pixels;
 }
+
+// The decoder's first picture later than a time (B, G, R, A).
+std::vector<uint8_t> VideoPictureAfter(double time)
+{
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(kMovie, error);
+    EXPECT_TRUE(decoder) << error;
+    std::vector<uint8_t> bgra;
+    double stamp = 0.0;
+    while (decoder && decoder->ReadVideoFrame(bgra, stamp))
+        if (stamp > time)
+            return bgra;
+    return {};
+}
+
+// The texture holds the picture, its bytes as R, G, B, A.
+void ExpectVideoTextureIs(unsigned texture, const std::vector<uint8_t>& bgra)
+{
+    const std::vector<uint8_t> pixels = ReadTexture(texture, 568, 320);
+    ASSERT_EQ(pixels.size(), bgra.size());
+    for (size_t i = 0; i < pixels.size(); i += 4 * 997)
+    {
+        ASSERT_EQ(pixels[i], bgra[i + 2]) << i;
+        ASSERT_EQ(pixels[i + 1], bgra[i + 1]) << i;
+        ASSERT_EQ(pixels[i + 2], bgra[i]) << i;
+    }
+}
 } // namespace
 
 TEST(VideoPlayer, PlaysToATexturePerNewPictureSeeksAndFinishes)
@@ -78,21 +105,15 @@ TEST(VideoPlayer, PlaysToATexturePerNewPictureSeeksAndFinishes)
 
         ASSERT_TRUE(player.playToTexture());
         EXPECT_TRUE(player.isPlaying());
+        // The player's time is that of the last request (zero): nothing is read yet.
+        EXPECT_EQ(player.curFrameTexture(), 0u);
+        EXPECT_EQ(player.PicturesRead(), 0);
+        player.Advance(1.0 / 30.0);
+        const double firstTime = player.CurrentTime();
         const unsigned first = player.curFrameTexture();
         ASSERT_NE(first, 0u);
-        // The first picture, as the decoder gives it (B, G, R, A there; R, G, B, A here).
-        std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(kMovie, error);
-        ASSERT_TRUE(decoder) << error;
-        std::vector<uint8_t> bgra;
-        double time = 0.0;
-        ASSERT_TRUE(decoder->ReadVideoFrame(bgra, time));
-        const std::vector<uint8_t> pixels = ReadTexture(first, 568, 320);
-        for (size_t i = 0; i < pixels.size(); i += 4 * 997)
-        {
-            ASSERT_EQ(pixels[i], bgra[i + 2]) << i;
-            ASSERT_EQ(pixels[i + 1], bgra[i + 1]) << i;
-            ASSERT_EQ(pixels[i + 2], bgra[i]) << i;
-        }
+        // Pictures are read until one is later than the player's time; that one is shown.
+        ExpectVideoTextureIs(first, VideoPictureAfter(firstTime));
         // The same player time: the same texture, nothing read.
         const int read = player.PicturesRead();
         const int made = player.TexturesMade();
@@ -102,6 +123,17 @@ TEST(VideoPlayer, PlaysToATexturePerNewPictureSeeksAndFinishes)
         EXPECT_NE(player.curFrameTexture(), 0u);
         EXPECT_EQ(player.TexturesMade(), made + 1);
         EXPECT_GT(player.PicturesRead(), read);
+
+        // A seek back takes the pictures back with the player.
+        for (int i = 0; i < 15; ++i)
+            player.Advance(1.0 / 30.0);
+        EXPECT_NE(player.curFrameTexture(), 0u);
+        player.rewind();
+        player.Advance(1.0 / 30.0);
+        ASSERT_DOUBLE_EQ(player.CurrentTime(), firstTime);
+        const unsigned rewound = player.curFrameTexture();
+        ASSERT_NE(rewound, 0u);
+        ExpectVideoTextureIs(rewound, VideoPictureAfter(firstTime));
 
         // Whole seconds: 1.7 seeks to 1.
         player.seekTo(1.7f);

@@ -260,6 +260,22 @@ TEST(SplashScreen, ControllerFlagsNibAndIndicator)
     EXPECT_FALSE(flags.landscapeLeft);
     EXPECT_FALSE(flags.rotating);
 
+    // Before 6.0 the controller answers per orientation from the flags as adjusted; the status
+    // bar is the game controllers'.
+    ShowSplashScreen(nullptr, SplashDevice{true, 320, 480, 2.0, 5, ""}, both);
+    controller = SplashScreenController::Instance();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_TRUE(controller->respondsToShouldAutorotateToInterfaceOrientation());
+    const bool expected[] = {false, true, false, false, false, false};
+    for (int orientation = 0; orientation <= 5; ++orientation)
+        EXPECT_EQ(controller->shouldAutorotateToInterfaceOrientation(orientation), expected[orientation])
+            << orientation;
+    EXPECT_EQ(controller->prefersStatusBarHidden(), prefersStatusBarHidden());
+    EXPECT_EQ(controller->preferredStatusBarStyle(), preferredStatusBarStyle());
+    ShowSplashScreen(nullptr, SplashDevice{true, 320, 480, 2.0, 6, ""}, both);
+    EXPECT_FALSE(SplashScreenController::Instance()->respondsToShouldAutorotateToInterfaceOrientation());
+    HideSplashScreen();
+
     UIView parent;
     ActivityIndicator::Show(&parent, -1);
     EXPECT_EQ(ActivityIndicator::Instance(), nullptr);

@@ -4,11 +4,14 @@
 // object then fails cleanly.
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationClip.h"
@@ -80,6 +83,7 @@ AnimationCurve* NewOwnedCurve()
 void DeleteOwnedCurve(intptr_t& slot)
 {
     auto* curve = reinterpret_cast<AnimationCurve*>(slot);
+    // Cleared: a second clean-up, or a call after it, finds no record rather than a freed one.
     slot = 0;
     if (curve == nullptr)
         return;
@@ -106,24 +110,39 @@ AnimationCurve& ThisCurve(ScriptingObjectPtr self)
     return *curve;
 }
 
-// Makes the native curve from the keys (null: empty); keys at a time already taken are dropped.
+// Makes the native curve from the keys (null: empty), sorted by time; keys of equal times are
+// all kept, in no defined order.
 void AnimationCurve_Init(ScriptingObjectPtr self, ScriptingArrayPtr keys)
 {
     if (self == nullptr)
         ScriptApi::RaiseNullReferenceEmpty();
     intptr_t& slot = FieldAt<intptr_t>(self, CurvePtrOffset());
+    // A second Init would otherwise lose the first record.
     DeleteOwnedCurve(slot);
     auto* curve = NewOwnedCurve();
     slot = reinterpret_cast<intptr_t>(curve);
     const int count = keys != nullptr ? static_cast<int>(ScriptApi::ArrayLength(keys)) : 0;
+    std::vector<Keyframe> natives;
+    natives.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
     {
         const auto* key = static_cast<const ManagedKeyframe*>(ScriptApi::ArrayElementAddress(keys, i, sizeof(ManagedKeyframe)));
+        // A time that is not a number has no place in the order (and would break the sort).
+        if (std::isnan(key->time))
+            continue;
         Keyframe native(key->time, key->value);
         native.inSlope = key->inTangent;
         native.outSlope = key->outTangent;
-        curve->AddKey(native);
+        natives.push_back(native);
     }
+    if (natives.empty())
+        return;
+    KeyframeArray<float>& stored = curve->GetKeys();
+    if (stored.InsertRange(stored.end(), natives.data(), natives.data() + natives.size()) == nullptr)
+        ScriptApi::RaiseMovraException("The keys of an animation curve could not be stored");
+    curve->ResetCache();
+    std::sort(stored.begin(), stored.end(), [](const Keyframe& a, const Keyframe& b) { return a.time < b.time; });
+    curve->ResetCache();
 }
 
 void AnimationCurve_Cleanup(ScriptingObjectPtr self)
@@ -248,6 +267,7 @@ void AnimationEvent_Destroy(ScriptingObjectPtr self)
     ::AnimationEvent* record = EventRecord(self);
     if (record == nullptr)
         return;
+    // Cleared: a later call is out of scope rather than a use of the freed record.
     FieldAt<intptr_t>(self, EventPtrOffset()) = 0;
     delete record;
 }
@@ -256,7 +276,9 @@ void AnimationClip_SetCurve(ScriptingObjectPtr self, ScriptingStringPtr path, Sc
                             ScriptingStringPtr property, ScriptingObjectPtr curve)
 {
     ::AnimationClip& clip = ThisClip(self);
-    ScriptingClassPtr klass = type != nullptr ? ScriptApi::ClassFromSystemType(type) : nullptr;
+    if (type == nullptr)
+        ScriptApi::RaiseNullReference("(null)");
+    ScriptingClassPtr klass = ScriptApi::ClassFromSystemType(type);
     ScriptingManager* manager = GetScriptingManager();
     int classID = klass != nullptr && manager != nullptr ? manager->NativeClassIDFor(klass) : -1;
     int32_t script = 0;

@@ -84,6 +84,13 @@ KeyboardRecord* Record(ScriptingObjectPtr self)
     return self ? static_cast<KeyboardRecord*>(static_cast<ManagedNativePointerHolder*>(self)->m_Ptr) : nullptr;
 }
 
+// Shows the keyboard with the record's settings.
+void ShowKeyboard(const KeyboardRecord& record, const char* text)
+{
+    MovraKeyboard_Show(record.keyboardType, record.autocorrection, record.multiline, record.secure, record.alert,
+                       text, record.placeholder.c_str());
+}
+
 void Keyboard_Constructor(ScriptingObjectPtr self, const KeyboardArguments* arguments, ScriptingStringPtr text,
                           ScriptingStringPtr placeholder)
 {
@@ -96,17 +103,9 @@ void Keyboard_Constructor(ScriptingObjectPtr self, const KeyboardArguments* argu
     record->secure = arguments && arguments->secure != 0;
     record->alert = arguments && arguments->alert != 0;
     record->placeholder = DeviceUtf8(placeholder);
-    const std::string initial = DeviceUtf8(text);
-    KeyboardShowParam param;
-    param.text = initial.c_str();
-    param.placeholder = record->placeholder.c_str();
-    param.keyboardType = record->keyboardType;
-    param.autocorrectionType = record->autocorrection ? 1 : 0;
-    param.keyboardAppearance = record->alert ? 1 : 0;
-    param.multiline = record->multiline;
-    param.secure = record->secure;
-    KeyboardDelegate::Instance().show(param);
     static_cast<ManagedNativePointerHolder*>(self)->m_Ptr = record;
+    const std::string initial = DeviceUtf8(text);
+    ShowKeyboard(*record, initial.c_str());
 }
 
 void Keyboard_Destroy(ScriptingObjectPtr self)
@@ -115,64 +114,44 @@ void Keyboard_Destroy(ScriptingObjectPtr self)
     if (record == nullptr)
         return;
     static_cast<ManagedNativePointerHolder*>(self)->m_Ptr = nullptr;
-    if (KeyboardDelegate::Exists())
-        KeyboardDelegate::Instance().hide();
     delete record;
 }
 
+// Without a record (never built, or destroyed) the calls do nothing and answer empty.
 ScriptingStringPtr Keyboard_get_text(ScriptingObjectPtr self)
 {
-    if (Record(self) == nullptr || !KeyboardDelegate::Exists())
-        return ScriptApi::NewString("");
-    return NewDeviceString(KeyboardDelegate::Instance().getText());
+    std::string text;
+    if (Record(self) != nullptr)
+        MovraKeyboard_GetText(text);
+    return NewDeviceString(text);
 }
 
 void Keyboard_set_text(ScriptingObjectPtr self, ScriptingStringPtr text)
 {
-    if (Record(self) != nullptr && KeyboardDelegate::Exists())
-        KeyboardDelegate::Instance().setText(DeviceUtf8(text));
+    if (Record(self) != nullptr)
+        MovraKeyboard_SetText(DeviceUtf8(text).c_str());
 }
 
-void Keyboard_set_hideInput(bool hide) { KeyboardDelegate::Instance().shouldHideInput(hide); }
+void Keyboard_set_hideInput(bool hide) { MovraKeyboard_SetInputHidden(hide); }
 
-bool Keyboard_get_active(ScriptingObjectPtr self)
-{
-    return Record(self) != nullptr && KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active();
-}
+bool Keyboard_get_active(ScriptingObjectPtr self) { return Record(self) != nullptr && MovraKeyboard_IsActive(); }
 
 void Keyboard_set_active(ScriptingObjectPtr self, bool active)
 {
-    KeyboardRecord* record = Record(self);
+    const KeyboardRecord* record = Record(self);
     if (record == nullptr)
         return;
-    KeyboardDelegate& keyboard = KeyboardDelegate::Instance();
-    if (!active)
-    {
-        keyboard.hide();
-        return;
-    }
-    if (keyboard.active())
-        return;
-    const std::string text = keyboard.getText();
-    KeyboardShowParam param;
-    param.text = text.c_str();
-    param.placeholder = record->placeholder.c_str();
-    param.keyboardType = record->keyboardType;
-    param.autocorrectionType = record->autocorrection ? 1 : 0;
-    param.keyboardAppearance = record->alert ? 1 : 0;
-    param.multiline = record->multiline;
-    param.secure = record->secure;
-    keyboard.show(param);
+    if (active)
+        ShowKeyboard(*record, nullptr);
+    else
+        MovraKeyboard_Hide();
 }
 
-bool Keyboard_get_done(ScriptingObjectPtr self)
-{
-    return Record(self) != nullptr && KeyboardDelegate::Exists() && KeyboardDelegate::Instance().done();
-}
+bool Keyboard_get_done(ScriptingObjectPtr self) { return Record(self) != nullptr && MovraKeyboard_IsDone(); }
 
 bool Keyboard_get_wasCanceled(ScriptingObjectPtr self)
 {
-    return Record(self) != nullptr && KeyboardDelegate::Exists() && KeyboardDelegate::Instance().canceled();
+    return Record(self) != nullptr && MovraKeyboard_WasCanceled();
 }
 
 // --- iPhone and Handheld ---

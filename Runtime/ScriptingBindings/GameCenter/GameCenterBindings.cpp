@@ -372,7 +372,8 @@ void FreeRecord(ScriptingObjectPtr self)
     *slot = 0;
 }
 
-// A load makes a new record; the one of an earlier load is freed first.
+// A load makes a new record; the one of an earlier load is freed first, as overwriting its
+// address would leak it (a load still running holds its own leaderboard, not the record).
 GcLeaderboardRecord* NewRecord(ScriptingObjectPtr self, std::shared_ptr<GameKit::Leaderboard> board)
 {
     FreeRecord(self);
@@ -397,10 +398,17 @@ void ConfigureAndLoad(GcLeaderboardRecord* record, const std::string& category, 
 
 void GameCenterPlatform_Internal_Authenticate()
 {
+    // Known at once: answered at once; only the sign-in's answer waits for its frame.
     if (!Available())
-        return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 0);
+    {
+        CallGameCenterMethod("AuthenticateCallbackWrapper", 0);
+        return;
+    }
     if (GameKit::LocalPlayer::isAuthenticated())
-        return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 1);
+    {
+        CallGameCenterMethod("AuthenticateCallbackWrapper", 1);
+        return;
+    }
     GameKit::LocalPlayer::setAuthenticateHandler([](bool presentSignIn, const GameKit::Error&) {
         RunOnMainThread([presentSignIn] {
             if (presentSignIn)
@@ -664,6 +672,8 @@ void Dispatch()
 {
     GameCenterBindings::RunMainThreadWork();
     Entry entry{nullptr, 0};
+    // The entry is taken out before its call: a script that queues from the callback would
+    // otherwise wait on this lock for ever.
     {
         std::lock_guard<std::mutex> lock(g_QueueLock);
         if (g_Queue.empty())

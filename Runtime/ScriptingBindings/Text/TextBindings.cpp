@@ -114,7 +114,8 @@ ScriptingClassPtr ResultClass(ScriptingClassPtr CommonScriptingClasses::*member,
 }
 
 // The records after a successful populate; none after one that produced nothing, for the
-// list forms as for the array forms.
+// list forms as for the array forms: the arrays still hold the last good text, which a list
+// filled from them would show again.
 template <class T>
 size_t ResultCount(const TextGenerationResult& record, const std::vector<T>& entries)
 {

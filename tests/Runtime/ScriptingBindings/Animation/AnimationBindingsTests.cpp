@@ -3,6 +3,8 @@
 // skinned mesh's blend shape through the animation binding registry.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -143,9 +145,12 @@ TEST_F(AnimationBindingsTest, CurvesAreMadeFromKeysAndEvaluated)
     ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 50.0f, 50.0f, 0}, {2.0f, 100.0f, 50.0f, 50.0f, 0}});
     EXPECT_EQ(Call<int32_t>(CURVE_CALL("get_length"), line), 2);
     EXPECT_NEAR(Call<float>(CURVE_CALL("Evaluate"), line, 0.5f), 25.0f, 1e-3f);
-    // Two keys at one time: the second is dropped; no keys: an empty curve that answers 0.
+    // Two keys at one time are both kept; no keys: an empty curve that answers 0.
     ScriptingObjectPtr twice = NewCurve({{1.0f, 1.0f, 0, 0, 0}, {1.0f, 5.0f, 0, 0, 0}});
-    EXPECT_EQ(Call<int32_t>(CURVE_CALL("get_length"), twice), 1);
+    EXPECT_EQ(Call<int32_t>(CURVE_CALL("get_length"), twice), 2);
+    ScriptingObjectPtr step = NewCurve({{0.0f, 0.0f, 0, 0, 0}, {1.0f, 1.0f, 0, 0, 0}, {1.0f, 5.0f, 0, 0, 0}});
+    for (float t : {0.5f, 1.0f, 1.5f})
+        EXPECT_TRUE(std::isfinite(Call<float>(CURVE_CALL("Evaluate"), step, t))) << t;
     ScriptingObjectPtr empty = NewManaged("AnimationCurve");
     Call<void>(CURVE_CALL("Init"), empty, static_cast<ScriptingArrayPtr>(nullptr));
     EXPECT_EQ(Call<float>(CURVE_CALL("Evaluate"), empty, 3.0f), 0.0f);
@@ -213,8 +218,11 @@ TEST_F(AnimationBindingsTest, SetCurveRefusesTypesThatAreNotComponentsAndNullThi
     // A type the engine has no class for, and no type at all.
     ScriptingObjectPtr curveType = ScriptApi::TypeObjectForClass(ScriptApi::FindClassInEngineAssembly("AnimationCurve", true));
     Call<void>(CLIP_CALL("SetCurve"), clip, ScriptApi::NewString(""), curveType, ScriptApi::NewString("x"), line);
-    Call<void>(CLIP_CALL("SetCurve"), clip, ScriptApi::NewString(""), static_cast<ScriptingObjectPtr>(nullptr),
-               ScriptApi::NewString("x"), line);
+    EXPECT_EQ(Raised([&] {
+                  Call<void>(CLIP_CALL("SetCurve"), clip, ScriptApi::NewString(""),
+                             static_cast<ScriptingObjectPtr>(nullptr), ScriptApi::NewString("x"), line);
+              }),
+              "NullReferenceException: (null)");
     EXPECT_TRUE(native->GetFloatCurves().empty());
     Call<void>(CLIP_CALL("INTERNAL_CALL_ClearCurves"), clip);
 

@@ -143,6 +143,17 @@ TEST_F(AnimationDataTest, CurveKeysComeBackSortedAndIndexingIsChecked)
     }
     EXPECT_EQ(curve->get_Item(0).m_InTangent, 1.0f);
     EXPECT_EQ(curve->get_Item(0).m_OutTangent, 2.0f);
+    // Keys of equal times are all kept; a time that is not a number is not.
+    auto* steps = tressel::NewArrayOf<MovraEngine::Keyframe>(tressel::ClassOf<MovraEngine::Keyframe>(), 4);
+    steps->Items()[0] = MovraEngine::Keyframe::Make(1.0f, 5.0f);
+    steps->Items()[1] = MovraEngine::Keyframe::Make(0.0f, 0.0f);
+    steps->Items()[2] = MovraEngine::Keyframe::Make(1.0f, 5.0f);
+    steps->Items()[3] = MovraEngine::Keyframe::Make(std::nanf(""), 1.0f);
+    MovraEngine::AnimationCurve* step = MovraEngine::AnimationCurve::New(steps);
+    ASSERT_EQ(step->get_length(), 3);
+    EXPECT_EQ(step->get_Item(0).get_time(), 0.0f);
+    EXPECT_EQ(step->get_Item(1).get_time(), 1.0f);
+    EXPECT_EQ(step->get_Item(2).get_time(), 1.0f);
 
     EXPECT_EQ(Raised([&] { curve->get_Item(3); }), "IndexOutOfRangeException: GetKey");
     EXPECT_EQ(Raised([&] { curve->get_Item(-1); }), "IndexOutOfRangeException: GetKey");
@@ -168,6 +179,9 @@ TEST_F(AnimationDataTest, AnimationShortFormsEnumeratorAndGetClip)
     AnimationCurve line = Line(0.0f, 0.0f, 2.0f, 1.0f);
     walk->SetCurve("", 4, 0, "m_LocalScale.x", &line);
     auto* managedWalk = static_cast<MovraEngine::AnimationClip*>(static_cast<tressel::Object*>(GetScriptingWrapper(walk)));
+    // A curve needs the type it animates.
+    EXPECT_EQ(Raised([&] { managedWalk->SetCurve(S(""), nullptr, S("m_LocalScale.y"), nullptr); }),
+              "NullReferenceException: (null)");
     // Two arguments: the whole clip, no loop frame.
     for (const char* name : {"A", "B", "C"})
         managed->AddClip(managedWalk, S(name));

@@ -28,6 +28,7 @@
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "platform/media/FullScreenMovie.h"
+#include "platform/uikit/Keyboard.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/ScriptingBindings/Engine/EngineBindingsTestSupport.h"
 
@@ -318,6 +319,67 @@ TEST_F(AssetDeviceBindingsTest, ComputeBufferAndAuthorizationRequest)
     EXPECT_TRUE(operation->IsDone());
     static_cast<ManagedNativePointerHolder*>(request)->m_Ptr = nullptr;
     operation->Release();
+}
+
+// The keyboard object keeps its settings for showing again (without text); asked-for
+// autocorrection leaves the editor's default; the object's end leaves a shown keyboard up.
+TEST_F(AssetDeviceBindingsTest, TouchScreenKeyboardShowsAgainWithItsSettings)
+{
+    struct KeyboardCallArguments
+    {
+        int32_t keyboardType, autocorrection, multiline, secure, alert;
+    };
+    ScriptingManager* manager = GetScriptingManager();
+    ASSERT_NE(manager, nullptr);
+    auto* keyboard =
+        static_cast<ManagedNativePointerHolder*>(ScriptApi::NewObject(manager->GetCommonClasses().asyncOperation));
+    ASSERT_NE(keyboard, nullptr);
+    const Ref self = static_cast<Ref>(keyboard);
+    auto text = [&] {
+        return ScriptApi::StringToUtf8(Call<ScriptingStringPtr>("MovraEngine.TouchScreenKeyboard::get_text", self));
+    };
+    const KeyboardCallArguments arguments{3, 1, 0, 1, 0};
+    Call<void>("MovraEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", self, &arguments,
+               ScriptApi::NewString("Al"), ScriptApi::NewString("name"));
+    ASSERT_NE(keyboard->m_Ptr, nullptr);
+    EXPECT_TRUE(Call<bool>("MovraEngine.TouchScreenKeyboard::get_active", self));
+    UITextEditor& field = KeyboardDelegate::Instance().textField();
+    EXPECT_EQ(field.autocorrectionType, 0);
+    EXPECT_EQ(field.keyboardType, 3);
+    EXPECT_TRUE(field.secureTextEntry);
+    EXPECT_EQ(field.placeholder, "name");
+    EXPECT_EQ(text(), "Al");
+    Call<void>("MovraEngine.TouchScreenKeyboard::set_text", self, ScriptApi::NewString("Ally"));
+    EXPECT_EQ(text(), "Ally");
+
+    auto done = [&] { return Call<bool>("MovraEngine.TouchScreenKeyboard::get_done", self); };
+    EXPECT_FALSE(done());
+    Call<void>("MovraEngine.TouchScreenKeyboard::set_active", self, false);
+    EXPECT_TRUE(done());
+    field.placeholder.clear();
+    Call<void>("MovraEngine.TouchScreenKeyboard::set_active", self, true);
+    EXPECT_TRUE(Call<bool>("MovraEngine.TouchScreenKeyboard::get_active", self));
+    EXPECT_FALSE(done());
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(field.placeholder, "name");
+    EXPECT_EQ(field.keyboardType, 3);
+    EXPECT_EQ(field.autocorrectionType, 0);
+
+    // Without its settings the object answers empty and changes nothing.
+    Call<void>("MovraEngine.TouchScreenKeyboard::Destroy", self);
+    EXPECT_EQ(keyboard->m_Ptr, nullptr);
+    Call<void>("MovraEngine.TouchScreenKeyboard::Destroy", self);
+    EXPECT_TRUE(MovraKeyboard_IsActive());
+    EXPECT_FALSE(MovraKeyboard_IsDone());
+    EXPECT_FALSE(Call<bool>("MovraEngine.TouchScreenKeyboard::get_active", self));
+    EXPECT_EQ(text(), "");
+    Call<void>("MovraEngine.TouchScreenKeyboard::set_text", self, ScriptApi::NewString("x"));
+    Call<void>("MovraEngine.TouchScreenKeyboard::set_active", self, false);
+    EXPECT_FALSE(MovraKeyboard_IsDone());
+    std::string shown;
+    MovraKeyboard_GetText(shown);
+    EXPECT_EQ(shown, "");
+    MovraKeyboard_Hide();
 }
 
 // The classes whose internal calls this work gives bodies; the test prints every

@@ -149,16 +149,14 @@ using gamecentertest::GameCenterTest;
 using gamecentertest::OnBool;
 using gamecentertest::Settle;
 
-TEST_F(GameCenterTest, WithoutGameKitTheAnswerIsFalseAtTheNextFrame)
+TEST_F(GameCenterTest, WithoutGameKitTheAnswerIsFalseAtOnce)
 {
     GameKit::Unload();
     GameCenterBindings::ResetForTesting();
     SocialLocalUser* user = m_Platform->GetLocalUser();
     m_Platform->Authenticate(user, OnBool());
-    EXPECT_TRUE(Answers::s_Log.empty());
-    EXPECT_EQ(GameCenterCallbackQueue::Size(), 1u);
-    Frame();
     EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"false"});
+    EXPECT_EQ(GameCenterCallbackQueue::Size(), 0u);
     EXPECT_FALSE(user->get_authenticated());
     // Requests that need the player answer at once; a missing callback raises.
     m_Platform->ReportScore(5, tressel::NewString("board"), OnBool());
@@ -176,6 +174,11 @@ TEST_F(GameCenterTest, QueuedAnswersArriveOnePerFrameInOrder)
     EXPECT_EQ(tressel::StringToUtf8(user->get_userName()), "Demo Player");
     EXPECT_EQ(tressel::StringToUtf8(user->get_id()), "G:1");
     EXPECT_NE(user->get_image(), nullptr);
+    // An authenticated player is answered at once, nothing queued.
+    m_Platform->Authenticate(user, OnBool());
+    EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"true"});
+    EXPECT_EQ(GameCenterCallbackQueue::Size(), 0u);
+    Answers::s_Log.clear();
     m_Platform->ReportScore(1234, tressel::NewString("board"), OnBool());
     Settle();
     m_Platform->ResetAllAchievements(OnBool());
