@@ -18,6 +18,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Scene/GameObjectLookups.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "base/FileUtilities.h"
@@ -29,7 +30,6 @@ namespace
 {
 enum
 {
-    kPlayerGameObjectClass = 1,
     kPlayerDontUnloadHideFlag = 4,
     kAwakeQueueLabel = 58,
 };
@@ -42,21 +42,6 @@ int g_PauseState = kPlayerRunning;
 int g_TargetFrameRate = -1;
 bool g_MainThreadRecorded = false;
 bool g_StartupRan = false; // the exit handler clears the recorded flag; start-up still runs only once
-
-void SendMessageToAllActiveGameObjects(const MessageIdentifier& message, MessageData data)
-{
-    std::vector<int32_t> ids;
-    FindAllObjectIdsOfClass(kPlayerGameObjectClass, &ids, true);
-    for (int32_t id : ids)
-    {
-        GameObject* gameObject = dynamic_cast<GameObject*>(FindObjectByInstanceId(id));
-        if (gameObject != nullptr && gameObject->IsActive())
-        {
-            MessageData copy = data;
-            gameObject->SendMessage(message, copy);
-        }
-    }
-}
 
 bool BuildSettingsLoaded()
 {
@@ -266,7 +251,8 @@ void SetPlayerPause(int state)
     {
         g_PauseState = kPlayerRunning;
     }
-    SendMessageToAllActiveGameObjects(kApplicationPause, MessageData::Bool(state == kPlayerPausedWithNotification));
+    MessageData paused = MessageData::Bool(state == kPlayerPausedWithNotification);
+    SendMessageToAllActiveGameObjects(kApplicationPause, paused);
 }
 
 int GetPlayerPauseState()
@@ -281,7 +267,10 @@ void SetPlayerFocus(bool focused)
         return;
     static const bool s_SendsFocus = build->GetNumericVersion() > VersionTextToNumber("2.6.1f3");
     if (s_SendsFocus)
-        SendMessageToAllActiveGameObjects(kApplicationFocus, MessageData::Bool(focused));
+    {
+        MessageData data = MessageData::Bool(focused);
+        SendMessageToAllActiveGameObjects(kApplicationFocus, data);
+    }
 }
 
 bool RunQuitSequence(bool force)
@@ -291,7 +280,8 @@ bool RunQuitSequence(bool force)
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
     if (hooks.inputSetQuitFlag)
         hooks.inputSetQuitFlag(true);
-    SendMessageToAllActiveGameObjects(kApplicationQuit, MessageData::None());
+    MessageData none = MessageData::None();
+    SendMessageToAllActiveGameObjects(kApplicationQuit, none);
     // A script may cancel the quit by clearing the flag during the message.
     if (!force && hooks.inputGetQuitFlag && !hooks.inputGetQuitFlag())
         return false;
@@ -410,7 +400,8 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelFile, LoadAwakeQueu
 
     IntegrateLevel(levelFile, queue);
 
-    SendMessageToAllActiveGameObjects(kLevelWasLoaded, MessageData::Int(levelIndex));
+    MessageData level = MessageData::Int(levelIndex);
+    SendMessageToAllActiveGameObjects(kLevelWasLoaded, level);
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
     if (hooks.runGlobalCallbackList)
         hooks.runGlobalCallbackList(0);

@@ -1005,12 +1005,12 @@ bool Transform::SetParent(Transform* parent, int options)
         const Matrix3x3f scale = Multiply3x3(inverse, worldRotationAndScale);
         m_LocalScale = Vector3f(scale.Get(0, 0), scale.Get(1, 1), scale.Get(2, 2));
         UpdateScaleKind();
+        if (rectHook)
+            g_RectTransformParentHook(*this, 1);
         mask = kParentChanged;
     }
 
     SendTransformChanged(mask);
-    if (rectHook && (options & kWorldPositionStays))
-        g_RectTransformParentHook(*this, 1);
     if (oldParent)
         SendToGameObject(*oldParent, kTransformChildrenChanged);
     if (parent)

@@ -232,7 +232,8 @@ Transform* FindGameObjectByPath(const char* path);
 // The transform unit's hooks into the game object; installed by RegisterSceneClasses.
 const Movra::GameObjectTransformHooks* GetTransformHooks();
 // Called by SetParent for rect transforms (class 224) when installed: phase 0 before the parent
-// changes, phase 1 after it changed when the world position stays. The canvas module installs it.
+// changes, phase 1 once the kept world pose is set and before the change is sent (only when the
+// world position stays). The canvas module installs it.
 typedef void (*RectTransformParentHook)(Transform& transform, int phase);
 void SetRectTransformParentHook(RectTransformParentHook hook);
 // Adds the class registration of Transform (class ID 4).

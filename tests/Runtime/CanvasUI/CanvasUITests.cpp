@@ -51,9 +51,33 @@ void RecordDimensionsChange(void* receiver, int, MessageData&)
     DimensionMessages().push_back(go != nullptr ? go->GetName() : "");
 }
 
+// The rectangle and world position a rect transform has when "OnTransformParentChanged" reaches it.
+struct ParentChangeSeen
+{
+    int count = 0;
+    Rectf rect;
+    Vector3f position;
+};
+
+ParentChangeSeen& ParentChangesSeen()
+{
+    static ParentChangeSeen seen;
+    return seen;
+}
+
+void RecordParentChanged(void* receiver, int, MessageData&)
+{
+    RectTransform* rt = static_cast<RectTransform*>(receiver);
+    ParentChangeSeen& seen = ParentChangesSeen();
+    ++seen.count;
+    seen.rect = rt->GetRect();
+    seen.position = rt->GetPosition();
+}
+
 void InstallDimensionSpy()
 {
     RegisterMessageHandler(RectTransform::kClassId, kRectTransformDimensionsChange, &RecordDimensionsChange, 0);
+    RegisterMessageHandler(RectTransform::kClassId, kTransformParentChanged, &RecordParentChanged, 0);
 }
 
 void StartCanvasClasses()
@@ -232,12 +256,23 @@ TEST(RectTransform, ReparentingKeepsWorldPositionAndSize)
     rt->SetAnchoredPosition(Vector2f(5, 6));
     const Rectf before = rt->GetRect();
     const Vector3f worldBefore = rt->GetPosition();
+    DimensionMessages().clear();
+    ParentChangesSeen() = ParentChangeSeen();
     rt->SetParent(CanvasWorld::RT(b), kWorldPositionStays);
     EXPECT_FLOAT_EQ(rt->GetRect().width, before.width);
     EXPECT_FLOAT_EQ(rt->GetRect().height, before.height);
     EXPECT_NEAR(rt->GetPosition().x, worldBefore.x, 1e-4f);
     EXPECT_NEAR(rt->GetPosition().y, worldBefore.y, 1e-4f);
     EXPECT_FALSE(rt->GetSizeDelta() == Vector2f(-100, 20));
+    // The rectangle is re-applied before the change is announced: listeners see the kept
+    // rectangle and position, and a size that never changed is not reported.
+    const ParentChangeSeen& seen = ParentChangesSeen();
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_FLOAT_EQ(seen.rect.width, before.width);
+    EXPECT_FLOAT_EQ(seen.rect.height, before.height);
+    EXPECT_NEAR(seen.position.x, worldBefore.x, 1e-4f);
+    EXPECT_NEAR(seen.position.y, worldBefore.y, 1e-4f);
+    EXPECT_EQ(std::count(DimensionMessages().begin(), DimensionMessages().end(), "item"), 0);
 }
 
 TEST(RectTransform, AZeroRectangleIsComputedOnEveryQuery)

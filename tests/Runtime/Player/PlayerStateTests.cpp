@@ -12,6 +12,8 @@
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PreloadManager.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
 using namespace PlayerTestSupport;
@@ -72,6 +74,34 @@ TEST_F(PlayerStateTest, PauseFollowsItsStateRules)
     EXPECT_EQ(GetPlayerPauseState(), 0);
     EXPECT_EQ(g_Calls, (std::vector<std::string>{"audio paused", "no lock", "audio resumed", "audio paused",
                                                  "audio resumed"}));
+}
+
+TEST_F(PlayerStateTest, PauseReachesOnlyGameObjectsActiveWhenTheBroadcastStarts)
+{
+    ASSERT_TRUE(StartDemoPlayer()) << Output();
+    ASSERT_EQ(GetPlayerPauseState(), 0);
+    DemoWorldChanged() = true;
+    // Runtime instance IDs count down: the later one is visited first.
+    GameObject* sleeper = CreateGameObject("Sleeper", "Transform", "PlayerMessageProbe", nullptr);
+    GameObject* waker = CreateGameObject("Waker", "Transform", "PlayerMessageProbe", nullptr);
+    ASSERT_NE(waker, nullptr) << Output();
+    ASSERT_NE(sleeper, nullptr) << Output();
+    ASSERT_LT(waker->GetInstanceID(), sleeper->GetInstanceID());
+    sleeper->Deactivate(0);
+    WokenByProbe() = sleeper;
+    PauseHeardBy().clear();
+
+    // The waker activates the sleeper during the broadcast; the sleeper was not active when it began.
+    SetPlayerPause(2);
+    EXPECT_EQ(PauseHeardBy(), std::vector<std::string>{"Waker"});
+    EXPECT_TRUE(sleeper->IsActive());
+
+    PauseHeardBy().clear();
+    WokenByProbe() = nullptr;
+    SetPlayerPause(0);
+    EXPECT_EQ(PauseHeardBy(), (std::vector<std::string>{"Waker", "Sleeper"}));
+    DestroyObjectImmediately(waker);
+    DestroyObjectImmediately(sleeper);
 }
 
 TEST_F(PlayerStateTest, RunInBackgroundResumesThePlayer)

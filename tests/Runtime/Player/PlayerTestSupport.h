@@ -30,6 +30,7 @@
 #include "base/FormatString.h"
 #include "base/Logging.h"
 #include "platform/uikit/NSUserDefaults.h"
+#include "tests/Runtime/Player/PlayerMessageProbe.h"
 #include "tests/TestTempDir.h"
 #include "tests/ToolProcess.h"
 
@@ -95,6 +96,7 @@ public:
         AddNativeClassRegistrar(&RegisterGUITextClasses);
         AddNativeClassRegistrar(&RegisterGUITextureClass);
         AddNativeClassRegistrar(&RegisterGUILayerClass);
+        AddNativeClassRegistrar(&RegisterPlayerMessageProbe);
         InstallTexturePlayerHooks();
         PhysicsModule::Register();
         InitializeEngine();
