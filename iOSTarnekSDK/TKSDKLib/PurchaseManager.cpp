@@ -187,6 +187,8 @@ void PurchaseManager::Observe()
 
 bool PurchaseManager::KeepsOrder(int code)
 {
+    // A stale sig and a busy server say nothing of the receipt: dropping the order on them
+    // would lose a purchase the player has paid for.
     return code == -9999 || code == 10043 || code == 10038 || code == 10067;
 }
 
@@ -392,6 +394,7 @@ void PurchaseManager::vericateOrder(const SKPaymentTransaction& t, const std::st
                 return;
             m_PayingNow = false;
             handleOrder(replyBill);
+            // A reply naming another bill leaves ours behind otherwise, to be checked again forever.
             if (!billId.empty() && billId != replyBill)
                 handleOrder(billId);
             dropPaidOrder(t.transactionIdentifier, std::string());

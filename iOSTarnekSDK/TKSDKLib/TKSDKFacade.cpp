@@ -420,6 +420,7 @@ void TKSDK::ThirdPlatformLoginCallBack(const std::map<std::string, std::string>&
         auto it = answer.find(key);
         return it == answer.end() ? Text() : Text(it->second);
     };
+    // The refresh token is a secret too and stays out of the log with the code and the token.
     std::string shown = "{";
     for (const auto& [key, value] : answer)
         if (key != "Code" && key != "Token" && key != "RefreshToken")
@@ -582,6 +583,7 @@ void TKSDK::OpenUserCenter(const Text& path)
     TKView* view = TKView::Load("UserCenterView", &address);
     if (!view)
     {
+        // An empty root left open would keep every later interface from opening.
         InnerObject::instance().closeRootView();
         return;
     }

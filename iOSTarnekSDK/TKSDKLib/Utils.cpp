@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "QuarnEngine/Quarn/Codec/Md5.h"
+#include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
 #include "platform/security/Base64.h"
@@ -207,12 +208,12 @@ bool Utils::checkUserSmsAvailable(const std::string& text)
 
 std::optional<std::string> Utils::MD5Key(const std::string& text)
 {
+    if (text.empty())
+        return std::nullopt;
     // The digest covers the bytes up to the first zero byte.
     size_t length = text.find('\0');
     if (length == std::string::npos)
         length = text.size();
-    if (length == 0)
-        return std::nullopt;
     uint8_t digest[QNET::Codec::kMd5DigestSize];
     QNET::Codec::Md5Digest(reinterpret_cast<const uint8_t*>(text.data()), length, digest);
     static constexpr char kHex[] = "0123456789abcdef";
@@ -284,8 +285,7 @@ std::string Utils::FetchShowIconPathByName(const std::string& key, bool active)
 
 std::string Utils::GetPlatformNameByType(int platformType)
 {
-    static const char* const kNames[] = {"qq", "wechat", "sina", "facebook", "vk", "gamecenter"};
-    return platformType >= 0 && platformType <= 5 ? kNames[platformType] : "";
+    return ITKAuthon::GetPlatformNameByType(platformType);
 }
 
 void Utils::SetServiceAvailableForTesting(std::function<bool(int)> available)
@@ -311,7 +311,12 @@ std::vector<std::string> Utils::FetchHidenButtonTagSetByPlatform(int platformTyp
         std::lock_guard<std::mutex> lock(g_HookLock);
         available = g_ServiceAvailable;
     }
-    if (!available || !available(platformType))
+    bool serves = false;
+    if (available)
+        serves = available(platformType);
+    else if (ITKAuthon* adapter = ITKAuthon::Create(platformType))
+        serves = adapter->ServericeAvailable();
+    if (!serves)
         return {tag};
     return listed(GetPlatformNameByType(platformType)) ? std::vector<std::string>{tag} : std::vector<std::string>{};
 }

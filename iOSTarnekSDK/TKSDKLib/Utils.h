@@ -55,7 +55,8 @@ struct Utils
     static std::string FetchShowIconPathByName(const std::string& key, bool active);
     static std::vector<std::string> FetchHidenButtonTagSetByPlatform(int platformType);
     static std::string GetPlatformNameByType(int platformType);
-    // Whether the login adapter of a platform type can serve (no adapters here: none can).
+    // Answers in place of the login adapters whether a platform type's service is available
+    // (null: the adapters answer).
     static void SetServiceAvailableForTesting(std::function<bool(int platformType)> available);
 
     static std::vector<std::string> getAllSurportLanguages();

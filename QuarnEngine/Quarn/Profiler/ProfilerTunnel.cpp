@@ -186,6 +186,7 @@ bool LNetTunnel::Send()
     while (sent < block.size())
     {
         int fd = m_socket.load();
+        // A client that went away must end the send, not the game (no SIGPIPE).
         ssize_t k = fd < 0 ? -1 : ::send(fd, block.data() + sent, block.size() - sent, MSG_NOSIGNAL);
         if (k < 0 && errno == EINTR)
             continue;

@@ -320,6 +320,9 @@ void QProfiler::Stop()
     if (m_startThread.joinable())
     {
         m_stopRequested.store(true);
+        // A listen that has not reached its accept yet is broken too, or the join below would
+        // wait for a client; the socket is closed only after the join, so the start thread never
+        // accepts on a descriptor that has been reused.
         int fd = m_listenSocket.load();
         if (fd >= 0)
         {

@@ -1,7 +1,10 @@
 #include <fstream>
 #include <vector>
 
+#include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
+#include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
+#include "platform/services/SocialKits.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
 using namespace TKSDKLib;
@@ -62,6 +65,8 @@ TEST(UtilsTest, Md5AgainstMd5sumAndPasswordProtection)
     }
     EXPECT_FALSE(Utils::MD5Key(""));
     EXPECT_EQ(Utils::MD5Key(std::string("ab\0cd", 5)), Utils::MD5Key("ab"));
+    // A text that is not empty has a digest, also when its bytes end at once.
+    EXPECT_EQ(Utils::MD5Key(std::string("\0cd", 3)).value_or(""), "d41d8cd98f00b204e9800998ecf8427e");
 
     std::string folder = SdkTest::TempFolder("pwd");
     std::string key = folder + "/k.pem";
@@ -137,11 +142,34 @@ TEST(UtilsTest, IconsHiddenButtonsAndLanguage)
     EXPECT_EQ(Utils::FetchShowIconPathByName("nobody", true), "icon-ykred");
 
     InnerObject& store = InnerObject::instance();
-    // Without adapters every platform but QQ is hidden; QQ only when the server lists it.
-    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), std::vector<std::string>{});
-    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), std::vector<std::string>{"5"});
-    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(7), std::vector<std::string>{});
-    store.thirdLoginablePlatformSet = std::vector<std::string>{"qq", "sina"};
+    using Tags = std::vector<std::string>;
+    // The adapters say whether a platform's application is there: a missing one hides its
+    // button whatever the server lists, a present one only when listed; platforms without an
+    // adapter are always hidden, and QQ only when the server lists it.
+    SocialKits::Reset();
+    ITKAuthon::ResetForTesting();
+    store.thirdLoginablePlatformSet.reset();
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), Tags{});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), Tags{});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(3), Tags{"1"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(5), Tags{"2"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(7), Tags{});
+    SocialKits::SetInstalled(SocialKits::Kit::WeChat, false);
+    SocialKits::SetInstalled(SocialKits::Kit::QQ, false);
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), Tags{});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), Tags{"5"});
+    store.thirdLoginablePlatformSet = Tags{"qq", "sina"};
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), Tags{"4"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), Tags{"5"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(2), Tags{"6"});
+    SocialKits::SetInstalled(SocialKits::Kit::WeChat, true);
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), Tags{});
+    store.thirdLoginablePlatformSet = Tags{"wechat"};
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), Tags{"5"});
+    EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(2), Tags{});
+    SocialKits::Reset();
+    ITKAuthon::ResetForTesting();
+    store.thirdLoginablePlatformSet = Tags{"qq", "sina"};
     Utils::SetServiceAvailableForTesting([](int) { return true; });
     EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(0), std::vector<std::string>{"4"});
     EXPECT_EQ(Utils::FetchHidenButtonTagSetByPlatform(1), std::vector<std::string>{});

@@ -145,6 +145,7 @@ void InnerObject::hideUser()
     UIView* parent = root->superview();
     SdkViews::Discard(root);
     SdkInterface::setRootView(nullptr);
+    // The busy indicator lives inside the root view and goes with it.
     SdkInterface::setIndicator(nullptr);
     if (parent)
         TKSDK::instance().ShowLoginTipView(parent);

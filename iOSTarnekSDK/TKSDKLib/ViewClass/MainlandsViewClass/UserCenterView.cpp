@@ -114,6 +114,7 @@ void UserCenterView::loadUrlWithParam(const std::string& address)
     const std::pair<const char*, std::string> fields[] = {
         {"appid", id.gameAppId},   {"openid", id.openid}, {"sig", UserCentreSig()},
         {"device_uuid", id.tkuuid}, {"token", id.token},   {"ext_from_zizur", TKSDK::instance().GetUserServerInfo()}};
+    // Each value is percent-encoded: an "&" or "=" inside one would otherwise split the form.
     std::string body;
     for (const auto& [name, value] : fields)
         body += std::string(body.empty() ? "" : "&") + name + "=" + PercentEncode(value);
