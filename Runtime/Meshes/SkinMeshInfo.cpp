@@ -239,6 +239,8 @@ bool DeformSkinnedMesh(SkinMeshInfo& info)
     const int needed = SkinnedBytes(info);
     const bool bones = info.boneCount != 0;
     const bool shapes = info.blendShapeCount != 0;
+    // Checked up front: a bone index past the matrices or a stride shorter than the channels
+    // would read or write outside the buffers.
     bool valid = info.vertexCount >= 0 && info.boneCount >= 0 && info.blendShapeCount >= 0 && OffsetsValid(info) &&
                  info.inStride >= needed && info.outStride >= needed;
     if (valid && info.vertexCount > 0)

@@ -33,6 +33,7 @@ void CalculateVertexNormals(const void* positions, size_t positionStride, const 
     for (int t = 0; t < triangleCount; ++t)
     {
         const uint32_t* tri = indices + size_t(t) * 3;
+        // An index past the vertices would write outside the normals: such a triangle adds nothing.
         if (tri[0] >= count || tri[1] >= count || tri[2] >= count)
             continue;
         const NormalVec a = ReadNormalVec(positions, positionStride, tri[0]);

@@ -621,6 +621,8 @@ bool DecompressNativeTextureFormat(int format, int width, int height, const uint
                         format == kTexFormatETC2_RGB ? kEtc2RGB : format == kTexFormatETC2_RGBA1 ? kEtc2RGBA1 : kEtc2RGBA8);
         return true;
     }
+    // DXT and ETC1 are decoded too: the pixel readers fetch DXT pixels through here, and the
+    // OpenGL ES 2.0 upload decompresses the DXT and ETC1 textures a device lacks.
     case kTexFormatDXT1:
     case kTexFormatDXT3:
     case kTexFormatDXT5:

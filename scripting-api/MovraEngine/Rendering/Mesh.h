@@ -52,7 +52,7 @@ struct BoneWeight
     void set_boneIndex3(int32_t value) { m_BoneIndex3 = value; }
 
     int32_t GetHashCode();
-    // Exact: a boxed BoneWeight with equal indices and bitwise-equal weights (NaN never equal).
+    // Exact: a boxed BoneWeight with equal indices and weights equal under float == (NaN never equal).
     bool Equals(tressel::Object* other);
     // Approximate: equal indices and weight vectors that compare equal as Vector4 values.
     static bool op_Equality(BoneWeight lhs, BoneWeight rhs);

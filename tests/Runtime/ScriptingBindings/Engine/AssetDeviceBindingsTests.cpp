@@ -296,8 +296,8 @@ TEST_F(AssetDeviceBindingsTest, FullScreenMovieIsRecorded)
     EXPECT_EQ(bytes[3], 0);
 }
 
-// A compute buffer is freed once and its managed pointer cleared; null objects and null
-// pointers do nothing. The asynchronous permission request is wrapped as an operation.
+// A compute buffer is freed once, unlinked from the list of live buffers and its managed
+// pointer cleared; null objects and null pointers do nothing. The asynchronous permission request is wrapped as an operation.
 TEST_F(AssetDeviceBindingsTest, ComputeBufferAndAuthorizationRequest)
 {
     ScriptingManager* manager = GetScriptingManager();
@@ -305,9 +305,16 @@ TEST_F(AssetDeviceBindingsTest, ComputeBufferAndAuthorizationRequest)
     ScriptingClassPtr operationClass = manager->GetCommonClasses().asyncOperation;
     ASSERT_NE(operationClass, nullptr);
     auto* holder = static_cast<ManagedNativePointerHolder*>(ScriptApi::NewObject(operationClass));
+    // Live buffers are listed from construction until destroyed, in any order.
+    const size_t listed = GetLiveComputeBufferCount();
     holder->m_Ptr = new ComputeBuffer();
+    ComputeBuffer* other = new ComputeBuffer();
+    EXPECT_EQ(GetLiveComputeBufferCount(), listed + 2);
     Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(holder));
     EXPECT_EQ(holder->m_Ptr, nullptr);
+    EXPECT_EQ(GetLiveComputeBufferCount(), listed + 1);
+    DestroyComputeBuffer(other);
+    EXPECT_EQ(GetLiveComputeBufferCount(), listed);
     Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(holder));
     Call<void>("MovraEngine.ComputeBuffer::DestroyBuffer", static_cast<Ref>(nullptr));
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Shaders/Assets/ShaderAssetTestSupport.h"
@@ -165,4 +166,48 @@ TEST_F(ComputeShaderTest, RecordsPastTheBindingLimitsOrDamagedAreRefused)
         EXPECT_EQ(device.programSizes.size(), c.kernels) << c.record;
         EXPECT_EQ(TestConsoleText().find("refused") != std::string::npos, c.error) << c.record << TestConsoleText();
     }
+}
+
+// Only the kernel code and the characters of strings carry flags (1); the align marks follow
+// the code and every string's characters.
+TEST_F(ComputeShaderTest, TypeTreeFlagsOnlyCodeAndStringCharacters)
+{
+    ComputeShader* shader = Make<ComputeShader>();
+    TypeTreeNode root;
+    TypeTreeBuildTransfer transfer(0, root, shader, sizeof(ComputeShader));
+    shader->VirtualBuildTypeTree(transfer);
+    const uint32_t kFlagged = 1;
+    int codeNodes = 0, stringArrays = 0;
+    struct Item
+    {
+        const TypeTreeNode* node;
+        std::string path;
+        uint32_t inherited;
+    };
+    std::vector<Item> stack = {{&root, root.m_Name, 0}};
+    while (!stack.empty())
+    {
+        const Item item = stack.back();
+        stack.pop_back();
+        const TypeTreeNode& node = *item.node;
+        if (item.path == "Base.m_Name")
+            continue; // the named-object part keeps its own flags
+        uint32_t expected = item.inherited;
+        if (node.m_Name == "code" && node.m_Type == "vector")
+        {
+            expected = kFlagged | kMetaFlagAlignBytes;
+            ++codeNodes;
+        }
+        else if (node.m_Name == "Array" && node.m_Father != nullptr && node.m_Father->m_Type == "string")
+        {
+            expected = kFlagged | kMetaFlagAlignBytes;
+            ++stringArrays;
+        }
+        EXPECT_EQ(node.m_MetaFlag & ~uint32_t(kMetaFlagAnyChildAligns), expected) << item.path;
+        for (auto it = node.m_Children.rbegin(); it != node.m_Children.rend(); ++it)
+            stack.push_back({&*it, item.path + "." + it->m_Name, expected & kFlagged});
+    }
+    EXPECT_EQ(codeNodes, 1);
+    // The names of kernels, of their four named resource kinds, of buffers and of parameters.
+    EXPECT_EQ(stringArrays, 1 + 4 + 1 + 1);
 }
