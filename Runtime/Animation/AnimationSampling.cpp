@@ -215,6 +215,8 @@ int Animation::BindCurves(const std::vector<LegacyCurveKey>& keys, Transform* ro
             // Properties a component module animates first, then the built-in kinds.
             if (!registry.ParseCustomAttribute(key.classID, key.attribute, false, generic))
                 generic.attribute = AnimationAttributeHash(key.attribute);
+            // The root's own activity stays unbound: switching off its object mid-pass would
+            // clear the very curves being written.
             registry.BindFloat(generic, *target, bound.bound);
             if (bound.bound.targetObject != nullptr)
             {

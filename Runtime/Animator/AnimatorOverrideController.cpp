@@ -188,6 +188,7 @@ void AnimatorOverrideController::OnBaseOrClipModified()
 
 void AnimatorOverrideController::LinkToBase()
 {
+    // Unlinked also when the base no longer resolves: the old base's notices are not ours.
     m_BaseNode.Clear();
     if (RuntimeAnimatorController* base = ResolveBase())
         base->GetUsers().AddUser(m_BaseNode);
@@ -205,6 +206,7 @@ void AnimatorOverrideController::OnAfterLoad(int mode)
 {
     RuntimeAnimatorController::OnAfterLoad(mode);
     LinkToBase();
+    // A set built before the load describes the old items: dropped along with the notice.
     OnBaseOrClipModified();
 }
 

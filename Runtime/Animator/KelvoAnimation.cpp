@@ -153,9 +153,19 @@ void SampleLegacyCurves(Transform& root, AnimationClip& clip, float t)
         if (!registry.ParseCustomAttribute(c.classID, c.attribute, false, generic))
             generic.attribute = AnimationAttributeHash(c.attribute);
         BoundCurve bound;
-        if (registry.BindFloat(generic, *target, bound) == -1 || bound.targetType == kUnbound)
+        if (c.classID == GameObject::kClassId && c.attribute == "m_IsActive")
+        {
+            // Named by text, the activity binds on the root too: nothing iterates bindings here.
+            bound.targetType = kBindGameObjectActive;
+            bound.targetObject = target->GetGameObject();
+        }
+        else if (registry.BindFloat(generic, *target, bound) == -1)
             continue;
-        if (bound.SetFloatValue(c.curve.Evaluate(t)) && bound.targetObject != nullptr)
+        if (bound.targetType == kUnbound || (bound.targetType == kBindGameObjectActive && bound.targetObject == nullptr))
+            continue;
+        bound.SetFloatValue(c.curve.Evaluate(t));
+        // One sampling is not a stream of frames: a written field is announced, changed or not.
+        if ((bound.targetType == kBindFieldFloat || bound.targetType == kBindFieldBool) && bound.targetObject != nullptr)
             BoundCurve::NotifyTarget(*bound.targetObject);
     }
 }

@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "Runtime/Animation/Animation.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Avatar.h"
@@ -19,6 +20,7 @@
 #include "base/Logging.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -352,6 +354,27 @@ TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
     EXPECT_FALSE(animator->SampleClip(*legacy, 1.0f));
     SampleAnimationClip(*root, *legacy, 0, 1.0f);
     EXPECT_NEAR(TransformOf(arm)->GetLocalPosition().z, 4.0f, 1e-4f);
+    // A sampled field tells its component even when it keeps its value; the game object's
+    // own activity is sampled at the root too.
+    std::string error;
+    auto* legacyPlayer = dynamic_cast<Behaviour*>(AddComponentByClassName(*root, "Animation", &error));
+    ASSERT_NE(legacyPlayer, nullptr) << error;
+    AnimationCurve on;
+    on.AddKey(Keyframe(0.0f, 1.0f));
+    on.AddKey(Keyframe(1.0f, 1.0f));
+    legacy->SetCurve("", Animation::kClassId, 0, "m_Enabled", &on);
+    ASSERT_TRUE(legacyPlayer->GetEnabled());
+    const uint64_t generation = SceneGeneration();
+    SampleAnimationClip(*root, *legacy, 0, 0.5f);
+    EXPECT_TRUE(legacyPlayer->GetEnabled());
+    EXPECT_GT(SceneGeneration(), generation) << "the component heard of the sampled field";
+    AnimationCurve off;
+    off.AddKey(Keyframe(0.0f, 0.0f));
+    off.AddKey(Keyframe(1.0f, 0.0f));
+    legacy->SetCurve("", GameObject::kClassId, 0, "m_IsActive", &off);
+    SampleAnimationClip(*root, *legacy, 0, 0.5f);
+    EXPECT_FALSE(root->IsActive());
+    root->Activate();
     // Sampling leaves the Animator's own binding alone.
     animator->SetRuntimeAnimatorController(m_Controller);
     EXPECT_TRUE(animator->IsBound());
