@@ -211,6 +211,8 @@ struct EngineSpriteMembers
     {
         T* s = Self(self);
         MovraEngine::Texture* texture = self->get_mainTexture();
+        // A material's texture without a sprite has no texture rectangle to draw, and an
+        // empty texture would divide by zero.
         if (!RectAlive(texture) || !RectAlive(s->mSprite))
             return;
         const float tw = static_cast<float>(texture->get_width());
