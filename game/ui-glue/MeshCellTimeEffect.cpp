@@ -124,7 +124,12 @@ int32_t MeshCellTimeEffect::CellAt(Vector3 p)
     const int32_t row = static_cast<int32_t>(std::trunc(p.z / cellSize + 0.5f));
     int32_t column;
     if (row % 2 != 0)
-        column = std::clamp(static_cast<int32_t>(std::trunc(p.x / cellSize + 1.0f)), 0, std::max(columns - 1, 0));
+    {
+        // The upper bound is applied last, so a grid without columns gives no cell (-1).
+        column = static_cast<int32_t>(std::trunc(p.x / cellSize + 1.0f));
+        column = column < 0 ? 0 : column;
+        column = column > columns - 1 ? columns - 1 : column;
+    }
     else
         column = static_cast<int32_t>(std::trunc(p.x / cellSize + 0.5f));
     return row * columns + column;

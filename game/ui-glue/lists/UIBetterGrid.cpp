@@ -307,6 +307,7 @@ void UIBetterGrid::InsertItem(Transform* item, int32_t index)
     {
         const Vector3 q = CheckedItem(items->items->Items()[0])->get_localPosition();
         UIWidget* widget = ItemWidget(item);
+        // As for AddItem: the direction comes from the scroll view, asked for when not cached.
         if (!GridAlive(scrollView))
             CacheScrollView();
         if (horizontal)

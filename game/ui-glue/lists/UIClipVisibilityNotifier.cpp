@@ -76,13 +76,19 @@ int LuaSetFunction(lua_State* L)
     return 0;
 }
 
-bool LuaIsInside(UIPanel* panel, MovraEngine::GameObject* object)
+bool LuaIsInsideOf(UIPanel* panel, MovraEngine::GameObject* object)
 {
     return UIClipVisibilityNotifier::IsInside(panel, object);
 }
-bool LuaIsInsidePoint(UIPanel* panel, float x, float y, float z)
+bool LuaIsInsideAt(UIPanel* panel, Vector3 position) { return UIClipVisibilityNotifier::IsInside(panel, position); }
+
+// UIClipVisibilityNotifier.IsInside(area, position or object): both take two arguments, so a
+// table (a Vector3) names the position form.
+int LuaIsInside(lua_State* L)
 {
-    return UIClipVisibilityNotifier::IsInside(panel, Vector3(x, y, z));
+    if (::lua_type(L, 2) == LUA_TTABLE)
+        return Game::LuaBind::Member<UIClipVisibilityNotifier, &LuaIsInsideAt>::Call(L);
+    return Game::LuaBind::Member<UIClipVisibilityNotifier, &LuaIsInsideOf>::Call(L);
 }
 } // namespace
 
@@ -204,8 +210,7 @@ void detail::AddUIClipVisibilityNotifierLua()
         .Field<&UIClipVisibilityNotifier::area>("area")
         .Field<&UIClipVisibilityNotifier::toggleObjects>("toggleObjects")
         .Function("set_luaFunction", &LuaSetFunction)
-        .Static<&LuaIsInside>("IsInside")
-        .Static<&LuaIsInsidePoint>("IsInsidePoint")
+        .Function("IsInside", &LuaIsInside)
         .Commit();
 }
 

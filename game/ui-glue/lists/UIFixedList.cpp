@@ -129,11 +129,13 @@ void UIFixedList::SetCount(int32_t value)
     }
     for (int32_t i = 0; i < children; ++i)
         transform->GetChild(i)->get_gameObject()->SetActive(true);
+    // A list that had no child to take as its template has nothing to clone.
     if (!FixedAlive(itemTemplate))
     {
         count = children;
         return;
     }
+    // Fewer than one column would divide by zero: such a grid is one column wide.
     const int32_t across = columns < 1 ? 1 : columns;
     const MovraEngine::Vector3 base = itemTemplate->get_transform()->get_localPosition();
     for (int32_t i = children; i < value; ++i)

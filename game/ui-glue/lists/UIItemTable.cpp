@@ -102,23 +102,6 @@ int LuaItems(lua_State* L)
     }
     return 1;
 }
-
-// table:get_margin() gives two numbers; table:set_margin(x, y).
-int LuaGetMargin(lua_State* L)
-{
-    UIItemTable* table = CheckedTable(L);
-    ::lua_pushnumber(L, table->margin.x);
-    ::lua_pushnumber(L, table->margin.y);
-    return 2;
-}
-
-int LuaSetMargin(lua_State* L)
-{
-    UIItemTable* table = CheckedTable(L);
-    table->margin = MovraEngine::Vector2(static_cast<float>(::luaL_checknumber(L, 2)),
-                                         static_cast<float>(::luaL_checknumber(L, 3)));
-    return 0;
-}
 } // namespace
 
 const RepositionVirtuals UIItemTable::kItemTableVirtuals = {&TableReposition, &TableRequest};
@@ -204,12 +187,14 @@ void UIItemTable::Rebuild()
     }
     for (int32_t j = 0; j < count; ++j)
     {
+        // A template parented elsewhere leaves its clones outside the table: nothing to show.
         if (baseChildCount + j >= own->get_childCount())
             break;
         GameObject* item = own->GetChild(baseChildCount + j)->get_gameObject();
         item->SetActive(true);
         items->Add(item);
     }
+    // A negative count must not reach the children the table had before its first rebuild.
     for (int32_t i = own->get_childCount() - 1; i >= baseChildCount + std::max(count, 0); --i)
     {
         GameObject* extra = own->GetChild(i)->get_gameObject();
@@ -347,8 +332,7 @@ void detail::AddUIItemTableLua()
         .Field<&UIItemTable::count>("count")
         .Field<&UIItemTable::numberedNames>("numberedNames")
         .Field<&UIItemTable::keepWithinPanel>("keepWithinPanel")
-        .Function("get_margin", &LuaGetMargin)
-        .Function("set_margin", &LuaSetMargin)
+        .Field<&UIItemTable::margin>("margin")
         .Commit();
 }
 

@@ -298,6 +298,7 @@ void SceneMarkerGroup::Rebuild()
     for (int32_t i = 0; i < children; ++i)
     {
         SceneMarker* marker = MarkerOf(parent->GetChild(i));
+        // A kind outside the enumeration has no group: such a marker is left out, not a crash.
         if (marker == nullptr || marker->kind < 0 || marker->kind >= kMarkerKindCount)
             continue;
         EnsureConstructed(marker);
@@ -343,6 +344,7 @@ int32_t SceneMarkerGroup::NextIndex(int32_t kind)
 SceneMarker* SceneMarkerGroup::CreateMarker(int32_t kind, float x, float y, float z)
 {
     EnsureBuilt();
+    // A kind without a group is refused before an object is made that no group would hold.
     if (kind < 0 || kind >= kMarkerKindCount)
         tressel::RaiseArgumentException("no marker kind %d", kind);
     MovraEngine::GameObject* object = MovraEngine::GameObject::New(kDefaultLabel);
@@ -361,6 +363,7 @@ SceneMarker* SceneMarkerGroup::CreateMarker(int32_t kind, float x, float y, floa
 tressel::List<SceneMarker*>* SceneMarkerGroup::GetAllMarkers()
 {
     auto* all = tressel::NewList<SceneMarker*>();
+    // Before the first rebuild there are no groups to read: an empty list, not a null dereference.
     if (groups == nullptr)
         return all;
     for (int32_t k = 0; k < kMarkerKindCount; ++k)
@@ -375,6 +378,7 @@ tressel::List<SceneMarker*>* SceneMarkerGroup::GetAllMarkers()
 tressel::List<SceneMarker*>* SceneMarkerGroup::GetMarkersWithMode(int32_t mode)
 {
     auto* found = tressel::NewList<SceneMarker*>();
+    // As GetAllMarkers: no groups yet, nothing found.
     if (groups == nullptr)
         return found;
     for (int32_t k = 0; k < kMarkerKindCount; ++k)

@@ -62,29 +62,6 @@ Rect BoundsRect(const MovraEngine::Bounds& b)
     const Vector3 size = b.get_size();
     return Rect(min.x, min.y, size.x, size.y);
 }
-
-UIBoundsAnchor* CheckedAnchor(lua_State* L)
-{
-    auto* anchor = MovraEngine::AsInstance<UIBoundsAnchor>(Game::LuaMarshal::ReadValue(L, 1));
-    if (!AnchorAlive(anchor))
-        Game::LuaMarshal::RaiseWithTraceback(L, Game::LuaMarshal::kInvalidObjectText);
-    return anchor;
-}
-
-// Offsets reach Lua as two numbers: get_pixelOffset() -> x, y; set_pixelOffset(x, y).
-template <Vector2 UIBoundsAnchor::*Field> int LuaGetOffset(lua_State* L)
-{
-    UIBoundsAnchor* anchor = CheckedAnchor(L);
-    ::lua_pushnumber(L, (anchor->*Field).x);
-    ::lua_pushnumber(L, (anchor->*Field).y);
-    return 2;
-}
-template <Vector2 UIBoundsAnchor::*Field> int LuaSetOffset(lua_State* L)
-{
-    UIBoundsAnchor* anchor = CheckedAnchor(L);
-    anchor->*Field = Vector2(static_cast<float>(::luaL_checknumber(L, 2)), static_cast<float>(::luaL_checknumber(L, 3)));
-    return 0;
-}
 } // namespace
 
 // --- the screen-size notice ---
@@ -133,6 +110,7 @@ float SnapHalfToEven(float value) { return std::nearbyint(value); }
 Rect ScreenLayoutRect(UIRoot* root, float w, float h)
 {
     float ratio = 0.5f;
+    // A zero screen height would divide by zero: the default ratio stands.
     if (AnchorAlive(root) && h > 0.0f)
         ratio = static_cast<float>(root->get_layoutHeight()) / h * 0.5f;
     return Rect(-w * ratio, -h * ratio, 2.0f * w * ratio, 2.0f * h * ratio);
@@ -290,10 +268,8 @@ void detail::AddUIBoundsAnchorLua()
         .Field<&UIBoundsAnchor::side>("side")
         .Field<&UIBoundsAnchor::pivot>("pivot")
         .Field<&UIBoundsAnchor::runOnlyOnce>("runOnlyOnce")
-        .Function("get_relativeOffset", &LuaGetOffset<&UIBoundsAnchor::relativeOffset>)
-        .Function("set_relativeOffset", &LuaSetOffset<&UIBoundsAnchor::relativeOffset>)
-        .Function("get_pixelOffset", &LuaGetOffset<&UIBoundsAnchor::pixelOffset>)
-        .Function("set_pixelOffset", &LuaSetOffset<&UIBoundsAnchor::pixelOffset>)
+        .Field<&UIBoundsAnchor::relativeOffset>("relativeOffset")
+        .Field<&UIBoundsAnchor::pixelOffset>("pixelOffset")
         .Commit();
 }
 

@@ -68,7 +68,8 @@ tressel::ClassDef<JoystickFadeRoutine> s_JoystickFadeRoutine(
         c.Virtual<&JoystickFadeRoutine::get_Current>("get_Current");
     });
 
-// The Lua report: the global with one boolean, protected; nothing without a VM.
+// The Lua report: the global with one boolean, protected. Without a VM there is no script to
+// tell, and raising here would abort the press and repeat the error every frame.
 void ReportToLua(bool value)
 {
     Game::LuaVm* vm = Game::LuaVmHolder::Get();
@@ -175,6 +176,7 @@ void UITouchJoystick::OnDrag(MovraEngine::Vector2) { FollowPointer(); }
 
 void UITouchJoystick::FollowPointer()
 {
+    // Without an event camera there is no pointer ray to follow.
     if (!JoystickLive(thumb) || !JoystickLive(UICamera::eventCamera))
         return;
     const MovraEngine::Vector2 screen = UICamera::lastPointerPosition;
@@ -184,6 +186,7 @@ void UITouchJoystick::FollowPointer()
     thumb->set_position(Vector3(origin.x + d.x, origin.y + d.y, thumb->get_position().z));
     Vector3 local = thumb->get_localPosition();
     const float angle = Vector3::Angle(Vector3(1.0f, 0.0f, 0.0f), local);
+    // The arrow is decoration: a stick without one still moves.
     if (JoystickLive(arrow))
         arrow->set_localRotation(
             MovraEngine::Quaternion::AngleAxis(local.y >= 0.0f ? angle : -angle, Vector3(0.0f, 0.0f, 1.0f)));
@@ -192,6 +195,7 @@ void UITouchJoystick::FollowPointer()
         local = Vector3::ClampLength(local, radius);
         thumb->set_localPosition(local);
     }
+    // A zero radius would divide by zero: the stick then reports no direction.
     const Vector3 scaled = radius != 0.0f ? local / radius : Vector3(0.0f, 0.0f, 0.0f);
     direction = Vector3::Magnitude(scaled) > 1e-5f ? Vector3::Normalize(scaled) : Vector3(0.0f, 0.0f, 0.0f);
 }

@@ -211,6 +211,8 @@ struct EngineSpriteMembers
     {
         T* s = Self(self);
         MovraEngine::Texture* texture = self->get_mainTexture();
+        // A material's texture without a sprite has no texture rectangle to draw, and an
+        // empty texture would divide by zero.
         if (!RectAlive(texture) || !RectAlive(s->mSprite))
             return;
         const float tw = static_cast<float>(texture->get_width());
@@ -454,6 +456,7 @@ void UI2DSpriteTight::TightFill(UIWidget* self, GrowList<MovraEngine::Vector3>* 
 {
     const int32_t before = v->count;
     TightMembers::Fill(self, v, u, c);
+    // A sprite fill that wrote no quad (no texture yet) leaves nothing to replace.
     if (v->count - before < 4)
         return;
     static_cast<UI2DSpriteTight*>(self)->FillTight(v, u, c);
@@ -493,7 +496,8 @@ void UI2DSpriteTight::FillTight(GrowList<MovraEngine::Vector3>* v, GrowList<Movr
     MovraEngine::Color32 colour = groupColour(0);
     for (uint32_t j = 0; j < tightPoints->length; ++j)
     {
-        // Empty groups are stepped over so that each point takes the colour of its own group.
+        // Empty groups are stepped over so that each point takes the colour of its own group;
+        // points past the last running total keep the last group's colour.
         bool stepped = false;
         while (k + 1 < groups && static_cast<int32_t>(j) >= groupEnds->Items()[k])
         {

@@ -98,8 +98,7 @@ void HomingMover::StartTowardsObject(MovraEngine::Transform* targetTransform, in
 {
     MoverHooks hooks(this);
     bool given = MovraEngine::Object::op_Implicit(targetTransform);
-    if (given)
-        target = targetTransform;
+    target = targetTransform;
     Homing::StartTowardsObject(state, hooks, given, callback, launchVector, speed, lifetime, arriveDistance);
 }
 

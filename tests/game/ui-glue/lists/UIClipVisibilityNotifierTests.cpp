@@ -1,6 +1,7 @@
 // The clip notifier: children shown and hidden by position in toggle mode, one Lua call per
 // change otherwise (for a panel away from the world origin), the strict inside test, a
-// reference that names no function, and the reference the notifier owns and releases.
+// reference that names no function, the Lua inside test for a position or an object, and the
+// reference the notifier owns and releases.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -63,6 +64,20 @@ TEST_F(ClipNotifierTest, TheInsideTestIsStrictAgainstThePanelsCorners)
         EXPECT_EQ(UIClipVisibilityNotifier::IsInside(panel, Vector3(c.x, c.y, 0.0f)), c.inside) << c.x << "," << c.y;
     MoveChild(450.0f, 300.0f);
     EXPECT_TRUE(UIClipVisibilityNotifier::IsInside(panel, child));
+}
+
+TEST_F(ClipNotifierTest, LuaTestsAPositionOrAnObjectUnderOneName)
+{
+    SetObject("area", panel->get_gameObject());
+    SetObject("child", child);
+    MoveChild(450.0f, 300.0f);
+    Run("local panel = GameObject.GetComponent(area, 'UIPanel')\n"
+        "local test = UIClipVisibilityNotifier.IsInside\n"
+        "log[#log + 1] = tostring(test(panel, Vector3(500, 300, 0)))\n"
+        "log[#log + 1] = tostring(test(panel, Vector3(600, 300, 0)))\n"
+        "log[#log + 1] = tostring(test(panel, child))\n"
+        "log[#log + 1] = tostring(pcall(test, nil, child))\n");
+    EXPECT_EQ(Log(), "true|false|true|false");
 }
 
 TEST_F(ClipNotifierTest, ToggleModeSwitchesChildrenEveryFrameAndNeverCallsLua)

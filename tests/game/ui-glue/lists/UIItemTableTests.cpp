@@ -180,13 +180,13 @@ TEST_F(ItemTableTest, LuaSetsTheCountAndReadsTheItems)
     MakeTable(1);
     SetObject("tableObject", tableObject);
     Run("local t = GameObject.GetComponent(tableObject, 'UIItemTable')\n"
-        "t:set_count(5) t:set_columns(2) t:set_margin(1, 2)\n"
+        "t:set_count(5) t:set_columns(2) t:set_margin(Vector2(1, 2))\n"
         "t:Reposition()\n"
         "local items = t:get_items()\n"
         "log[#log + 1] = tostring(#items)\n"
         "log[#log + 1] = GameObject.get_name(items[5])\n"
-        "local x, y = t:get_margin()\n"
-        "log[#log + 1] = x .. ',' .. y\n");
+        "local m = t:get_margin()\n"
+        "log[#log + 1] = m.x .. ',' .. m.y\n");
     EXPECT_EQ(Log(), "5|Item 5|1,2");
 }
 } // namespace

@@ -240,10 +240,13 @@ TEST_F(ContainerFitTest, LuaReadsAndWritesTheAnchorsSettings)
     UIBoundsAnchor* anchor = MakeAnchor(nullptr);
     SetObject("anchored", anchor->get_gameObject());
     Run("local a = GameObject.GetComponent(anchored, 'UIBoundsAnchor')\n"
-        "a:set_side(4) a:set_pivot(2) a:set_runOnlyOnce(false) a:set_pixelOffset(-6, -7)\n"
-        "local x, y = a:get_pixelOffset()\n"
+        "a:set_side(4) a:set_pivot(2) a:set_runOnlyOnce(false) a:set_pixelOffset(Vector2(-6, -7))\n"
+        "a:set_relativeOffset(Vector2(0.5, 0.25))\n"
+        "local x, y = a:get_pixelOffset().x, a:get_pixelOffset().y\n"
         "log[#log + 1] = a:get_side() .. ' ' .. a:get_pivot() .. ' ' .. tostring(a:get_runOnlyOnce()) .. ' ' .. x .. ' ' .. y\n");
     EXPECT_EQ(Log(), "4 2 false -6 -7");
     EXPECT_EQ(anchor->side, 4);
+    EXPECT_EQ(anchor->relativeOffset.x, 0.5f);
+    EXPECT_EQ(anchor->relativeOffset.y, 0.25f);
 }
 } // namespace

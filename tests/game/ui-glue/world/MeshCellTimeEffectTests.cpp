@@ -91,6 +91,11 @@ TEST_F(CellEffectTest, StaggeredCellNumbering)
     EXPECT_FALSE(effect->IsInside(Vector3(-0.51f, 0, 0)));
     EXPECT_TRUE(effect->IsInside(Vector3(9.5f, 0, 3.5f)));
     EXPECT_FALSE(effect->IsInside(Vector3(9.5f, 0, 3.51f)));
+    // Without columns an odd row's clamp ends at -1: no cell, and a touch queues nothing.
+    effect->Setup(0, 2, 1.0f, 8, effect->vertexOffsets);
+    EXPECT_EQ(effect->CellAt(Vector3(-0.5f, 0, 1.0f)), -1);
+    effect->TouchPoint(effect->get_transform()->TransformPoint(Vector3(-0.5f, 0, 1.0f)), 1.0f);
+    EXPECT_EQ(effect->pendingCount, 0);
 }
 
 TEST_F(CellEffectTest, StampsKeepTheLargerOffsetOrQueueAgain)

@@ -189,6 +189,21 @@ TEST_F(HomingMoverTest, ADestroyedTargetLeavesTheMoverFlyingToItsLastPosition)
     EXPECT_EQ(mover->GetTargetPosition().z, 2.0f);
 }
 
+TEST_F(HomingMoverTest, ARestartWithoutATargetDropsTheOldOneAndKeepsItsLastPosition)
+{
+    GameObject* pickup = Make("pickup", Vector3(0, 0, 0));
+    auto* mover = pickup->AddComponent<Game::HomingMover>();
+    GameObject* target = Make("target", Vector3(0, 0, 2));
+    mover->StartTowardsObject(target->get_transform(), Game::LuaRefs::NoRef, Vector3f(0, 0, 0), 3, 4, 0.2f);
+    mover->Advance(0.1f);
+    mover->StartTowardsObject(nullptr, Game::LuaRefs::NoRef, Vector3f(0, 0, 0), 3, 4, 0.2f);
+    EXPECT_EQ(mover->target, nullptr);
+    EXPECT_EQ(g_HomingLogs.size(), 1u);
+    target->get_transform()->set_position(Vector3(5, 0, 0));
+    EXPECT_EQ(mover->GetTargetPosition().z, 2.0f);
+    EXPECT_FALSE(mover->state.finished);
+}
+
 TEST_F(HomingMoverTest, LuaStartRefusesABadCallbackOrTarget)
 {
     GameObject* pickup = Make("pickup", Vector3(0, 0, 0));
