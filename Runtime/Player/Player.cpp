@@ -372,22 +372,26 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelFile, LoadAwakeQueu
         CollectReferencedObjectIds(object, collected);
         ++i;
     }
-    std::vector<Object*> marked;
+    // Kept by instance id: a marked child still goes with an unmarked root it hangs under.
+    std::vector<int32_t> marked;
     for (int32_t id : collected)
     {
         Object* object = FindObjectByInstanceId(id);
         if (object != nullptr && (object->GetHideFlags() & kPlayerDontUnloadHideFlag) == 0)
         {
             object->SetHideFlags(object->GetHideFlags() | kPlayerDontUnloadHideFlag);
-            marked.push_back(object);
+            marked.push_back(id);
         }
     }
 
     CallHook(GetEngineModuleHooks().audioSuspendVideoTextures);
     DestroyWorld();
 
-    for (Object* object : marked)
-        object->SetHideFlags(object->GetHideFlags() & ~kPlayerDontUnloadHideFlag);
+    for (int32_t id : marked)
+    {
+        if (Object* object = FindObjectByInstanceId(id))
+            object->SetHideFlags(object->GetHideFlags() & ~kPlayerDontUnloadHideFlag);
+    }
 
     g_LevelState.loadedLevelIndex = levelIndex;
     g_LevelState.loadedByName = false;
