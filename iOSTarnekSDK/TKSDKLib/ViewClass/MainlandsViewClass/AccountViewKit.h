@@ -42,6 +42,12 @@ public:
     void start(UIButton* button);
     // Invalidates and drops the timer; the button is left as it is.
     void stop();
+    // As stop, and no seconds are left (a screen's initial state).
+    void clear()
+    {
+        stop();
+        m_Left = 0;
+    }
     bool running() const;
     int secondsLeft() const { return m_Left; }
     const std::string& disabledTitle() const { return m_DisabledTitle; }

@@ -48,7 +48,7 @@ std::function<void()> FindPwd::actionNamed(const std::string& name)
 void FindPwd::initMe()
 {
     TKView::initMe();
-    m_Countdown.stop();
+    m_Countdown.clear();
     m_Countdown.setLabel("获取验证码");
 }
 

@@ -505,6 +505,12 @@ TEST_F(AccountScreens, CountdownsTickOnceASecondAndOnlyTheCurrentTimerCounts)
     EXPECT_EQ(bind->countdown().disabledTitle(), resend);
     Seconds(1);
     EXPECT_TRUE(sms->resend()->isEnabled());
+    // Set up again, the recovery view has no countdown and no seconds left.
+    find->startTimer();
+    EXPECT_EQ(find->countdown().secondsLeft(), 60);
+    find->initMe();
+    EXPECT_FALSE(find->countdown().running());
+    EXPECT_EQ(find->countdown().secondsLeft(), 0);
     // Freed without finiMe (the interface closed), a screen leaves no timer behind.
     find->startTimer();
     EXPECT_TRUE(find->countdown().running());
