@@ -1,5 +1,6 @@
 #include "game/ui-widgets/widgets/UIAnchoredRect.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -94,6 +95,11 @@ tressel::ClassDef<UIAnchoredRect, MovraEngine::MovraBehaviour> s_UIAnchoredRect(
     });
 
 float AnchorLerp(float from, float to, float factor) { return from * (1.0f - factor) + to * factor; }
+
+float ClampedAnchorLerp(float from, float to, float factor)
+{
+    return AnchorLerp(from, to, std::clamp(factor, 0.0f, 1.0f));
+}
 
 int32_t FloorToInt(float value)
 {
@@ -227,7 +233,7 @@ void UIAnchoredRect::SideAnchor::SetHorizontal(MovraEngine::Transform* parent, f
     if (RectAlive(rect))
     {
         tressel::ArrayOf<Vector3>* s = rect->GetSides(parent);
-        position = AnchorLerp(s->Items()[0].x, s->Items()[2].x, relative);
+        position = ClampedAnchorLerp(s->Items()[0].x, s->Items()[2].x, relative);
     }
     else
         position = InParentSpace(parent, target->get_position()).x;
@@ -240,7 +246,7 @@ void UIAnchoredRect::SideAnchor::SetVertical(MovraEngine::Transform* parent, flo
     if (RectAlive(rect))
     {
         tressel::ArrayOf<Vector3>* s = rect->GetSides(parent);
-        position = AnchorLerp(s->Items()[3].y, s->Items()[1].y, relative);
+        position = ClampedAnchorLerp(s->Items()[3].y, s->Items()[1].y, relative);
     }
     else
         position = InParentSpace(parent, target->get_position()).y;

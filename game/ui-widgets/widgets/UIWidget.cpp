@@ -270,21 +270,21 @@ void UIWidget::SetDimensions(int32_t w, int32_t h)
         return;
     width = w;
     height = h;
+    // A zero height stores an infinite (or, for 0 by 0, undefined) ratio; the aspect modes
+    // below never size a side from a non-finite value.
     if (aspectMode == AspectMode::Free)
-    {
-        // A zero height keeps the previous ratio rather than store an infinite one.
-        if (h != 0)
-            aspectRatio = static_cast<float>(w) / static_cast<float>(h);
-    }
+        aspectRatio = static_cast<float>(w) / static_cast<float>(h);
     else if (aspectMode == AspectMode::BasedOnHeight)
     {
-        if (aspectRatio != 0.0f && std::isfinite(aspectRatio))
-            width = RoundToInt(static_cast<float>(h) * aspectRatio);
+        // An infinite or undefined product names no size: the width stays as given.
+        if (const float followed = static_cast<float>(h) * aspectRatio; std::isfinite(followed))
+            width = RoundToInt(followed);
     }
     else if (aspectMode == AspectMode::BasedOnWidth)
     {
-        if (aspectRatio != 0.0f && std::isfinite(aspectRatio))
-            height = RoundToInt(static_cast<float>(w) / aspectRatio);
+        // A zero or undefined ratio names no size: the height stays as given.
+        if (const float followed = static_cast<float>(w) / aspectRatio; std::isfinite(followed))
+            height = RoundToInt(followed);
     }
     mMoved = true;
     if (autoResizeCollider)

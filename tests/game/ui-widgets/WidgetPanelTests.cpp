@@ -4,6 +4,7 @@
 // and a frame of texture widgets drawn by a camera on Mesa.
 #include <gc/gc_allocator.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -112,8 +113,13 @@ TEST_F(WidgetPanelTest, SizesPivotsAndAspectModesFollowTheirRules)
         {UIWidget::AspectMode::Free, 1.0f, 1, 40, 2, 40, 2.0f / 40.0f},
         {UIWidget::AspectMode::BasedOnHeight, 2.0f, 300, 50, 100, 50, 2.0f},
         {UIWidget::AspectMode::BasedOnWidth, 4.0f, 80, 999, 80, 20, 4.0f},
-        // A zero ratio leaves the following side as it was.
+        // A zero ratio names no height: the following side stays as it was.
         {UIWidget::AspectMode::BasedOnWidth, 0.0f, 60, 30, 60, 20, 0.0f},
+        // A zero ratio makes the following width zero; an infinite one makes the height zero.
+        {UIWidget::AspectMode::BasedOnHeight, 0.0f, 60, 30, 0, 30, 0.0f},
+        {UIWidget::AspectMode::BasedOnWidth, INFINITY, 60, 30, 60, 0, INFINITY},
+        // An infinite ratio names no width: it stays as it was.
+        {UIWidget::AspectMode::BasedOnHeight, INFINITY, 60, 30, 10, 30, INFINITY},
     };
     for (const Case& c : cases)
     {
@@ -127,11 +133,19 @@ TEST_F(WidgetPanelTest, SizesPivotsAndAspectModesFollowTheirRules)
         EXPECT_EQ(widget->get_height(), c.height) << static_cast<int>(c.mode) << " " << c.ratio;
         EXPECT_FLOAT_EQ(widget->aspectRatio, c.ratioAfter) << static_cast<int>(c.mode);
     }
-    // Height 0 in the free mode keeps the previous ratio.
+    // Height 0 in the free mode stores the quotient and does not fail; a following-side mode
+    // then leaves the sides as set.
     widget->aspectMode = UIWidget::AspectMode::Free;
     widget->SetDimensions(50, 25);
     widget->SetDimensions(50, 0);
-    EXPECT_FLOAT_EQ(widget->aspectRatio, 2.0f);
+    EXPECT_TRUE(std::isinf(widget->aspectRatio)) << widget->aspectRatio;
+    widget->SetDimensions(0, 0);
+    EXPECT_TRUE(std::isnan(widget->aspectRatio)) << widget->aspectRatio;
+    widget->aspectMode = UIWidget::AspectMode::BasedOnHeight;
+    widget->SetDimensions(30, 40);
+    EXPECT_EQ(widget->get_width(), 30);
+    EXPECT_EQ(widget->get_height(), 40);
+    widget->aspectMode = UIWidget::AspectMode::Free;
 
     // The pivot setter keeps the rectangle where it was.
     widget->SetDimensions(100, 50);
@@ -487,6 +501,19 @@ TEST_F(WidgetPanelTest, AnchorsRoundPickTheNearestAndPlaceTheWidgetOnItsTarget)
     target->get_transform()->set_localPosition(Vector3(-30, 0, 0));
     Frame();
     EXPECT_FLOAT_EQ(follower->get_transform()->get_localPosition().x, -30.0f);
+
+    // An edge position turned back into an offset: the attach point stays on the target
+    // (left -90, right 30, bottom -30, top 30), so a fraction past 1 or below 0 is clamped.
+    MovraEngine::Transform* parent = follower->get_transform()->get_parent();
+    follower->leftAnchor->relative = 1.5f;
+    follower->leftAnchor->SetHorizontal(parent, 50.4f);
+    EXPECT_EQ(follower->leftAnchor->absolute, 20);
+    follower->bottomAnchor->relative = -1.0f;
+    follower->bottomAnchor->SetVertical(parent, -40.6f);
+    EXPECT_EQ(follower->bottomAnchor->absolute, -11);
+    follower->topAnchor->relative = 0.5f;
+    follower->topAnchor->SetVertical(parent, 12.5f);
+    EXPECT_EQ(follower->topAnchor->absolute, 13);
 }
 } // namespace
 
