@@ -197,6 +197,17 @@ TEST_P(ThreadedClient, PresentsPaceTheMainThread)
     EXPECT_EQ(fake->CountCalls("BeginFrame"), 4);
 }
 
+TEST_P(ThreadedClient, EndingAFrameThatNeverBeganWritesNothing)
+{
+    client->EndFrame();
+    client->BeginFrame();
+    client->EndFrame();
+    client->EndFrame();
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("BeginFrame"), 1);
+    EXPECT_EQ(fake->CountCalls("EndFrame"), 1);
+}
+
 TEST_P(ThreadedClient, IdenticalDescriptorsMakeOneStateObject)
 {
     GfxBlendState a;
