@@ -195,6 +195,7 @@ TEST_P(ThreadedClient, PresentsPaceTheMainThread)
     client->FinishRendering();
     EXPECT_EQ(fake->CountCalls("PresentFrame"), 4);
     EXPECT_EQ(fake->CountCalls("BeginFrame"), 4);
+    EXPECT_EQ(client->GetWorker()->GetLastPresented(), 4);
 }
 
 TEST_P(ThreadedClient, EndingAFrameThatNeverBeganWritesNothing)
