@@ -876,6 +876,7 @@ void GfxDeviceClient::SetShadersMainThread(Prismel::SubProgram* const programs[k
         GpuProgramParameters* set = sub->GetParameters(fogIndex);
         if (set == nullptr || set->GetState() != GpuProgramParameters::kStateReady)
         {
+            // The clamped index, not the raw mode: an unknown mode (-1) must make the set that is bound.
             CreateShaderParameters(sub, fogIndex);
             set = sub->GetParameters(fogIndex);
             if (set)

@@ -204,6 +204,7 @@ void GfxDeviceWorker::WaitOnCPUFence(uint32_t fence)
 {
     while (static_cast<int32_t>(fence - GetPassedFences()) > 0)
     {
+        // A failed worker passes no more fences: waiting on would hang the main thread.
         if (HasFailed())
             return;
         Thread::Sleep(0.001);

@@ -43,6 +43,8 @@ public:
     bool WaitForEvent();
     void WaitOnCPUFence(uint32_t fence);
     uint32_t GetPassedFences() const { return static_cast<uint32_t>(m_FencesPassed.load(std::memory_order_acquire)); }
+    // The number of the last present replayed (the client's present count at that present).
+    int32_t GetLastPresented() const { return m_LastPresented.load(std::memory_order_acquire); }
     void GetFrameStats(GfxDeviceStats& out);
 
     // The replay stopped on a malformed stream; the message says why.
@@ -93,6 +95,7 @@ private:
     Semaphore m_PresentSemaphore;
     Semaphore m_ReplySemaphore;
     std::atomic<int32_t> m_FencesPassed{0};
+    std::atomic<int32_t> m_LastPresented{0};
     std::mutex m_StatsMutex;
     GfxDeviceStats m_StatsCopy;
     std::atomic<bool> m_Quit{false};

@@ -760,6 +760,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         if (rec.signal)
             SignalEvent();
         std::atomic_thread_fence(std::memory_order_seq_cst);
+        m_LastPresented.store(rec.presentNumber, std::memory_order_release);
         publish();
         return true;
     }

@@ -1170,6 +1170,7 @@ void SetShaders(GfxDevice& device, Prismel::SubProgram* const programs[kShaderKi
         GpuProgramParameters* set = sub->GetParameters(fogIndex);
         if (!set || set->GetState() != GpuProgramParameters::kStateReady)
         {
+            // The clamped index, not the raw mode: an unknown mode (-1) must make the set that is bound.
             threadable.CreateShaderParameters(sub, fogIndex);
             set = sub->GetParameters(fogIndex);
         }

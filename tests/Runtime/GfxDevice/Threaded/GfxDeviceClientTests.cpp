@@ -195,6 +195,18 @@ TEST_P(ThreadedClient, PresentsPaceTheMainThread)
     client->FinishRendering();
     EXPECT_EQ(fake->CountCalls("PresentFrame"), 4);
     EXPECT_EQ(fake->CountCalls("BeginFrame"), 4);
+    EXPECT_EQ(client->GetWorker()->GetLastPresented(), 4);
+}
+
+TEST_P(ThreadedClient, EndingAFrameThatNeverBeganWritesNothing)
+{
+    client->EndFrame();
+    client->BeginFrame();
+    client->EndFrame();
+    client->EndFrame();
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("BeginFrame"), 1);
+    EXPECT_EQ(fake->CountCalls("EndFrame"), 1);
 }
 
 TEST_P(ThreadedClient, IdenticalDescriptorsMakeOneStateObject)
