@@ -463,10 +463,7 @@ void PhysicsKitScene::MoveActorGlobalPose(KitActorHandle handle, const KitVec3& 
 void PhysicsKitScene::GetActorGlobalPose(KitActorHandle handle, KitVec3& position, KitQuat& rotation) const
 {
     KIT_ACTOR_OR();
-    const btTransform& pose = actor->hasTarget ? actor->target : actor->body->getWorldTransform();
-    position = FromBullet(pose.getOrigin());
-    const btQuaternion q = pose.getRotation();
-    rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+    actor->ReadPose(position, rotation);
 }
 
 bool PhysicsKitScene::GetAwakeActorGlobalPose(KitActorHandle handle, KitVec3& position, KitQuat& rotation) const
@@ -474,10 +471,7 @@ bool PhysicsKitScene::GetAwakeActorGlobalPose(KitActorHandle handle, KitVec3& po
     KIT_ACTOR_OR(false);
     if (actor->body->getActivationState() == ISLAND_SLEEPING)
         return false;
-    const btTransform& pose = actor->hasTarget ? actor->target : actor->body->getWorldTransform();
-    position = FromBullet(pose.getOrigin());
-    const btQuaternion q = pose.getRotation();
-    rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+    actor->ReadPose(position, rotation);
     return true;
 }
 

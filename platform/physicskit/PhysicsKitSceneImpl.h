@@ -138,6 +138,15 @@ struct PhysicsKitScene::Impl
         // The query copies were placed after the body came to rest: a resting body's need no
         // update until it moves (the pose setters place them themselves).
         bool proxiesAtRest = false;
+
+        // A kinematic actor's pose is the target it was last moved towards.
+        void ReadPose(KitVec3& position, KitQuat& rotation) const
+        {
+            const btTransform& pose = hasTarget ? target : body->getWorldTransform();
+            position = FromBullet(pose.getOrigin());
+            const btQuaternion q = pose.getRotation();
+            rotation = KitQuat{q.x(), q.y(), q.z(), q.w()};
+        }
     };
 
     struct PairKey
