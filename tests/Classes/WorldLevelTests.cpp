@@ -86,7 +86,9 @@ std::string FountainLine(const std::string& log, int frame)
 TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
 {
     const std::string goldenPath = std::string(MOVRA_SOURCE_DIR) + "/tests/Classes/golden/world-frame.png";
-    ASSERT_TRUE(std::filesystem::is_regular_file(goldenPath)) << "missing " << goldenPath;
+    const bool updateGolden = std::getenv("MOVRA_UPDATE_GOLDEN") != nullptr;
+    ASSERT_TRUE(updateGolden || std::filesystem::is_regular_file(goldenPath))
+        << "missing " << goldenPath << " (MOVRA_UPDATE_GOLDEN=1 writes it)";
     TestTempDir home("movra-world-frame");
     const std::string shotPath = home / "world.png";
     // The same run taps the 2D stage (the taps come after the stage has settled).
@@ -151,6 +153,10 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     golden::Image shot, reference;
     std::string error;
     ASSERT_TRUE(golden::ReadPng(shotPath, shot, error)) << error;
+    if (updateGolden)
+    {
+        ASSERT_TRUE(golden::WritePng(goldenPath, shot, error)) << error;
+    }
     ASSERT_TRUE(golden::ReadPng(goldenPath, reference, error)) << error;
     const golden::Comparison result = golden::Compare(shot, reference);
     if (!result.passed)
