@@ -321,12 +321,15 @@ void Animator::SetUpdateMode(int mode)
 Transform* Animator::GetAnimatorRoot() const
 {
     GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
-    Transform* own = gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
-    if (own == nullptr)
+    Component* ownComponent = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
+    if (ownComponent == nullptr)
         return nullptr;
     // The search walks the hierarchy; its answer is kept until the bindings are dropped.
     if (Transform* cached = m_AvatarRoot)
         return cached;
+    Transform* own = dynamic_cast<Transform*>(ownComponent);
+    if (own == nullptr)
+        return nullptr;
     Avatar* avatar = m_Avatar;
     const Kelvo::AvatarConstant* constant = avatar != nullptr ? avatar->GetAvatarConstant() : nullptr;
     Transform* root = nullptr;
@@ -1086,7 +1089,15 @@ void Animator::FireAnimationEvents()
     RuntimeAnimatorController* controller = m_Controller;
     if (controller == nullptr)
         return;
-    const std::vector<int> clips = controller->GetAnimationClips();
+    // Read in place each frame; copied before the first event fires, since an event's
+    // receiver may change or destroy the controller.
+    std::vector<int> copied;
+    const std::vector<int>* stored = controller->GetStoredAnimationClips();
+    if (stored == nullptr)
+    {
+        copied = controller->GetAnimationClips();
+        stored = &copied;
+    }
     for (uint32_t i = 0;; ++i)
     {
         if (!IsBoundNoBind())
@@ -1095,13 +1106,18 @@ void Animator::FireAnimationEvents()
         if (workspace == nullptr || i >= workspace->m_EvaluatedClipCount)
             return;
         const Kelvo::EvaluatedClipRecord record = workspace->m_EvaluatedClips[i];
-        if (record.m_ClipIndex < 0 || static_cast<size_t>(record.m_ClipIndex) >= clips.size())
+        if (record.m_ClipIndex < 0 || static_cast<size_t>(record.m_ClipIndex) >= stored->size())
             continue;
         PPtr<AnimationClip> reference;
-        reference.SetInstanceID(clips[static_cast<size_t>(record.m_ClipIndex)]);
+        reference.SetInstanceID((*stored)[static_cast<size_t>(record.m_ClipIndex)]);
         AnimationClip* clip = reference;
         if (clip == nullptr || !clip->HasAnyEvent())
             continue;
+        if (stored != &copied)
+        {
+            copied = *stored;
+            stored = &copied;
+        }
         if (record.m_Reverse)
             clip->FireEvents(*this, record.m_Time, record.m_PreviousTime);
         else

@@ -58,6 +58,8 @@ public:
     virtual const Kelvo::AnimationSetBindings* GetAnimationSetBindings() const { return nullptr; }
     // Instance ids of the clips to play; a clip's position is its index in the constant.
     virtual std::vector<int> GetAnimationClips() const { return {}; }
+    // The same list without a copy, where the controller keeps it as a list (else null).
+    virtual const std::vector<int>* GetStoredAnimationClips() const { return nullptr; }
     virtual std::string StringFromID(uint32_t) const { return std::string(); }
     // Becomes a user of every clip of GetClipsToRegister that resolves, and of no other.
     virtual void RegisterClipDependencies();

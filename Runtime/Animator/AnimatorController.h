@@ -33,6 +33,7 @@ public:
     // Built after load, or on first request after a clip changed.
     const Kelvo::AnimationSetBindings* GetAnimationSetBindings() const override;
     std::vector<int> GetAnimationClips() const override { return m_AnimationClips; }
+    const std::vector<int>* GetStoredAnimationClips() const override { return &m_AnimationClips; }
     std::string StringFromID(uint32_t id) const override;
     std::vector<int> GetClipsToRegister() const override { return m_AnimationClips; }
 

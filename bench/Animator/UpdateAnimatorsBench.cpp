@@ -3,6 +3,7 @@
 // thread alone and on four workers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -82,6 +83,17 @@ ClipMuscleConstant* DenseClip(memory::ChainedAllocator& arena, int frames, int c
     muscle->m_StopTime = static_cast<float>(frames - 1) / 30.0f;
     muscle->m_LoopTime = true;
     return muscle;
+}
+
+// The cylinders' sway: the lower bone's position and rotation, then the upper bone's.
+constexpr int kSwayFrames = 31;
+constexpr int kSwayCurves = 14;
+float SwaySample(float u, int c)
+{
+    const float a = 0.5f * std::sin(6.2831853f * u);
+    const float frame[kSwayCurves] = {0, 0, 0, 0, 0, std::sin(a * 0.5f), std::cos(a * 0.5f),
+                                      0, 1, 0, std::sin(a * 0.5f), 0, 0, std::cos(a * 0.5f)};
+    return frame[c];
 }
 
 // A crowd of Animators, one controller of one looping state, and what they were made from.
@@ -201,12 +213,7 @@ struct Crowd
     {
         const uint32_t lower = Crc("Bone0");
         const uint32_t upper = Crc("Bone0/Bone1");
-        ClipMuscleConstant* sway = DenseClip(arena, 31, 14, [](float u, int c) {
-            const float a = 0.5f * std::sin(6.2831853f * u);
-            const float frame[14] = {0, 0, 0, 0, 0, std::sin(a * 0.5f), std::cos(a * 0.5f),
-                                     0, 1, 0, std::sin(a * 0.5f), 0, 0, std::cos(a * 0.5f)};
-            return frame[c];
-        });
+        ClipMuscleConstant* sway = DenseClip(arena, kSwayFrames, kSwayCurves, SwaySample);
         GenericBinding p, r, q, s;
         p.path = lower;
         p.attribute = 1;
@@ -258,8 +265,55 @@ void RunCrowd(benchmark::State& state, bool dancers)
     Animator::SetWorkerOverride(-1);
 }
 
+// The least work of the cylinders' update: the same dense samples interpolated at each
+// cylinder's own time and the same two local positions and rotations written per cylinder.
+void BM_PlainCylinders100(benchmark::State& state)
+{
+    SetUpEngineOnce();
+    Crowd crowd;
+    crowd.MakeCylinders();
+    std::vector<float> samples(size_t(kSwayFrames * kSwayCurves));
+    for (int f = 0; f < kSwayFrames; ++f)
+        for (int c = 0; c < kSwayCurves; ++c)
+            samples[size_t(f * kSwayCurves + c)] = SwaySample(static_cast<float>(f) / (kSwayFrames - 1), c);
+    std::vector<Transform*> bones;
+    std::vector<float> times;
+    for (GameObject* root : crowd.roots)
+    {
+        Transform* lower = TransformOf(root)->GetChild(0);
+        bones.push_back(lower);
+        bones.push_back(lower->GetChild(0));
+        times.push_back(0.01f * static_cast<float>(times.size()));
+    }
+    const float length = static_cast<float>(kSwayFrames - 1) / 30.0f;
+    for (auto _ : state)
+    {
+        for (size_t d = 0; d < times.size(); ++d)
+        {
+            float t = times[d] + 1.0f / 30.0f;
+            if (t >= length)
+                t -= length;
+            times[d] = t;
+            const float at = t * 30.0f;
+            const int frame = std::min(static_cast<int>(at), kSwayFrames - 2);
+            const float w = at - static_cast<float>(frame);
+            float v[kSwayCurves];
+            const float* a = &samples[size_t(frame * kSwayCurves)];
+            for (int c = 0; c < kSwayCurves; ++c)
+                v[c] = a[c] + w * (a[c + kSwayCurves] - a[c]);
+            bones[2 * d]->SetLocalPosition(Vector3f{v[0], v[1], v[2]});
+            bones[2 * d]->SetLocalRotation(Quaternionf{v[3], v[4], v[5], v[6]});
+            bones[2 * d + 1]->SetLocalPosition(Vector3f{v[7], v[8], v[9]});
+            bones[2 * d + 1]->SetLocalRotation(Quaternionf{v[10], v[11], v[12], v[13]});
+        }
+        benchmark::DoNotOptimize(bones.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kCrowd);
+}
+
 void BM_UpdateAnimators100Dancers(benchmark::State& state) { RunCrowd(state, true); }
 void BM_UpdateAnimators100Cylinders(benchmark::State& state) { RunCrowd(state, false); }
 BENCHMARK(BM_UpdateAnimators100Dancers)->ArgName("workers")->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_UpdateAnimators100Cylinders)->ArgName("workers")->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainCylinders100)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animation/AnimationBinding.h"
+#include "Runtime/Animation/AnimationEvent.h"
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
@@ -262,6 +263,51 @@ TEST_F(AnimatorComponentTest, AScriptWithOnAnimatorMoveMovesTheObjectItself)
     AnimatorMessagesHeard().clear();
     quiet->SendAnimatorIK(0);
     EXPECT_TRUE(AnimatorMessagesHeard().empty());
+}
+
+// What the clip events of the last test reached, and the controller a receiver destroys.
+std::vector<std::string> g_EventsFired;
+int32_t g_ControllerToDestroy = 0;
+bool RecordEvent(AnimationEvent& event, AnimationState*, Object&)
+{
+    g_EventsFired.push_back(event.functionName);
+    if (event.functionName == "Destroy" && g_ControllerToDestroy != 0)
+        if (Object* controller = FindObjectByInstanceId(g_ControllerToDestroy))
+            DestroyObjectImmediately(controller);
+    return true;
+}
+
+TEST_F(AnimatorComponentTest, TheUpdateFiresTheClipsEventsAsItsTimePassesThemAndAReceiverMayDestroyTheController)
+{
+    const GenericBinding position =
+        AnimatorBindingTests::TransformBindingOf(AnimationAttributeHash("Body"), kBindLocalPosition);
+    AnimationClip* clip = m_Clips.Make("Move", {position}, 3);
+    for (const auto& [time, name] : {std::pair{0.05f, "Step"}, std::pair{0.09f, "Destroy"}})
+    {
+        AnimationEvent event;
+        event.time = time;
+        event.functionName = name;
+        clip->AddEvent(event);
+    }
+    AnimatorController* controller = MakeController(clip);
+    Animator* animator = AddAnimator(m_Player, controller);
+    ASSERT_TRUE(animator->IsBound());
+    g_EventsFired.clear();
+    g_ControllerToDestroy = controller->GetInstanceID();
+    SetFireAnimationEventFunction(&RecordEvent);
+    Animator* list[] = {animator};
+    const float step = 1.0f / 30.0f;
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_TRUE(g_EventsFired.empty()) << "nothing before 0.05 s";
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_EQ(g_EventsFired, (std::vector<std::string>{"Step"}));
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_EQ(g_EventsFired, (std::vector<std::string>{"Step", "Destroy"}));
+    EXPECT_EQ(FindObjectByInstanceId(g_ControllerToDestroy), nullptr);
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_EQ(g_EventsFired.size(), 2u) << "no controller, no more events";
+    SetFireAnimationEventFunction(nullptr);
+    g_ControllerToDestroy = 0;
 }
 
 TEST_F(AnimatorComponentTest, AnAvatarNoticeDropsTheRuntimeAndTheNextUpdateStartsAgain)
