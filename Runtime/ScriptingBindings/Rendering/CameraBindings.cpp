@@ -70,10 +70,13 @@ void FillCameras(ScriptingArrayPtr array)
         ScriptApi::SetArrayElementRef(array, index, nullptr);
 }
 
+// A script's render sets up the camera's own target and viewport, as the frame's renders do.
+constexpr int kScriptRenderFlags = 2;
+
 void StandaloneRender(Camera& camera, int32_t shaderID, const std::string& tag)
 {
     // Culls and renders with the replacement settings of this call for its duration.
-    camera.StandaloneRender(0, shaderID, tag);
+    camera.StandaloneRender(kScriptRenderFlags, shaderID, tag);
 }
 } // namespace
 
