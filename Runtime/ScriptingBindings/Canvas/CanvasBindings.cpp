@@ -156,6 +156,7 @@ void CanvasRenderer_SetVerticesInternal(ScriptingObjectPtr self, ScriptingObject
 void CanvasRenderer_SetVerticesInternalArray(ScriptingObjectPtr self, ScriptingArrayPtr vertices, int32_t size)
 {
     UI::CanvasRenderer& renderer = CanvasThis<UI::CanvasRenderer>(self);
+    // A negative count is the caller's error: raised, not handed on to size the vertex copy.
     if (size < 0)
         ScriptApi::RaiseArgumentException("The vertex count cannot be negative (%d)", size);
     const int count = ClampedVertexCount(vertices, size);

@@ -66,6 +66,7 @@ T& HandleRef(ScriptingObjectPtr self)
     return *static_cast<T*>(HandleField(self));
 }
 
+// A style passed by address: a zero address raises as the handle check does, never read.
 const GUIStyle& StyleAt(intptr_t address)
 {
     if (address == 0)

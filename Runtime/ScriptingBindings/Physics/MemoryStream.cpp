@@ -44,7 +44,8 @@ MemoryStream::~MemoryStream()
 
 bool MemoryStream::ReadBuffer(void* destination, uint32_t length)
 {
-    // In 64 bits, so that a huge length cannot wrap around to pass the check.
+    // Bounded by what was written, not by the capacity: the spare bytes behind the data were
+    // never set. In 64 bits, so that a huge length cannot wrap around to pass the check.
     const uint64_t remaining = static_cast<uint64_t>(m_WrittenLength) - m_ReadPosition;
     if (destination == nullptr || static_cast<uint64_t>(length) > remaining)
         return false;
@@ -61,8 +62,9 @@ double MemoryStream::ReadDouble() { return ReadValue<double>(*this); }
 
 void MemoryStream::StoreBuffer(const void* source, uint32_t length)
 {
-    if (source == nullptr || length == 0)
+    if (source == nullptr && length > 0)
         return;
+    // A store that reaches the capacity, an empty one included, grows the block first.
     if (static_cast<uint64_t>(m_WrittenLength) + length >= m_Capacity)
     {
         const uint64_t step = length < 4097 ? 4096u : 2ull * length;
@@ -80,7 +82,8 @@ void MemoryStream::StoreBuffer(const void* source, uint32_t length)
         m_OwnsBlock = true;
         m_Capacity = static_cast<uint32_t>(capacity);
     }
-    std::memcpy(m_Block + m_WrittenLength, source, length);
+    if (length > 0)
+        std::memcpy(m_Block + m_WrittenLength, source, length);
     m_WrittenLength += length;
 }
 

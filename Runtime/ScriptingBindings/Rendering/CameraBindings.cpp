@@ -13,6 +13,8 @@
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 
@@ -70,10 +72,13 @@ void FillCameras(ScriptingArrayPtr array)
         ScriptApi::SetArrayElementRef(array, index, nullptr);
 }
 
+// A script's render sets up the camera's own target and viewport, as the frame's renders do.
+constexpr int kScriptRenderFlags = 2;
+
 void StandaloneRender(Camera& camera, int32_t shaderID, const std::string& tag)
 {
     // Culls and renders with the replacement settings of this call for its duration.
-    camera.StandaloneRender(0, shaderID, tag);
+    camera.StandaloneRender(kScriptRenderFlags, shaderID, tag);
 }
 } // namespace
 
@@ -166,7 +171,8 @@ ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)
 void Camera_set_targetTexture(ScriptingObjectPtr self, ScriptingObjectPtr texture)
 {
     Camera& camera = ThisCamera(self);
-    ::Object* native = ScriptApi::ObjectFromManaged<::Object>(texture);
+    // Lenient with the class test: an object that is not a render texture means the back buffer.
+    ::RenderTexture* native = dynamic_cast<::RenderTexture*>(ScriptApi::ObjectFromManaged<::Object>(texture));
     camera.SetTargetTextureID(native != nullptr ? native->GetInstanceID() : 0);
 }
 float Camera_get_pixelWidth(ScriptingObjectPtr self) { return ThisCamera(self).GetRenderTargetRect(false).width; }
@@ -267,7 +273,7 @@ void Camera_Render(ScriptingObjectPtr self) { StandaloneRender(ThisCamera(self),
 void Camera_RenderWithShader(ScriptingObjectPtr self, ScriptingObjectPtr shader, ScriptingStringPtr tag)
 {
     Camera& camera = ThisCamera(self);
-    ::Object* native = ScriptApi::ObjectFromManaged<::Object>(shader);
+    ::Shader* native = dynamic_cast<::Shader*>(ScriptApi::ObjectFromManaged<::Object>(shader));
     StandaloneRender(camera, native != nullptr ? native->GetInstanceID() : 0,
                      tag != nullptr ? ScriptApi::StringToUtf8(tag) : std::string());
 }

@@ -237,6 +237,8 @@ bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
     }
     if (!material.IsPassSupported(pass))
         return false;
+    // The active sub-shader, the one the pass count and the support test read: the shader's
+    // first sub-shader may be one this device cannot run.
     return material.SetPass(pass) != nullptr;
 }
 

@@ -455,6 +455,7 @@ ScriptingArrayPtr Mesh_get_boneWeights(ScriptingObjectPtr self)
 {
     ::Mesh& mesh = ThisMesh(self);
     const auto& skin = mesh.GetSkin();
+    // A skin shorter than the vertex count gives only the weights it holds, never reads past.
     const size_t count = skin.empty() ? 0 : std::min<size_t>(skin.size(), size_t(mesh.GetVertexCount()));
     ScriptingArrayPtr array = NewMeshArray(kMeshArrayBoneWeight, count);
     if (array != nullptr && count != 0)

@@ -428,11 +428,12 @@ void AppendRange(std::string& text, const char* label, float from, float to)
 
 float RoundLayoutPixel(float value)
 {
-    const float below = std::floor(value);
-    if (value - below == 0.5f)
-        return std::fmod(below, 2.0f) == 0.0f ? below : below + 1.0f;
-    const float shifted = value + 0.5f;
-    return std::floor(shifted);
+    double whole = 0.0;
+    const double fraction = std::modf(static_cast<double>(value), &whole);
+    if (fraction == 0.5 || fraction == -0.5)
+        return static_cast<float>(std::fmod(whole, 2.0) == 0.0 ? whole : whole + (fraction > 0.0 ? 1.0 : -1.0));
+    // The half is added (or taken) in single precision, away from zero on both sides.
+    return value >= 0.0f ? std::floor(value + 0.5f) : std::ceil(value - 0.5f);
 }
 
 GUILayoutOption* GUILayoutOption::New(int32_t kind, tressel::Object* value)

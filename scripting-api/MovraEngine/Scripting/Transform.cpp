@@ -103,7 +103,7 @@ ClassDef<Transform, Component> s_Transform(kEngineImageName, "MovraEngine", "Tra
     c.Method<&Transform::DetachChildren>("DetachChildren");
     c.Method<&Transform::SetAsFirstSibling>("SetAsFirstSibling");
     c.Method<&Transform::Find>("Find");
-    c.Method<&Transform::FindAlias>("FindChild");
+    c.Method<&Transform::FindAlias>("FindAlias");
     c.Method<&Transform::IsChildOf>("IsChildOf");
     c.Method<&Transform::get_hasChanged>("get_hasChanged");
     c.Method<&Transform::set_hasChanged>("set_hasChanged");

@@ -371,6 +371,18 @@ GameCenterPlatform* GameCenterPlatform::New()
     return static_cast<GameCenterPlatform*>(tressel::NewObject(tressel::ClassOf<GameCenterPlatform>()));
 }
 
+void GameCenterPlatform::EnsureStaticArrays()
+{
+    if (s_adCache == nullptr)
+        s_adCache = Empty<SocialAchievementDescription>();
+    if (s_friends == nullptr)
+        s_friends = Empty<SocialUserProfile>();
+    if (s_users == nullptr)
+        s_users = Empty<SocialUserProfile>();
+    if (m_GcBoards == nullptr)
+        m_GcBoards = Empty<GcLeaderboard>();
+}
+
 void GameCenterPlatform::ResetState()
 {
     s_AuthenticateCallback = s_FriendsCallback = s_ProgressCallback = s_ScoreCallback = s_LeaderboardCallback =
@@ -474,6 +486,7 @@ void GameCenterPlatform::LoadBoardScores(tressel::Object* board, BoolCallback* c
     if (!RequireAuthentication())
         return Required(callback)->Invoke(false);
     s_LeaderboardCallback = callback;
+    EnsureStaticArrays();
     auto* leaderboard = static_cast<SocialLeaderboard*>(tressel::CastClass(board, tressel::ClassOf<SocialLeaderboard>()));
     GcLeaderboard* gc = GcLeaderboard::New(leaderboard);
     const int32_t n = m_GcBoards != nullptr ? static_cast<int32_t>(m_GcBoards->length) : 0;
@@ -482,9 +495,11 @@ void GameCenterPlatform::LoadBoardScores(tressel::Object* board, BoolCallback* c
         grown->Items()[i] = m_GcBoards->Items()[i];
     grown->Items()[n] = gc;
     m_GcBoards = grown;
-    if (leaderboard != nullptr && leaderboard->m_UserIDs != nullptr && leaderboard->m_UserIDs->length > 0)
+    if (leaderboard == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    if (leaderboard->m_UserIDs != nullptr && leaderboard->m_UserIDs->length > 0)
         gc->Internal_LoadScoresWithUsers(leaderboard->m_ID, leaderboard->m_TimeScope, leaderboard->m_UserIDs);
-    else if (leaderboard != nullptr)
+    else
         gc->Internal_LoadScores(leaderboard->m_ID, leaderboard->m_Range.from, leaderboard->m_Range.count,
                                 leaderboard->m_UserScope, leaderboard->m_TimeScope);
 }
@@ -577,12 +592,10 @@ void GameCenterPlatform::SetUserImage(Texture2D* texture, int32_t index) { SetPr
 
 void GameCenterPlatform::TriggerFriendsCallbackWrapper(int32_t result)
 {
-    if (s_friends != nullptr)
-    {
-        if (m_LocalUser == nullptr)
-            tressel::RaiseNullReferenceEmpty();
-        m_LocalUser->m_Friends = s_friends;
-    }
+    EnsureStaticArrays();
+    if (m_LocalUser == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    m_LocalUser->m_Friends = s_friends;
     if (s_FriendsCallback != nullptr)
         s_FriendsCallback->Invoke(result == 1);
 }
@@ -591,6 +604,7 @@ void GameCenterPlatform::FriendsCallbackWrapper(int32_t result) { TriggerFriends
 
 void GameCenterPlatform::TriggerUsersCallbackWrapper()
 {
+    EnsureStaticArrays();
     if (s_UsersCallback != nullptr)
         s_UsersCallback->Invoke(s_users);
 }
@@ -616,12 +630,15 @@ void GameCenterPlatform::SetAchievementDescriptionImage(Texture2D* texture, int3
         Log("Achievement description image index out of bounds");
         return;
     }
-    if (SocialAchievementDescription* d = s_adCache->Items()[index])
-        d->m_Image = texture;
+    SocialAchievementDescription* description = s_adCache->Items()[index];
+    if (description == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    description->m_Image = texture;
 }
 
 void GameCenterPlatform::TriggerAchievementDescriptionCallback()
 {
+    EnsureStaticArrays();
     if (s_AchievementDescriptionLoaderCallback == nullptr || s_adCache == nullptr)
         return;
     if (s_adCache->length == 0)
@@ -687,7 +704,8 @@ ClassDef<DateTime> s_DateTime(kEngineImageName, kSocial, "DateTime", [](ClassBui
     c.Field("m_Ticks", &DateTime::ticks, tressel::kFieldPrivate);
 }, kSealed);
 
-ClassDef<SocialUserProfile> s_Profile(kEngineImageName, kSocial, "UserProfile", [](ClassBuilder<SocialUserProfile>& c) {
+ClassDef<SocialUserProfile> s_Profile(kEngineImageName, kSocial, "SocialUserProfile",
+                                      [](ClassBuilder<SocialUserProfile>& c) {
     c.Field("m_UserName", &SocialUserProfile::m_UserName, tressel::kFieldPrivate);
     c.Field("m_ID", &SocialUserProfile::m_ID, tressel::kFieldPrivate);
     c.Field("m_IsFriend", &SocialUserProfile::m_IsFriend, tressel::kFieldPrivate);
@@ -701,7 +719,7 @@ ClassDef<SocialUserProfile> s_Profile(kEngineImageName, kSocial, "UserProfile", 
     c.Virtual<&SocialUserProfile::ToString>("ToString");
 });
 
-ClassDef<SocialLocalUser, SocialUserProfile> s_LocalUser(kEngineImageName, kSocial, "LocalUser",
+ClassDef<SocialLocalUser, SocialUserProfile> s_LocalUser(kEngineImageName, kSocial, "SocialLocalUser",
                                                          [](ClassBuilder<SocialLocalUser>& c) {
     c.Field("m_Friends", &SocialLocalUser::m_Friends, tressel::kFieldPrivate);
     c.Field("m_Authenticated", &SocialLocalUser::m_Authenticated, tressel::kFieldPrivate);
@@ -711,7 +729,8 @@ ClassDef<SocialLocalUser, SocialUserProfile> s_LocalUser(kEngineImageName, kSoci
     c.Method<&SocialLocalUser::get_underage>("get_underage");
 });
 
-ClassDef<SocialAchievement> s_Achievement(kEngineImageName, kSocial, "Achievement", [](ClassBuilder<SocialAchievement>& c) {
+ClassDef<SocialAchievement> s_Achievement(kEngineImageName, kSocial, "SocialAchievement",
+                                          [](ClassBuilder<SocialAchievement>& c) {
     c.Field("m_Completed", &SocialAchievement::m_Completed, tressel::kFieldPrivate);
     c.Field("m_Hidden", &SocialAchievement::m_Hidden, tressel::kFieldPrivate);
     c.Field("m_LastReportedDate", &SocialAchievement::m_LastReportedDate, tressel::kFieldPrivate);
@@ -724,7 +743,7 @@ ClassDef<SocialAchievement> s_Achievement(kEngineImageName, kSocial, "Achievemen
     c.Virtual<&SocialAchievement::ToString>("ToString");
 });
 
-ClassDef<SocialAchievementDescription> s_Description(kEngineImageName, kSocial, "AchievementDescription",
+ClassDef<SocialAchievementDescription> s_Description(kEngineImageName, kSocial, "SocialAchievementDescription",
                                                      [](ClassBuilder<SocialAchievementDescription>& c) {
     c.Field("m_Title", &SocialAchievementDescription::m_Title, tressel::kFieldPrivate);
     c.Field("m_Image", &SocialAchievementDescription::m_Image, tressel::kFieldPrivate);
@@ -739,7 +758,7 @@ ClassDef<SocialAchievementDescription> s_Description(kEngineImageName, kSocial, 
     c.Virtual<&SocialAchievementDescription::ToString>("ToString");
 });
 
-ClassDef<SocialScore> s_Score(kEngineImageName, kSocial, "Score", [](ClassBuilder<SocialScore>& c) {
+ClassDef<SocialScore> s_Score(kEngineImageName, kSocial, "SocialScore", [](ClassBuilder<SocialScore>& c) {
     c.Field("m_Date", &SocialScore::m_Date, tressel::kFieldPrivate);
     c.Field("m_FormattedValue", &SocialScore::m_FormattedValue, tressel::kFieldPrivate);
     c.Field("m_UserID", &SocialScore::m_UserID, tressel::kFieldPrivate);
@@ -752,12 +771,13 @@ ClassDef<SocialScore> s_Score(kEngineImageName, kSocial, "Score", [](ClassBuilde
     c.Virtual<&SocialScore::ToString>("ToString");
 });
 
-ClassDef<SocialRange> s_Range(kEngineImageName, kSocial, "Range", [](ClassBuilder<SocialRange>& c) {
+ClassDef<SocialRange> s_Range(kEngineImageName, kSocial, "SocialRange", [](ClassBuilder<SocialRange>& c) {
     c.Field("from", &SocialRange::from);
     c.Field("count", &SocialRange::count);
 }, kSealed);
 
-ClassDef<SocialLeaderboard> s_Leaderboard(kEngineImageName, kSocial, "Leaderboard", [](ClassBuilder<SocialLeaderboard>& c) {
+ClassDef<SocialLeaderboard> s_Leaderboard(kEngineImageName, kSocial, "SocialLeaderboard",
+                                          [](ClassBuilder<SocialLeaderboard>& c) {
     c.Field("m_Loading", &SocialLeaderboard::m_Loading, tressel::kFieldPrivate);
     c.Field("m_LocalUserScore", &SocialLeaderboard::m_LocalUserScore, tressel::kFieldPrivate);
     c.Field("m_MaxRange", &SocialLeaderboard::m_MaxRange, tressel::kFieldPrivate);

@@ -283,6 +283,9 @@ struct GameCenterPlatform : tressel::Object
     static tressel::ArrayOf<GcLeaderboard*>* m_GcBoards;
 
     static GameCenterPlatform* New();
+    // The static constructor's empty arrays, made on first use: an answer may come before any
+    // request or clear made them.
+    static void EnsureStaticArrays();
     // Back to the state of the static constructor (tests).
     static void ResetState();
 };

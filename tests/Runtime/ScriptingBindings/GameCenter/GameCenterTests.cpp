@@ -20,6 +20,7 @@
 #include "base/Logging.h"
 #include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -71,7 +72,7 @@ struct Answers : tressel::Object
     }
     static void OnProfiles(tressel::ArrayOf<SocialUserProfile*>* profiles)
     {
-        s_Log.push_back("profiles " + std::to_string(profiles != nullptr ? profiles->length : 0));
+        s_Log.push_back(profiles != nullptr ? "profiles " + std::to_string(profiles->length) : "profiles null");
     }
 };
 tressel::ClassDef<Answers> s_Answers("Game.dll", "Game", "GameCenterAnswers", [](tressel::ClassBuilder<Answers>& c) {
@@ -315,4 +316,42 @@ TEST_F(GameCenterTest, RecordConversionsAndProfileArrays)
     GameCenterPlatform::SetAchievementDescription(description, 0);
     EXPECT_TRUE(GameCenterPlatform::s_adCache->Items()[0]->get_hidden());
     EXPECT_EQ(GameCenterPlatform::s_adCache->Items()[0]->get_points(), 5);
+}
+
+// The arrays start empty, not absent: answers that come before any clear see empty arrays.
+// Entries and leaderboards that are missing where the platform needs them raise.
+TEST_F(GameCenterTest, AnswersBeforeAnyClearSeeTheEmptyStartingArrays)
+{
+    GameCenterPlatform::s_friends = nullptr;
+    GameCenterPlatform::s_users = nullptr;
+    GameCenterPlatform::s_adCache = nullptr;
+    SocialLocalUser* user = m_Platform->GetLocalUser();
+    auto* earlier = tressel::NewArrayOf<SocialUserProfile*>(tressel::ClassOf<SocialUserProfile>(), 1);
+    user->m_Friends = earlier;
+    GameCenterPlatform::TriggerFriendsCallbackWrapper(1);
+    ASSERT_NE(user->m_Friends, nullptr);
+    EXPECT_EQ(user->m_Friends->length, 0u) << "the empty friends array becomes the player's friends";
+    GameCenterPlatform::s_UsersCallback = gamecentertest::Callback<ProfilesCallback>("OnProfiles");
+    GameCenterPlatform::TriggerUsersCallbackWrapper();
+    EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"profiles 0"});
+
+    // A description image for an entry that was never set is a call on null.
+    GameCenterPlatform::ClearAchievementDescriptions(1);
+    EXPECT_THROW(GameCenterPlatform::SetAchievementDescriptionImage(nullptr, 0), tressel::ManagedException);
+
+    // A null leaderboard is recorded and then raises instead of loading nothing.
+    Answers::s_Log.clear();
+    Authenticate();
+    const uint32_t before = GameCenterPlatform::m_GcBoards->length;
+    EXPECT_THROW(m_Platform->LoadBoardScores(nullptr, OnBool()), tressel::ManagedException);
+    EXPECT_EQ(GameCenterPlatform::m_GcBoards->length, before + 1);
+
+    // The model classes carry their own names in the social namespace.
+    for (const char* name : {"SocialUserProfile", "SocialLocalUser", "SocialAchievement",
+                             "SocialAchievementDescription", "SocialScore", "SocialRange", "SocialLeaderboard"})
+        EXPECT_NE(tressel::FindClassByTypeName((std::string("MovraEngine.SocialPlatforms.") + name).c_str()),
+                  nullptr)
+            << name;
+    EXPECT_EQ(tressel::FindClassByTypeName("MovraEngine.SocialPlatforms.SocialUserProfile"),
+              tressel::ClassOf<SocialUserProfile>());
 }

@@ -85,7 +85,8 @@ TEST(GUILayoutItems, WholePixelsTakeExactHalvesToEvenAndAddTheHalfInSinglePrecis
         float expected;
     };
     const Case cases[] = {{10.5f, 10.0f}, {11.5f, 12.0f}, {0.49999997f, 1.0f}, {2.5f, 2.0f}, {3.5f, 4.0f},
-                          {-0.5f, 0.0f},  {-1.5f, -2.0f}, {3.2f, 3.0f},        {3.7f, 4.0f}, {-2.7f, -3.0f}};
+                          {-0.5f, 0.0f},  {-1.5f, -2.0f}, {3.2f, 3.0f},        {3.7f, 4.0f}, {-2.7f, -3.0f},
+                          {-2.5f, -2.0f}, {-3.5f, -4.0f}, {-0.49999997f, -1.0f}, {-3.2f, -3.0f}};
     for (const Case& c : cases)
         EXPECT_EQ(M::RoundLayoutPixel(c.value), c.expected) << c.value;
 }

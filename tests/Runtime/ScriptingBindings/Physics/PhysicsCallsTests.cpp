@@ -148,6 +148,12 @@ TEST(PhysicsMemoryStream, GrowsInStepsAndNeverReadsPastWhatWasWritten)
     EXPECT_EQ(stream.GetBlock()[9], 0xAB);
     EXPECT_EQ(stream.GetBlock()[10], 0xCD);
 
+    // Any store that reaches the capacity grows the block, one of no bytes too.
+    MemoryStream empty(nullptr, 0);
+    empty.StoreBuffer(ten.data(), 0);
+    EXPECT_EQ(empty.GetCapacity(), 4096u);
+    EXPECT_EQ(empty.GetWrittenLength(), 0u);
+
     MemoryStream values(nullptr, 0);
     values.StoreDword(0x01020304u);
     values.StoreFloat(2.5f);

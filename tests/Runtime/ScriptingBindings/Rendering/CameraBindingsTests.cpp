@@ -5,6 +5,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -154,4 +155,19 @@ TEST_F(CameraBindingsTest, CopyFromNeedsASourceCamera)
     EXPECT_NE(BindingTests::Console().back().find("Camera to copy from must not be null"), std::string::npos);
     BindingTests::Call<void>("MovraEngine.Camera::CopyFrom", GetScriptingWrapper(camera), GetScriptingWrapper(other));
     EXPECT_EQ(camera->GetFov(), 33.0f);
+}
+
+TEST_F(CameraBindingsTest, TheTargetTextureTakesOnlyARenderTexture)
+{
+    Camera* camera = NewCamera("Cam");
+    auto* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(mesh, nullptr);
+    m_Made.push_back(mesh->GetInstanceID());
+    camera->SetTargetTextureID(12345);
+    BindingTests::Call<void>("MovraEngine.Camera::set_targetTexture", GetScriptingWrapper(camera),
+                             GetScriptingWrapper(mesh));
+    EXPECT_EQ(camera->GetTargetTextureID(), 0) << "another class is no target: the back buffer";
+    const ScriptingObjectPtr target =
+        BindingTests::Call<ScriptingObjectPtr>("MovraEngine.Camera::get_targetTexture", GetScriptingWrapper(camera));
+    EXPECT_EQ(target, nullptr);
 }

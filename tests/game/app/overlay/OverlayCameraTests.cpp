@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
@@ -358,4 +359,35 @@ TEST_F(OverlayCameraTest, AMissingOrSelfOverlayCameraDrawsNothingMore)
         EXPECT_EQ(Pixel(kMarkedX, kMiddleY), kRed);
         EXPECT_EQ(Pixel(kPlainX, kMiddleY), kRed);
     }
+}
+
+// A script's render of a camera draws into the camera's own target texture and leaves the
+// target that was bound before it as it was.
+TEST_F(OverlayCameraTest, AScriptsRenderDrawsIntoTheCamerasOwnTarget)
+{
+    auto* target =
+        Keep(dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault)));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(kSize);
+    target->SetHeight(kSize);
+    ASSERT_TRUE(target->Create());
+    m_Source->SetTargetTextureID(target->GetInstanceID());
+    m_Behaviour->overlayCamera = nullptr;
+    GfxDevice& device = GetGfxDevice();
+    RenderManager::UpdateAllRenderers();
+    device.BeginFrame();
+    RenderTexture::SetActive(target);
+    const float black[4] = {0, 0, 0, 1};
+    device.Clear(kClearColor | kClearDepth, black, 1.0f, 0);
+    RenderTexture::SetActive(nullptr);
+    device.Clear(kClearColor | kClearDepth, black, 1.0f, 0);
+
+    static_cast<MovraEngine::Camera*>(GetScriptingWrapper(m_Source))->Render();
+    EXPECT_EQ(RenderTexture::GetActive(), nullptr) << "the back buffer is bound again afterwards";
+    EXPECT_EQ(Pixel(32, kBackdropY), kBlack) << "the back buffer keeps what it held";
+    RenderTexture::SetActive(target);
+    EXPECT_EQ(Pixel(32, kBackdropY), kRed) << "the camera's target holds its image";
+    RenderTexture::SetActive(nullptr);
+    device.EndFrame();
+    m_Source->SetTargetTextureID(0);
 }

@@ -4,6 +4,8 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Runtime.h"
 #include "tests/scripting-api/MovraEngine/Scripting/EngineApiTestSupport.h"
 
 namespace TransformTests
@@ -112,6 +114,13 @@ TEST_F(TransformTest, ChildEnumeratorReadsTheCountOnEveryStep)
     EXPECT_EQ(first->get_parent(), parent);
     EXPECT_TRUE(late->IsChildOf(parent));
     EXPECT_EQ(parent->Find(EngineApiTests::Text("second")), second);
+    // The lookup's second member, as managed code finds it by name.
+    const tressel::MethodHandle alias = tressel::FindMethod(tressel::ClassOf<Transform>(), "FindAlias", 1);
+    ASSERT_TRUE(alias);
+    tressel::Object* arguments[1] = {EngineApiTests::Text("second")};
+    tressel::Object* exception = nullptr;
+    EXPECT_EQ(tressel::InvokeMethodConvert(alias.method, parent, arguments, 1, &exception), second);
+    EXPECT_EQ(exception, nullptr);
 }
 
 TEST_F(TransformTest, ParentPropertyOfAPlainTransformLogsNothing)
