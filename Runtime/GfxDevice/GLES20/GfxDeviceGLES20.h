@@ -281,6 +281,8 @@ protected:
     virtual int FixedFunctionGLSLVersion() const { return 200; }
     // Writes one built-in matrix of the current program (a 3 x 3 entry takes the upper left).
     virtual void UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& matrix);
+    // Writes the instance vector of the current program with the size it was declared with.
+    virtual void UploadBuiltinVector(const BuiltinParamEntry& entry, const float vector[4]);
 
     void ApplyFrontFace();
     void BindTargetSet(const RenderTargetSetGLES2& set);

@@ -283,6 +283,56 @@ TEST(GfxDeviceGLES20, PropertyBlocksApplyToOneDraw)
     device->InvalidateState();
 }
 
+// A program that declares the instance vector gets (0, 0, 0, inverse scale) with every draw,
+// through the uniform call of its declared size.
+TEST(GfxDeviceGLES20, TheInstanceVectorReachesProgramsThatDeclareIt)
+{
+    REQUIRE_DEVICE();
+    static const char kText[] = "!!GLES\n"
+                                "#ifdef VERTEX\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "uniform highp vec4 movra_Scale;\n"
+                                "attribute highp vec4 _glesVertex;\n"
+                                "varying lowp vec4 v_scale;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_scale = movra_Scale; }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "varying lowp vec4 v_scale;\n"
+                                "void main() { gl_FragColor = vec4(v_scale.w, v_scale.x, 0.0, 1.0); }\n"
+                                "#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kText, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    EXPECT_GE(params->GetBuiltinParams().entries[kBuiltinInstanceVectorIndex].location, 0);
+    BeginPlainPass();
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    for (const float inverseScale : {1.0f, 0.5f})
+    {
+        device->SetInverseScaleFactor(inverseScale);
+        FullQuad(device, 0, 0, 1);
+        const std::vector<uint8_t> pixel = Pixel(5, 5);
+        EXPECT_NEAR(pixel[0], inverseScale * 255.0f, 1.0f) << inverseScale;
+        EXPECT_EQ(pixel[1], 0);
+    }
+    device->SetInverseScaleFactor(1.0f);
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
+}
+
 TEST(FixedFunctionGLES, TextsFromKeys)
 {
     REQUIRE_DEVICE();
