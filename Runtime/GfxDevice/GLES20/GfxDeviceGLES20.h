@@ -92,6 +92,10 @@ struct ShellServicesGLES2
     void (*present)(int width, int height) = nullptr;
     // Answers true; sets the flag when the context had to be recreated.
     bool (*contextRecreated)(bool& recreated) = nullptr;
+    // The device generation of the shell's model table and its system version check (the
+    // colour-mask workaround of one generation reads them; without them it stays off).
+    int (*deviceGeneration)() = nullptr;
+    bool (*systemVersionInRange)(const char* min, const char* max) = nullptr;
 };
 ShellServicesGLES2& GetShellServicesGLES2();
 

@@ -186,6 +186,47 @@ TEST(GfxDeviceGLES20, ScissorAndViewport)
     EXPECT_FALSE(device->IsScissorEnabled());
 }
 
+namespace
+{
+int g_ShellGeneration = 0;
+bool g_ShellVersionInRange = false;
+}
+
+// The full colour mask on multisampled targets is for the shell's generation 10 on system
+// versions from 4.3 up to 5.0 only; a shell that reports neither leaves it off.
+TEST(GfxDeviceGLES20, FullColorMaskWorkaroundFollowsTheShellsGenerationAndVersion)
+{
+    REQUIRE_DEVICE();
+    ShellServicesGLES2& shell = GetShellServicesGLES2();
+    const auto savedGeneration = shell.deviceGeneration;
+    const auto savedRange = shell.systemVersionInRange;
+    struct Case
+    {
+        int generation;
+        bool versionInRange;
+        bool expected;
+    };
+    const Case cases[] = {{10, true, true}, {10, false, false}, {9, true, false}, {11, true, false}};
+    shell.deviceGeneration = [] { return g_ShellGeneration; };
+    shell.systemVersionInRange = [](const char* min, const char* max) {
+        return std::strcmp(min, "4.3") == 0 && std::strcmp(max, "5.0") == 0 && g_ShellVersionInRange;
+    };
+    for (const Case& c : cases)
+    {
+        g_ShellGeneration = c.generation;
+        g_ShellVersionInRange = c.versionInRange;
+        DetectCapsGLES20(GetDeviceCapabilities());
+        EXPECT_EQ(GetGLESCaps().fullColorMaskWhenMultisampled, c.expected) << c.generation << " " << c.versionInRange;
+    }
+    shell.deviceGeneration = nullptr;
+    shell.systemVersionInRange = nullptr;
+    DetectCapsGLES20(GetDeviceCapabilities());
+    EXPECT_FALSE(GetGLESCaps().fullColorMaskWhenMultisampled);
+    shell.deviceGeneration = savedGeneration;
+    shell.systemVersionInRange = savedRange;
+    DetectCapsGLES20(GetDeviceCapabilities());
+}
+
 TEST(GfxDeviceGLES20, MatricesAndFixedFunctionValues)
 {
     REQUIRE_DEVICE();
