@@ -913,6 +913,58 @@ TEST(RenderSurfacesGLES20, MultisampledTargetsResolveForReadbackAndGrab)
     device->DestroyRenderSurface(targetDepth);
 }
 
+namespace
+{
+std::vector<std::pair<GLenum, GLenum>> g_ResolveDiscards;
+void RecordResolveDiscard(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        g_ResolveDiscards.emplace_back(target, attachments[i]);
+}
+}
+
+// A resolve leaves the multisampled colour behind as not needed: the read framebuffer's colour
+// is discarded where the device can discard.
+TEST(RenderSurfacesGLES20, ResolveDiscardsTheMultisampledColour)
+{
+    REQUIRE_DEVICE();
+    MultisampleCaps multisample;
+    ASSERT_TRUE(multisample.Usable()) << "Mesa exports glRenderbufferStorageMultisample";
+    GLESCapabilities& gl = GetGLESCaps();
+    GLESEntryPointTable& table = GetGLESEntryPoints();
+    const bool savedDiscard = gl.framebufferDiscard;
+    const auto savedEntry = table.discardFramebuffer;
+    constexpr int kSize = 16;
+    g_ResolveSize = kSize;
+    RenderSurfaceHandle target = device->CreateRenderColorSurface(0, kSize, kSize, 4, 0, kTexDim2D, 0, 0);
+    const TextureID texture = device->CreateTextureID();
+    RenderSurfaceHandle destination = device->CreateRenderColorSurface(texture, kSize, kSize, 1, 0, kTexDim2D, 0, 0);
+    ASSERT_TRUE(target.IsValid());
+    ASSERT_TRUE(destination.IsValid());
+    device->SetRenderTargets(1, &target, RenderSurfaceHandle(), 0, 0);
+    device->SetViewport(0, 0, kSize, kSize);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(1, red, 1.0f, 0);
+
+    for (const bool canDiscard : {true, false})
+    {
+        gl.framebufferDiscard = canDiscard;
+        table.discardFramebuffer = &RecordResolveDiscard;
+        g_ResolveDiscards.clear();
+        device->ResolveColorSurface(target, destination);
+        const std::vector<std::pair<GLenum, GLenum>> expected =
+            canDiscard ? std::vector<std::pair<GLenum, GLenum>>{{0x8CA8 /* read framebuffer */, GL_COLOR_ATTACHMENT0}}
+                       : std::vector<std::pair<GLenum, GLenum>>{};
+        EXPECT_EQ(g_ResolveDiscards, expected) << canDiscard;
+        gl.framebufferDiscard = savedDiscard;
+        table.discardFramebuffer = savedEntry;
+    }
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, 0);
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(target);
+}
+
 TEST(BuffersGLES20, VertexBufferRules)
 {
     REQUIRE_DEVICE();
