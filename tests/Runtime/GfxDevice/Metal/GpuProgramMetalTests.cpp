@@ -325,7 +325,7 @@ TEST_F(GpuProgramMetalTest, FixedFunctionLayoutTakesBuiltinValues)
     ASSERT_NE(fragment, nullptr);
     fragment->WriteBuiltinParameterValues(fragmentParams, builtins);
     float written[4];
-    std::memcpy(written, ring.RegionAddress(2) + 5 * 16, 16);
+    std::memcpy(written, ring.RegionAddress(2) + 6 * 16, 16); // colours 4 to 7 follow the reference
     EXPECT_EQ(written[2], 0.3f);
     std::memcpy(written, ring.RegionAddress(2) + kMetalFFAlphaRefOffset, 16);
     EXPECT_EQ(written[3], 0.5f);
