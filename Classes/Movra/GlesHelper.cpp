@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Platform/PlatformUtilities.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "base/Logging.h"
 #include "platform/gles/GlesPlatform.h"
@@ -713,6 +714,8 @@ void InstallGLESDeviceShellServices(const ShellContextServices& services)
     shared.releaseCurrent = services.releaseCurrent;
     shared.present = services.present;
     shared.contextRecreated = services.contextRecreated;
+    shared.deviceGeneration = &GetDeviceGeneration;
+    shared.systemVersionInRange = &IsSystemVersionInRange;
 }
 
 void RegisterGLES2ShellDevice()

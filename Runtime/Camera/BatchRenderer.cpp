@@ -73,6 +73,7 @@ void BatchRenderer::Add(BaseRenderer* renderer, int subsetIndex, const ShaderCha
     if (renderer == nullptr || bindings == nullptr)
         return;
     const int type = renderer->GetRendererType();
+    // One draw-many call sets one property block: a renderer with other values must not join the run.
     const uint32_t propertiesHash = renderer->GetCustomPropertiesHash();
     if (bindings != m_Bindings || type != m_Type || (m_Count > 0 && propertiesHash != m_PropertiesHash))
         Flush();

@@ -301,6 +301,7 @@ void GfxDevice::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t t
     if (!g_Static.open)
         return;
     SetWorldMatrixAndType(matrix, transformType);
+    // An empty batch has no vertex range (its first vertex is still the maximum): nothing to draw or count.
     if (g_Static.meshCount > 0)
     {
         vbo.DrawCustomIndexed(g_Static.bindings, g_Static.indices, g_Static.indexCount, g_Static.topology,

@@ -198,8 +198,8 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
         GLES_CALL(glGetIntegerv(0x8824 /* GL_MAX_DRAW_BUFFERS_NV */, &count));
         gl.colorTargetLimit = std::clamp<int>(count, 1, 4);
     }
-    // The colour-mask workaround is for one generation of handheld devices; this shell is none.
-    gl.fullColorMaskWhenMultisampled = false;
+    gl.fullColorMaskWhenMultisampled = g_Shell.deviceGeneration != nullptr && g_Shell.systemVersionInRange != nullptr &&
+                                       g_Shell.deviceGeneration() == 10 && g_Shell.systemVersionInRange("4.3", "5.0");
     gl.skipNearZeroAlphaTest = gl.rendererPowerVR || gl.rendererAdreno;
     gl.framebufferDiscard = Ext("GL_EXT_discard_framebuffer") && GetGLESEntryPoints().discardFramebuffer;
     gl.halfFloatLinearFiltering = Ext("GL_OES_texture_half_float_linear");

@@ -92,6 +92,10 @@ struct ShellServicesGLES2
     void (*present)(int width, int height) = nullptr;
     // Answers true; sets the flag when the context had to be recreated.
     bool (*contextRecreated)(bool& recreated) = nullptr;
+    // The device generation of the shell's model table and its system version check (the
+    // colour-mask workaround of one generation reads them; without them it stays off).
+    int (*deviceGeneration)() = nullptr;
+    bool (*systemVersionInRange)(const char* min, const char* max) = nullptr;
 };
 ShellServicesGLES2& GetShellServicesGLES2();
 
@@ -281,6 +285,8 @@ protected:
     virtual int FixedFunctionGLSLVersion() const { return 200; }
     // Writes one built-in matrix of the current program (a 3 x 3 entry takes the upper left).
     virtual void UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& matrix);
+    // Writes the instance vector of the current program with the size it was declared with.
+    virtual void UploadBuiltinVector(const BuiltinParamEntry& entry, const float vector[4]);
 
     void ApplyFrontFace();
     void BindTargetSet(const RenderTargetSetGLES2& set);

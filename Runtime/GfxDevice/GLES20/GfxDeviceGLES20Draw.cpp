@@ -172,6 +172,7 @@ void GfxDeviceGLES20::SetTextureCombinersThreadable(TextureCombinersHandle combi
 {
     const CombinerSetGLES* set = static_cast<const CombinerSetGLES*>(combiners.object);
     const int bound = GetGLESCaps().boundTextureUnits;
+    // The fixed-function key and the combiner set hold eight units.
     const int n = set ? std::min({set->unitCount, bound, 8}) : 0;
     m_CombinerUnits = n;
     m_State.textureUnitsInUse = n;
@@ -354,6 +355,17 @@ void GfxDeviceGLES20::UploadBuiltinMatrix(const BuiltinParamEntry& entry, const 
     }
 }
 
+void GfxDeviceGLES20::UploadBuiltinVector(const BuiltinParamEntry& entry, const float vector[4])
+{
+    switch (entry.columns)
+    {
+    case 1: GLES_CALL(glUniform1fv(entry.location, 1, vector)); break;
+    case 2: GLES_CALL(glUniform2fv(entry.location, 1, vector)); break;
+    case 3: GLES_CALL(glUniform3fv(entry.location, 1, vector)); break;
+    default: GLES_CALL(glUniform4fv(entry.location, 1, vector)); break;
+    }
+}
+
 void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table)
 {
     const auto upload = [&](int index, const Matrix4x4f& m) {
@@ -429,7 +441,11 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table
         }
         upload(6 + i, m);
     }
+    // Normals take the inverse transpose: the plain 3 x 3 block bends them under a non-uniform scale.
     upload(14, invTrans);
+    const BuiltinParamEntry& scale = table.entries[kBuiltinInstanceVectorIndex];
+    if (scale.location >= 0)
+        UploadBuiltinVector(scale, GetBuiltinParamValues().GetInstanceVectorParam());
 }
 
 void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* params, GfxDevice& device,

@@ -536,6 +536,11 @@ void GfxDeviceGLES20::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
     GLES_CALL(glBindFramebuffer(0x8CA9 /* draw framebuffer */, destinationFramebuffer));
     GLES_CALL(glBindFramebuffer(0x8CA8 /* read framebuffer */, static_cast<GLuint>(previous)));
     GLES_CALL(table.resolveMultisampleFramebuffer());
+    if (GetGLESCaps().framebufferDiscard && table.discardFramebuffer)
+    {
+        const GLenum colorAttachment = GL_COLOR_ATTACHMENT0;
+        GLES_CALL(table.discardFramebuffer(0x8CA8 /* read framebuffer */, 1, &colorAttachment));
+    }
     if (m_Applied.colors[0])
         m_Applied.colors[0]->discardOnLeave = false;
 }

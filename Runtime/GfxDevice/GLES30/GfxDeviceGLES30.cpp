@@ -392,6 +392,27 @@ void GfxDeviceGLES30::UploadBuiltinMatrix(const BuiltinParamEntry& entry, const 
     }
 }
 
+void GfxDeviceGLES30::UploadBuiltinVector(const BuiltinParamEntry& entry, const float vector[4])
+{
+    if (entry.cbBindPoint < 0)
+    {
+        GfxDeviceGLES20::UploadBuiltinVector(entry, vector);
+        return;
+    }
+    const GpuProgramParameters* params = CurrentProgramParameters();
+    if (!params)
+        return;
+    for (const GpuProgramParameters::ConstantBuffer& block : params->GetConstantBuffers())
+    {
+        if (block.bindIndex != entry.cbBindPoint)
+            continue;
+        const int index = m_UniformBuffers.Find(block.nameID, block.size, block.bindIndex);
+        if (index >= 0)
+            m_UniformBuffers.SetBytes(index, entry.location, vector, std::clamp<int>(entry.columns, 1, 4) * 4);
+        return;
+    }
+}
+
 void GfxDeviceGLES30::WriteConstantBufferValues()
 {
     if (!m_Program || !m_ProgramParams || m_ProgramParams->GetConstantBuffers().empty() || m_ProgramValues.empty())

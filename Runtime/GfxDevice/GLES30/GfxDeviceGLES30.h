@@ -140,6 +140,7 @@ protected:
     void ApplyPendingTargets() override {}
     int FixedFunctionGLSLVersion() const override { return 300; }
     void UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& matrix) override;
+    void UploadBuiltinVector(const BuiltinParamEntry& entry, const float vector[4]) override;
 
 private:
     // The parameters of the program that draws next (a GLSL program or a generated one).

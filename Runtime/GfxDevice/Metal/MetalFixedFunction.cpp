@@ -225,12 +225,16 @@ std::vector<UniformRow> VertexRows()
     return rows;
 }
 
+// Units 4 to 7 get constant colours too, after the alpha-test reference: a combiner of those
+// units reading its constant colour would otherwise name a member the block lacks.
 std::vector<UniformRow> FragmentRows()
 {
     std::vector<UniformRow> rows;
-    for (int i = 0; i < kMetalFFFragmentUnits; ++i)
+    for (int i = 0; i < 4; ++i)
         rows.push_back({"float4", "textureEnvColor" + std::to_string(i), 16, false, 102 + i});
     rows.push_back({"float4", "alphaTestReference", 16, false, 115});
+    for (int i = 4; i < kMetalFFFragmentUnits; ++i)
+        rows.push_back({"float4", "textureEnvColor" + std::to_string(i), 16, false, 102 + i});
     return rows;
 }
 

@@ -112,9 +112,9 @@ void WriteCombinerSource(std::ostream& out, int unit, int channel, int modifier,
 enum
 {
     kMetalFFVertexBlockSize = 1424,
-    // The fragment block: eight constant colours and the alpha-test reference.
+    // The fragment block: constant colours 0 to 3, the alpha-test reference, colours 4 to 7.
     kMetalFFFragmentUnits = 8,
-    kMetalFFAlphaRefOffset = kMetalFFFragmentUnits * 16,
+    kMetalFFAlphaRefOffset = 4 * 16,
 };
 // Fills the two layouts of the generated blocks (names are built-in parameters).
 void BuildFixedFunctionMetalUniformLayouts(GpuProgramParameters& vertexParams, GpuProgramParameters& fragmentParams);

@@ -36,9 +36,10 @@ bool InsertBefore(std::string& text, const char* anchor, const std::string& inse
 }
 } // namespace
 
-bool MetalPatchVertexShaderForFog(std::string& source, int fogMode)
+// The patches work in place: a failing step leaves the earlier insertions, and the caller
+// discards the text.
+bool MetalPatchVertexShaderForFog(std::string& text, int fogMode)
 {
-    std::string text = source;
     if (!InsertBefore(text, "vertex xlatMtlShaderOutput", "struct metalFogStruct { float4 fogParams; };\n"))
         return false;
     if (!InsertBefore(text, kUniformParam, FogParamLine(kMetalFogVertexBufferIndex)))
@@ -65,15 +66,11 @@ bool MetalPatchVertexShaderForFog(std::string& source, int fogMode)
         default:
             break;
     }
-    if (!InsertBefore(text, "return _mtl_o;", fog))
-        return false;
-    source.swap(text);
-    return true;
+    return InsertBefore(text, "return _mtl_o;", fog);
 }
 
-bool MetalPatchFragmentShaderForFog(std::string& source)
+bool MetalPatchFragmentShaderForFog(std::string& text)
 {
-    std::string text = source;
     if (!InsertBefore(text, "fragment xlatMtlShaderOutput", "struct metalFogStruct { half4 fogColor; };\n"))
         return false;
     if (!InsertBefore(text, kUniformParam, FogParamLine(kMetalFogFragmentBufferIndex)))
@@ -82,10 +79,7 @@ bool MetalPatchFragmentShaderForFog(std::string& source)
         return false;
     if (text.find("half4 _glesFragData_0 [[color(0)]]") == std::string::npos)
         return false;
-    if (!InsertBefore(text, "return _mtl_o;",
-                      "  _mtl_o._glesFragData_0.rgb = mix (_mtl_fog.fogColor.rgb, _mtl_o._glesFragData_0.rgb, "
-                      "_mtl_i.fogVar);\n"))
-        return false;
-    source.swap(text);
-    return true;
+    return InsertBefore(text, "return _mtl_o;",
+                        "  _mtl_o._glesFragData_0.rgb = mix (_mtl_fog.fogColor.rgb, _mtl_o._glesFragData_0.rgb, "
+                        "_mtl_i.fogVar);\n");
 }

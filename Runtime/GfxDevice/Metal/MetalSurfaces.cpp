@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -173,6 +175,19 @@ void MetalRefreshSurfaceFlags(MetalRenderSurface* surface)
 {
     if (surface)
         surface->loadMark = 2;
+}
+
+uint64_t MetalRegisterExternalTexture(MetalRenderSurface* record, const mtl::TextureRef& texture)
+{
+    uint64_t id = 0;
+    if (record != nullptr)
+        id = record->textureID;
+    else if (texture)
+        if (GfxDevice* device = CurrentGfxDevice())
+            id = device->CreateTextureID();
+    if (id != 0)
+        MetalRegisterTexture(id, texture, false);
+    return id;
 }
 
 bool MetalReadPixels(const MetalRenderSurface& surface, int x, int y, int width, int height, MetalReadback& out)

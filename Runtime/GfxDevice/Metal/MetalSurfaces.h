@@ -21,6 +21,9 @@ MetalRenderSurface* MetalCreateDepthSurface(uint64_t textureID, int width, int h
 void MetalDestroySurface(MetalRenderSurface*& surface);
 void MetalResolveColorSurface(MetalRenderSurface* source, MetalRenderSurface* destination);
 void MetalRefreshSurfaceFlags(MetalRenderSurface* surface);
+// The shell's own textures: the record's texture ID, or without a record a new ID of the
+// current device; a non-zero ID is registered with the texture. Returns the ID.
+uint64_t MetalRegisterExternalTexture(MetalRenderSurface* record, const mtl::TextureRef& texture);
 
 struct MetalReadback
 {

@@ -295,7 +295,8 @@ bool MetalVBO::PrepareDraw(const ShaderChannelBindings& bindings)
 void MetalVBO::DrawVBO(const ShaderChannelBindings& bindings, uint32_t firstIndexByte, uint32_t indexCount,
                        int topology, uint32_t, uint32_t vertexCount)
 {
-    if (indexCount == 0)
+    // A buffer never given indices draws nothing; one whose indices were released says so.
+    if (m_IndexBytes == 0 || indexCount == 0)
         return;
     if (!m_Vertex[m_CurrentSet][0] || !m_Index)
     {
@@ -342,8 +343,9 @@ void MetalVBO::DrawCustomIndexed(const ShaderChannelBindings& bindings, const ui
     }
     if (indices == nullptr || indexCount == 0 || !PrepareDraw(bindings))
         return;
-    // Whole primitives per draw; strips carry their last indices into the next draw (an
-    // even step keeps the triangle strip's winding).
+    // A list past the transient room is drawn in pieces rather than cut short, which would lose
+    // part of the mesh. Whole primitives per draw; strips carry their last indices into the
+    // next draw (an even step keeps the triangle strip's winding).
     uint32_t step = kMetalMaxTransientIndices, overlap = 0;
     switch (topology)
     {

@@ -5,6 +5,7 @@
 
 #include "Runtime/Concurrency/Thread.h"
 #include "Runtime/Core/SystemClock.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
@@ -670,6 +671,16 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const 
     TextureCombinersHandle handle;
     if (count < 0 || count > kMaxSupportedTextureUnits)
         return handle;
+    const GfxThreadableDevice* threadable = m_RealDevice != nullptr && m_RealDevice->IsThreadable()
+                                                ? static_cast<const GfxThreadableDevice*>(m_RealDevice)
+                                                : nullptr;
+    for (int i = 0; i < count; ++i)
+    {
+        if (threadable && combinerWords && !threadable->IsCombinerSupported(combinerWords[2 * i]))
+            return handle;
+        if (texEnvs && texEnvs[i] && texEnvs[i]->dimension == kTexDim3D && !GetDeviceCapabilities().volumeTextures)
+            return handle;
+    }
     ClientCombinerRecord* record = new ClientCombinerRecord;
     record->count = count;
     record->environments.resize(static_cast<size_t>(count));

@@ -450,6 +450,8 @@ void EntityController::Update(float deltaTime, double gameTime)
                 if (!c->running)
                     continue;
                 bool finished = false;
+                // Each step has its own guard: a command that keeps failing must not hold up the
+                // entity's other commands, its distance report or the player's position.
                 Guarded("a movement step failed", [&] { finished = c->Update(deltaTime); });
                 if (!finished)
                     continue;

@@ -187,6 +187,7 @@ bool FreeMove::Update(float deltaTime)
 
 void ReportingMove::Report(bool stop) const
 {
+    BeforeReport();
     SendMoveReport(alternate, Position(), ReportDirection(), speed, stop);
 }
 
@@ -209,6 +210,7 @@ bool ReportingMove::SkipCreationFrame(float deltaTime) const
 
 void ReportingMove::Stop(bool quiet)
 {
+    // A gone entity has no position to report: its stop says nothing.
     if (!quiet && Alive())
         Report(true);
 }
@@ -223,9 +225,12 @@ void WalkMove::Initialise(Callback cb, bool alt, const Vector3f& to, float s)
     alternate = alt;
     target = to;
     speed = s;
-    const Vector3f offset = Horizontal(to - Position());
+    Vector3f offset = Horizontal(to - Position());
+    // Standing on the target, the walk goes along the horizontal forward as far as that vector is long.
+    if (IsZero(offset))
+        offset = Horizontal(Forward());
     remaining = Magnitude(offset);
-    direction = remaining > 1e-5f ? offset / remaining : Horizontal(Forward());
+    direction = NormalisedOrZero(offset);
     slide = Vector3f(0, 0, 0);
     Report(false);
     forceReport = false;
@@ -287,6 +292,7 @@ void TurnMove::Initialise(Callback cb, float x, float y, float z, float rate)
     callback = std::move(cb);
     to = NormalisedOrZero(Vector3f(x, 0, z));
     from = Alive() ? NormalisedOrZero(Horizontal(Forward())) : Vector3f(0, 0, 1);
+    // A rate of 0 turns at once: the plain division has no end, or no number for an angle of 0.
     duration = rate != 0.0f ? AngleBetween(from, to) / rate : 0.0f;
     elapsed = 0;
 }
@@ -416,6 +422,13 @@ void JoystickMove::Initialise(Callback cb, bool alt, float s)
     forceReport = false;
 }
 
+void JoystickMove::BeforeReport() const
+{
+    if (!alternate && !Walkable(Position()))
+        LuaLog::Warning(FormatString("Joystick move off the walk map at %.2f, %.2f", double(Position().x),
+                                     double(Position().z)));
+}
+
 Vector3f JoystickMove::ReportDirection() const
 {
     const Vector3f d = Horizontal(Position() - startPosition);
@@ -441,9 +454,6 @@ bool JoystickMove::Update(float deltaTime)
     Vector3f normal;
     if (!ObstacleHit(p, want, normal) && Walkable(p + want * speed * deltaTime))
         SetPosition(OnGround(p + want * speed * deltaTime));
-    if (!alternate && !Walkable(Position()))
-        LuaLog::Warning(FormatString("Joystick move off the walk map at %.2f, %.2f", double(Position().x),
-                                     double(Position().z)));
     PerFrameReport();
     return false;
 }

@@ -143,6 +143,8 @@ public:
 
 protected:
     virtual Vector3f ReportDirection() const = 0;
+    // Called by every report just before it is sent.
+    virtual void BeforeReport() const {}
     void Report(bool stop) const;
     // After moving: report when more than half a second has gathered or one is forced.
     void PerFrameReport();
@@ -214,6 +216,8 @@ public:
 
 protected:
     Vector3f ReportDirection() const override;
+    // Off the walk map (not in the alternate mode) a report is preceded by a warning.
+    void BeforeReport() const override;
 };
 
 // Kind 6: circles a centre on the ground until it reaches the target's angle.

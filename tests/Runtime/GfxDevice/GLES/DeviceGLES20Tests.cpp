@@ -186,6 +186,47 @@ TEST(GfxDeviceGLES20, ScissorAndViewport)
     EXPECT_FALSE(device->IsScissorEnabled());
 }
 
+namespace
+{
+int g_ShellGeneration = 0;
+bool g_ShellVersionInRange = false;
+}
+
+// The full colour mask on multisampled targets is for the shell's generation 10 on system
+// versions from 4.3 up to 5.0 only; a shell that reports neither leaves it off.
+TEST(GfxDeviceGLES20, FullColorMaskWorkaroundFollowsTheShellsGenerationAndVersion)
+{
+    REQUIRE_DEVICE();
+    ShellServicesGLES2& shell = GetShellServicesGLES2();
+    const auto savedGeneration = shell.deviceGeneration;
+    const auto savedRange = shell.systemVersionInRange;
+    struct Case
+    {
+        int generation;
+        bool versionInRange;
+        bool expected;
+    };
+    const Case cases[] = {{10, true, true}, {10, false, false}, {9, true, false}, {11, true, false}};
+    shell.deviceGeneration = [] { return g_ShellGeneration; };
+    shell.systemVersionInRange = [](const char* min, const char* max) {
+        return std::strcmp(min, "4.3") == 0 && std::strcmp(max, "5.0") == 0 && g_ShellVersionInRange;
+    };
+    for (const Case& c : cases)
+    {
+        g_ShellGeneration = c.generation;
+        g_ShellVersionInRange = c.versionInRange;
+        DetectCapsGLES20(GetDeviceCapabilities());
+        EXPECT_EQ(GetGLESCaps().fullColorMaskWhenMultisampled, c.expected) << c.generation << " " << c.versionInRange;
+    }
+    shell.deviceGeneration = nullptr;
+    shell.systemVersionInRange = nullptr;
+    DetectCapsGLES20(GetDeviceCapabilities());
+    EXPECT_FALSE(GetGLESCaps().fullColorMaskWhenMultisampled);
+    shell.deviceGeneration = savedGeneration;
+    shell.systemVersionInRange = savedRange;
+    DetectCapsGLES20(GetDeviceCapabilities());
+}
+
 TEST(GfxDeviceGLES20, MatricesAndFixedFunctionValues)
 {
     REQUIRE_DEVICE();
@@ -279,6 +320,56 @@ TEST(GfxDeviceGLES20, PropertyBlocksApplyToOneDraw)
     FullQuad(device, 1, 0, 0);
     EXPECT_TRUE(device->GetPendingMaterialProperties().entries.empty());
     EXPECT_EQ(Pixel(5, 5)[0], 255);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
+}
+
+// A program that declares the instance vector gets (0, 0, 0, inverse scale) with every draw,
+// through the uniform call of its declared size.
+TEST(GfxDeviceGLES20, TheInstanceVectorReachesProgramsThatDeclareIt)
+{
+    REQUIRE_DEVICE();
+    static const char kText[] = "!!GLES\n"
+                                "#ifdef VERTEX\n"
+                                "uniform highp mat4 glstate_matrix_mvp;\n"
+                                "uniform highp vec4 movra_Scale;\n"
+                                "attribute highp vec4 _glesVertex;\n"
+                                "varying lowp vec4 v_scale;\n"
+                                "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_scale = movra_Scale; }\n"
+                                "#endif\n"
+                                "#ifdef FRAGMENT\n"
+                                "varying lowp vec4 v_scale;\n"
+                                "void main() { gl_FragColor = vec4(v_scale.w, v_scale.x, 0.0, 1.0); }\n"
+                                "#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kText, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    EXPECT_GE(params->GetBuiltinParams().entries[kBuiltinInstanceVectorIndex].location, 0);
+    BeginPlainPass();
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    for (const float inverseScale : {1.0f, 0.5f})
+    {
+        device->SetInverseScaleFactor(inverseScale);
+        FullQuad(device, 0, 0, 1);
+        const std::vector<uint8_t> pixel = Pixel(5, 5);
+        EXPECT_NEAR(pixel[0], inverseScale * 255.0f, 1.0f) << inverseScale;
+        EXPECT_EQ(pixel[1], 0);
+    }
+    device->SetInverseScaleFactor(1.0f);
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
     device->DestroyGpuProgram(program);
     device->InvalidateState();
 }
@@ -820,6 +911,58 @@ TEST(RenderSurfacesGLES20, MultisampledTargetsResolveForReadbackAndGrab)
     device->DestroyRenderSurface(corner);
     device->DestroyRenderSurface(target);
     device->DestroyRenderSurface(targetDepth);
+}
+
+namespace
+{
+std::vector<std::pair<GLenum, GLenum>> g_ResolveDiscards;
+void RecordResolveDiscard(GLenum target, GLsizei count, const GLenum* attachments)
+{
+    for (GLsizei i = 0; i < count; ++i)
+        g_ResolveDiscards.emplace_back(target, attachments[i]);
+}
+}
+
+// A resolve leaves the multisampled colour behind as not needed: the read framebuffer's colour
+// is discarded where the device can discard.
+TEST(RenderSurfacesGLES20, ResolveDiscardsTheMultisampledColour)
+{
+    REQUIRE_DEVICE();
+    MultisampleCaps multisample;
+    ASSERT_TRUE(multisample.Usable()) << "Mesa exports glRenderbufferStorageMultisample";
+    GLESCapabilities& gl = GetGLESCaps();
+    GLESEntryPointTable& table = GetGLESEntryPoints();
+    const bool savedDiscard = gl.framebufferDiscard;
+    const auto savedEntry = table.discardFramebuffer;
+    constexpr int kSize = 16;
+    g_ResolveSize = kSize;
+    RenderSurfaceHandle target = device->CreateRenderColorSurface(0, kSize, kSize, 4, 0, kTexDim2D, 0, 0);
+    const TextureID texture = device->CreateTextureID();
+    RenderSurfaceHandle destination = device->CreateRenderColorSurface(texture, kSize, kSize, 1, 0, kTexDim2D, 0, 0);
+    ASSERT_TRUE(target.IsValid());
+    ASSERT_TRUE(destination.IsValid());
+    device->SetRenderTargets(1, &target, RenderSurfaceHandle(), 0, 0);
+    device->SetViewport(0, 0, kSize, kSize);
+    const float red[4] = {1, 0, 0, 1};
+    device->Clear(1, red, 1.0f, 0);
+
+    for (const bool canDiscard : {true, false})
+    {
+        gl.framebufferDiscard = canDiscard;
+        table.discardFramebuffer = &RecordResolveDiscard;
+        g_ResolveDiscards.clear();
+        device->ResolveColorSurface(target, destination);
+        const std::vector<std::pair<GLenum, GLenum>> expected =
+            canDiscard ? std::vector<std::pair<GLenum, GLenum>>{{0x8CA8 /* read framebuffer */, GL_COLOR_ATTACHMENT0}}
+                       : std::vector<std::pair<GLenum, GLenum>>{};
+        EXPECT_EQ(g_ResolveDiscards, expected) << canDiscard;
+        gl.framebufferDiscard = savedDiscard;
+        table.discardFramebuffer = savedEntry;
+    }
+    RenderSurfaceHandle back = device->GetBackBufferColorSurface();
+    device->SetRenderTargets(1, &back, device->GetBackBufferDepthSurface(), 0, 0);
+    device->DestroyRenderSurface(destination);
+    device->DestroyRenderSurface(target);
 }
 
 TEST(BuffersGLES20, VertexBufferRules)

@@ -323,6 +323,56 @@ TEST(GfxDeviceGLES30, ProgramsWithUniformBlocksAndPropertyBlocks)
     device->InvalidateState();
 }
 
+// The instance vector inside a uniform block is written into that block's buffer.
+TEST(GfxDeviceGLES30, TheInstanceVectorReachesItsUniformBlock)
+{
+    REQUIRE_GLES3_DEVICE();
+    static const char kText[] =
+        "!!GLES3#version 300 es\n"
+        "#ifdef VERTEX\n"
+        "layout(std140) uniform PerDraw { highp mat4 glstate_matrix_mvp; highp vec4 movra_Scale; };\n"
+        "in highp vec4 _glesVertex;\n"
+        "out lowp vec4 v_scale;\n"
+        "void main() { gl_Position = glstate_matrix_mvp * _glesVertex; v_scale = movra_Scale; }\n"
+        "#endif\n"
+        "#ifdef FRAGMENT\n"
+        "in lowp vec4 v_scale;\n"
+        "out lowp vec4 outColor;\n"
+        "void main() { outColor = vec4(v_scale.w, v_scale.x, 0.0, 1.0); }\n"
+        "#endif\n";
+    CreateGpuProgramOutput output;
+    GpuProgram* program = device->CreateGpuProgram(kText, output);
+    ASSERT_NE(program, nullptr);
+    ASSERT_TRUE(program->IsSupported());
+    GpuProgramParameters* params = output.GetParameters();
+    EXPECT_GE(params->GetBuiltinParams().entries[kBuiltinInstanceVectorIndex].cbBindPoint, 0);
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
+    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+    GpuProgram* programs[kShaderKindCount] = {};
+    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+    const uint8_t* valueSets[kShaderKindCount] = {};
+    programs[kShaderVertex] = program;
+    parameterSets[kShaderVertex] = params;
+    valueSets[kShaderVertex] = values.data();
+    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    for (const float inverseScale : {1.0f, 0.5f})
+    {
+        device->SetInverseScaleFactor(inverseScale);
+        gles3_test::DrawTriangle(0.0f, 0.0f, 1.0f);
+        const std::vector<uint8_t> pixel = gles3_test::Pixel(5, 5);
+        EXPECT_NEAR(pixel[0], inverseScale * 255.0f, 1.0f) << inverseScale;
+        EXPECT_EQ(pixel[1], 0);
+    }
+    device->SetInverseScaleFactor(1.0f);
+    GpuProgram* nothing[kShaderKindCount] = {};
+    const GpuProgramParameters* noParams[kShaderKindCount] = {};
+    const uint8_t* noValues[kShaderKindCount] = {};
+    device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
+    device->DestroyGpuProgram(program);
+    device->InvalidateState();
+}
+
 // A property block's texture binds on its parameter's unit and keeps the unit's mip bias.
 TEST(GfxDeviceGLES30, PropertyBlockTexturesKeepTheUnitsBias)
 {

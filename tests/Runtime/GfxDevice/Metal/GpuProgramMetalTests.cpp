@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <iterator>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
@@ -186,16 +187,20 @@ TEST_F(GpuProgramMetalTest, PatchedFogSourcesPassTheSyntaxCheck)
     std::string diagnostics;
     EXPECT_TRUE(CheckMetalSyntax(fragment, "fog_fragment", &diagnostics)) << diagnostics;
 
-    // Each missing anchor fails the patch and leaves the source unchanged.
+    // Each missing anchor fails the patch; the insertions of the steps before it stay.
     const char* anchors[] = {"vertex xlatMtlShaderOutput", "constant xlatMtlShaderUniform& _mtl_u [[buffer(0)]]",
                              "struct xlatMtlShaderOutput {", "float4 gl_Position [[position]]", "return _mtl_o;"};
-    for (const char* anchor : anchors)
+    const char* insertions[] = {"struct metalFogStruct { float4 fogParams; };\n",
+                                "constant metalFogStruct& _mtl_fog [[buffer(6)]], ", "  half fogVar;\n"};
+    for (size_t step = 0; step < std::size(anchors); ++step)
     {
         std::string source = std::string(kVertexSource).substr(9);
-        source.erase(source.find(anchor), std::strlen(anchor));
-        const std::string unchanged = source;
-        EXPECT_FALSE(MetalPatchVertexShaderForFog(source, 1)) << anchor;
-        EXPECT_EQ(source, unchanged) << anchor;
+        source.erase(source.find(anchors[step]), std::strlen(anchors[step]));
+        EXPECT_FALSE(MetalPatchVertexShaderForFog(source, 1)) << anchors[step];
+        for (size_t earlier = 0; earlier < std::size(insertions); ++earlier)
+            EXPECT_EQ(source.find(insertions[earlier]) != std::string::npos, earlier < step)
+                << anchors[step] << " / " << insertions[earlier];
+        EXPECT_EQ(source.find("_mtl_o.fogVar"), std::string::npos) << anchors[step];
     }
 }
 
@@ -320,7 +325,7 @@ TEST_F(GpuProgramMetalTest, FixedFunctionLayoutTakesBuiltinValues)
     ASSERT_NE(fragment, nullptr);
     fragment->WriteBuiltinParameterValues(fragmentParams, builtins);
     float written[4];
-    std::memcpy(written, ring.RegionAddress(2) + 5 * 16, 16);
+    std::memcpy(written, ring.RegionAddress(2) + 6 * 16, 16); // colours 4 to 7 follow the reference
     EXPECT_EQ(written[2], 0.3f);
     std::memcpy(written, ring.RegionAddress(2) + kMetalFFAlphaRefOffset, 16);
     EXPECT_EQ(written[3], 0.5f);

@@ -363,9 +363,10 @@ TEST(MetalFixedFunction, UniformLayouts)
     const GpuProgramParameters::ConstantBuffer& fcb = fragment.GetConstantBuffers()[0];
     EXPECT_EQ(fcb.size, 1424);
     ASSERT_EQ(fcb.valueParams.size(), 9u);
+    // Colours 0 to 3 and the alpha-test reference first, at 0 to 64; colours 4 to 7 behind them.
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(offsetOf(fcb, ("_glesTextureEnvColor" + std::to_string(i)).c_str()), 16 * i);
-    EXPECT_EQ(offsetOf(fcb, "_glesAlphaTestReference"), 128);
+        EXPECT_EQ(offsetOf(fcb, ("_glesTextureEnvColor" + std::to_string(i)).c_str()), 16 * (i < 4 ? i : i + 1));
+    EXPECT_EQ(offsetOf(fcb, "_glesAlphaTestReference"), 64);
 }
 
 TEST(MetalFixedFunction, KeyFromTheDeviceState)

@@ -8,7 +8,9 @@
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/Textures/ImageReference.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 namespace
 {
@@ -101,6 +103,38 @@ TEST_F(MetalSurfacesTest, SurfaceTextures)
     MetalRenderSurface* kept = &backBuffer;
     MetalDestroySurface(kept);
     EXPECT_EQ(kept, &backBuffer); // the shell's surfaces are never destroyed here
+}
+
+// The shell's textures: a record's own ID, or a new ID of the current device; ID 0 registers nothing.
+TEST_F(MetalSurfacesTest, ExternalTexturesAreRegisteredUnderTheRecordsIdOrANewOne)
+{
+    mtl::TextureDescriptor d;
+    d.width = d.height = 8;
+    d.pixelFormat = 80;
+    const mtl::TextureRef texture = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+    ASSERT_NE(texture, nullptr);
+
+    MetalRenderSurface* record = MetalCreateRenderSurface(nullptr, true, 21, MetalSurfaceSize{8, 8, 1, 1}, 0);
+    EXPECT_EQ(MetalRegisterExternalTexture(record, texture), 21u);
+    ASSERT_NE(MetalFindTexture(21), nullptr);
+    EXPECT_EQ(MetalFindTexture(21)->texture, texture);
+
+    MetalRenderSurface* withoutID = MetalCreateRenderSurface(nullptr, true, 0, MetalSurfaceSize{8, 8, 1, 1}, 0);
+    const size_t before = MetalTextureCount();
+    EXPECT_EQ(MetalRegisterExternalTexture(withoutID, texture), 0u);
+    EXPECT_EQ(MetalRegisterExternalTexture(nullptr, nullptr), 0u);
+    EXPECT_EQ(MetalRegisterExternalTexture(nullptr, texture), 0u) << "no current device to make an ID";
+    EXPECT_EQ(MetalTextureCount(), before);
+
+    RecordingGfxDevice gfx(kGfxRendererMetal);
+    SetGfxDevice(&gfx);
+    const uint64_t made = MetalRegisterExternalTexture(nullptr, texture);
+    SetGfxDevice(nullptr);
+    EXPECT_NE(made, 0u);
+    ASSERT_NE(MetalFindTexture(made), nullptr);
+    EXPECT_EQ(MetalFindTexture(made)->texture, texture);
+    MetalDestroyRenderSurface(record);
+    MetalDestroyRenderSurface(withoutID);
 }
 
 TEST_F(MetalSurfacesTest, ScreenshotRowsAreFlippedAndTheFrameGoesOn)

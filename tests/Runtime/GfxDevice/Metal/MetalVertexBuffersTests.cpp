@@ -167,10 +167,15 @@ TEST_F(MetalVertexBuffersTest, QuadsAndLongCustomIndexLists)
     vbo.UpdateVertexData(Positions(bytes, 8));
     ShaderChannelBindings bindings;
     bindings.Bind(kShaderChannelVertex, 1);
-    vbo.DrawVBO(bindings, 0, 8, 2, 0, 8); // no index buffer yet
-    EXPECT_NE(g_VertexPrinted.find("metal: VB or IB is null\n"), std::string::npos);
+    vbo.DrawVBO(bindings, 0, 8, 2, 0, 8); // never given indices: an index length of 0 draws nothing
+    EXPECT_EQ(g_VertexPrinted, "");
     std::vector<uint16_t> quads(8);
     std::iota(quads.begin(), quads.end(), 0);
+    vbo.UpdateIndexData(IndexBufferData{quads.data(), 8, 0});
+    vbo.UpdateIndexData(IndexBufferData{nullptr, 0, 0}); // released; the length stays
+    vbo.DrawVBO(bindings, 0, 8, 2, 0, 8);
+    EXPECT_NE(g_VertexPrinted.find("metal: VB or IB is null\n"), std::string::npos);
+    EXPECT_TRUE(Draws().empty());
     vbo.UpdateIndexData(IndexBufferData{quads.data(), 8, 0});
     vbo.DrawVBO(bindings, 0, 8, 2, 0, 8);
     ASSERT_EQ(Draws().size(), 1u);

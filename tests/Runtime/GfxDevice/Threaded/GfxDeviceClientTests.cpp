@@ -270,6 +270,33 @@ TEST_P(ClientOverFake, MatrixScissorAndTexGenCachesAnswerWithoutTheWorker)
     EXPECT_EQ(combiners.object, nullptr);
 }
 
+// Combiners are refused on the calling side for a colour combiner word the device cannot do and
+// for a volume texture on a device without volume textures.
+TEST_P(ClientOverFake, CombinersTheDeviceCannotTakeAreRefusedUpFront)
+{
+    Prismel::TexEnv envs[2];
+    const Prismel::TexEnv* pointers[2] = {&envs[0], &envs[1]};
+    const uint32_t words[4] = {0x11, 0x12, 0x21, 0x22}; // colour and alpha word of each unit
+    fake->refusedCombinerWord = 0x21;
+    EXPECT_EQ(client->CreateTextureCombiners(2, pointers, nullptr, false, false, words).object, nullptr);
+    fake->refusedCombinerWord = 0x12; // alpha words are not asked about
+    TextureCombinersHandle made = client->CreateTextureCombiners(2, pointers, nullptr, false, false, words);
+    EXPECT_NE(made.object, nullptr);
+    client->DeleteTextureCombiners(made);
+    fake->refusedCombinerWord = 0;
+
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool savedVolume = caps.volumeTextures;
+    envs[1].dimension = kTexDim3D;
+    caps.volumeTextures = false;
+    EXPECT_EQ(client->CreateTextureCombiners(2, pointers, nullptr, false, false).object, nullptr);
+    caps.volumeTextures = true;
+    TextureCombinersHandle volume = client->CreateTextureCombiners(2, pointers, nullptr, false, false);
+    EXPECT_NE(volume.object, nullptr);
+    client->DeleteTextureCombiners(volume);
+    caps.volumeTextures = savedVolume;
+}
+
 TEST_P(ClientOverFake, SurfaceUsageMarksFollowStatistics)
 {
     RenderSurfaceHandle a = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 0, 0);

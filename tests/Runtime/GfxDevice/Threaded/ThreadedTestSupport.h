@@ -61,6 +61,8 @@ public:
         uploaded.assign(data, data + (data ? dataSize : 0));
     }
     void SetTextureName(TextureID, const char* name) override { Record("SetTextureName %s", name); }
+    // 0 takes every combiner word.
+    bool IsCombinerSupported(uint32_t word) const override { return refusedCombinerWord == 0 || word != refusedCombinerWord; }
     void SkinOnGPU(GPUSkinningInfo*, bool last) override { Record("SkinOnGPU %d", last ? 1 : 0); }
     void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const void*, bool) override
     {
@@ -120,6 +122,7 @@ public:
     std::atomic<int> releases{0};
     RenderSurfaceHandle lastColor, lastDepth;
     std::vector<uint8_t> uploaded;
+    uint32_t refusedCombinerWord = 0;
 };
 
 // A skinning info that only keeps its settings.

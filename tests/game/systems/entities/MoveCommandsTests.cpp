@@ -113,10 +113,49 @@ TEST_F(MoveKinds, AWalkStartedOnItsTargetWalksAlongTheForward)
     auto* walk = static_cast<WalkMove*>(c->FindRunningCommand(1));
     ASSERT_NE(walk, nullptr);
     EXPECT_EQ(walk->direction, Vector3f(1, 0, 0));
-    EXPECT_EQ(walk->remaining, 0.0f);
-    walk->remaining = 1.0f; // the forward's length, as the walk measures it
+    EXPECT_EQ(walk->remaining, 1.0f) << "the forward's length";
     Frame(0.5f);
     EXPECT_NEAR(hero->x, 2.5f, 1e-5f);
+    EXPECT_EQ(c->CommandCount(), 1u);
+    Frame(0.5f);
+    EXPECT_NEAR(hero->x, 2.5f, 1e-5f) << "the last half step grounds it where it stands";
+    EXPECT_EQ(c->CommandCount(), 0u);
+}
+
+// The joystick move warns about standing off the walk map when it reports, not every frame.
+TEST_F(MoveKinds, AJoystickMoveOffTheWalkMapWarnsWithEachReport)
+{
+    // The stick pushes to the right, into the blocked cell it stands in: the entity stays.
+    MoveWorld world = GetMoveWorld();
+    world.joystick = [](float& x, float& y) {
+        x = 1.0f;
+        y = 0.0f;
+        return true;
+    };
+    world.viewAxes = [](Vector3f& forward, Vector3f& right) {
+        forward = Vector3f(0, 0, 1);
+        right = Vector3f(1, 0, 0);
+        return true;
+    };
+    SetMoveWorld(world);
+    for (const bool alternate : {false, true})
+    {
+        g_Logged.clear();
+        g_Sent.clear();
+        g_Blocked = {{3, 3}};
+        auto* hero = Object(alternate ? "Hero2" : "Hero", Vector3f(3.5f, 0, 3.5f));
+        EntityController* c = EntityController::Init(hero, -2, true, false);
+        c->StartJoystick(nullptr, 1.0f, alternate);
+        for (int i = 0; i < 12; ++i)
+            Frame(0.1f);
+        int warnings = 0;
+        for (const std::string& line : g_Logged)
+            warnings += line.find("off the walk map") != std::string::npos;
+        ASSERT_GE(g_Sent.size(), 2u) << "the start and one half-second report";
+        EXPECT_LT(g_Sent.size(), 12u);
+        EXPECT_EQ(warnings, alternate ? 0 : static_cast<int>(g_Sent.size())) << alternate;
+        EntityController::RemoveAll();
+    }
 }
 
 TEST_F(MoveKinds, AWalkReportsEveryHalfSecondAndStopsBeforeUnwalkableGround)

@@ -122,11 +122,11 @@ struct ffpMtlFShaderUniform
 	float4	textureEnvColor1;
 	float4	textureEnvColor2;
 	float4	textureEnvColor3;
+	float4	alphaTestReference;
 	float4	textureEnvColor4;
 	float4	textureEnvColor5;
 	float4	textureEnvColor6;
 	float4	textureEnvColor7;
-	float4	alphaTestReference;
 };
 fragment ffpMtlFShaderOutput ffpMtlFShaderMain(
 	ffpMtlFShaderInput mtl_i [[stage_in]],
