@@ -422,6 +422,77 @@ TEST_F(AnimationPlayerTest, CullingTypesThreeAndTwoReadAsVisible)
     EXPECT_EQ(animation->GetCullingType(), 0);
 }
 
+TEST_F(AnimationPlayerTest, AComponentCulledByVisibilityWatchesTheRenderersBelowItOnceItHasStates)
+{
+    Animation* animation = MakeAnimated("Watch");
+    animation->AddClip(MakeLineClip("Blink", 1.0f, 0.0f, 1.0f, kWrapLoop), "Blink");
+    animation->SetCullingType(1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 0u);
+    // A renderer added after the culling type was set is watched once the states are built.
+    GameObject* bulb = MakeChild(animation->GetGameObject(), "Bulb");
+    ASSERT_NE(AddComponentByClassName(*bulb, "MeshRenderer", nullptr), nullptr);
+    EXPECT_EQ(animation->GetStateCount(), 1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 1u);
+    animation->SetCullingType(1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 1u);
+}
+
+namespace
+{
+struct ReportedLine
+{
+    std::string message;
+    int mode;
+    int instanceID;
+};
+
+std::vector<ReportedLine>& ReportedLines()
+{
+    static std::vector<ReportedLine> lines;
+    return lines;
+}
+
+void RecordReportedLine(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode,
+                        int instanceID)
+{
+    ReportedLines().push_back({message, mode, instanceID});
+}
+} // namespace
+
+TEST_F(AnimationPlayerTest, AMissingDefaultClipIsAPlainLogLineAboutTheComponent)
+{
+    Animation* animation = MakeAnimated("Default");
+    animation->AddClip(MakeLineClip("Walk", 1.0f, 0.0f, 1.0f, kWrapLoop), "Walk");
+    animation->SetDefaultClip(MakeLineClip("Elsewhere", 1.0f, 0.0f, 1.0f, kWrapLoop)->GetInstanceID());
+    ReportedLines().clear();
+    SetLogPreprocessHook(&RecordReportedLine);
+    const bool played = animation->PlayDefault(kStopSameLayer);
+    SetLogPreprocessHook(nullptr);
+    EXPECT_FALSE(played);
+    ASSERT_EQ(ReportedLines().size(), 1u);
+    EXPECT_EQ(ReportedLines()[0].message, "Default clip could not be found in attached animations list.");
+    EXPECT_EQ(ReportedLines()[0].mode, kLogModeLog);
+    EXPECT_EQ(ReportedLines()[0].instanceID, animation->GetInstanceID());
+}
+
+TEST_F(AnimationPlayerTest, AQueuedEntryWaitsOnTheLargestRemainingTimeEvenBelowZero)
+{
+    Animation* animation = MakeAnimated("Overdue");
+    animation->AddClip(MakeLineClip("Back", 1.0f, 0.0f, 1.0f, kWrapOnce), "Back");
+    animation->AddClip(MakeLineClip("Next", 1.0f, 0.0f, 1.0f, kWrapOnce), "Next");
+    const double t0 = PlayerNow();
+    animation->Play("Back", kStopSameLayer);
+    // Played backwards from past its end: 4 s beyond the range stop, and still playing.
+    AnimationState* back = animation->GetState("Back");
+    back->SetSpeed(-1.0f);
+    back->SetTime(5.0f);
+    AnimationState* next = animation->QueueCrossFadeState("Next", kCompleteOthers, kStopSameLayer, -1.0f);
+    ASSERT_NE(next, nullptr);
+    animation->UpdateAnimation(t0 + 0.1);
+    EXPECT_TRUE(next->IsEnabled()) << "a remaining time of -3.9 is not above the fade length -1";
+    EXPECT_EQ(animation->GetQueueLength(), 0);
+}
+
 namespace
 {
 // The engine clock for a test: a TimeManager in the manager table, set frame by frame.
