@@ -648,7 +648,8 @@ Motion::~Motion() { m_ObjectUsers.clear(); }
 
 void Motion::AddObjectUser(Object* user)
 {
-    if (user != nullptr && std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
+    // One link per call: a controller that lists the clip twice hears each notice twice.
+    if (user != nullptr)
         m_ObjectUsers.push_back(user);
 }
 

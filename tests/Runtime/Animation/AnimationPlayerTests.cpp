@@ -360,20 +360,20 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
     EXPECT_FLOAT_EQ(state->GetLength(), 3.0f); // the range is read again at once
     EXPECT_EQ(state->TakeDirtyMask() & 1u, 1u);
 
-    // Users are listed once and hear of every change; a destroyed clip leaves its states
-    // without a clip.
+    // Each link hears of every change (a user linked twice, as a controller listing the clip
+    // twice is, hears twice); a destroyed clip leaves its states without a clip.
     clip->AddObjectUser(animation);
     clip->AddObjectUser(animation);
-    EXPECT_EQ(clip->GetObjectUsers().size(), 1u);
+    EXPECT_EQ(clip->GetObjectUsers().size(), 2u);
     MotionChangesHeard() = 0;
     AnimationEvent event;
     event.time = 0.5f;
     event.functionName = "Mid";
     clip->AddEvent(event);
     clip->ClearCurves();
-    EXPECT_EQ(MotionChangesHeard(), 2);
+    EXPECT_EQ(MotionChangesHeard(), 4);
     clip->EnsureQuaternionContinuity(); // tells the playing states only
-    EXPECT_EQ(MotionChangesHeard(), 2);
+    EXPECT_EQ(MotionChangesHeard(), 4);
     clip->RemoveObjectUser(animation);
     EXPECT_TRUE(clip->GetObjectUsers().empty());
     AnimationClip* gone = MakeLineClip("Gone", 1.0f, 0.0f, 1.0f, kWrapLoop);
