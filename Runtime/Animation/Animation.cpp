@@ -55,6 +55,12 @@ double CurrentTime()
 
 bool NameLess(const std::string& a, const std::string& b) { return a < b; }
 
+void ReportDefaultClipMissing(const Animation& animation)
+{
+    MOVRA_REPORT("Default clip could not be found in attached animations list.", kLogModeLog,
+                 animation.GetInstanceID());
+}
+
 bool g_AnimationTrace = false;
 unsigned (*g_AnimationTraceFrameSource)() = nullptr;
 unsigned g_AnimationTraceLastFrame = ~0u;
@@ -217,7 +223,7 @@ void Animation::SetCullingType(int type)
     else if (m_CullingType == kAnimateWhenVisible)
         UnregisterRendererCallbacks();
     m_CullingType = type == 2 || type == 3 ? kAnimateWhenVisible : type;
-    if (m_CullingType == kAnimateWhenVisible)
+    if (m_CullingType == kAnimateWhenVisible && !m_States.empty())
         RegisterRendererCallbacks();
     else if (m_CullingType == kAnimateAlways && m_List == kNoList)
         AddToManager();
@@ -305,7 +311,7 @@ void Animation::OnAfterLoad(int mode)
 {
     Behaviour::OnAfterLoad(mode);
     UnregisterRendererCallbacks();
-    if (m_CullingType == kAnimateWhenVisible)
+    if (m_CullingType == kAnimateWhenVisible && !m_States.empty())
         RegisterRendererCallbacks();
     GameObject* gameObject = GetGameObject();
     if (!m_PlayAutomatically || (mode & 0xD) == 0 || gameObject == nullptr || !gameObject->IsActive() ||
@@ -317,7 +323,7 @@ void Animation::OnAfterLoad(int mode)
     if (AnimationState* state = GetStateByClip(clip))
         PlayStateWithMode(*state, kStopAllLayers);
     else
-        LogString("Default clip could not be found in attached animations list.");
+        ReportDefaultClipMissing(*this);
 }
 
 void Animation::Deactivate(int mode)
@@ -401,6 +407,9 @@ void Animation::BuildAnimationStates()
         state->Init(clip->GetName(), clip, clip->GetWrapMode() != 0 ? clip->GetWrapMode() : m_WrapMode, now);
         m_States.push_back(state);
     }
+    // The renderers are gathered once there are states to show, so those added since load count.
+    if (m_CullingType == kAnimateWhenVisible)
+        RegisterRendererCallbacks();
     m_DirtyMask |= kDirtyRebind | kDirtySort;
     AddToManager();
 }
@@ -516,6 +525,7 @@ void Animation::CrossFade(AnimationState& target, int mode, bool dropQueued, flo
         for (size_t i = m_Queue.size(); i-- > 0;)
         {
             AnimationState* clone = m_Queue[i].state;
+            // A queued clone played by its own name keeps its entry: dropping it would end that play at once.
             if (clone == &target || (!allLayers && clone->GetLayer() != target.GetLayer()))
                 continue;
             clone->Stop();
@@ -610,7 +620,7 @@ bool Animation::PlayDefault(int mode)
     AnimationState* state = GetStateByClip(clip);
     if (state == nullptr)
     {
-        LogString("Default clip could not be found in attached animations list.");
+        ReportDefaultClipMissing(*this);
         return false;
     }
     PlayStateWithMode(*state, mode);
@@ -649,11 +659,17 @@ bool Animation::ProcessQueue()
     bool layerValid = false;
     int layerComputed = 0;
     float layerRemaining = 0.0f;
+    // The largest remaining time of the enabled states (below 0 when all are past their end), 0 with none.
     auto remainingOf = [this](bool allLayers, int layer) {
         float remaining = 0.0f;
+        bool any = false;
         for (const AnimationState* state : m_States)
             if (state->IsEnabled() && (allLayers || state->GetLayer() == layer))
-                remaining = std::max(remaining, RemainingTime(*state));
+            {
+                const float own = RemainingTime(*state);
+                remaining = any ? std::max(remaining, own) : own;
+                any = true;
+            }
         return remaining;
     };
     size_t i = 0;

@@ -179,6 +179,8 @@ public:
 private:
     void LinkToClip(AnimationClip* clip);
     void UnlinkFromClip();
+    // The time a non-looping state ends at, from the wrap mode, the speed's sign and the range.
+    void UpdateStopTime();
     bool UpdateFade(float dt, bool complete);
     void FireEventsOfUpdate(Object& component, double previousTime, float candidate);
     void SeekEventCursor(bool forward, float wrappedTime);

@@ -648,7 +648,8 @@ Motion::~Motion() { m_ObjectUsers.clear(); }
 
 void Motion::AddObjectUser(Object* user)
 {
-    if (user != nullptr && std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
+    // One link per call: a controller that lists the clip twice hears each notice twice.
+    if (user != nullptr)
         m_ObjectUsers.push_back(user);
 }
 
@@ -774,14 +775,14 @@ int TransformComponent(const std::string& property, int components)
 // Position and scale share their steps: find or add the path's curve, merge one component, or
 // remove the whole curve. False when nothing changed and no notice is due.
 bool SetVector3Curve(std::vector<Vector3Curve>& curves, const std::string& path, const std::string& property,
-                     const AnimationCurve* curve, const char* plainName, const char* removalKind,
+                     const AnimationCurve* curve, const char* scriptName, const char* removalKind,
                      const char* fieldName)
 {
     auto found =
         std::find_if(curves.begin(), curves.end(), [&](const Vector3Curve& c) { return c.path == path; });
     if (curve == nullptr)
     {
-        if (property != std::string("m_") + plainName && property != plainName)
+        if (property != fieldName && property != scriptName)
         {
             ErrorString(std::string("Can't remove individual ") + removalKind + " animation curve " + property +
                         " you must remove the entire animation curve with " + fieldName + ".");
@@ -857,13 +858,13 @@ void AnimationClip::SetCurve(const std::string& path, int classID, int32_t scrip
     }
     if (classID == 4 && (StartsWith(property, "m_LocalPosition") || StartsWith(property, "localPosition")))
     {
-        if (SetVector3Curve(m_PositionCurves, path, property, curve, "LocalPosition", "position", "m_LocalPosition"))
+        if (SetVector3Curve(m_PositionCurves, path, property, curve, "localPosition", "position", "m_LocalPosition"))
             ClipWasModified(true);
         return;
     }
     if (transformClass && (StartsWith(property, "m_LocalScale") || StartsWith(property, "localScale")))
     {
-        if (SetVector3Curve(m_ScaleCurves, path, property, curve, "LocalScale", "scale", "m_LocalScale"))
+        if (SetVector3Curve(m_ScaleCurves, path, property, curve, "localScale", "scale", "m_LocalScale"))
             ClipWasModified(true);
         return;
     }

@@ -35,6 +35,8 @@ float WrapAnimationTime(std::pair<float, float> range, int wrapMode, float t)
     }
     else
         return t;
+    if (wrapMode != kWrapLoop && wrapMode != kWrapPingPong)
+        return t;
     const float length = stop - start;
     // A range too short to divide by holds its start (and never yields NaN).
     if (!(length >= 1e-6f))
@@ -42,16 +44,13 @@ float WrapAnimationTime(std::pair<float, float> range, int wrapMode, float t)
     const float u = t - start;
     if (wrapMode == kWrapLoop)
     {
+        // A float remainder may round up onto the stop; a loop never shows its stop time.
         const float wrapped = start + (u - length * std::floor(u / length));
         return wrapped < stop && wrapped >= start ? wrapped : start;
     }
-    if (wrapMode == kWrapPingPong)
-    {
-        const float d = 2.0f * length;
-        const float m = u - d * std::floor(u / d);
-        return start + (length - std::fabs(m - length));
-    }
-    return t;
+    const float d = 2.0f * length;
+    const float m = u - d * std::floor(u / d);
+    return start + (length - std::fabs(m - length));
 }
 
 AnimationState::~AnimationState()
@@ -124,7 +123,8 @@ void AnimationState::RefreshClip()
     }
     m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
     m_ClipVersion = clip != nullptr ? clip->GetVersion() : 0;
-    SetSpeed(m_Speed);
+    // A stop time kept from the old range would end the state at the clip's former length.
+    UpdateStopTime();
     m_DirtyMask |= kDirtyRebind;
 }
 
@@ -223,17 +223,22 @@ void AnimationState::SetSpeed(float speed)
         m_CursorState = kCursorSeek;
     m_Speed = speed;
     m_EffectiveSpeed = speed;
+    UpdateStopTime();
+}
+
+void AnimationState::UpdateStopTime()
+{
     if (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce)
-        m_StopTime = speed < 0.0f ? m_Range.first : m_Range.second;
+        m_StopTime = m_Speed < 0.0f ? m_Range.first : m_Range.second;
     else
-        m_StopTime = speed < 0.0f ? -kStateInfinity : kStateInfinity;
+        m_StopTime = m_Speed < 0.0f ? -kStateInfinity : kStateInfinity;
 }
 
 void AnimationState::SetWrapMode(int wrapMode)
 {
     m_WrapMode = wrapMode;
     m_WrappedTime = WrapAnimationTime(m_Range, wrapMode, static_cast<float>(m_Time));
-    SetSpeed(m_Speed);
+    UpdateStopTime();
 }
 
 void AnimationState::SetEnabled(bool on, double currentTime)

@@ -234,7 +234,6 @@ void Animator::OnAfterLoad(int mode)
     const bool matches = (normal && m_NormalListIndex != -1) || (m_UpdateMode == kUpdateAnimatePhysics && m_FixedListIndex != -1);
     if (!matches)
         RemoveFromManager();
-    m_BindFailed = false;
     BindController();
     InitVisibilityCulling();
     UpdateManagerMembership();
@@ -278,7 +277,6 @@ void Animator::UpdateManagerMembership()
 void Animator::SetAvatar(Avatar* avatar)
 {
     m_Avatar = avatar;
-    m_BindFailed = false;
     ClearBindings();
 }
 
@@ -287,8 +285,6 @@ Avatar* Animator::GetAvatar() const { return m_Avatar; }
 void Animator::SetRuntimeAnimatorController(RuntimeAnimatorController* controller)
 {
     m_Controller = controller;
-    m_BindFailed = false;
-    m_BindWarned = false;
     ClearBindings();
     UpdateManagerMembership();
 }
@@ -349,31 +345,11 @@ bool Animator::IsBoundNoBind() const
 
 bool Animator::IsBound()
 {
-    if (!IsBoundNoBind() && !m_BindFailed && HasControllerReference())
-    {
+    // Without a controller reference nothing can bind: the states of the controllerless path
+    // do not rebuild the avatar part at every call.
+    if (!IsBoundNoBind() && HasControllerReference())
         BindController();
-        if (!IsBoundNoBind() && m_Controller.GetInstanceID() != 0)
-        {
-            // Rebuilt only after a change notice or a new controller, not every frame.
-            m_BindFailed = true;
-            WarnUnresolvedOnce();
-        }
-    }
     return IsBoundNoBind();
-}
-
-void Animator::WarnUnresolvedOnce()
-{
-    if (m_BindWarned)
-        return;
-    m_BindWarned = true;
-    GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
-    if (gameObject == nullptr || !gameObject->IsActive())
-        return;
-    const std::string text = FormatString("Animator on '%s' cannot bind its controller: it does not resolve or has no "
-                                          "animation set.",
-                                          gameObject->GetName());
-    WarningStringObject(text, GetInstanceID());
 }
 
 void Animator::BindController()
@@ -516,8 +492,6 @@ void Animator::ClearBindings()
     m_AvatarRoot = PPtr<Transform>();
     m_ControllerUser.Clear();
     m_AvatarUser.Clear();
-    // A notice (or a new asset) lets a controller that failed to bind try again.
-    m_BindFailed = false;
 }
 
 bool Animator::SampleClip(AnimationClip& clip, float time)
@@ -564,9 +538,13 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
         b.clipMemory->m_Memories[0] == nullptr || b.clipMemory->m_Output == nullptr || workspace == nullptr)
     {
         // Nothing to sample: a humanoid stands in its default pose, and the curves are tried.
-        if (humanoid && b.avatarOutput->m_HumanPose != nullptr && b.avatarBindings != nullptr)
+        if (humanoid && b.avatarOutput->m_HumanPose != nullptr && b.avatarBindings != nullptr &&
+            b.avatarWorkspace->m_BodySkeletonPose != nullptr && b.avatarWorkspace->m_BodySkeletonPoseA != nullptr)
         {
-            *b.avatarOutput->m_HumanPose = HumanPose();
+            const HumanPose identity;
+            Human::RetargetPose(*b.avatarConstant->m_Human, identity, nullptr, b.avatarMemory->m_AvatarX,
+                                *b.avatarOutput->m_HumanPose, *b.avatarWorkspace->m_BodySkeletonPose,
+                                *b.avatarWorkspace->m_BodySkeletonPoseA);
             WriteHumanSkeletonToAvatar(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory,
                                        *b.avatarWorkspace, constant);
             if (b.avatarOutput->m_SkeletonPose != nullptr)
@@ -668,7 +646,7 @@ void Animator::InitVisibilityCulling()
     ReleaseRenderers();
     if (m_CullingMode == kCullBasedOnRenderers)
     {
-        if (Transform* transform = GetAnimatorRoot())
+        if (Transform* transform = dynamic_cast<Transform*>(gameObject->GetTransform()))
             CollectRenderers(*transform);
         if (m_Renderers.empty())
             m_Visible = false;
@@ -1068,6 +1046,7 @@ void Animator::WriteJob()
     {
         if (humanoid && b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
             SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
+        // The root's own curves are written by the root-motion step, on the same transform.
         GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, GetAnimatorRoot());
         return;
     }
@@ -1147,6 +1126,9 @@ void Animator::ApplyBuiltinRootMotion()
 
 void Animator::ApplyRootMotionToScene()
 {
+    // Root motion and the root's curves act on the transform the bindings hang on: with an
+    // avatar matched below the game object, writing the root's curves to the game object too
+    // would apply them twice.
     Transform* transform = GetAnimatorRoot();
     GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
     if (transform == nullptr || gameObject == nullptr)

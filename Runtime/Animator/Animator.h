@@ -276,7 +276,6 @@ private:
     void ReleaseRenderers();
     void CollectRenderers(Transform& transform);
     bool AnyRendererVisible() const;
-    void WarnUnresolvedOnce();
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
@@ -291,9 +290,6 @@ private:
     int m_NormalListIndex = -1;
     int m_FixedListIndex = -1;
     bool m_Visible = false;
-    // A listed Animator whose controller did not bind waits for a notice or a new asset.
-    bool m_BindFailed = false;
-    bool m_BindWarned = false;
     Kelvo::memory::KelvoAllocator m_Allocator;
     AnimatorBindingSet m_Bindings;
     // What SampleClip built (a one-state controller for the clip and its runtime), kept until

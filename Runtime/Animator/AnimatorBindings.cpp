@@ -91,25 +91,11 @@ bool BindIsRectTransform(const Transform& transform)
     return transform.GetClassIdOfInstance() == kBindRectTransformClassId;
 }
 
-// The comparing setters: only a value that differs goes through the notifying setter.
-void BindSetPositionIfChanged(Transform& transform, const Vector3f& v)
-{
-    const Vector3f& old = transform.GetLocalPosition();
-    if (old.x != v.x || old.y != v.y || old.z != v.z)
-        transform.SetLocalPosition(v);
-}
-void BindSetRotationIfChanged(Transform& transform, const Quaternionf& q)
-{
-    const Quaternionf& old = transform.GetLocalRotation();
-    if (old.x != q.x || old.y != q.y || old.z != q.z || old.w != q.w)
-        transform.SetLocalRotation(q);
-}
-void BindSetScaleIfChanged(Transform& transform, const Vector3f& v)
-{
-    const Vector3f& old = transform.GetLocalScale();
-    if (old.x != v.x || old.y != v.y || old.z != v.z)
-        transform.SetLocalScale(v);
-}
+// The comparing setters: a value that moved past the transform's tolerance is stored with its
+// change bit raised; nothing is sent from here (the writers may run on worker threads).
+void BindSetPositionIfChanged(Transform& transform, const Vector3f& v) { transform.SetLocalPositionDeferred(v); }
+void BindSetRotationIfChanged(Transform& transform, const Quaternionf& q) { transform.SetLocalRotationDeferred(q); }
+void BindSetScaleIfChanged(Transform& transform, const Vector3f& v) { transform.SetLocalScaleDeferred(v); }
 
 // Stores one transform value in the style the bindings ask for; direct stores raise the
 // transform's pending change bits, sent later by one notification per root.

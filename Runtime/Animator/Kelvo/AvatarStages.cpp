@@ -87,6 +87,8 @@ void StabilizeFootGoal(bool isLeft, const AvatarConstant& avatar, const AvatarIn
 
         float4 h = QuatRotate(QuatConj(foot.q), {goal.m_X.t.x - foot.t.x, goal.m_X.t.y - foot.t.y,
                                                  goal.m_X.t.z - foot.t.z, 0});
+        // In the foot's own frame with its scale taken out, as the placement below scales it
+        // back: a goal within the allowed speed stays exactly where the clips put it.
         h = {h.x / foot.s.x, h.y / foot.s.y, h.z / foot.s.z, 0};
         const float hl = Length(h);
         if (hl > 0.0f)

@@ -320,6 +320,8 @@ struct staticvector
             const size_t n = std::min<size_t>(count, N);
             for (size_t i = 0; i < n; ++i)
                 transfer.Transfer(m_Data[i], "data");
+            // Surplus items of every kind are skipped (goals too), so the fields after the array
+            // are read from their own place rather than from the surplus.
             const uint64_t surplus = count - n;
             if (surplus && StreamHolds(transfer, surplus, StreamSizeOf<T>()))
                 transfer.GetReader().Skip(static_cast<size_t>(surplus * StreamSizeOf<T>()));

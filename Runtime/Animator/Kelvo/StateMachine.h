@@ -130,6 +130,8 @@ struct alignas(8) StateConstant
         TransferCountedArray(transfer, m_MotionSetCount, m_BlendTreeConstantIndexArray, "m_BlendTreeConstantIndexArray");
         const uint32_t firstCount = m_MotionSetCount;
         TransferCountedArray(transfer, m_MotionSetCount, m_LeafInfoArray, "m_LeafInfoArray");
+        // Differing stored counts would leave one array shorter than the one count both share:
+        // such a constant is refused rather than read past an array.
         if constexpr (TransferFunction::kIsReading)
             if (firstCount != m_MotionSetCount)
                 if (auto* checked = dynamic_cast<memory::CheckedReadAllocator*>(TransferAllocator(transfer)))

@@ -82,6 +82,34 @@ TEST_F(AnimationTest, RotationComponentsMergeIntoOneCurvePerPath)
     EXPECT_TRUE(clip->GetRotationCurves().empty());
 }
 
+TEST_F(AnimationTest, PositionAndScaleCurvesGoWholeByEitherOfTheirNames)
+{
+    AnimationClip* clip = MakeClip("Slide");
+    AnimationCurve x = MakeCurve({{0.0f, 0.0f}, {1.0f, 2.0f}});
+    // A name of neither spelling is a float property: it removes nothing and says nothing.
+    struct Case
+    {
+        const char* removal;
+        bool removes;
+        bool reported;
+    } cases[] = {{"m_LocalPosition", true, false}, {"localPosition", true, false}, {"localPosition.x", false, true},
+                 {"LocalPosition", false, false},  {"m_LocalScale", true, false},  {"localScale", true, false},
+                 {"m_LocalScale.y", false, true},  {"LocalScale", false, false}};
+    for (const Case& c : cases)
+    {
+        const bool scale = std::string(c.removal).find("Scale") != std::string::npos;
+        clip->SetCurve("Arm", 4, 0, scale ? "m_LocalScale.x" : "m_LocalPosition.x", &x);
+        const std::vector<Vector3Curve>& curves = scale ? clip->GetScaleCurves() : clip->GetPositionCurves();
+        ASSERT_EQ(curves.size(), 1u) << c.removal;
+        TestConsoleText().clear();
+        clip->SetCurve("Arm", 4, 0, c.removal, nullptr);
+        EXPECT_EQ(curves.empty(), c.removes) << c.removal;
+        EXPECT_EQ(Logged("you must remove the entire animation curve with"), c.reported) << c.removal;
+        if (!c.removes)
+            clip->SetCurve("Arm", 4, 0, scale ? "m_LocalScale" : "m_LocalPosition", nullptr);
+    }
+}
+
 TEST_F(AnimationTest, RotationCurvesStayCompressedUntilLoadedAndKeepTheirTiming)
 {
     AnimationClip* clip = MakeClip("Swing");

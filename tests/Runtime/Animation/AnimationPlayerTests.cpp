@@ -360,20 +360,20 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
     EXPECT_FLOAT_EQ(state->GetLength(), 3.0f); // the range is read again at once
     EXPECT_EQ(state->TakeDirtyMask() & 1u, 1u);
 
-    // Users are listed once and hear of every change; a destroyed clip leaves its states
-    // without a clip.
+    // Each link hears of every change (a user linked twice, as a controller listing the clip
+    // twice is, hears twice); a destroyed clip leaves its states without a clip.
     clip->AddObjectUser(animation);
     clip->AddObjectUser(animation);
-    EXPECT_EQ(clip->GetObjectUsers().size(), 1u);
+    EXPECT_EQ(clip->GetObjectUsers().size(), 2u);
     MotionChangesHeard() = 0;
     AnimationEvent event;
     event.time = 0.5f;
     event.functionName = "Mid";
     clip->AddEvent(event);
     clip->ClearCurves();
-    EXPECT_EQ(MotionChangesHeard(), 2);
+    EXPECT_EQ(MotionChangesHeard(), 4);
     clip->EnsureQuaternionContinuity(); // tells the playing states only
-    EXPECT_EQ(MotionChangesHeard(), 2);
+    EXPECT_EQ(MotionChangesHeard(), 4);
     clip->RemoveObjectUser(animation);
     EXPECT_TRUE(clip->GetObjectUsers().empty());
     AnimationClip* gone = MakeLineClip("Gone", 1.0f, 0.0f, 1.0f, kWrapLoop);
@@ -420,6 +420,77 @@ TEST_F(AnimationPlayerTest, CullingTypesThreeAndTwoReadAsVisible)
     }
     animation->SetCullingType(0);
     EXPECT_EQ(animation->GetCullingType(), 0);
+}
+
+TEST_F(AnimationPlayerTest, AComponentCulledByVisibilityWatchesTheRenderersBelowItOnceItHasStates)
+{
+    Animation* animation = MakeAnimated("Watch");
+    animation->AddClip(MakeLineClip("Blink", 1.0f, 0.0f, 1.0f, kWrapLoop), "Blink");
+    animation->SetCullingType(1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 0u);
+    // A renderer added after the culling type was set is watched once the states are built.
+    GameObject* bulb = MakeChild(animation->GetGameObject(), "Bulb");
+    ASSERT_NE(AddComponentByClassName(*bulb, "MeshRenderer", nullptr), nullptr);
+    EXPECT_EQ(animation->GetStateCount(), 1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 1u);
+    animation->SetCullingType(1);
+    EXPECT_EQ(animation->GetWatchedRendererCount(), 1u);
+}
+
+namespace
+{
+struct ReportedLine
+{
+    std::string message;
+    int mode;
+    int instanceID;
+};
+
+std::vector<ReportedLine>& ReportedLines()
+{
+    static std::vector<ReportedLine> lines;
+    return lines;
+}
+
+void RecordReportedLine(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode,
+                        int instanceID)
+{
+    ReportedLines().push_back({message, mode, instanceID});
+}
+} // namespace
+
+TEST_F(AnimationPlayerTest, AMissingDefaultClipIsAPlainLogLineAboutTheComponent)
+{
+    Animation* animation = MakeAnimated("Default");
+    animation->AddClip(MakeLineClip("Walk", 1.0f, 0.0f, 1.0f, kWrapLoop), "Walk");
+    animation->SetDefaultClip(MakeLineClip("Elsewhere", 1.0f, 0.0f, 1.0f, kWrapLoop)->GetInstanceID());
+    ReportedLines().clear();
+    SetLogPreprocessHook(&RecordReportedLine);
+    const bool played = animation->PlayDefault(kStopSameLayer);
+    SetLogPreprocessHook(nullptr);
+    EXPECT_FALSE(played);
+    ASSERT_EQ(ReportedLines().size(), 1u);
+    EXPECT_EQ(ReportedLines()[0].message, "Default clip could not be found in attached animations list.");
+    EXPECT_EQ(ReportedLines()[0].mode, kLogModeLog);
+    EXPECT_EQ(ReportedLines()[0].instanceID, animation->GetInstanceID());
+}
+
+TEST_F(AnimationPlayerTest, AQueuedEntryWaitsOnTheLargestRemainingTimeEvenBelowZero)
+{
+    Animation* animation = MakeAnimated("Overdue");
+    animation->AddClip(MakeLineClip("Back", 1.0f, 0.0f, 1.0f, kWrapOnce), "Back");
+    animation->AddClip(MakeLineClip("Next", 1.0f, 0.0f, 1.0f, kWrapOnce), "Next");
+    const double t0 = PlayerNow();
+    animation->Play("Back", kStopSameLayer);
+    // Played backwards from past its end: 4 s beyond the range stop, and still playing.
+    AnimationState* back = animation->GetState("Back");
+    back->SetSpeed(-1.0f);
+    back->SetTime(5.0f);
+    AnimationState* next = animation->QueueCrossFadeState("Next", kCompleteOthers, kStopSameLayer, -1.0f);
+    ASSERT_NE(next, nullptr);
+    animation->UpdateAnimation(t0 + 0.1);
+    EXPECT_TRUE(next->IsEnabled()) << "a remaining time of -3.9 is not above the fade length -1";
+    EXPECT_EQ(animation->GetQueueLength(), 0);
 }
 
 namespace

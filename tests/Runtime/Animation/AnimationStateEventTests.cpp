@@ -166,6 +166,28 @@ TEST_F(AnimationStateEventTest, HandlersThatChangeTimeOrSpeedSteerTheWalk)
     EXPECT_EQ(Names(), (std::vector<std::string>{"b"}));
 }
 
+TEST_F(AnimationStateEventTest, OnlyASpeedMovesACursorPausedAtAnEvent)
+{
+    AnimationClip* clip = ClipWithEvents({{0.2f, "a"}, {0.4f, "b"}, {0.6f, "c"}});
+    AnimationState state;
+    Start(state, clip, kWrapLoop);
+    Handler() = [](AnimationEvent& event, AnimationState* firing) {
+        if (event.functionName == "b")
+            firing->SetSpeed(0.0f);
+    };
+    state.UpdateTime(0.7, m_Target);
+    Handler() = nullptr;
+    EXPECT_EQ(Names(), (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(state.GetEventCursor(), 1);
+    // The normalised speed writes the fields only; a wrap mode sets the stop time only.
+    state.SetSpeedFields(1.0f);
+    state.SetWrapMode(kWrapOnce);
+    state.SetWrapMode(kWrapLoop);
+    EXPECT_EQ(state.GetEventCursor(), 1);
+    state.SetSpeed(1.0f);
+    EXPECT_EQ(state.GetEventCursor(), 2);
+}
+
 TEST_F(AnimationStateEventTest, TinyRangesHoldTheirStartWithoutNaN)
 {
     AnimationClip* clip = MakeClip("Point");
@@ -173,6 +195,10 @@ TEST_F(AnimationStateEventTest, TinyRangesHoldTheirStartWithoutNaN)
     clip->SetCurve("", 4, 0, "probe.v", &point);
     EXPECT_FLOAT_EQ(WrapAnimationTime(std::make_pair(0.5f, 0.5f), kWrapLoop, 3.0f), 0.5f);
     EXPECT_FLOAT_EQ(WrapAnimationTime(std::make_pair(0.5f, 0.5000001f), kWrapPingPong, 3.0f), 0.5f);
+    // Modes that do not wrap divide by nothing and keep their own answer.
+    EXPECT_FLOAT_EQ(WrapAnimationTime(std::make_pair(0.5f, 0.5f), kWrapDefault, 3.0f), 3.0f);
+    EXPECT_FLOAT_EQ(WrapAnimationTime(std::make_pair(0.5f, 0.5f), 3, -1.0f), -1.0f);
+    EXPECT_FLOAT_EQ(WrapAnimationTime(std::make_pair(0.5f, 0.5f), kWrapOnce, 3.0f), 0.5f);
     AnimationState state;
     state.Init("Point", clip, kWrapLoop, 0.0);
     state.SetEnabled(true, 0.0);

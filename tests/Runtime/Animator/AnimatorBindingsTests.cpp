@@ -148,6 +148,27 @@ TEST_F(AnimatorBindingsTest, TransformsBindByPathAndAMissingOneKeepsItsValueInde
     ValueArray::Destroy(values, m_Allocator);
 }
 
+TEST_F(AnimatorBindingsTest, TheComparingSettersRaiseChangeBitsAndSendNothing)
+{
+    const uint32_t hips = PathHash("Hips");
+    AnimationClip* clip = m_Clips.Make("Sway", {TransformBindingOf(hips, 1), TransformBindingOf(hips, 2)}, 7);
+    const AnimationSetBindings& set = Set({clip});
+    m_Bindings = AnimatorGenericBindings::Create(set, *m_Root, nullptr, nullptr, false, m_Allocator);
+    ASSERT_NE(m_Bindings, nullptr);
+    m_Bindings->m_UsesSetters = true; // as with a RectTransform in the hierarchy
+    ValueArray* values = ValueArray::CreateDefault(*m_Bindings->m_BindingConstant->m_ValueConstant, m_Allocator);
+    values->m_PositionValues.Get()[0] = {3, 0, 0, 0};
+    values->m_QuaternionValues.Get()[0] = {0, 0, 0, 1};
+    GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
+    EXPECT_EQ(m_Hips->GetLocalPosition().x, 3.0f);
+    EXPECT_EQ(m_Hips->GetPendingFlags(), kPositionChanged) << "the unchanged rotation raises nothing";
+    GenericBindings::NotifyTransformsChanged(*m_Root, *m_Bindings, nullptr);
+    EXPECT_EQ(m_Hips->GetPendingFlags(), 0);
+    GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
+    EXPECT_EQ(m_Hips->GetPendingFlags(), 0) << "the same value again is no change";
+    ValueArray::Destroy(values, m_Allocator);
+}
+
 TEST_F(AnimatorBindingsTest, ConstantsEqualToTheSceneAreDroppedUntilOneDiffers)
 {
     const uint32_t hips = PathHash("Hips");

@@ -120,33 +120,36 @@ TEST_F(AnimatorManagerTest, WithoutAControllerItIsNeverListed)
     EXPECT_EQ(a->GetNormalListIndex(), -1);
 }
 
-TEST_F(AnimatorManagerTest, AControllerThatCannotBindWarnsOnceAndIsRetriedOnlyAfterANotice)
+namespace
+{
+int g_BindingsCleared = 0;
+void CountBindingsCleared(void*, Object*, int event)
+{
+    if (event == 3)
+        ++g_BindingsCleared;
+}
+} // namespace
+
+TEST_F(AnimatorManagerTest, AControllerThatCannotBindIsTriedAgainAtEveryPassAndSaysNothing)
 {
     TestConsoleText().clear();
     SetConsoleOutputHook(&CaptureTestConsole);
     Animator* a = MakeAnimator("Unbindable");
     ASSERT_NE(a, nullptr);
-    EXPECT_FALSE(a->IsBound());
-    // The avatar part was built once and stays: the failed controller is not rebuilt each frame.
-    const void* memory = a->GetBindings().avatarMemory;
-    EXPECT_NE(memory, nullptr);
+    a->AddEvent(&CountBindingsCleared, nullptr);
+    g_BindingsCleared = 0;
+    // Each try drops the avatar part and builds it again; the Animator stays unbound.
     for (int frame = 0; frame < 3; ++frame)
     {
         EXPECT_FALSE(a->IsBound());
-        EXPECT_EQ(a->GetBindings().avatarMemory, memory);
+        EXPECT_NE(a->GetBindings().avatarMemory, nullptr);
     }
+    EXPECT_EQ(g_BindingsCleared, 3);
     Animator* list[] = {a};
     Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 0.0f);
-    const std::string& text = TestConsoleText();
-    const size_t first = text.find("Animator on 'Unbindable' cannot bind its controller");
-    ASSERT_NE(first, std::string::npos) << text;
-    EXPECT_EQ(text.find("Animator on 'Unbindable'", first + 1), std::string::npos) << text;
-
-    // A change notice drops everything (its handler clears); the next use tries again.
-    a->ClearBindings();
-    EXPECT_EQ(a->GetBindings().avatarMemory, nullptr);
-    EXPECT_FALSE(a->IsBound());
-    EXPECT_NE(a->GetBindings().avatarMemory, nullptr);
+    EXPECT_EQ(g_BindingsCleared, 5) << "both passes try";
+    a->RemoveEvent(&CountBindingsCleared, nullptr);
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
 }
 
 TEST_F(AnimatorManagerTest, AnUnboundAnimatorAnswersNotBoundAndZeroesWithoutMessages)

@@ -158,6 +158,23 @@ TEST_F(KelvoAnimationTest, TheAvatarRootIsTheBestMatchingTransformAndTiesKeepThe
     EXPECT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
 }
 
+TEST_F(KelvoAnimationTest, CullingWatchesTheRenderersOfTheWholeGameObjectNotOnlyTheAvatarRoot)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject* character = Node("Character", nullptr);
+    GameObject* body = Node("Body", character);
+    Node("Decoy", body);
+    GameObject* arm = Node("Arm", body);
+    Node("Hand", arm);
+    GameObject* cape = Node("Cape", character); // beside the matched root
+    ASSERT_NE(AddComponentByClassName(*cape, "MeshRenderer", nullptr), nullptr);
+    Animator* animator = AddAnimator(character);
+    animator->SetAvatar(avatar);
+    ASSERT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+    animator->SetCullingMode(Animator::kCullBasedOnRenderers);
+    EXPECT_EQ(animator->GetWatchedRendererCount(), 1);
+}
+
 TEST_F(KelvoAnimationTest, BoneServicesOfAStrippedAnimator)
 {
     IAnimation* animation = GetAnimationInterface();
@@ -682,6 +699,40 @@ TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
                                               : (std::vector<std::string>{"move"}));
     }
     layer.m_IKPass = wasIK;
+    DestroyObjectImmediately(made[0]);
+}
+
+TEST_F(DancerWorkersTest, SamplingAClipWithoutMusclesStandsAHumanoidInItsDefaultPose)
+{
+    const Skeleton& skeleton = *m_Rig.skeleton;
+    std::vector<GameObject*> made(skeleton.m_Count, nullptr);
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+    {
+        const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
+        const xform& x = m_Rig.bind->m_X.Get()[i];
+        made[i] = Node(m_Rig.names[i].c_str(), parent >= 0 ? made[static_cast<size_t>(parent)] : nullptr,
+                       Vector3f{x.t.x, x.t.y, x.t.z});
+        TransformOf(made[i])->SetLocalRotation(Quaternionf{x.q.x, x.q.y, x.q.z, x.q.w});
+    }
+    Animator* animator = AddAnimator(made[0]);
+    animator->SetAvatar(m_Avatar);
+    auto* bare = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+    bare->SetName("Bare");
+    bare->SetAnimationType(3);
+    m_Made.push_back(bare->GetInstanceID());
+    EXPECT_FALSE(animator->SampleClip(*bare, 0.0f));
+    // The muscles at zero keep every bone where the rig puts it; nothing collapses onto its
+    // parent. The hips follow the pose's root, which stands at the avatar's origin.
+    for (uint32_t i = 1; i < skeleton.m_Count; ++i)
+    {
+        if (m_Rig.names[i] == "Hips")
+            continue;
+        const xform& x = m_Rig.bind->m_X.Get()[i];
+        const Vector3f p = TransformOf(made[i])->GetLocalPosition();
+        EXPECT_NEAR(p.x, x.t.x, 1e-4f) << m_Rig.names[i];
+        EXPECT_NEAR(p.y, x.t.y, 1e-4f) << m_Rig.names[i];
+        EXPECT_NEAR(p.z, x.t.z, 1e-4f) << m_Rig.names[i];
+    }
     DestroyObjectImmediately(made[0]);
 }
 } // namespace
