@@ -832,6 +832,7 @@ bool LuaUIManager::removeUIById(const int64_t* uid)
         Log("removeUIById:", "failed: guid is nil.");
         return false;
     }
+    // Identifier 0 names the root, which stays: without it the manager could hold no view.
     ViewInfo* info = uid != nullptr && *uid != 0 ? getViewInfoById(*uid) : nullptr;
     if (info == nullptr)
     {
