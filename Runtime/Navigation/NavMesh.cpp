@@ -300,6 +300,7 @@ void nmNavMesh::destroy(nmNavMesh* mesh)
 
 nmResult nmNavMesh::initTileGrid(const nmMeshGridParams& params, int capacity)
 {
+    // A grid set up twice would leak its slots; a zero or non-finite cell size makes every cell lookup divide by it.
     if (capacity < 0 || !(params.tileWidth > 0.0f) || !(params.tileHeight > 0.0f) ||
         !std::isfinite(params.tileWidth) || !std::isfinite(params.tileHeight) || m_tiles != nullptr)
         return NAV_FAILURE | NAV_INVALID_PARAM;
@@ -322,6 +323,7 @@ nmResult nmNavMesh::initTileGrid(const nmMeshGridParams& params, int capacity)
     const int saltBits = std::min(31, 32 - static_cast<int>(tileBits) - static_cast<int>(polyBits));
     if (saltBits < 10)
         return NAV_FAILURE | NAV_INVALID_PARAM;
+    // Slots past the tile bits could not be told apart by their handles.
     if (static_cast<uint32_t>(capacity) > (1u << tileBits))
         return NAV_FAILURE | NAV_INVALID_PARAM;
 
@@ -520,6 +522,7 @@ nmResult nmNavMesh::InitFromData(const uint8_t* set, size_t size)
 
 nmResult nmNavMesh::restoreTileFromSet(const uint8_t* set, size_t size, int slotIndex)
 {
+    // Checked before the unload: there is no slot to unload outside the grid.
     if (slotIndex < 0 || slotIndex >= m_maxTiles)
         return NAV_FAILURE;
     nmMeshTile& slot = m_tiles[slotIndex];
@@ -633,6 +636,7 @@ const nmMeshTile* nmNavMesh::tileByHandle(nmPolyHandle ref) const
     const uint32_t it = decodeTile(ref);
     if (static_cast<int>(it) >= m_maxTiles)
         return nullptr;
+    // An empty slot gives null as well: its record has no header for the caller to read.
     if (m_tiles[it].salt != decodeSalt(ref) || m_tiles[it].header == nullptr)
         return nullptr;
     return &m_tiles[it];
@@ -733,6 +737,7 @@ nmResult nmNavMesh::LoadTileData(uint8_t* data, int dataSize, int flags, nmPolyH
             prev->next = cur->next;
         tile = target;
         tile->salt = decodeSalt(lastRef);
+        // Salt 0 is never a slot's salt: slot 0 would then hand out handle 0 for its polygon 0.
         if (tile->salt == 0)
             tile->salt = 1;
     }

@@ -157,7 +157,7 @@ nmPolyHandle nmNavMesh::addDynamicConnection(const float* start, const float* en
     nmVcopy(con->snappedStart, startPt);
     nmVcopy(con->snappedEnd, endPt);
     con->reserved2 = 0;
-    con->flags = 1u << (area & 31);
+    con->flags = 1u << (area & 31); // an area past 31 would shift past the flag word
     con->area = area;
 
     const nmPolyHandle handle = encodePolyId(startTile->salt, static_cast<uint32_t>(startSlot),

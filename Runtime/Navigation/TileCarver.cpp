@@ -50,7 +50,15 @@ nmCarveWorkspace::~nmCarveWorkspace()
 
 void nmCarveWorkspace::setQuantum(float tileWidth)
 {
-    // One step of tileWidth / 16384: finite for every tile width.
+    // One over the whole number of steps of tileWidth / 16384 that fit into one unit.
+    const float steps = std::trunc(1.0f / (tileWidth * (1.0f / 16384.0f)));
+    if (steps >= 1.0f && std::isfinite(steps))
+    {
+        m_q = 1.0f / steps;
+        return;
+    }
+    // A tile 16384 units or wider fits no whole step into a unit (the quantum would be infinite
+    // and every snapped vertex no number): its width holds 16384 steps instead.
     const float q = tileWidth / 16384.0f;
     m_q = (q > 0.0f && std::isfinite(q)) ? q : 1.0f / 16384.0f;
 }
@@ -219,7 +227,7 @@ void nmCarveWorkspace::linkNeighbours()
             for (int32_t k = first[v1]; k >= 0; k = edges[k].nextOfVert)
             {
                 Edge& edge = edges[k];
-                if (edge.vert[1] == v0 && !edge.matched)
+                if (edge.vert[1] == v0)
                 {
                     edge.poly[1] = static_cast<uint16_t>(p);
                     edge.polyEdge[1] = static_cast<uint8_t>(e);
@@ -277,6 +285,7 @@ uint8_t* nmBuildTileData(const nmCarveWorkspace& ws, const nmTileSource& src, co
         else
             DT += p.vertCount - 2;
     }
+    // Vertex and polygon indices of a tile are 16 bits wide.
     if (V + 2 * c > 0xFFFF || G + c > 0xFFFF)
         return nullptr;
     const int64_t size = 104 + 12 * int64_t(V + 2 * c) + 36 * int64_t(G + c) + 12 * (S + 4 * int64_t(c)) +
@@ -818,6 +827,7 @@ nmCarveResult nmCarveTile(nmNavMesh* mesh, const nmMeshTile* tile, int count, co
             {
                 if (!ws.addPolygon(pieces[pi].verts, pieces[pi].count, poly.area, origin, true))
                 {
+                    // The vertex hash holds 16-bit indices: a tile past them is left uncarved.
                     if (ws.overflowed())
                     {
                         if (logError != nullptr)

@@ -95,7 +95,7 @@ public:
     nmCarveWorkspace(const nmCarveWorkspace&) = delete;
     nmCarveWorkspace& operator=(const nmCarveWorkspace&) = delete;
 
-    // Quantum of a tile of this width (tile width / 16384, so it stays finite for any width).
+    // Quantum of a tile of this width: one over the whole steps of width / 16384 in one unit.
     void setQuantum(float tileWidth);
     float quantum() const { return m_q; }
     void snap(const float* p, float* out) const;

@@ -309,6 +309,7 @@ void Cloth::DestroyCloth()
         m_KitScene->ReleaseCloth(m_KitCloth);
     m_KitCloth = nullptr;
     m_KitScene = nullptr;
+    // The request belonged to the kit cloth that is gone: a new one starts awake.
     m_AsleepOnRequest = false;
     m_SimulatedVertexCount = m_KitVertexCount = m_RenderVertexCount = 0;
     m_SimulatedIndexCount = m_KitIndexCount = m_RenderIndexCount = 0;

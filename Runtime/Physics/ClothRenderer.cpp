@@ -247,6 +247,7 @@ void ClothRenderer::BecameVisible()
 void ClothRenderer::BecameInvisible()
 {
     Renderer::BecameInvisible();
+    // One request at most: becoming visible withdraws only one.
     if (!m_PauseWhenNotVisible || m_PausedByMe)
         return;
     if (InteractiveCloth* cloth = GetCloth())

@@ -376,6 +376,7 @@ Mesh* DetailDatabase::BuildPatchMesh(int column, int row, int renderMode, float 
                                                static_cast<float>(std::min(e, cap)) * density);
                 for (int instance = 0; instance < k; ++instance)
                 {
+                    // The count sized the buffers: nothing is placed past it.
                     if (static_cast<int>(positions.size()) + n > vertexCount)
                         break;
                     const float f1 = random.NextFraction();

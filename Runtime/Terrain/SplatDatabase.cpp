@@ -72,7 +72,8 @@ void BlendBaseMap(int size, const std::vector<BaseMapSampler>& samplers, const u
                 b += (texel[2] * weight) >> 8;
                 xPosition[s] = (xPosition[s] + samplers[s].xStep) & samplers[s].xMask;
             }
-            // Each channel saturates on its own: a sum above 255 never spills into the next.
+            // Each channel saturates on its own: a sum above 255 carried into the next channel would
+            // tint it (and give alpha a value where a splat lies).
             out[0] = static_cast<uint8_t>(std::min(r, 255u));
             out[1] = static_cast<uint8_t>(std::min(g, 255u));
             out[2] = static_cast<uint8_t>(std::min(b, 255u));
@@ -198,13 +199,19 @@ int SplatDatabase::GetAlphamapBytes(std::vector<uint8_t>& output)
     std::vector<ColorRGBA32> texels;
     for (size_t i = 0; i < m_AlphaTextures.size(); ++i)
     {
-        if (4 * i >= n)
-            break;
         Texture2D* texture = m_AlphaTextures[i].Get();
+        const bool fits = texture != nullptr && texture->GetDataWidth() == r && texture->GetDataHeight() == r;
+        if (!fits)
+        {
+            std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is invalid", static_cast<int>(i));
+            ErrorStringObject(message, owner);
+            continue;
+        }
+        // An alphamap past the splats is checked but has no weights to give.
+        if (4 * i >= n)
+            continue;
         texels.assign(pixels, ColorRGBA32());
-        const bool usable = texture != nullptr && texture->GetDataWidth() == r && texture->GetDataHeight() == r &&
-                            texture->GetPixels32(0, texels.data());
-        if (!usable)
+        if (!texture->GetPixels32(0, texels.data()))
         {
             std::snprintf(message, sizeof(message), "splatdatabase alphamap %d is invalid", static_cast<int>(i));
             ErrorStringObject(message, owner);
@@ -291,6 +298,7 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
         }
         if (texture->GetStoredColorSpace() != 0)
             linear = true;
+        // A tile size of zero or less gives no tile count: the sampler's steps would not be numbers.
         if (!(splat.tileSize.x > 0.0f) || !(splat.tileSize.y > 0.0f))
         {
             std::snprintf(message, sizeof(message), "Terrain splat %d has a tile size that is not positive.",

@@ -210,6 +210,7 @@ DetailRenderStats TerrainDetailRenderer::RenderView(const View& view, Camera* ca
     ++m_FrameCounter;
     m_TerrainSize = data->GetHeightmap().GetSize();
     const int N = details.GetPatchCount();
+    // A terrain without extent has no patch window: the window divides by its size.
     if (N == 0 || !(m_TerrainSize.x > 0.0f) || !(m_TerrainSize.z > 0.0f))
         return stats;
 

@@ -49,6 +49,7 @@ void ReleaseRendererSet(TerrainRendererSet& set)
 }
 } // namespace
 
+// The renderers go with the array: nothing else owns them.
 void TerrainRenderHost::Cleanup() { ReleaseRenderers(); }
 
 TerrainData* TerrainRenderHost::GetTerrainData() const { return ResolveTerrainData(terrainData); }
@@ -128,6 +129,7 @@ float TerrainRenderHost::SampleHeight(const Vector3f& position) const
     const Heightmap& heightmap = data->GetHeightmap();
     const Vector3f size = heightmap.GetSize();
     const Vector3f terrain = GetPosition();
+    // A terrain without extent has no point to sample: the quotients would not be numbers.
     if (!(size.x > 0.0f) || !(size.z > 0.0f))
         return 0.0f;
     return heightmap.GetInterpolatedHeight((position.x - terrain.x) / size.x, (position.z - terrain.z) / size.z);
@@ -196,18 +198,21 @@ void TerrainRenderHost::OnTerrainChanged(int flags)
 
 void TerrainRenderHost::ApplyPendingChanges()
 {
-    for (TerrainRendererSet& set : m_RendererSets)
-    {
-        if ((pendingChangeFlags & (kTerrainHeightmap | kTerrainTreeInstances)) != 0 && set.treeRenderer)
-            set.treeRenderer->ReloadTrees();
-        if ((pendingChangeFlags & kTerrainDelayedHeightmapUpdate) != 0)
+    const int flags = pendingChangeFlags;
+    if ((flags & kTerrainDelayedHeightmapUpdate) != 0)
+        for (TerrainRendererSet& set : m_RendererSets)
             set.patchRenderer->ReloadErrors();
-        if ((pendingChangeFlags & kTerrainHeightmap) != 0)
-        {
-            set.patchRenderer->Reload();
+    if ((flags & (kTerrainHeightmap | kTerrainTreeInstances)) != 0)
+        for (TerrainRendererSet& set : m_RendererSets)
+            if (set.treeRenderer)
+                set.treeRenderer->ReloadTrees();
+    if ((flags & kTerrainHeightmap) != 0)
+    {
+        for (TerrainRendererSet& set : m_RendererSets)
             if (set.detailRenderer)
                 set.detailRenderer->ClearCaches();
-        }
+        for (TerrainRendererSet& set : m_RendererSets)
+            set.patchRenderer->Reload();
     }
     pendingChangeFlags = 0;
 }
@@ -303,6 +308,7 @@ bool TerrainManager::GetInterpolatedHeight(Object* object, const Vector3f& posit
     if (data == nullptr)
         return false;
     const Vector3f size = data->GetHeightmap().GetSize();
+    // A terrain without extent covers no point.
     if (!(size.x > 0.0f) || !(size.z > 0.0f))
         return false;
     const float u = (point.x - position.x) / size.x;

@@ -113,6 +113,11 @@ PatchNode* TerrainPatchRenderer::GetNode(int x, int y, int level)
 
 PatchNode* TerrainPatchRenderer::FindNode(int x, int y, int level)
 {
+    return FindNode(x, y, level, nullptr, nullptr, nullptr);
+}
+
+PatchNode* TerrainPatchRenderer::FindNode(int x, int y, int level, TerrainPatchRenderer** owner, int* ox, int* oy)
+{
     TerrainPatchRenderer* at = this;
     // A diagonal step crosses at most two links.
     for (int hop = 0; hop < 3 && at != nullptr; ++hop)
@@ -121,7 +126,15 @@ PatchNode* TerrainPatchRenderer::FindNode(int x, int y, int level)
             return nullptr;
         const int n = 1 << (at->m_Levels - level);
         if (x >= 0 && y >= 0 && x < n && y < n)
+        {
+            if (owner != nullptr)
+                *owner = at;
+            if (ox != nullptr)
+                *ox = x;
+            if (oy != nullptr)
+                *oy = y;
             return at->GetNode(x, y, level);
+        }
         if (x == -1)
         {
             at = at->m_Neighbours[kLeft];
@@ -239,26 +252,11 @@ void TerrainPatchRenderer::RestrictVisit(int x, int y, int level)
         return;
     for (int i = 0; i < 4; ++i)
     {
-        const int nx = x + kNeighbourStep[i][0];
-        const int ny = y + kNeighbourStep[i][1];
-        // Find the renderer holding the neighbour so its parent is looked up there.
-        TerrainPatchRenderer* owner = this;
-        int ox = nx;
-        int oy = ny;
-        const int n = 1 << (m_Levels - level);
-        if (nx == -1 || nx == n || ny == -1 || ny == n)
-        {
-            owner = nx == -1 ? m_Neighbours[kLeft] : nx == n ? m_Neighbours[kRight] : ny == n ? m_Neighbours[kTop]
-                                                                                             : m_Neighbours[kBottom];
-            if (owner == nullptr || owner->m_Levels < level)
-                continue;
-            const int on = 1 << (owner->m_Levels - level);
-            ox = nx == -1 ? on - 1 : nx == n ? 0 : nx;
-            oy = ny == -1 ? on - 1 : ny == n ? 0 : ny;
-            if (ox >= on || oy >= on)
-                continue;
-        }
-        PatchNode* neighbour = owner->GetNode(ox, oy, level);
+        // The neighbour the edge mask sees, in the renderer that holds it: its parent is looked up there.
+        TerrainPatchRenderer* owner = nullptr;
+        int ox = 0;
+        int oy = 0;
+        PatchNode* neighbour = FindNode(x + kNeighbourStep[i][0], y + kNeighbourStep[i][1], level, &owner, &ox, &oy);
         if (neighbour == nullptr || neighbour->state != PatchNode::kCovered || level == owner->m_Levels)
             continue;
         PatchNode* parent = owner->GetNode(ox / 2, oy / 2, level + 1);
@@ -272,12 +270,11 @@ void TerrainPatchRenderer::ForceSplit(int x, int y, int level)
     PatchNode* node = GetNode(x, y, level);
     if (node == nullptr || level == 0)
         return;
-    if (level < m_Levels)
-    {
-        PatchNode* parent = GetNode(x / 2, y / 2, level + 1);
-        if (parent != nullptr && parent->state == PatchNode::kCovered)
-            ForceSplit(x / 2, y / 2, level + 1);
-    }
+    // A covered node is split into view by splitting its parent first, whether that parent is
+    // covered too or is the drawn patch covering it: stopping below a drawn parent would leave
+    // every covered node as it is, and neighbours more than one level apart.
+    if (level < m_Levels && node->state == PatchNode::kCovered)
+        ForceSplit(x / 2, y / 2, level + 1);
     if (node->state != PatchNode::kDrawn)
         return;
     for (int k = 0; k < 4; ++k)
@@ -567,6 +564,7 @@ void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings
             node.vbo = device->CreateVBO();
         if (node.vbo == nullptr)
             return;
+        // A buffer from the free list still holds the patch it last drew.
         node.flags |= PatchNode::kRebuildVertices | PatchNode::kRebuildIndices;
     }
     Heightmap& heightmap = data->GetHeightmap();

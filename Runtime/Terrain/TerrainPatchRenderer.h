@@ -105,6 +105,8 @@ public:
     PatchNode* GetNode(int x, int y, int level);
     // The node at (x, y, level) here or, past an edge, in the linked neighbour.
     PatchNode* FindNode(int x, int y, int level);
+    // The same, also naming the renderer that holds the node and the node's place there.
+    PatchNode* FindNode(int x, int y, int level, TerrainPatchRenderer** owner, int* ox, int* oy);
     int ComputeEdgeMask(int x, int y, int level);
     void SetLightmapIndex(int index) { m_LightmapIndex = index; }
     int GetLightmapIndex() const { return m_LightmapIndex; }

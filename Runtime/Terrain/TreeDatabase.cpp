@@ -201,6 +201,7 @@ void TreeDatabase::ReseatOnHeights(TreeInstance& tree) const
 {
     const Heightmap& heightmap = m_TerrainData->GetHeightmap();
     const float height = heightmap.GetSize().y;
+    // A flat terrain of height 0 seats every tree at 0 rather than at a quotient that is no number.
     tree.position.y =
         height > 0.0f ? heightmap.GetInterpolatedHeight(tree.position.x, tree.position.z) / height : 0.0f;
 }

@@ -256,6 +256,7 @@ void TreeImposterAtlas::RenderImposter(const Rectf& area, TreePrototypeRenderDat
     for (size_t i = 0; i < prototype.imposterMaterials.size(); ++i)
     {
         Material* material = prototype.imposterMaterials[i];
+        // A material slot past the mesh's sub-meshes has nothing to draw.
         if (material == nullptr || static_cast<int>(i) >= mesh->GetSubMeshCount())
             continue;
         const int passes = material->GetPassCount();

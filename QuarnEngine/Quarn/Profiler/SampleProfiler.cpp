@@ -340,9 +340,17 @@ std::string FunctionKey(const lua_Debug& ar)
     size_t srcLen = std::strlen(ar.short_src);
     if (srcLen > 54)
         return ar.short_src;
-    char line[24];
-    std::snprintf(line, sizeof(line), "%04d", ar.linedefined);
-    return std::string(ar.short_src) + ":" + line;
+    const int line = ar.linedefined;
+    std::string key = std::string(ar.short_src) + ":";
+    // Past '~' the thousands character would leave ASCII and, past 255, wrap onto the keys of
+    // other lines: such lines (and a negative one) are written in decimal.
+    if (line < 0 || line / 1000 > '~' - '0')
+        return key + std::to_string(line);
+    key += static_cast<char>('0' + line / 1000);
+    key += static_cast<char>('0' + line / 100 % 10);
+    key += static_cast<char>('0' + line / 10 % 10);
+    key += static_cast<char>('0' + line % 10);
+    return key;
 }
 }
 

@@ -47,8 +47,8 @@ float PerStatOverhead();
 float PerGetTimeOverhead();
 float HighThreshold();
 lua_State* ProfiledState();
-// "short_src:NNNN" (decimal line, at least four digits), short_src alone past 54
-// characters, the native function's name or "UNKNOWN".
+// "short_src:TNNN" (four characters: the thousands, each added to '0', so line 12345 gives
+// "<345"), short_src alone past 54 characters, the native function's name or "UNKNOWN".
 std::string FunctionKey(const lua_Debug& ar);
 }
 

@@ -266,6 +266,75 @@ TEST_F(PatchTest, RestrictionCrossesLinkedTerrains)
     }
 }
 
+TEST_F(PatchTest, RestrictionSplitsAPatchTwoLevelsCoarserThanItsNeighbour)
+{
+    // Level 0 patches at cells x = 2..3 beside the level 2 patch from x = 4: the drawn patch
+    // over the coarse side is split until no two neighbours differ by more than one level.
+    TerrainData* data = NewData(3, 12000.0f);
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    for (int level = 0; level <= 3; ++level)
+        for (int y = 0; y < (1 << (3 - level)); ++y)
+            for (int x = 0; x < (1 << (3 - level)); ++x)
+                renderer.GetNode(x, y, level)->state = PatchNode::kCovered;
+    renderer.GetNode(0, 0, 3)->state = PatchNode::kSplit;
+    renderer.GetNode(0, 0, 2)->state = PatchNode::kSplit;
+    for (const auto& [x, y] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}})
+        renderer.GetNode(x, y, 2)->state = PatchNode::kDrawn;
+    renderer.GetNode(1, 0, 1)->state = PatchNode::kSplit;
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{0, 1}, std::pair{1, 1}})
+        renderer.GetNode(x, y, 1)->state = PatchNode::kDrawn;
+    for (const auto& [x, y] : {std::pair{2, 0}, std::pair{3, 0}, std::pair{2, 1}, std::pair{3, 1}})
+        renderer.GetNode(x, y, 0)->state = PatchNode::kDrawn;
+    ExpectExactCover(renderer);
+    ASSERT_EQ(LevelOfCell(renderer, 4, 0) - LevelOfCell(renderer, 3, 0), 2);
+    renderer.RestrictNeighbourLevels();
+    ExpectExactCover(renderer);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+        {
+            const int here = LevelOfCell(renderer, x, y);
+            const int right = x + 1 < 8 ? LevelOfCell(renderer, x + 1, y) : here;
+            const int above = y + 1 < 8 ? LevelOfCell(renderer, x, y + 1) : here;
+            EXPECT_LE(std::abs(here - right), 1) << x << "," << y;
+            EXPECT_LE(std::abs(here - above), 1) << x << "," << y;
+        }
+    EXPECT_EQ(renderer.GetNode(1, 0, 2)->state, PatchNode::kSplit);
+}
+
+TEST_F(PatchTest, RestrictionAcrossALinkLooksAtTheNodeTheEdgeMaskSees)
+{
+    // a has 2 levels (4 level-0 patches a side), its left neighbour b has 3 (8 a side). Past a's
+    // left edge both the edge mask and the restriction take b's column 3, the column a's own
+    // count gives.
+    TerrainData* small = NewData(2, 12000.0f);
+    TerrainData* large = NewData(3, 12000.0f);
+    TerrainPatchRenderer a(small->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    TerrainPatchRenderer b(large->GetInstanceID(), Vector3f(-256, 0, 0), -1);
+    a.SetNeighbours(&b, nullptr, nullptr, nullptr);
+    const auto setAll = [](TerrainPatchRenderer& r, int state) {
+        for (int level = 0; level <= r.GetLevels(); ++level)
+            for (int y = 0; y < (1 << (r.GetLevels() - level)); ++y)
+                for (int x = 0; x < (1 << (r.GetLevels() - level)); ++x)
+                    r.GetNode(x, y, level)->state = state;
+    };
+    // b: the root alone is drawn. a: split down to level 0 in its lower left quarter.
+    setAll(b, PatchNode::kCovered);
+    b.GetNode(0, 0, 3)->state = PatchNode::kDrawn;
+    setAll(a, PatchNode::kCovered);
+    a.GetNode(0, 0, 2)->state = PatchNode::kSplit;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            a.GetNode(x, y, 1)->state = x == 0 && y == 0 ? PatchNode::kSplit : PatchNode::kDrawn;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x)
+            a.GetNode(x, y, 0)->state = PatchNode::kDrawn;
+    ASSERT_EQ(a.FindNode(-1, 0, 0), b.GetNode(3, 0, 0));
+    a.RestrictNeighbourLevels();
+    EXPECT_EQ(b.GetNode(3, 0, 0)->state, PatchNode::kDrawn);
+    EXPECT_EQ(b.GetNode(1, 0, 1)->state, PatchNode::kSplit);
+    EXPECT_EQ(b.GetNode(7, 0, 0)->state, PatchNode::kCovered);
+}
+
 TEST(BaseMap, NoSplatsIsWhite)
 {
     std::vector<uint8_t> out(4 * 4 * 4, 0);

@@ -402,6 +402,28 @@ TEST_F(TerrainTest, ResolutionsPastTheLargestAreToldAndBroughtDown)
     }
 }
 
+TEST_F(TerrainTest, EveryAlphamapIsCheckedAlsoPastTheSplatsItServes)
+{
+    // One splat needs alphamap 0 only; a missing alphamap 1 is still told, as null and as invalid.
+    TerrainData* data = NewTerrainData();
+    SplatDatabase& splats = data->GetSplatDatabase();
+    splats.SetAlphamapResolution(4);
+    splats.GetSplatPrototypes().resize(1);
+    Texture2D* first = splats.CreateAlphamapTexture(ColorRGBAf(1.0f, 0.0f, 0.0f, 0.0f));
+    ASSERT_NE(first, nullptr);
+    m_Made.push_back(first->GetInstanceID());
+    splats.GetAlphaTextures() = {PPtr<Texture2D>(first), PPtr<Texture2D>()};
+    TestConsoleText().clear();
+    std::vector<uint8_t> weights;
+    EXPECT_EQ(splats.GetAlphamapBytes(weights), 4);
+    ASSERT_EQ(weights.size(), 16u);
+    for (uint8_t w : weights)
+        EXPECT_EQ(w, 255);
+    EXPECT_NE(TestConsoleText().find("splatdatabase alphamap 1 is null"), std::string::npos) << TestConsoleText();
+    EXPECT_NE(TestConsoleText().find("splatdatabase alphamap 1 is invalid"), std::string::npos) << TestConsoleText();
+    EXPECT_EQ(TestConsoleText().find("alphamap 0"), std::string::npos) << TestConsoleText();
+}
+
 TEST_F(TerrainTest, ColliderRaysMeetTheInterpolatedHeights)
 {
     TerrainData* data = NewHills(2, Vector3f(1.5f, 40.0f, 2.0f));

@@ -211,8 +211,7 @@ void LBSMapViewBase::setAnnotationAttr(CustomMAAnnotationView* view, const LBSMa
         layoutAnnotations();
     }
     // The native view's rotation: kept in its layer transform (the compositor draws it upright).
-    if (marker.rotate != 0.0)
-        uiMgr->animateRotation(uiMgr->getViewNameById(guid), marker.rotate, 0.0);
+    uiMgr->setRotation(native, marker.rotate);
 }
 
 void LBSMapViewBase::addArc(const CLLocationCoordinate2D&, const CLLocationCoordinate2D&, int32_t, double, double)

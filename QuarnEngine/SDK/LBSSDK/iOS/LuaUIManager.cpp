@@ -706,6 +706,21 @@ void LuaUIManager::resetTransform(UIView* view)
     ApplyLayer(view, found->second, 0.0);
 }
 
+void LuaUIManager::setRotation(UIView* view, double degrees)
+{
+    if (view == nullptr)
+        return;
+    Layer& layer = LayerOf(view);
+    const LBSTransform before = layer.transform;
+    const double angle = static_cast<float>(degrees / 180.0 * M_PI);
+    const double c = std::cos(angle), s = std::sin(angle);
+    layer.transform = LBSTransform{c, s, -s, c, 0.0, 0.0};
+    // A scale or offset that is dropped shows in the frame; the rotation is kept in the transform only.
+    if (std::hypot(before.a, before.b) != 1.0 || std::hypot(before.c, before.d) != 1.0 || before.tx != 0.0 ||
+        before.ty != 0.0)
+        ApplyLayer(view, layer, 0.0);
+}
+
 void LuaUIManager::animateScale(const std::string& name, double scaleX, double scaleY, double seconds)
 {
     UIView* view = getViewByName(name);
@@ -832,6 +847,7 @@ bool LuaUIManager::removeUIById(const int64_t* uid)
         Log("removeUIById:", "failed: guid is nil.");
         return false;
     }
+    // Identifier 0 names the root, which stays: without it the manager could hold no view.
     ViewInfo* info = uid != nullptr && *uid != 0 ? getViewInfoById(*uid) : nullptr;
     if (info == nullptr)
     {

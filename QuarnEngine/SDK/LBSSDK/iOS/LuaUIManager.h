@@ -159,6 +159,8 @@ public:
     const LBSTransform* transformOf(const UIView* view) const;
     const std::vector<LBSLayerAnimation>* animationsOf(const UIView* view) const;
     void resetTransform(UIView* view);
+    // The view's transform becomes a rotation by the angle (degrees), at once.
+    void setRotation(UIView* view, double degrees);
 
     // A touch on `view` at `point` (in the view's coordinates) in the platform phase.
     void touchesBegan(UIView* view, const CGPoint& point);

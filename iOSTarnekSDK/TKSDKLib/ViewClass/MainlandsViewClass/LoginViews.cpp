@@ -106,6 +106,7 @@ void SpreadLoginButtons(UIView* content, const std::vector<UIButton*>& candidate
 {
     if (!content)
         return;
+    // The panel itself is never hidden: a tag text that is no number reads as 0, the panel's tag.
     for (int tag : HiddenTags())
         if (UIView* view = content->subviews().empty() ? nullptr : LoginTagged(content, tag))
             if (view != content)

@@ -89,8 +89,10 @@ std::vector<SdkTextField*> TKView::hasInputFields() const
     for (UIView* child : m_Content->subviews())
         if (ExactlyOf(child, "UIView"))
             for (UIView* inner : child->subviews())
+                // Only the SDK's own fields can take this view as their delegate.
                 if (ExactlyOf(inner, "UITextField"))
-                    fields.push_back(static_cast<SdkTextField*>(inner));
+                    if (auto* field = dynamic_cast<SdkTextField*>(inner))
+                        fields.push_back(field);
     return fields;
 }
 

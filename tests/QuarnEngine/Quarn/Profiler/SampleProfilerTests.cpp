@@ -34,7 +34,10 @@ TEST(FunctionKeyTest, Table)
     std::string longSrc(55, 's');
     const Case cases[] = {{"Lua", "a.lua", "f", 42, "a.lua:0042"},
                           {"main", "a.lua", nullptr, 0, "a.lua:0000"},
-                          {"Lua", "a.lua", "f", 12345, "a.lua:12345"},
+                          {"Lua", "a.lua", "f", 10000, "a.lua::000"},
+                          {"Lua", "a.lua", "f", 12345, "a.lua:<345"},
+                          {"Lua", "a.lua", "f", 78999, "a.lua:~999"},
+                          {"Lua", "a.lua", "f", 79000, "a.lua:79000"},
                           {"Lua", longSrc.c_str(), "f", 3, longSrc.c_str()},
                           {"C", "[C]", "print", -1, "print"},
                           {"C", "[C]", nullptr, -1, "UNKNOWN"}};

@@ -137,6 +137,36 @@ TEST_F(LBSMap, MarkersDuplicatesFollowGpsAndRemoval)
     }
 }
 
+TEST_F(LBSMap, AMarkersRotationReplacesTheNativeViewsTransform)
+{
+    for (LBSMapViewBase* map : {static_cast<LBSMapViewBase*>(ma.get()), static_cast<LBSMapViewBase*>(mk.get())})
+    {
+        SCOPED_TRACE(map->className());
+        AddNative(*map, "arrow");
+        LuaUIManager* ui = map->getUiMgr();
+        ui->animateRotation("arrow", 90.0, 0.0);
+        LBSMarker m;
+        m.alpha = 1.0;
+        m.rotate = 30.0;
+        m.position = CLLocationCoordinate2D{39.9, 116.4};
+        map->addMarker("arrow", m);
+        UIView* arrow = ui->getViewByName("arrow");
+        ASSERT_NE(ui->transformOf(arrow), nullptr);
+        EXPECT_NEAR(std::atan2(ui->transformOf(arrow)->b, ui->transformOf(arrow)->a), 30.0 * M_PI / 180.0, 1e-6);
+        // Applied again (the same view), the angle stays; a rotation of 0 puts it upright.
+        CustomMAAnnotationView* view = map->annotationViewFor(map->annotations().back().get());
+        ASSERT_NE(view, nullptr);
+        map->setAnnotationAttr(view, m, view->guid());
+        EXPECT_NEAR(std::atan2(ui->transformOf(arrow)->b, ui->transformOf(arrow)->a), 30.0 * M_PI / 180.0, 1e-6);
+        m.rotate = 0.0;
+        map->setAnnotationAttr(view, m, view->guid());
+        EXPECT_NEAR(ui->transformOf(arrow)->a, 1.0, 1e-9);
+        EXPECT_NEAR(ui->transformOf(arrow)->b, 0.0, 1e-9);
+        map->clear();
+        UIViewKeeper::FlushDiscarded();
+    }
+}
+
 TEST_F(LBSMap, OverlayZOrderAndUnsupportedShapes)
 {
     const struct

@@ -89,7 +89,7 @@ TEST(Carving, ABoxInsideAPolygonLeavesTheAreaAroundIt)
     for (int i = 0; i < tile->header->polyCount; ++i)
         EXPECT_LE(tile->polys[i].vertCount, 6);
     // Every vertex lies on the tile's quantum grid.
-    const float q = 20.0f / 16384.0f;
+    const float q = 1.0f / 819.0f; // 819 whole steps of 20 / 16384 in one unit
     for (int i = 0; i < tile->header->vertCount; ++i)
     {
         const float local = tile->verts[i * 3] - 10.0f;
@@ -191,9 +191,38 @@ TEST(Carving, TooManyPolygonsAreRefusedAndTheTileStays)
     EXPECT_NEAR(WalkableArea(mesh.get()), 400.0f, 0.01f);
 }
 
-TEST(Carving, QuantumStaysFiniteForWideTiles)
+TEST(Carving, AnEdgeSharedByThreePolygonsLinksTheLastToTheFirst)
+{
+    // A and B share the edge 0-1, and so does C, which comes last: the reversed edge of C takes
+    // the record of A over, so A and C are neighbours and B keeps a wall there.
+    nmCarveWorkspace ws;
+    ws.setQuantum(16384.0f);
+    const float a[] = {0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const float b[] = {1, 0, 0, 0, 0, 0, 0, 0, -1};
+    const float c[] = {1, 0, 0, 0, 0, 0, 1, 0, -1};
+    ASSERT_TRUE(ws.addPolygon(a, 3, 0, 0, true));
+    ASSERT_TRUE(ws.addPolygon(b, 3, 0, 0, true));
+    ASSERT_TRUE(ws.addPolygon(c, 3, 0, 0, true));
+    ws.linkNeighbours();
+    EXPECT_EQ(ws.polys[0].neis[0], 3);
+    EXPECT_EQ(ws.polys[1].neis[0], 0);
+    EXPECT_EQ(ws.polys[2].neis[0], 1);
+}
+
+TEST(Carving, QuantumIsOneOverTheWholeStepsInAUnitAndStaysFiniteForWideTiles)
 {
     nmCarveWorkspace ws;
+    struct Case
+    {
+        float width, quantum;
+    };
+    for (const Case c : {Case{20.0f, 1.0f / 819.0f}, Case{64.0f, 1.0f / 256.0f}, Case{10000.0f, 1.0f},
+                         Case{16384.0f, 1.0f}})
+    {
+        ws.setQuantum(c.width);
+        EXPECT_FLOAT_EQ(ws.quantum(), c.quantum) << c.width;
+    }
+    // No whole step fits into a unit: the tile's width holds 16384 steps instead.
     ws.setQuantum(32768.0f);
     EXPECT_FLOAT_EQ(ws.quantum(), 2.0f);
     const float p[3] = {3.1f, 0, 0};

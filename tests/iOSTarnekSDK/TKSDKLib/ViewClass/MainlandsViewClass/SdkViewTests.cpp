@@ -116,8 +116,18 @@ TEST_F(SdkViews, InitMeRoundsPlainSubviewsAndFindsTheFieldsOfPlainContainers)
     plain->setContent(bare->content);
     plain->initMe();
     EXPECT_TRUE(plain->textfieldArray().empty());
+    // A platform field that is not the SDK's own cannot take the view as delegate: left out.
+    TKView* foreign = TKSDKLib::SdkViews::Make<TKView>();
+    UIView* panel = TKSDKLib::SdkViews::Make<UIView>(CGRectMake(0, 0, 100, 100));
+    UIView* box = TKSDKLib::SdkViews::Make<UIView>(CGRectMake(0, 0, 100, 30));
+    box->addSubview(TKSDKLib::SdkViews::Make<UITextField>(CGRectMake(0, 0, 100, 30)));
+    panel->addSubview(box);
+    foreign->setContent(panel);
+    foreign->initMe();
+    EXPECT_TRUE(foreign->textfieldArray().empty());
     TKSDKLib::SdkViews::Discard(view);
     TKSDKLib::SdkViews::Discard(plain);
+    TKSDKLib::SdkViews::Discard(foreign);
 }
 
 TEST_F(SdkViews, CentreAndKeyboardArithmetic)
