@@ -298,6 +298,15 @@ bool ReceivesShadows(const BaseRenderer* renderer)
     return false;
 }
 
+bool CastsShadows(const BaseRenderer* renderer)
+{
+    if (const Renderer* owner = renderer->AsRendererComponent())
+        return owner->GetCastShadows();
+    if (renderer->GetRendererType() == kRendererIntermediate)
+        return static_cast<const IntermediateRenderer*>(renderer)->GetCastShadows();
+    return false;
+}
+
 bool HasShadows(const VisibleLight* light)
 {
     return light != nullptr && light->light != nullptr && light->light->GetShadows().m_Type != 0;
@@ -896,7 +905,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const bool scissorWasOn = device.IsScissorEnabled();
     device.SetViewMatrix(context.viewMatrix);
     PassState last;
-    const bool sRGBWrite = linear && !camera.HasTargetTexture();
+    const RenderTexture* targetTexture = camera.GetTargetTexture();
+    const bool sRGBWrite = linear && (targetTexture == nullptr || targetTexture->GetSRGBReadWrite());
     device.SetSRGBWrite(sRGBWrite);
     if (clearTarget)
         camera.Clear(false);
@@ -955,11 +965,12 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         state.lightmapIndex = item.lightmapIndex;
         state.tiling = staticBatched || owner == nullptr ? kIdentityTiling : owner->GetLightmapTilingOffset();
         const bool separate = !staticBatched && (noBatching || entry.multi);
+        const bool castsWithMain = !staticBatched && mainShadowLight != nullptr && CastsShadows(renderer);
         bool setUp = true;
         if (entry.lightMode != Prismel::kPassForwardAdd && Compatible(state, last))
         {
             setUp = false;
-            if (separate)
+            if (separate || castsWithMain)
                 batcher.Flush();
         }
         else
