@@ -97,20 +97,12 @@ bool RecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
            std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 0.000001f;
 }
 
-// Only the vertex-lit and forward-base passes read an object's lights; every other pass is
-// drawn with lights off and no ambient terms, so its objects batch whatever lights them.
-bool PassReadsLights(int lightMode)
-{
-    return lightMode == Prismel::kPassVertex || lightMode == Prismel::kPassVertexLM ||
-           lightMode == Prismel::kPassVertexLMRGBM || lightMode == Prismel::kPassForwardBase;
-}
-
 bool Compatible(const PassState& a, const PassState& b)
 {
     if (&a == &b)
         return true;
     return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && (!PassReadsLights(a.lightMode) || RecordsEqual(a.lightRecord, b.lightRecord)) &&
+           a.shader == b.shader && RecordsEqual(a.lightRecord, b.lightRecord) &&
            a.subShader == b.subShader &&
            a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
            std::fabs(a.inverseScale - b.inverseScale) <= 0.000001f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f &&
@@ -920,10 +912,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const RectInt32 viewport = RectfToRectInt(camera.GetScreenViewportRect());
     static const LightmapTilingOffset kIdentityTiling;
     const BaseRenderer* lastAddRenderer = nullptr;
-    // A local light's scissor stays set across the additive draws that follow it (each sets
-    // its own rectangle) and is put back before anything else draws: toggling the test per
-    // draw costs the driver a state change each time.
-    bool lightScissorSet = false;
 
     for (const uint32_t position : order)
     {
@@ -934,11 +922,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         VisibleNode& node = *item.node;
         BaseRenderer* renderer = node.renderer;
         const Renderer* owner = renderer->AsRendererComponent();
-        if (lightScissorSet && (entry.lightMode != Prismel::kPassForwardAdd || item.renderQueue > currentQueue))
-        {
-            RestoreScissor(scissorWasOn, savedScissor, device);
-            lightScissorSet = false;
-        }
         if (item.renderQueue > currentQueue)
         {
             batcher.Flush();
@@ -992,15 +975,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 SetupForwardAddLight(light, fade);
                 const bool local = light.type != kLightDirectional;
                 if (local)
-                {
                     SetLightScissorRect(light.screenRect, viewport, false, device);
-                    lightScissorSet = true;
-                }
-                else if (lightScissorSet)
-                {
-                    RestoreScissor(scissorWasOn, savedScissor, device);
-                    lightScissorSet = false;
-                }
                 const ShadowedLight* shadowed =
                     state.receiveShadows && HasShadows(&light) ? FindShadowedLight(shadowedLights, &light) : nullptr;
                 if (shadowed != nullptr && shadowed->shadowMap != nullptr)
@@ -1022,6 +997,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 }
                 if (shadowed != nullptr)
                     DisableShadowKeywords();
+                if (local)
+                    RestoreScissor(scissorWasOn, savedScissor, device);
             }
             if (renderer != lastAddRenderer && record->perPixelLightCount > 0)
             {

@@ -169,7 +169,7 @@ TEST_P(ForwardLoopMesaTest, LinearFogPullsTheQuadTowardsTheFogColour)
     EXPECT_EQ(clearAgain, clear);
 }
 
-TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassReadsNoLights)
+TEST_P(ForwardLoopMesaTest, ObjectsBatchOnlyUnderTheSameLights)
 {
     Scene& scene = *m_Scene;
     scene.AddCamera(Vector3f(0, 0, -6), kRenderPathForward);
@@ -183,9 +183,10 @@ TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassRea
         int batches;
         int batchedCalls;
     };
-    // Unlit: all four quads in one batch. Lit: the two the light misses share one record and
-    // batch; the two it reaches (at different distances) draw apart.
-    for (const Case& c : {Case{"Unlit-Color.shader", 1, 4}, Case{"Diffuse.shader", 1, 2}})
+    // The two the light misses share one record and batch. Unlit, the two it reaches take it as
+    // a vertex light and batch under a record of their own; lit, they get additive passes and
+    // draw apart.
+    for (const Case& c : {Case{"Unlit-Color.shader", 2, 4}, Case{"Diffuse.shader", 1, 2}})
     {
         SCOPED_TRACE(c.shader);
         Material* material = scene.MakeMaterial(scene.LoadShader(c.shader), ColorRGBAf(1, 1, 1, 1));
