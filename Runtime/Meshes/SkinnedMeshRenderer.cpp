@@ -232,6 +232,8 @@ void SkinnedMeshRenderer::SetSharedMesh(int32_t meshID)
 void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
 {
     m_UpdateWhenOffscreen = value;
+    if (IsActiveInHierarchy())
+        UpdatePendingRegistration(true);
     SetBoundsDirty();
     MarkTransformDirty();
 }
@@ -334,8 +336,13 @@ void SkinnedMeshRenderer::BecameInvisible()
 
 void SkinnedMeshRenderer::UpdateSceneRegistration()
 {
+    // Bounds that follow the bones or a root bone are taken again every frame: the renderer asks
+    // for the next registration pass as well.
     if (GetEnabled() && IsActiveInHierarchy() && (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0))
+    {
+        UpdatePendingRegistration(true);
         MarkTransformDirty();
+    }
     UpdateSkinListMembership(IsActiveInHierarchy());
     Renderer::UpdateSceneRegistration();
 }

@@ -212,6 +212,26 @@ TEST_F(SkinnedRendererTest, RefusalsLeaveTheRendererUnskinned)
     info.Release();
 }
 
+// A renderer whose bounds follow its bones is registered with the scene again every frame; one
+// that stops following them drops out after the next pass.
+TEST_F(SkinnedRendererTest, BoundsFollowingTheBonesAreRegisteredEveryFrame)
+{
+    GameObject* holder = nullptr;
+    SkinnedMeshRenderer* renderer = MakeRenderer(holder);
+    Renderer::ProcessPendingSceneRegistrations();
+    ASSERT_FALSE(renderer->IsPendingRegistration());
+    renderer->SetUpdateWhenOffscreen(true);
+    EXPECT_TRUE(renderer->IsPendingRegistration());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Renderer::ProcessPendingSceneRegistrations();
+        EXPECT_TRUE(renderer->IsPendingRegistration()) << frame;
+    }
+    renderer->SetUpdateWhenOffscreen(false);
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(renderer->IsPendingRegistration());
+}
+
 // A bake writes the skinned positions into the target and keeps the channels the skin does not
 // touch (colours, both texture coordinate sets) and the tangents; the bounds are the bones'.
 TEST_F(SkinnedRendererTest, BakeKeepsTheChannelsTheSkinLeavesAlone)
