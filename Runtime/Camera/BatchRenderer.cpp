@@ -31,6 +31,8 @@ void DrawOne(const BatchInstanceData& entry, const ShaderChannelBindings& bindin
 }
 }
 
+// A block reaches the draw through the device only: copied into the shared material, its values
+// would stay there for the renderers drawn after it that have none.
 void SetupCustomProperties(const BaseRenderer& renderer)
 {
     const PropertyBlock* block = renderer.GetCustomPropertiesForDraw();

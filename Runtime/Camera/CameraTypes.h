@@ -5,6 +5,8 @@
 
 #include "Runtime/Maths/Rect.h"
 
+class GfxDevice;
+
 struct RectInt32
 {
     int32_t x = 0;
@@ -17,6 +19,8 @@ struct RectInt32
 // x0 = floor(x + 0.5), y0 likewise; the far edges are rounded on their own.
 RectInt32 RectfToRectInt(const Rectf& rect);
 
-// The rectangle in the device's render-target orientation (flipped when the device inverts
-// the projection).
-RectInt32 FlipRectForDevice(const RectInt32& rect, int targetHeight);
+// The rectangle in the orientation of the back buffer the device draws into. A render texture's
+// rectangles stay as they are; a device with OpenGL conventions flips only while its projection
+// is inverted, the others always flip, against the height of the current target:
+// y' = max(0, H - (y + height)), height' = (H - y) - y'.
+RectInt32 FlipRectForDevice(GfxDevice& device, const RectInt32& rect);

@@ -9,6 +9,7 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -167,7 +168,7 @@ void ClearWithShader(uint32_t clearFlags, const float color[4])
         return;
     const bool wireframe = device->GetWireframe();
     device->SetWireframe(false);
-    DeviceMatrixSaver saved(*device);
+    GfxMatrixStateSaver saved(*device);
     LoadFullScreenOrtho(*device);
     device->ImmediateBegin(kPrimitiveQuads);
     device->ImmediateColor(color[0], color[1], color[2], color[3]);

@@ -527,11 +527,17 @@ void BuildObjectLightList(const VisibleLightList& list, const AABB& worldBox, co
     }
 }
 
-RectInt32 FlipRectForDevice(const RectInt32& rect, int targetHeight)
+RectInt32 FlipRectForDevice(GfxDevice& device, const RectInt32& rect)
 {
+    if (device.UsesOpenGLTextureCoords() && !device.GetInvertProjection())
+        return rect;
+    const RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0);
+    if (color.IsValid() && !color.object->backBuffer && color != device.GetBackBufferColorSurface())
+        return rect;
+    const int height = device.GetCurrentTargetHeight();
     RectInt32 out = rect;
-    if (GetGfxDevice().GetInvertProjection())
-        out.y = targetHeight - rect.y - rect.height;
+    out.y = std::max(0, height - (rect.y + rect.height));
+    out.height = (height - rect.y) - out.y;
     return out;
 }
 
@@ -544,9 +550,7 @@ void SetLightScissorRect(const Rectf& rect, const RectInt32& viewport, bool noOf
         pixels.x += static_cast<float>(viewport.x);
         pixels.y += static_cast<float>(viewport.y);
     }
-    RectInt32 r = RectfToRectInt(pixels);
-    if (device.GetInvertProjection())
-        r.y = device.GetCurrentTargetHeight() - r.y - r.height;
+    const RectInt32 r = FlipRectForDevice(device, RectfToRectInt(pixels));
     device.SetScissorRect(r.x, r.y, r.width, r.height);
 }
 

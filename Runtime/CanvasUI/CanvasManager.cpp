@@ -438,7 +438,7 @@ void CanvasManager::RenderOverlays()
     GfxDevice& device = GetGfxDevice();
     // Whole pixels, in the orientation of the surface the device draws into.
     const RectInt32 viewport =
-        FlipRectForDevice(RectfToRectInt(GetRenderManager().GetWindowRect()), device.GetCurrentTargetHeight());
+        FlipRectForDevice(device, RectfToRectInt(GetRenderManager().GetWindowRect()));
     device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     SetZTestMode(8.0f);
     const std::vector<Canvas*> canvases = m_Canvases;

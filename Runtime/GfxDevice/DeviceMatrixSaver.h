@@ -29,7 +29,8 @@ private:
 };
 
 // Full-screen passes draw in 0..1 viewport units: an orthographic projection over the unit
-// square with identity view and world.
+// square with identity view. The world is reset too: the quads drawn in it would otherwise take
+// the last object's world matrix.
 inline void LoadFullScreenOrtho(GfxDevice& device, float zNear = -1.0f, float zFar = 100.0f)
 {
     Matrix4x4f ortho;

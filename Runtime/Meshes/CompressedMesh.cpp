@@ -202,7 +202,8 @@ void PackedBitVector::PackFloats(const float* source, int components, int stride
     m_NumItems = static_cast<uint32_t>(std::max(groups, 0) * std::max(components, 0));
     m_Start = low;
     m_Range = high - low;
-    if (adaptive && m_NumItems != 0 && m_Range > 0.0f)
+    // An infinite range (a value that is infinite) has no bit length to add: the base alone.
+    if (adaptive && m_NumItems != 0 && m_Range > 0.0f && std::isfinite(m_Range))
         bitSize += static_cast<int>(std::ceil(std::log2(m_Range)));
     // A range so small that the adaptive size falls below 0 keeps 0 bits: everything restores to the start.
     bitSize = std::clamp(bitSize, 0, 32);
@@ -333,6 +334,7 @@ void PackedBitVector::UnpackQuaternions(Quaternionf* destination) const
             q[k] = static_cast<float>(double(stored) / (double((1u << bits) - 1u) * 0.5) - 1.0);
             sum += q[k] * q[k];
         }
+        // Rounding can push the three past a unit length: the dropped one is then 0, not NaN.
         q[largest] = std::sqrt(std::max(1.0f - sum, 0.0f));
         if (selector & 4u)
             q[largest] = -q[largest];
@@ -563,7 +565,7 @@ void CompressMesh(CompressedMesh& out, Mesh& mesh, int level)
             for (int j = 0; j < 3 && j <= g && sum <= 30; ++j)
             {
                 const float scaled = std::floor(31.0f * b.weight[j]);
-                const uint32_t q = scaled > 0.0f ? std::min<uint32_t>(static_cast<uint32_t>(scaled), 31u) : 0u;
+                const uint32_t q = scaled > 0.0f ? static_cast<uint32_t>(scaled) : 0u;
                 weights.push_back(q);
                 bones.push_back(static_cast<uint32_t>(b.boneIndex[j]));
                 sum += q;

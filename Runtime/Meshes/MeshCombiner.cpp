@@ -143,6 +143,8 @@ uint32_t CountCombinedVertices(const std::vector<CombineInstance>& instances)
 bool CombineVertices(const std::vector<CombineInstance>& instances, const char* name, Mesh& target, bool useMatrices)
 {
     const uint32_t total = CountCombinedVertices(instances);
+    // Refused rather than combined: past 65535 vertices the 16-bit indices would wrap onto
+    // the wrong vertices.
     if (total > kMaxCombinedVertices)
     {
         ErrorStringObject(FormatString("Cannot combine meshes into '%s': the result would have %u vertices, more than "
@@ -418,9 +420,7 @@ void Mesh::CombineMeshes(const std::vector<CombineInstance>& instances, Mesh& ta
             continue;
         }
         const Mesh& mesh = *instance.mesh;
-        // A mesh whose vertices left the CPU has nothing to give either.
-        if (instance.subMeshIndex < 0 || instance.subMeshIndex >= mesh.GetSubMeshCount() ||
-            mesh.GetVertexData().GetDataPtr() == nullptr)
+        if (instance.subMeshIndex < 0 || instance.subMeshIndex >= mesh.GetSubMeshCount())
             WarningStringObject(FormatString("Submesh index %d is invalid for mesh %s.", instance.subMeshIndex,
                                              mesh.GetName()),
                                 mesh.GetInstanceID());

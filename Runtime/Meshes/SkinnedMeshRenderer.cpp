@@ -232,6 +232,8 @@ void SkinnedMeshRenderer::SetSharedMesh(int32_t meshID)
 void SkinnedMeshRenderer::SetUpdateWhenOffscreen(bool value)
 {
     m_UpdateWhenOffscreen = value;
+    if (IsActiveInHierarchy())
+        UpdatePendingRegistration(true);
     SetBoundsDirty();
     MarkTransformDirty();
 }
@@ -334,8 +336,13 @@ void SkinnedMeshRenderer::BecameInvisible()
 
 void SkinnedMeshRenderer::UpdateSceneRegistration()
 {
+    // Bounds that follow the bones or a root bone are taken again every frame: the renderer asks
+    // for the next registration pass as well.
     if (GetEnabled() && IsActiveInHierarchy() && (m_UpdateWhenOffscreen || m_RootBone.GetInstanceID() != 0))
+    {
+        UpdatePendingRegistration(true);
         MarkTransformDirty();
+    }
     UpdateSkinListMembership(IsActiveInHierarchy());
     Renderer::UpdateSceneRegistration();
 }
@@ -854,40 +861,56 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& target)
     SkinMeshInfo info;
     if (PrepareSkin(source->GetAvailableChannels(), kSkinPassBake, info) && info.inVertices != nullptr)
     {
-        const size_t count = size_t(std::max(info.vertexCount, 0));
-        std::vector<uint8_t> skinned(size_t(info.outStride) * count);
-        info.outVertices = skinned.data();
-        if (DeformSkinnedMesh(info))
+        const uint32_t count = static_cast<uint32_t>(std::max(info.vertexCount, 0));
+        target.WaitOnRenderThreadUse();
+        target.SetBoneWeights(nullptr, 0);
+        target.SetSubMeshCount(0, false);
+        // The source's layout, so that the skin writes the target's first stream as it reads the source's.
+        target.ResizeVertices(count, m_SkinChannels, source->GetStreamLayout(), source->GetChannelLayout());
+        VertexData& out = target.GetVertexData();
+        const VertexData& in = source->GetVertexData();
+        if (out.GetDataPtr() != nullptr && out.GetStream(0).stride == in.GetStream(0).stride)
         {
-            std::vector<Vector3f> positions(count);
-            std::vector<Vector3f> normals(info.hasNormals ? count : 0);
-            for (size_t v = 0; v < count; ++v)
-            {
-                memcpy(&positions[v], &skinned[v * size_t(info.outStride)], sizeof(Vector3f));
-                if (info.hasNormals)
-                    memcpy(&normals[v], &skinned[v * size_t(info.outStride) + size_t(info.normalOffset)],
-                           sizeof(Vector3f));
-            }
-            std::vector<Vector2f> uv(count);
-            const bool hasUV = (source->GetAvailableChannels() & kVertexMaskTexCoord0) != 0;
-            if (hasUV)
-                source->GetUV(0, uv.data());
-            target.SetBoneWeights(nullptr, 0);
-            target.SetSubMeshCount(0, false);
-            target.SetVertices(positions.data(), count);
-            target.SetNormals(normals.empty() ? nullptr : normals.data(), normals.size());
-            target.SetUV(0, hasUV ? uv.data() : nullptr, hasUV ? count : 0);
-            const int subMeshes = source->GetSubMeshCount();
-            target.SetSubMeshCount(subMeshes, false);
-            std::vector<uint32_t> indices;
-            for (int i = 0; i < subMeshes; ++i)
-            {
-                source->GetIndices(indices, i);
-                target.SetSubMeshIndices(indices.data(), uint32_t(indices.size()), i, source->GetSubMesh(i).topology,
-                                         0);
-            }
-            target.RecalculateBounds();
+            info.outVertices = out.GetDataPtr() + out.GetStream(0).offset;
+            DeformSkinnedMesh(info);
+            const uint32_t others = m_SkinChannels & ~in.GetStream(0).channelMask;
+            VertexData::CopyChannels(std::min(count, in.GetVertexCount()), others, in.GetStreams(), in.GetChannels(),
+                                     in.GetDataPtr(), out.GetStreams(), out.GetChannels(), out.GetDataPtr());
         }
+        const int subMeshes = source->GetSubMeshCount();
+        target.SetSubMeshCount(subMeshes, false);
+        std::vector<uint32_t> indices;
+        for (int i = 0; i < subMeshes; ++i)
+        {
+            source->GetIndices(indices, i);
+            target.SetSubMeshIndices(indices.data(), uint32_t(indices.size()), i, source->GetSubMesh(i).topology, 0);
+        }
+        target.SetChannelsDirty(target.GetAvailableChannels(), true);
+        const int boneCount = static_cast<int>(source->GetBindPose().size());
+        std::vector<Matrix4x4f> matrices(static_cast<size_t>(std::max(boneCount, 0)));
+        MinMaxAABB bounds;
+        Transform* root = GetActualRootBone();
+        if (root != nullptr && boneCount > 0 && GetBoneWorldMatrices(matrices.data(), boneCount))
+        {
+            const Matrix4x4f toRoot = root->GetWorldToLocalMatrixNoScale();
+            for (Matrix4x4f& m : matrices)
+            {
+                Matrix4x4f inRoot = toRoot;
+                inRoot.Multiply(m);
+                m = inRoot;
+            }
+        }
+        else
+            matrices.clear();
+        if (!matrices.empty() && CalculateBoneBounds(matrices.data(), boneCount, bounds))
+        {
+            const AABB box = ToCenterExtent(bounds);
+            target.SetBounds(box.m_Center, box.m_Extent);
+        }
+        else
+            // Without bones to bound (blend shapes only) the baked vertices give the box: the
+            // target's old bounds would say nothing about them.
+            target.RecalculateBounds();
     }
     info.Release();
     m_RootBone = savedRoot;

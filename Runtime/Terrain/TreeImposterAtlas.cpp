@@ -250,7 +250,7 @@ void TreeImposterAtlas::RenderImposter(const Rectf& area, TreePrototypeRenderDat
         viewport.y = static_cast<int>(std::lround(area.y * static_cast<float>(h)));
         viewport.width = std::max(1, static_cast<int>(std::lround(area.width * static_cast<float>(w))));
         viewport.height = std::max(1, static_cast<int>(std::lround(area.height * static_cast<float>(h))));
-        viewport = FlipRectForDevice(viewport, h);
+        viewport = FlipRectForDevice(GetGfxDevice(), viewport);
         GetGfxDevice().SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     }
     for (size_t i = 0; i < prototype.imposterMaterials.size(); ++i)

@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderObjectCallbacks.h"
 #include "Runtime/Camera/RenderTrace.h"
@@ -317,7 +318,7 @@ void Camera::SetupRender(int flags)
             viewport = manager.GetCurrentViewport();
         else
             viewport = RectfToRectInt(GetCurrentTargetRect());
-        viewport = FlipRectForDevice(viewport, device.GetCurrentTargetHeight());
+        viewport = FlipRectForDevice(device, viewport);
         device.SetViewport(viewport.x, viewport.y, viewport.width, viewport.height);
     }
     device.SetProjectionMatrix(GetProjectionMatrix());
@@ -385,13 +386,7 @@ void Camera::SetupShaderGlobals()
     const float grey = GetActiveColorSpace() == kLinearColorSpace ? std::pow(0.52606636f, 2.4f) : 0.5f;
     SetVector("movra_ColorSpaceGrey", grey, grey, grey, 0.5f);
 
-    Plane planes[6];
-    ExtractProjectionPlanes(GetWorldToClipMatrix(), planes);
-    const char* names[6] = {"movra_CameraWorldClipPlanes0", "movra_CameraWorldClipPlanes1",
-                            "movra_CameraWorldClipPlanes2", "movra_CameraWorldClipPlanes3",
-                            "movra_CameraWorldClipPlanes4", "movra_CameraWorldClipPlanes5"};
-    for (int i = 0; i < 6; ++i)
-        SetVector(names[i], planes[i].normal.x, planes[i].normal.y, planes[i].normal.z, planes[i].distance);
+    SetCameraClipPlanes(device);
 }
 
 void Camera::Clear(bool colorOnly)
@@ -407,7 +402,7 @@ void Camera::Clear(bool colorOnly)
                            CameraRenderUnit::ToLinearComponent(color.b), color.a);
     GfxDevice& device = GetGfxDevice();
     RectInt32 rect = RectfToRectInt(GetCurrentTargetRect());
-    rect = FlipRectForDevice(rect, device.GetCurrentTargetHeight());
+    rect = FlipRectForDevice(device, rect);
     device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
     device.Clear(bits, rgba, 1.0f, 0);
@@ -607,6 +602,7 @@ public:
         device.SetWorldMatrix(m_World);
         if (camera != nullptr)
             camera->SetupShaderGlobals();
+        SetCameraClipPlanes(device);
     }
 
 private:

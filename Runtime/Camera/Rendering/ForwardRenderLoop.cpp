@@ -97,20 +97,12 @@ bool RecordsEqual(const ForwardLightRecord* a, const ForwardLightRecord* b)
            std::fabs(a->lastVertexLightFade - b->lastVertexLightFade) <= 0.000001f;
 }
 
-// Only the vertex-lit and forward-base passes read an object's lights; every other pass is
-// drawn with lights off and no ambient terms, so its objects batch whatever lights them.
-bool PassReadsLights(int lightMode)
-{
-    return lightMode == Prismel::kPassVertex || lightMode == Prismel::kPassVertexLM ||
-           lightMode == Prismel::kPassVertexLMRGBM || lightMode == Prismel::kPassForwardBase;
-}
-
 bool Compatible(const PassState& a, const PassState& b)
 {
     if (&a == &b)
         return true;
     return a.rendererType == b.rendererType && a.transformType == b.transformType && a.material == b.material &&
-           a.shader == b.shader && (!PassReadsLights(a.lightMode) || RecordsEqual(a.lightRecord, b.lightRecord)) &&
+           a.shader == b.shader && RecordsEqual(a.lightRecord, b.lightRecord) &&
            a.subShader == b.subShader &&
            a.lightMode == b.lightMode && a.passIndex == b.passIndex &&
            std::fabs(a.inverseScale - b.inverseScale) <= 0.000001f && std::fabs(a.lodFade - b.lodFade) <= 0.0625f &&
@@ -295,6 +287,15 @@ bool ReceivesShadows(const BaseRenderer* renderer)
     // Every one-frame renderer is built with the intermediate type.
     if (renderer->GetRendererType() == kRendererIntermediate)
         return static_cast<const IntermediateRenderer*>(renderer)->GetReceiveShadows();
+    return false;
+}
+
+bool CastsShadows(const BaseRenderer* renderer)
+{
+    if (const Renderer* owner = renderer->AsRendererComponent())
+        return owner->GetCastShadows();
+    if (renderer->GetRendererType() == kRendererIntermediate)
+        return static_cast<const IntermediateRenderer*>(renderer)->GetCastShadows();
     return false;
 }
 
@@ -896,7 +897,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const bool scissorWasOn = device.IsScissorEnabled();
     device.SetViewMatrix(context.viewMatrix);
     PassState last;
-    const bool sRGBWrite = linear && !camera.HasTargetTexture();
+    const RenderTexture* targetTexture = camera.GetTargetTexture();
+    const bool sRGBWrite = linear && (targetTexture == nullptr || targetTexture->GetSRGBReadWrite());
     device.SetSRGBWrite(sRGBWrite);
     if (clearTarget)
         camera.Clear(false);
@@ -910,10 +912,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     const RectInt32 viewport = RectfToRectInt(camera.GetScreenViewportRect());
     static const LightmapTilingOffset kIdentityTiling;
     const BaseRenderer* lastAddRenderer = nullptr;
-    // A local light's scissor stays set across the additive draws that follow it (each sets
-    // its own rectangle) and is put back before anything else draws: toggling the test per
-    // draw costs the driver a state change each time.
-    bool lightScissorSet = false;
 
     for (const uint32_t position : order)
     {
@@ -924,11 +922,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         VisibleNode& node = *item.node;
         BaseRenderer* renderer = node.renderer;
         const Renderer* owner = renderer->AsRendererComponent();
-        if (lightScissorSet && (entry.lightMode != Prismel::kPassForwardAdd || item.renderQueue > currentQueue))
-        {
-            RestoreScissor(scissorWasOn, savedScissor, device);
-            lightScissorSet = false;
-        }
         if (item.renderQueue > currentQueue)
         {
             batcher.Flush();
@@ -955,11 +948,12 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         state.lightmapIndex = item.lightmapIndex;
         state.tiling = staticBatched || owner == nullptr ? kIdentityTiling : owner->GetLightmapTilingOffset();
         const bool separate = !staticBatched && (noBatching || entry.multi);
+        const bool castsWithMain = !staticBatched && mainShadowLight != nullptr && CastsShadows(renderer);
         bool setUp = true;
         if (entry.lightMode != Prismel::kPassForwardAdd && Compatible(state, last))
         {
             setUp = false;
-            if (separate)
+            if (separate || castsWithMain)
                 batcher.Flush();
         }
         else
@@ -981,15 +975,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 SetupForwardAddLight(light, fade);
                 const bool local = light.type != kLightDirectional;
                 if (local)
-                {
                     SetLightScissorRect(light.screenRect, viewport, false, device);
-                    lightScissorSet = true;
-                }
-                else if (lightScissorSet)
-                {
-                    RestoreScissor(scissorWasOn, savedScissor, device);
-                    lightScissorSet = false;
-                }
                 const ShadowedLight* shadowed =
                     state.receiveShadows && HasShadows(&light) ? FindShadowedLight(shadowedLights, &light) : nullptr;
                 if (shadowed != nullptr && shadowed->shadowMap != nullptr)
@@ -1011,6 +997,8 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 }
                 if (shadowed != nullptr)
                     DisableShadowKeywords();
+                if (local)
+                    RestoreScissor(scissorWasOn, savedScissor, device);
             }
             if (renderer != lastAddRenderer && record->perPixelLightCount > 0)
             {

@@ -9,6 +9,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "base/Logging.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -351,7 +352,7 @@ void ImageFilters::BlitMaterial(Texture* source, RenderTexture* destination, Mat
     }
     {
         // The matrices go back before the frame ends.
-        DeviceMatrixSaver saved(device);
+        GfxMatrixStateSaver saved(device);
         LoadFullScreenOrtho(device);
         const int count = material->GetPassCount();
         if (pass == -1)

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -393,7 +394,8 @@ RenderTexture* RenderBasePass(RenderLoopContext& context, std::vector<RenderQueu
 void DrawLightQuad(Camera& camera, const VisibleLight& light)
 {
     GfxDevice& device = GetGfxDevice();
-    DeviceMatrixSaver saved(device);
+    // All three matrices: the full-screen load resets the world as well.
+    GfxMatrixStateSaver saved(device);
     LoadFullScreenOrtho(device, 0.0f, camera.GetProjectionFar());
     const Rectf r = light.screenRect;
     const float xs[4] = {r.x, r.x, r.x + r.width, r.x + r.width};

@@ -8,6 +8,7 @@
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -180,7 +181,7 @@ void WarmupAllShaders()
     {
         std::memset(vertices, 0, 180);
         vbo.ReleaseChunk(3, 0);
-        DeviceMatrixSaver saved(device);
+        GfxMatrixStateSaver saved(device);
         LoadFullScreenOrtho(device);
 
         std::vector<int32_t> ids;

@@ -15,6 +15,7 @@
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Camera/MatrixStateSavers.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -1185,7 +1186,7 @@ RenderTexture* BlurScreenSpaceShadows(RenderTexture* source, float farDistance, 
     }
     static const FastPropertyName s_MainTex("_MainTex");
     material->SetTexture(s_MainTex.index, source);
-    DeviceMatrixSaver saved(device);
+    GfxMatrixStateSaver saved(device);
     const float clear[4] = {1, 0, 1, 0};
     device.Clear(1, clear, 1.0f, 0);
     LoadFullScreenOrtho(device);

@@ -519,11 +519,8 @@ Shader* ParseShader(const char* text, size_t length, int platform, ShaderErrors&
     std::unique_ptr<ParserShader> owned(outParsed ? nullptr : parsed);
     if (!parsed)
         return nullptr;
-    for (const ShaderErrors::Error& e : errors.GetErrors())
-    {
-        if (e.kind == ShaderErrors::kError)
-            return nullptr;
-    }
+    if (errors.HasErrors())
+        return nullptr;
     Shader* shader = ResolveFallbackAndUsePass(*parsed, errors, resolver);
     if (!shader->subShaders.empty())
     {

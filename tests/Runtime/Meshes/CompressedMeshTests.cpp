@@ -124,6 +124,25 @@ TEST(PackedBitVector, FloatQuantisationRoundTripsWithinAStep)
     EXPECT_EQ(none.m_Range, -std::numeric_limits<float>::infinity());
 }
 
+// The adaptive size adds the range's bit length to the base: a range of 8 adds 3, a range of 0
+// and an infinite range add nothing.
+TEST(PackedBitVector, AdaptiveBitSizeFollowsTheRange)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float low, high;
+        int bits;
+    };
+    for (const Case& c : {Case{0.0f, 8.0f, 13}, Case{1.0f, 1.0f, 10}, Case{0.0f, inf, 10}, Case{0.0f, 0.25f, 8}})
+    {
+        const float values[2] = {c.low, c.high};
+        PackedBitVector v;
+        v.PackFloats(values, 2, 8, 1, 10, true);
+        EXPECT_EQ(v.m_BitSize, c.bits) << c.high;
+    }
+}
+
 TEST(PackedBitVector, QuaternionSelectorsAndComponents)
 {
     const Quaternionf quaternions[] = {Quaternionf(0, 0, 0, 1), Quaternionf(0, 0, 0, -1), Quaternionf(0.8f, 0.6f, 0, 0),
@@ -169,6 +188,8 @@ TEST_F(MeshTest, SkinWeightsPackInThirtyFirsts)
         {{1, 0, 0, 0}, {31}, {1, 0, 0, 0}},
         {{0.25f, 0.25f, 0.25f, 0.25f}, {7, 7, 7}, {7 / 31.0f, 7 / 31.0f, 7 / 31.0f, 10 / 31.0f}},
         {{0, 0, 0, 0}, {31}, {1, 0, 0, 0}},
+        // A weight above one is stored as it scales, not cut to 31.
+        {{1.5f, 0, 0, 0}, {46}, {46 / 31.0f, 0, 0, 0}},
     };
     for (const Case& c : cases)
     {

@@ -164,7 +164,8 @@ TEST_F(MeshCombining, BadSubMeshAndVertexlessMeshesAreSkippedByBothPasses)
     Mesh* target = Make();
     Mesh::CombineMeshes({badIndex, Instance(empty), Instance(quad)}, *target, true, true);
     EXPECT_TRUE(Logged("Submesh index 3 is invalid for mesh Quad."));
-    EXPECT_TRUE(Logged("Submesh index 0 is invalid for mesh Empty."));
+    // A mesh without vertices has a valid sub-mesh: it is skipped without a word.
+    EXPECT_FALSE(Logged("Submesh index 0 is invalid for mesh Empty."));
     EXPECT_EQ(target->GetVertexCount(), 4);
     EXPECT_EQ(SubMeshIndices(*target, 0), (std::vector<uint32_t>{0, 1, 2, 0, 2, 3}));
 }

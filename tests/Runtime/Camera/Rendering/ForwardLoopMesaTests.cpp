@@ -17,8 +17,13 @@
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/ColorSpace.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using rendering_test::Scene;
 
@@ -164,7 +169,7 @@ TEST_P(ForwardLoopMesaTest, LinearFogPullsTheQuadTowardsTheFogColour)
     EXPECT_EQ(clearAgain, clear);
 }
 
-TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassReadsNoLights)
+TEST_P(ForwardLoopMesaTest, ObjectsBatchOnlyUnderTheSameLights)
 {
     Scene& scene = *m_Scene;
     scene.AddCamera(Vector3f(0, 0, -6), kRenderPathForward);
@@ -178,9 +183,10 @@ TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassRea
         int batches;
         int batchedCalls;
     };
-    // Unlit: all four quads in one batch. Lit: the two the light misses share one record and
-    // batch; the two it reaches (at different distances) draw apart.
-    for (const Case& c : {Case{"Unlit-Color.shader", 1, 4}, Case{"Diffuse.shader", 1, 2}})
+    // The two the light misses share one record and batch. Unlit, the two it reaches take it as
+    // a vertex light and batch under a record of their own; lit, they get additive passes and
+    // draw apart.
+    for (const Case& c : {Case{"Unlit-Color.shader", 2, 4}, Case{"Diffuse.shader", 1, 2}})
     {
         SCOPED_TRACE(c.shader);
         Material* material = scene.MakeMaterial(scene.LoadShader(c.shader), ColorRGBAf(1, 1, 1, 1));
@@ -198,6 +204,63 @@ TEST_P(ForwardLoopMesaTest, ObjectsBatchAcrossDifferentLightsOnlyWhereThePassRea
         for (MeshRenderer* quad : quads)
             quad->GetGameObject()->SetActivation(false);
     }
+}
+
+namespace forward_loop_test
+{
+// Keeps every sRGB-write switch the loop makes.
+class SRGBRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void SetSRGBWrite(bool enable) override { srgbWrites.push_back(enable); }
+    std::vector<bool> srgbWrites;
+};
+} // namespace forward_loop_test
+
+// In linear colour space the loop writes sRGB into the back buffer and into an sRGB target
+// texture, never into a plain one; it switches the write off when it ends.
+TEST_P(ForwardLoopMesaTest, SRGBWriteFollowsTheCamerasTarget)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    struct Case
+    {
+        const char* what;
+        bool hasTarget;
+        bool srgbTarget;
+        bool linear;
+        bool expected;
+    };
+    const Case cases[] = {{"back buffer", false, false, true, true},
+                          {"sRGB target", true, true, true, true},
+                          {"plain target", true, false, true, false},
+                          {"gamma space", true, true, false, false}};
+    // A target keeps its sRGB flag only in linear colour space.
+    SetActiveColorSpaceQueries([](int& space) { space = kLinearColorSpace; return true; }, [] { return true; });
+    GfxDevice& real = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        target->SetSRGBReadWrite(c.srgbTarget);
+        ASSERT_EQ(target->GetSRGBReadWrite(), c.srgbTarget) << c.what;
+        camera->SetTargetTextureID(c.hasTarget ? target->GetInstanceID() : 0);
+        forward_loop_test::SRGBRecordingDevice device;
+        SetGfxDevice(&device);
+        RenderLoopContext context;
+        context.camera = camera;
+        std::vector<RenderQueueItem> empty;
+        ForwardShaderRenderLoop(context, empty, false, false, nullptr, VisibleLightList(), c.linear, false);
+        SetGfxDevice(&real);
+        ASSERT_EQ(device.srgbWrites.size(), 2u) << c.what;
+        EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what;
+        EXPECT_FALSE(device.srgbWrites[1]) << c.what;
+    }
+    SetActiveColorSpaceQueries(nullptr, nullptr);
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, ForwardLoopMesaTest, ::testing::Values(3, 2),

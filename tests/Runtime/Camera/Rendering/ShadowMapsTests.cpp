@@ -345,6 +345,39 @@ TEST(ShadowMaps, SpotLightShadowDarkensItsAdditivePass)
     RenderTexturePool::CleanupModule();
 }
 
+// Under a main light with shadows, objects that cast them are drawn one by one even when their
+// passes match; objects that cast none still batch. Their one unlit pass keeps them apart from
+// nothing else, and as it has no caster pass the shadow map draws nothing of them.
+TEST(ShadowMaps, CastersUnderTheMainShadowLightAreNotBatched)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 1;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    MeshRenderer* left = scene.AddMesh("Left", kPrimitiveQuad, Vector3f(-1, 0, 0), Vector3f(1, 1, 1), material);
+    MeshRenderer* right = scene.AddMesh("Right", kPrimitiveQuad, Vector3f(1, 0, 0), Vector3f(1, 1, 1), material);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1),
+                                0.5f, 10.0f);
+    sun->SetShadowType(1);
+    for (const bool casts : {true, false})
+    {
+        left->SetCastShadows(casts);
+        right->SetCastShadows(casts);
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        scene.Render();
+        const GfxDeviceStats::BatchStats batches = device.GetFrameStats().GetBatchStats();
+        EXPECT_EQ(batches.batchedCalls, casts ? 0 : 2) << casts << " batches " << batches.batches;
+    }
+    RenderTexturePool::CleanupModule();
+}
+
 // A point light at (-2, 0, -2) with a small box at (-1, 0, -1) between it and the middle of the
 // floor: the additive pass reads the light's cube map of distances.
 TEST(ShadowMaps, PointLightShadowDarkensItsAdditivePass)

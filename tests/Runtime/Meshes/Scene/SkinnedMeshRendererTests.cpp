@@ -212,6 +212,74 @@ TEST_F(SkinnedRendererTest, RefusalsLeaveTheRendererUnskinned)
     info.Release();
 }
 
+// A renderer whose bounds follow its bones is registered with the scene again every frame; one
+// that stops following them drops out after the next pass.
+TEST_F(SkinnedRendererTest, BoundsFollowingTheBonesAreRegisteredEveryFrame)
+{
+    GameObject* holder = nullptr;
+    SkinnedMeshRenderer* renderer = MakeRenderer(holder);
+    Renderer::ProcessPendingSceneRegistrations();
+    ASSERT_FALSE(renderer->IsPendingRegistration());
+    renderer->SetUpdateWhenOffscreen(true);
+    EXPECT_TRUE(renderer->IsPendingRegistration());
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Renderer::ProcessPendingSceneRegistrations();
+        EXPECT_TRUE(renderer->IsPendingRegistration()) << frame;
+    }
+    renderer->SetUpdateWhenOffscreen(false);
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(renderer->IsPendingRegistration());
+}
+
+// A bake writes the skinned positions into the target and keeps the channels the skin does not
+// touch (colours, both texture coordinate sets) and the tangents; the bounds are the bones'.
+TEST_F(SkinnedRendererTest, BakeKeepsTheChannelsTheSkinLeavesAlone)
+{
+    GameObject* holder = nullptr;
+    SkinnedMeshRenderer* renderer = MakeRenderer(holder);
+    Mesh* mesh = MakeSkinnedMesh(dynamic_cast<Mesh*>(MakeAt(Mesh::kClassId, 0)), 2, true);
+    const ColorRGBA32 colors[3] = {ColorRGBA32(10, 20, 30, 40), ColorRGBA32(50, 60, 70, 80), ColorRGBA32(1, 2, 3, 4)};
+    mesh->SetColors32(colors, 3);
+    const Vector2f uv[3] = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 0)};
+    const Vector2f uv2[3] = {Vector2f(0.5f, 0.25f), Vector2f(0.75f, 0.5f), Vector2f(0.125f, 1)};
+    mesh->SetUV(0, uv, 3);
+    mesh->SetUV(1, uv2, 3);
+    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(1, 0, 0, 1)};
+    mesh->SetTangents(tangents, 3);
+    renderer->SetSharedMesh(mesh->GetInstanceID());
+    renderer->SetQuality(1);
+    dynamic_cast<Transform*>(holder->GetTransform())->SetLocalPosition(Vector3f(5, 0, 0));
+    renderer->SetBones({MakeBone(Vector3f(5, 0, 0))->GetInstanceID(), MakeBone(Vector3f(7, 3, 0))->GetInstanceID()});
+
+    Mesh* target = dynamic_cast<Mesh*>(MakeAt(Mesh::kClassId, 0));
+    renderer->BakeMesh(*target);
+    ASSERT_EQ(target->GetVertexCount(), 3);
+    Vector3f positions[3];
+    target->GetVertices(positions);
+    EXPECT_EQ(positions[1], Vector3f(2, 4, 0));
+    EXPECT_EQ(positions[2], Vector3f(1, 0, 0));
+    const uint32_t channels = target->GetAvailableChannels();
+    EXPECT_NE(channels & kVertexMaskColor, 0u);
+    EXPECT_NE(channels & kVertexMaskTexCoord1, 0u);
+    EXPECT_NE(channels & kVertexMaskTangent, 0u);
+    ColorRGBA32 bakedColors[3];
+    target->GetColors32(bakedColors);
+    EXPECT_EQ(bakedColors[1].g, 60);
+    Vector2f bakedUV2[3];
+    target->GetUV(1, bakedUV2);
+    EXPECT_EQ(bakedUV2[2], Vector2f(0.125f, 1));
+    EXPECT_TRUE(target->GetSkin().empty());
+    std::vector<uint32_t> indices;
+    target->GetIndices(indices, 0);
+    EXPECT_EQ(indices, (std::vector<uint32_t>{0, 1, 2}));
+    // The bones' boxes: vertex 1 alone on bone 1 at (2, 4, 0), vertices 0 and 2 on bone 0.
+    const AABB& box = target->GetLocalAABB();
+    EXPECT_FLOAT_EQ(box.m_Center.x + box.m_Extent.x, 2.0f);
+    EXPECT_FLOAT_EQ(box.m_Center.y + box.m_Extent.y, 4.0f);
+    EXPECT_FLOAT_EQ(box.m_Center.y - box.m_Extent.y, 0.0f);
+}
+
 namespace
 {
 std::string PythonCrc32(const std::string& name)

@@ -2,6 +2,8 @@
 
 #include <climits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Runtime/Shaders/Prismel/PrismelScanner.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -158,13 +160,37 @@ TEST(PrismelScanner, DirectivesAddMessagesAtTheirLine)
     ShaderErrors errors;
     EXPECT_EQ(ScanAll("a\n#warning  look here \nb\n#error stop\r\nc", &errors, true),
               "NAME(a)@1 NAME(b)@3 NAME(c)@5");
+    // Errors come before warnings.
     ASSERT_EQ(errors.GetErrors().size(), 2u);
-    EXPECT_EQ(errors.GetErrors()[0].message, "look here ");
-    EXPECT_EQ(errors.GetErrors()[0].line, 2);
-    EXPECT_EQ(errors.GetErrors()[0].kind, ShaderErrors::kWarning);
-    EXPECT_EQ(errors.GetErrors()[1].message, "stop");
-    EXPECT_EQ(errors.GetErrors()[1].line, 4);
-    EXPECT_EQ(errors.GetErrors()[1].kind, ShaderErrors::kError);
+    EXPECT_EQ(errors.GetErrors()[0].message, "stop");
+    EXPECT_EQ(errors.GetErrors()[0].line, 4);
+    EXPECT_EQ(errors.GetErrors()[0].kind, ShaderErrors::kError);
+    EXPECT_EQ(errors.GetErrors()[1].message, "look here ");
+    EXPECT_EQ(errors.GetErrors()[1].line, 2);
+    EXPECT_EQ(errors.GetErrors()[1].kind, ShaderErrors::kWarning);
+}
+
+// The record set: one record per message, line and kind, errors first, then by line and message;
+// only errors count as errors.
+TEST(ShaderErrors, RecordsAreOrderedAndRepeatsStoredOnce)
+{
+    ShaderErrors errors;
+    errors.AddShaderError("b", 3, ShaderErrors::kWarning);
+    EXPECT_FALSE(errors.HasErrors());
+    errors.AddShaderError("b", 3, ShaderErrors::kWarning);
+    errors.AddShaderError("b", 3);
+    errors.AddShaderError("a", 3);
+    errors.AddShaderError("z", 1);
+    errors.AddShaderError("a", 3);
+    EXPECT_TRUE(errors.HasErrors());
+    const std::vector<std::pair<std::string, int>> expected = {
+        {"z", ShaderErrors::kError}, {"a", ShaderErrors::kError}, {"b", ShaderErrors::kError}, {"b", ShaderErrors::kWarning}};
+    ASSERT_EQ(errors.GetErrors().size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(errors.GetErrors()[i].message, expected[i].first) << i;
+        EXPECT_EQ(errors.GetErrors()[i].kind, expected[i].second) << i;
+    }
 }
 
 struct ErrorCase
