@@ -6,6 +6,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
@@ -531,8 +532,7 @@ RectInt32 FlipRectForDevice(GfxDevice& device, const RectInt32& rect)
 {
     if (device.UsesOpenGLTextureCoords() && !device.GetInvertProjection())
         return rect;
-    const RenderSurfaceHandle color = device.GetActiveRenderColorSurface(0);
-    if (color.IsValid() && !color.object->backBuffer && color != device.GetBackBufferColorSurface())
+    if (IsRenderTextureBound(device))
         return rect;
     const int height = device.GetCurrentTargetHeight();
     RectInt32 out = rect;

@@ -5,6 +5,9 @@
 
 #include "Runtime/Camera/CameraTypes.h"
 #include "Runtime/Camera/MatrixStateSavers.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScreenOperations.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
@@ -22,10 +25,24 @@ public:
     }
     RenderSurfaceHandle GetActiveRenderColorSurface(int) const override { return active; }
     int GetCurrentTargetHeight() const override { return active.IsValid() ? active.object->height : 0; }
+    void SetViewport(int x, int y, int width, int height) override
+    {
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = width;
+        viewport[3] = height;
+    }
+    void GetViewport(int* out) const override
+    {
+        for (int i = 0; i < 4; ++i)
+            out[i] = viewport[i];
+    }
+    void SetHalfTexelOffset(bool on) { m_UsesHalfTexelOffset = on; }
 
     RenderSurfaceBase backBuffer;
     RenderSurfaceBase texture;
     RenderSurfaceHandle active;
+    int viewport[4] = {0, 0, 0, 0};
 };
 
 const float* ClipPlane(GfxDevice& device, int i)
@@ -120,4 +137,87 @@ TEST(MatrixStateSavers, RestorePutsTheMatricesBackAndPublishesTheirClipPlanes)
         EXPECT_FLOAT_EQ(farPlane[2], 1.0f) << kind;
         EXPECT_FLOAT_EQ(farPlane[3], 1.0f) << kind;
     }
+}
+
+TEST(ScreenViewports, RectanglesRoundEachEdgeThenFlipForTheDevice)
+{
+    using ScreenOperationsTestsUnit::TargetDevice;
+    // Metal flips against the back buffer's 100 pixels; x and y round from their own half.
+    TargetDevice device(kGfxRendererMetal);
+    device.active = RenderSurfaceHandle(&device.backBuffer);
+    SetViewportFromRectf(device, Rectf(10.4f, 20.5f, 30.5f, 39.6f));
+    EXPECT_EQ(device.viewport[0], 10);
+    EXPECT_EQ(device.viewport[2], 31) << "the width rounds on its own";
+    EXPECT_EQ(device.viewport[3], 40);
+    EXPECT_EQ(device.viewport[1], 100 - (21 + 40)) << "y' = H - (y + height)";
+
+    // The screen viewport is the window rectangle, with a pixel matrix over it and no view.
+    const Rectf saved = GetRenderManager().GetWindowRect();
+    GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, 64.0f, 32.0f));
+    TargetDevice screen(kGfxRendererOpenGLES30);
+    screen.active = RenderSurfaceHandle(&screen.backBuffer);
+    Matrix4x4f view;
+    view.SetTranslate(Vector3f(5.0f, 0.0f, 0.0f));
+    screen.SetViewMatrix(view);
+    SetupScreenViewport(screen);
+    EXPECT_EQ(screen.viewport[2], 64);
+    EXPECT_EQ(screen.viewport[3], 32);
+    Matrix4x4f projection;
+    screen.GetProjectionMatrix(projection);
+    EXPECT_FLOAT_EQ(projection.Get(0, 0), 2.0f / 64.0f);
+    EXPECT_FLOAT_EQ(projection.Get(1, 1), 2.0f / 32.0f);
+    screen.GetViewMatrix(view);
+    EXPECT_FLOAT_EQ(view.Get(0, 3), 0.0f);
+    GetRenderManager().SetWindowRect(saved);
+}
+
+TEST(ScreenViewports, PixelMatricesShiftByHalfATexelOnlyOnDevicesThatAskForIt)
+{
+    using ScreenOperationsTestsUnit::TargetDevice;
+    const Rectf rect(0.0f, 0.0f, 200.0f, 100.0f);
+    const Matrix4x4f plain = RectToOrthoMatrix(rect);
+    EXPECT_FLOAT_EQ(plain.Get(0, 0), 0.01f);
+    EXPECT_FLOAT_EQ(plain.Get(0, 3), -1.0f);
+    EXPECT_FLOAT_EQ(plain.Get(2, 2), -2.0f / 101.0f) << "near -1, far 100";
+    struct Case
+    {
+        const char* what;
+        bool halfTexel;
+        bool renderTexture;
+        bool flip;
+        float dx, dy; // the offsets, in pixels
+    } cases[] = {
+        {"no half texel", false, false, false, 0.0f, 0.0f},
+        {"back buffer", true, false, false, 0.5f, -0.5f},
+        {"render texture", true, true, false, 0.5f, 0.5f},
+        {"back buffer, flipped", true, false, true, 0.5f, 0.5f},
+        {"render texture, flipped", true, true, true, 0.5f, -0.5f},
+    };
+    for (const Case& c : cases)
+    {
+        TargetDevice device(kGfxRendererOpenGLES30);
+        device.SetHalfTexelOffset(c.halfTexel);
+        device.active = c.renderTexture ? RenderSurfaceHandle(&device.texture) : RenderSurfaceHandle(&device.backBuffer);
+        Matrix4x4f view;
+        view.SetTranslate(Vector3f(1.0f, 2.0f, 3.0f));
+        device.SetViewMatrix(view);
+        LoadPixelMatrix(rect, device, false, c.flip);
+        Matrix4x4f projection;
+        device.GetProjectionMatrix(projection);
+        EXPECT_FLOAT_EQ(projection.Get(0, 3), -1.0f - c.dx * 0.01f) << c.what;
+        EXPECT_FLOAT_EQ(projection.Get(1, 3), -1.0f - c.dy * 0.02f) << c.what;
+        device.GetViewMatrix(view);
+        EXPECT_FLOAT_EQ(view.Get(1, 3), 2.0f) << c.what << ": the view stays unless asked";
+    }
+
+    // The full-screen matrix moves by half a pixel of the viewport.
+    TargetDevice device(kGfxRendererOpenGLES30);
+    device.SetHalfTexelOffset(true);
+    device.active = RenderSurfaceHandle(&device.texture);
+    device.SetViewport(0, 0, 50, 25);
+    LoadFullScreenOrtho(device);
+    Matrix4x4f projection;
+    device.GetProjectionMatrix(projection);
+    EXPECT_FLOAT_EQ(projection.Get(0, 3), -1.0f - (0.5f / 50.0f) * 2.0f);
+    EXPECT_FLOAT_EQ(projection.Get(1, 3), -1.0f - (0.5f / 25.0f) * 2.0f);
 }
