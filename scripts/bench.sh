@@ -689,7 +689,7 @@ slower(f"GUI repaint, 200 labels + 200 buttons, to the device's draw calls, GALL
        "BM_GUIRepaint400Controls", "BM_ImGuiFrame400Controls", "Dear ImGui 1.86, NewFrame to ImDrawData", 3)
 slower(f"GUI repaint, 200 labels + 200 buttons, drawn and finished on llvmpipe, wall ({peers_load})",
        "BM_GUIRepaint400ControlsFinished", "BM_ImGuiFrame400ControlsDrawnES3",
-       "Dear ImGui 1.86 frame drawn by a plain ES 3 renderer, glFinish", 1.5)
+       "Dear ImGui 1.86 frame drawn by a plain ES 3 renderer, glFinish", 1.3)
 slower("2,000-character paragraph wrapped at 400 px into glyph quads", "BM_LayoutParagraph2000",
        "BM_HarfBuzzParagraph2000", "HarfBuzz 6 shaping + FreeType advances + a greedy break", 1)
 slower("audio kit: one 1024-frame block of 100 resampled channels mixed", "BM_MixBlockHundredResampledChannels",
