@@ -213,10 +213,6 @@ struct UIWidget : UIAnchoredRect
     {
     }
 
-    // Edge moves of the rectangle (left, bottom, right, top) in local units, limited to
-    // the sizes; the pivot point follows so the unmoved edges stay.
-    void AdjustEdges(float left, float bottom, float right, float top);
-
 private:
     void UpdateLocalToPanel(int32_t frame);
 };
