@@ -864,6 +864,9 @@ void UIPanel::set_baseClipRegion(MovraEngine::Vector4 value)
     StartCullWindow();
     mClipRange = value;
     mMatrixFrame = -1;
+    // A scroll view on the panel puts its content back where its bars say for the new window.
+    if (UIScrollView* view = get_gameObjectCached()->GetComponent<UIScrollView>(); RectAlive(view))
+        view->UpdatePosition();
     if (clipMoved != nullptr)
     {
         void* arguments[] = {this};

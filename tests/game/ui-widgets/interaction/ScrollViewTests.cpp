@@ -233,6 +233,23 @@ TEST_F(ScrollViewTest, TheClipOffsetOfADragAmountDoesNotTakeTheRoundingOfAFarPos
     EXPECT_FLOAT_EQ(view->get_transform()->get_localPosition().x, 1000000.0f - centre);
 }
 
+TEST_F(ScrollViewTest, ANewClipWindowPutsTheContentWhereTheBarsSay)
+{
+    UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
+    UIScrollBar* bar = Bar(XUI::UIProgressBar::LeftToRight);
+    view->horizontalScrollBar = bar;
+    view->Start();
+    view->SetDragAmount(1.0f, 0.0f, false);
+    view->UpdateScrollbars(true);
+    ASSERT_FLOAT_EQ(view->get_transform()->get_localPosition().x, -600.0f);
+    // A 200-wide window at the right end shows the content's last 200: its right edge (x 800)
+    // at the window's right edge.
+    view->get_panel()->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 200.0f, 200.0f));
+    EXPECT_NEAR(view->get_transform()->get_localPosition().x, -700.0f, 0.01f);
+    EXPECT_NEAR(view->get_transform()->get_localPosition().x + view->get_panel()->get_finalClipRegion().x, 0.0f,
+                0.01f);
+}
+
 TEST_F(ScrollViewTest, CustomBoundsAreCachedUntilInvalidated)
 {
     UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
