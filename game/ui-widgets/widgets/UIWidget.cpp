@@ -425,6 +425,7 @@ void UIWidget::UpgradeFromScale()
     const Vector3 scale = get_transformCached()->get_localScale();
     width = std::abs(RoundToInt(scale.x));
     height = std::abs(RoundToInt(scale.y));
+    UIWidgetTools::UpdateWidgetCollider(get_gameObject(), true);
 }
 
 // --- The rect's operations ---

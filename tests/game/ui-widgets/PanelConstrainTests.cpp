@@ -187,6 +187,22 @@ TEST_F(PanelConstrainTest, ABoxColliderIsFittedThroughItselfAndReportedByTheWidg
     UIWidgetTools::UpdateWidgetCollider(static_cast<MovraEngine::BoxCollider*>(nullptr), false);
 }
 
+TEST_F(PanelConstrainTest, ASizeStoredInTheScaleBecomesTheSizeAndTheColliderFollows)
+{
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Scaled");
+    UITexture* widget = object->AddComponent<UITexture>();
+    UIWidgetTools::AddWidgetCollider(object);
+    widget->autoResizeCollider = false;
+    object->get_transform()->set_localScale(Vector3(300, 200, 1));
+    widget->Start();
+    EXPECT_EQ(widget->get_width(), 300);
+    EXPECT_EQ(widget->get_height(), 200);
+    ExpectPoint(object->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    auto* box = object->GetComponent<MovraEngine::BoxCollider>();
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(box));
+    ExpectPoint(box->get_size(), Vector3(300, 200, 0));
+}
+
 // The scripts reach the panel's constraint, its cumulative clipping and the widget and panel
 // tools through XUITools.
 TEST_F(PanelConstrainTest, LuaScriptsReachTheConstraintAndTheTools)
