@@ -181,7 +181,6 @@ bool XUIText::WrapLines(std::u16string_view input, std::u16string& wrapped, bool
     int32_t start = 0, offset = 0, lineCount = 1, prev = 0;
     bool lineIsEmpty = true;
     bool fits = true;
-    bool cutAtLineFeed = false;
     auto append = [&](int32_t from, int32_t to) // [from, to)
     {
         if (to > from)
@@ -195,7 +194,7 @@ bool XUIText::WrapLines(std::u16string_view input, std::u16string& wrapped, bool
             BreakLine(out);
     };
     auto result = [&]()
-    { return fits && (offset == L || lineCount <= std::min(maxLines, lineLimit)) && !cutAtLineFeed; };
+    { return fits && (offset == L || lineCount <= std::min(maxLines, lineLimit)); };
 
     for (; offset < L; ++offset)
     {
@@ -203,12 +202,10 @@ bool XUIText::WrapLines(std::u16string_view input, std::u16string& wrapped, bool
         const bool escaped = ReadChar(text, offset, ch);
         if (ch == u'\n')
         {
+            // Lines past a set line limit are left out on purpose: shrinking the font would
+            // not bring them back, so with a limit the text still counts as fitting.
             if (lineCount == lineLimit)
-            {
-                // Text after a line feed on the last allowed line is left out: not a fit.
-                cutAtLineFeed = offset + 1 < L;
                 break;
-            }
             remaining = static_cast<float>(rectWidth);
             if (start < offset)
                 append(start, offset + 1);

@@ -139,6 +139,8 @@ Vector3 GroundBezierPath::SnapPoint(Vector3 p)
     const Vector3 w = own->TransformPoint(p);
     float distance = 0.0f;
     bool hitBelow = false;
+    // The hit distance is in world units: moved in world space and brought back, so a scaled
+    // or turned path lands on the ground rather than off it by its scale.
     if (CastToGround(w, Vector3(0.0f, -1.0f, 0.0f), distance, hitBelow))
         return own->InverseTransformPoint(Vector3(w.x, w.y - distance, w.z));
     if (hitBelow)

@@ -120,6 +120,26 @@ tressel::ClassDef<UIScrollView, MovraEngine::MovraBehaviour> s_UIScrollView(
         c.Method<&UIScrollView::LateUpdate>("LateUpdate", MovraEngine::kPrivateMethod);
     });
 
+// The clip centre that shows the content at the drag amounts (0, 0 the top-left edge).
+Vector2 DragAmountCentre(const Bounds& b, UIPanel* panel, const Vector4& clip, float x, float y)
+{
+    const float hw = clip.z * 0.5f;
+    const float hh = clip.w * 0.5f;
+    float left = b.get_min().x + hw;
+    float right = b.get_max().x - hw;
+    float bottom = b.get_min().y + hh;
+    float top = b.get_max().y - hh;
+    if (panel->get_clipMode() == UIPanel::kSoftClip)
+    {
+        const Vector2 s = panel->get_clipEdgeSoftness();
+        left -= s.x;
+        right += s.x;
+        bottom -= s.y;
+        top += s.y;
+    }
+    return Vector2(ViewLerp(left, right, x), ViewLerp(top, bottom, y));
+}
+
 // The guard against bars and view feeding each other, restored however the block ends.
 struct IgnoreCallbacks
 {
@@ -376,17 +396,13 @@ void UIScrollView::SetDragAmount(float x, float y, bool updateScrollbars)
     const Vector4 clip = mPanel->get_finalClipRegion();
     float cx = clip.x;
     float cy = clip.y;
-    const Vector3 target = GetDragAmountPosition(x, y);
-    const Vector3 here = mTrans->get_localPosition();
-    // The amounts' centre is the clip centre shifted by what the position moves.
-    const float ox = cx - (target.x - here.x);
-    const float oy = cy - (target.y - here.y);
+    const Vector2 centre = DragAmountCentre(b, mPanel, clip, x, y);
     if (!updateScrollbars)
-        mTrans->set_localPosition(target);
+        mTrans->set_localPosition(GetDragAmountPosition(x, y));
     if (get_canMoveHorizontally())
-        cx = ox;
+        cx = centre.x;
     if (get_canMoveVertically())
-        cy = oy;
+        cy = centre.y;
     const Vector4 base = mPanel->get_baseClipRegion();
     mPanel->set_clipRegionOffset(Vector2(cx - base.x, cy - base.y));
     if (updateScrollbars)
@@ -402,28 +418,12 @@ Vector3 UIScrollView::GetDragAmountPosition(float x, float y)
     Vector3 position = mTrans->get_localPosition();
     if (!ViewAlive(mPanel))
         return position;
-    const Bounds b = get_bounds();
     const Vector4 clip = mPanel->get_finalClipRegion();
-    const float hw = clip.z * 0.5f;
-    const float hh = clip.w * 0.5f;
-    float left = b.get_min().x + hw;
-    float right = b.get_max().x - hw;
-    float bottom = b.get_min().y + hh;
-    float top = b.get_max().y - hh;
-    if (mPanel->get_clipMode() == UIPanel::kSoftClip)
-    {
-        const Vector2 s = mPanel->get_clipEdgeSoftness();
-        left -= s.x;
-        right += s.x;
-        bottom -= s.y;
-        top += s.y;
-    }
-    const float ox = ViewLerp(left, right, x);
-    const float oy = ViewLerp(top, bottom, y);
+    const Vector2 centre = DragAmountCentre(get_bounds(), mPanel, clip, x, y);
     if (get_canMoveHorizontally())
-        position.x += clip.x - ox;
+        position.x += clip.x - centre.x;
     if (get_canMoveVertically())
-        position.y += clip.y - oy;
+        position.y += clip.y - centre.y;
     return position;
 }
 

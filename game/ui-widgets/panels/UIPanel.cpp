@@ -13,6 +13,7 @@
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/draw/PanelRendererGroup.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/root/UIWidgetMath.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -23,6 +24,7 @@
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 
 namespace XUI
@@ -380,6 +382,23 @@ void UIPanel::Awake()
     }
 }
 
+void UIPanel::AddKinematicBodyForEvents()
+{
+    // A panel whose camera casts 3D event rays carries its widgets' colliders on one
+    // kinematic, gravity-free body.
+    MovraEngine::GameObject* object = get_gameObjectCached();
+    if (RectAlive(object->GetComponentByName(tressel::NewString("Rigidbody"))))
+        return;
+    UICamera* events = RectAlive(mCam) ? mCam->GetComponent<UICamera>() : nullptr;
+    if (!RectAlive(events) || events->rayMode >= UICamera::World2D)
+        return;
+    auto* body = MovraEngine::AsInstance<MovraEngine::Rigidbody>(object->AddComponent(tressel::NewString("Rigidbody")));
+    if (!RectAlive(body))
+        return;
+    body->set_isKinematic(true);
+    body->set_useGravity(false);
+}
+
 void UIPanel::FindParentPanel()
 {
     MovraEngine::Transform* up = get_transformCached()->get_parent();
@@ -401,6 +420,7 @@ void UIPanel::PanelOnInit(UIAnchoredRect* self)
 {
     UIPanel* p = AsPanel(self);
     BaseOnInit(self);
+    p->AddKinematicBodyForEvents();
     p->FindParentPanel();
     p->mRebuild = true;
     p->mMatrixFrame = -1;
@@ -864,6 +884,9 @@ void UIPanel::set_baseClipRegion(MovraEngine::Vector4 value)
     StartCullWindow();
     mClipRange = value;
     mMatrixFrame = -1;
+    // A scroll view on the panel puts its content back where its bars say for the new window.
+    if (UIScrollView* view = get_gameObjectCached()->GetComponent<UIScrollView>(); RectAlive(view))
+        view->UpdatePosition();
     if (clipMoved != nullptr)
     {
         void* arguments[] = {this};

@@ -167,6 +167,7 @@ struct UIPanel : UIAnchoredRect
     static void PanelParentHasChanged(UIAnchoredRect* self);
 
 private:
+    void AddKinematicBodyForEvents();
     void FindParentPanel();
     void StartCullWindow();
     MovraEngine::Camera* CameraForLayer(int32_t layer);

@@ -169,10 +169,7 @@ UISpriteEntry* UISprite::ResolveSprite()
     tressel::List<UISpriteEntry*>* list = mAtlas->get_spriteList();
     if (list == nullptr || list->size == 0)
         return nullptr;
-    UISpriteEntry* first = list->items->Items()[0];
-    if (first == nullptr)
-        return nullptr;
-    SetResolvedSprite(first);
+    SetResolvedSprite(list->items->Items()[0]);
     if (mSprite == nullptr)
     {
         const std::string line = tressel::StringToUtf8(mAtlas->get_name()) + kNoSpriteResolvedText;

@@ -61,6 +61,7 @@ tressel::ClassDef<UIFont, MovraEngine::MovraBehaviour> s_UIFont(
         c.Method<&UIFont::get_defaultSize>("get_defaultSize");
         c.Method<&UIFont::set_defaultSize>("set_defaultSize");
         // The older name of the size (kept for older callers).
+        // Obsolete: "Use UIFont.defaultSize instead"
         c.Method<&UIFont::get_defaultSize>("get_size");
         c.Method<&UIFont::set_defaultSize>("set_size");
         c.Method<&UIFont::get_sprite>("get_atlasSprite");

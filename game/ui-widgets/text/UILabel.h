@@ -130,12 +130,16 @@ struct UILabel : UIWidget
     void SetMustProcess(bool value);
 
     // Older names kept for older callers.
+    // Obsolete: "Use UILabel.bitmapFont instead"
     UIFont* get_legacyFont() { return bitmapFont; }
     void set_legacyFont(UIFont* value) { set_bitmapFont(value); }
+    // Obsolete: "Use 'width' instead"
     int32_t get_legacyLineWidth() { return width; }
     void set_legacyLineWidth(int32_t value) { set_width(value); }
+    // Obsolete: "Use 'height' instead"
     int32_t get_legacyLineHeight() { return height; }
     void set_legacyLineHeight(int32_t value) { set_height(value); }
+    // Obsolete: "Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead"
     bool get_legacyShrinkToFit() { return overflowMethod == ShrinkContent; }
     void set_legacyShrinkToFit(bool value);
     // A label stored in the old scale-based form becomes a sized one.

@@ -157,6 +157,9 @@ void VolumeUpdate(UITweener* t, float f, bool)
 {
     auto* self = Self<TweenVolume>(t);
     self->set_value(Mix(self->from, self->to, f));
+    // The tween's own steps switch a silent source off; a volume set from outside does not.
+    if (::AudioSource* audio = self->Source())
+        audio->SetEnabled(audio->GetVolume() > 0.01f);
 }
 
 const TweenVirtuals kAlphaVirtuals = {&AlphaUpdate, &SetStartFromValue<TweenAlpha>, &SetEndFromValue<TweenAlpha>};
@@ -184,6 +187,7 @@ void DescribeValue(tressel::ClassBuilder<T>& c, const char* obsoleteGetter, cons
 {
     c.template Method<&T::get_value>("get_value");
     c.template Method<&T::set_value>("set_value");
+    // Obsolete: "Use 'value' instead"
     c.template Method<&T::get_value>(obsoleteGetter);
     c.template Method<&T::set_value>(obsoleteSetter);
 }
@@ -834,7 +838,6 @@ void TweenVolume::set_value(float value)
     if (audio == nullptr)
         return;
     audio->SetVolume(value);
-    audio->SetEnabled(audio->GetVolume() > 0.01f);
 }
 
 TweenVolume* TweenVolume::StartOn(MovraEngine::GameObject* gameObject, float seconds, float volume)

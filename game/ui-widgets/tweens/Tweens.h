@@ -204,8 +204,7 @@ struct TweenVolume : UITweener
     float get_value();
     void set_value(float value);
     static TweenVolume* StartOn(MovraEngine::GameObject* gameObject, float seconds, float volume);
-
-private:
+    // The source, looked up once; none (logged, tween disabled) without one.
     ::AudioSource* Source();
 };
 

@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/UIMath.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/panels/UIPanel.h"
+#include "game/ui-widgets/root/UIWidgetMath.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Exception.h"
@@ -141,6 +142,13 @@ Vector4 LocalRect(UIWidget* widget)
 }
 
 int32_t EvenDown(int32_t value) { return value & ~1; }
+
+// Size changes of an anchored widget move its edges within these fixed limits.
+void MoveEdges(UIWidget* widget, int32_t left, int32_t bottom, int32_t right, int32_t top)
+{
+    UIWidgetMath::AdjustWidget(widget, static_cast<float>(left), static_cast<float>(bottom), static_cast<float>(right),
+                               static_cast<float>(top), 2, 2, 100000, 100000);
+}
 } // namespace
 
 const RectVirtuals UIWidget::kRectVirtuals = {
@@ -219,20 +227,22 @@ void UIWidget::set_width(int32_t value)
         return;
     }
     const int32_t d = value - width;
-    const int32_t column = static_cast<int32_t>(pivot) % 3;
+    // A pivot code outside the nine splits the change like the centre column.
+    const int32_t code = static_cast<int32_t>(pivot);
+    const int32_t column = code >= 0 && code <= 8 ? code % 3 : 1;
     if (RectAlive(leftAnchor->target) && RectAlive(rightAnchor->target))
     {
         if (column == 0)
-            AdjustEdges(0, 0, static_cast<float>(d), 0);
+            MoveEdges(this, 0, 0, d, 0);
         else if (column == 2)
-            AdjustEdges(static_cast<float>(-d), 0, 0, 0);
+            MoveEdges(this, -d, 0, 0, 0);
         else if (const int32_t e = EvenDown(d); e != 0)
-            AdjustEdges(static_cast<float>(-e / 2), 0, static_cast<float>(e / 2), 0);
+            MoveEdges(this, -e / 2, 0, e / 2, 0);
     }
     else if (RectAlive(leftAnchor->target))
-        AdjustEdges(0, 0, static_cast<float>(d), 0);
+        MoveEdges(this, 0, 0, d, 0);
     else
-        AdjustEdges(static_cast<float>(-d), 0, 0, 0);
+        MoveEdges(this, -d, 0, 0, 0);
 }
 
 void UIWidget::set_height(int32_t value)
@@ -248,20 +258,21 @@ void UIWidget::set_height(int32_t value)
         return;
     }
     const int32_t d = value - height;
-    const int32_t row = static_cast<int32_t>(pivot) / 3;
+    const int32_t code = static_cast<int32_t>(pivot);
+    const int32_t row = code >= 0 && code <= 8 ? code / 3 : 1;
     if (RectAlive(bottomAnchor->target) && RectAlive(topAnchor->target))
     {
         if (row == 0)
-            AdjustEdges(0, static_cast<float>(-d), 0, 0);
+            MoveEdges(this, 0, -d, 0, 0);
         else if (row == 2)
-            AdjustEdges(0, 0, 0, static_cast<float>(d));
+            MoveEdges(this, 0, 0, 0, d);
         else if (const int32_t e = EvenDown(d); e != 0)
-            AdjustEdges(0, static_cast<float>(-e / 2), 0, static_cast<float>(e / 2));
+            MoveEdges(this, 0, -e / 2, 0, e / 2);
     }
     else if (RectAlive(bottomAnchor->target))
-        AdjustEdges(0, 0, 0, static_cast<float>(d));
+        MoveEdges(this, 0, 0, 0, d);
     else
-        AdjustEdges(0, static_cast<float>(-d), 0, 0);
+        MoveEdges(this, 0, -d, 0, 0);
 }
 
 void UIWidget::SetDimensions(int32_t w, int32_t h)
@@ -414,64 +425,7 @@ void UIWidget::UpgradeFromScale()
     const Vector3 scale = get_transformCached()->get_localScale();
     width = std::abs(RoundToInt(scale.x));
     height = std::abs(RoundToInt(scale.y));
-}
-
-void UIWidget::AdjustEdges(float left, float bottom, float right, float top)
-{
-    const Vector4 r = LocalRect(this);
-    float x0 = r.x + left;
-    float y0 = r.y + bottom;
-    float x1 = r.z + right;
-    float y1 = r.w + top;
-    const float minW = static_cast<float>(std::max(get_minWidth(), 2));
-    const float minH = static_cast<float>(std::max(get_minHeight(), 2));
-    // Too small or too large: the moved edge gives way.
-    if (x1 - x0 < minW)
-    {
-        if (left != 0.0f)
-            x0 = x1 - minW;
-        else
-            x1 = x0 + minW;
-    }
-    if (y1 - y0 < minH)
-    {
-        if (bottom != 0.0f)
-            y0 = y1 - minH;
-        else
-            y1 = y0 + minH;
-    }
-    x1 = std::min(x1, x0 + 100000.0f);
-    y1 = std::min(y1, y0 + 100000.0f);
-    const Vector2 fraction = get_pivotFraction();
-    const Vector3 shift(x0 + (x1 - x0) * fraction.x, y0 + (y1 - y0) * fraction.y, 0.0f);
-    MovraEngine::Transform* t = get_transformCached();
-    const Vector3 local = t->get_localPosition();
-    const Vector3 scaled = Vector3(shift.x * t->get_localScale().x, shift.y * t->get_localScale().y, 0.0f);
-    const Vector3 turned = MovraEngine::Quaternion::RotateVector(t->get_localRotation(), scaled);
-    t->set_localPosition(Vector3(local.x + turned.x, local.y + turned.y, local.z));
-    const int32_t w = RoundToInt(x1 - x0);
-    const int32_t h = RoundToInt(y1 - y0);
-    const AspectMode mode = aspectMode;
-    aspectMode = AspectMode::Free;
-    const float ratio = aspectRatio;
-    SetDimensions(w, h);
-    aspectMode = mode;
-    aspectRatio = ratio;
-    if (HasAnchorTargets())
-    {
-        MovraEngine::Transform* parentTransform = t->get_parent();
-        const Vector3 at = t->get_localPosition();
-        const float ax0 = at.x - fraction.x * static_cast<float>(width);
-        const float ay0 = at.y - fraction.y * static_cast<float>(height);
-        if (RectAlive(leftAnchor->target))
-            leftAnchor->SetHorizontal(parentTransform, ax0);
-        if (RectAlive(rightAnchor->target))
-            rightAnchor->SetHorizontal(parentTransform, ax0 + static_cast<float>(width));
-        if (RectAlive(bottomAnchor->target))
-            bottomAnchor->SetVertical(parentTransform, ay0);
-        if (RectAlive(topAnchor->target))
-            topAnchor->SetVertical(parentTransform, ay0 + static_cast<float>(height));
-    }
+    UIWidgetTools::UpdateWidgetCollider(get_gameObject(), true);
 }
 
 // --- The rect's operations ---

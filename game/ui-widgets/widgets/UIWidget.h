@@ -124,6 +124,7 @@ struct UIWidget : UIAnchoredRect
     void ResizeCollider();
     // A 3D box collider on the widget's object, else a 2D one.
     bool get_hasBoxCollider();
+    // Obsolete: "There is no relative scale anymore. Widgets now have width and height instead"
     MovraEngine::Vector2 get_relativeScale() { return MovraEngine::Vector2(1.0f, 1.0f); }
     void UpgradeFromScale();
 
@@ -212,10 +213,6 @@ struct UIWidget : UIAnchoredRect
                             GrowList<MovraEngine::Color32>*)
     {
     }
-
-    // Edge moves of the rectangle (left, bottom, right, top) in local units, limited to
-    // the sizes; the pivot point follows so the unmoved edges stay.
-    void AdjustEdges(float left, float bottom, float right, float top);
 
 private:
     void UpdateLocalToPanel(int32_t frame);

@@ -313,9 +313,12 @@ TEST_F(XUITextTest, LineLimitsOfWrapping)
         {0, 19, u"aaa", u"", false},
         {0, 100, u"aaa bbb", u"aaa\nbbb", true},
         {0, 100, u"", u"|", true},
-        // A line feed on the last allowed line cuts the text: not a fit.
-        {1, 100, u"ab\ncd", u"ab", false},
+        // A line feed on the last allowed line cuts the text; under a set line limit that
+        // still fits, without one (the region's height) it does not.
+        {1, 100, u"ab\ncd", u"ab", true},
+        {0, 39, u"ab\ncd", u"ab", false},
         {1, 100, u"ab\n", u"ab", true},
+        {2, 100, u"ab\ncd\nef", u"ab\ncd", true},
         // One word wider than the line is cut where it stops fitting.
         {0, 100, u"abcdefg", u"abcde\nfg", false},
     };

@@ -14,6 +14,9 @@
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics/Rigidbody.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -185,6 +188,66 @@ TEST_F(PanelConstrainTest, ABoxColliderIsFittedThroughItselfAndReportedByTheWidg
     ExpectPoint(box->get_size(), Vector3(40, 40, 0));
     ExpectPoint(box->get_center(), Vector3(-20, 0, 0));
     UIWidgetTools::UpdateWidgetCollider(static_cast<MovraEngine::BoxCollider*>(nullptr), false);
+}
+
+TEST_F(PanelConstrainTest, ASizeStoredInTheScaleBecomesTheSizeAndTheColliderFollows)
+{
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Scaled");
+    UITexture* widget = object->AddComponent<UITexture>();
+    UIWidgetTools::AddWidgetCollider(object);
+    widget->autoResizeCollider = false;
+    object->get_transform()->set_localScale(Vector3(300, 200, 1));
+    widget->Start();
+    EXPECT_EQ(widget->get_width(), 300);
+    EXPECT_EQ(widget->get_height(), 200);
+    ExpectPoint(object->get_transform()->get_localScale(), Vector3(1, 1, 1));
+    auto* box = object->GetComponent<MovraEngine::BoxCollider>();
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(box));
+    ExpectPoint(box->get_size(), Vector3(300, 200, 0));
+}
+
+TEST_F(PanelConstrainTest, APanelSeenByA3DEventCameraCarriesAKinematicBodyFromItsNextStart)
+{
+    const struct
+    {
+        int32_t rayMode;
+        bool body;
+    } cases[] = {{XUI::UICamera::World3D, true}, {XUI::UICamera::UI3D, true}, {XUI::UICamera::World2D, false},
+                 {XUI::UICamera::UI2D, false}};
+    for (const auto& c : cases)
+    {
+        MovraEngine::GameObject* view = WidgetTests::MakeObject("Event view");
+        MovraEngine::Camera* camera = view->AddComponent<MovraEngine::Camera>();
+        XUI::UICamera* events = view->AddComponent<XUI::UICamera>();
+        events->rayMode = c.rayMode;
+        MovraEngine::GameObject* object = WidgetTests::MakeObject("Bodied panel");
+        UIPanel* panel = object->AddComponent<UIPanel>();
+        // The first start finds no camera yet (the start hook picks it after the initialise
+        // step); an enable after that does.
+        panel->Start();
+        panel->mCam = camera;
+        EXPECT_FALSE(MovraEngine::Object::op_Implicit(object->GetComponentByName(tressel::NewString("Rigidbody"))));
+        panel->set_enabled(false);
+        panel->set_enabled(true);
+        auto* native = dynamic_cast<Movra::GameObject*>(FindObjectByInstanceId(object->GetInstanceID()));
+        ASSERT_NE(native, nullptr);
+        auto* body = dynamic_cast<::Rigidbody*>(native->FindComponentDerived(::Rigidbody::kClassId));
+        EXPECT_EQ(body != nullptr, c.body) << c.rayMode;
+        if (body != nullptr)
+        {
+            EXPECT_TRUE(body->GetIsKinematic());
+            EXPECT_FALSE(body->GetUseGravity());
+            // One body only, however often the panel comes back.
+            panel->set_enabled(false);
+            panel->set_enabled(true);
+            int bodies = 0;
+            for (int i = 0; i < native->GetComponentCount(); ++i)
+                if (dynamic_cast<::Rigidbody*>(native->GetComponentAtIndex(i)) != nullptr)
+                    ++bodies;
+            EXPECT_EQ(bodies, 1);
+        }
+        panel->set_enabled(false);
+    }
 }
 
 // The scripts reach the panel's constraint, its cumulative clipping and the widget and panel

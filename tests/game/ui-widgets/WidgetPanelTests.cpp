@@ -515,6 +515,96 @@ TEST_F(WidgetPanelTest, AnchorsRoundPickTheNearestAndPlaceTheWidgetOnItsTarget)
     follower->topAnchor->SetVertical(parent, 12.5f);
     EXPECT_EQ(follower->topAnchor->absolute, 13);
 }
+
+TEST_F(WidgetPanelTest, SizeChangesOfAnAnchoredWidgetMoveItsEdgesByPivot)
+{
+    UIPanel* panel = MakePanel("Sizing");
+    UIWidget* target = WidgetTests::MakeObject("Target", panel->get_gameObject())->AddComponent<UIWidget>();
+    target->SetDimensions(120, 60);
+    target->get_transform()->set_localPosition(Vector3(20, 10, 0));
+    target->Start();
+    m_Rects.push_back(target);
+    enum Sides
+    {
+        Both,
+        FirstOnly
+    };
+    struct Case
+    {
+        bool horizontal;
+        Sides sides;
+        int32_t pivot;
+        int32_t value;
+        int32_t size;
+        float position;
+    };
+    // The size starts at 120 x 60 with the pivot point at (20, 10).
+    const Case cases[] = {
+        // Both sides, centre pivot: one more pixel changes nothing, three fewer take two
+        // from each side.
+        {true, Both, 4, 121, 120, 20.0f},
+        {true, Both, 4, 117, 116, 20.0f},
+        // A left-column pivot moves the right edge; a right-column one the left edge.
+        {true, Both, 3, 130, 130, 20.0f},
+        {true, Both, 5, 130, 130, 20.0f},
+        // A code past the nine splits like the centre column (its pivot point is the
+        // bottom-left corner, which moves with the left edge).
+        {true, Both, 9, 117, 116, 22.0f},
+        // One side only: the moved edge of a centred axis keeps the size even.
+        {true, FirstOnly, 4, 123, 122, 21.0f},
+        {false, FirstOnly, 4, 63, 62, 11.0f},
+        {false, Both, 1, 70, 70, 10.0f},
+        {false, Both, 4, 57, 56, 10.0f},
+    };
+    for (const Case& c : cases)
+    {
+        UIWidget* widget = WidgetTests::MakeObject("Sized", panel->get_gameObject())->AddComponent<UIWidget>();
+        widget->Start();
+        m_Rects.push_back(widget);
+        widget->SetAnchor(target->get_gameObject(), 0, 0, 0, 0);
+        Frame();
+        ASSERT_EQ(widget->get_width(), 120);
+        ASSERT_EQ(widget->get_height(), 60);
+        widget->pivot = static_cast<UIWidget::Pivot>(c.pivot);
+        widget->get_transform()->set_localPosition(Vector3(20, 10, 0));
+        if (c.sides == FirstOnly)
+        {
+            widget->rightAnchor->target = nullptr;
+            widget->topAnchor->target = nullptr;
+        }
+        if (c.horizontal)
+            widget->set_width(c.value);
+        else
+            widget->set_height(c.value);
+        const Vector3 at = widget->get_transform()->get_localPosition();
+        EXPECT_EQ(c.horizontal ? widget->get_width() : widget->get_height(), c.size)
+            << c.horizontal << " " << c.pivot << " " << c.value;
+        EXPECT_FLOAT_EQ(c.horizontal ? at.x : at.y, c.position) << c.horizontal << " " << c.pivot << " " << c.value;
+        widget->set_enabled(false);
+    }
+}
+
+TEST_F(WidgetPanelTest, APivotChangeUnderATiltedParentKeepsItsLocalDepth)
+{
+    UIPanel* panel = MakePanel("Tilted");
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("Holder", panel->get_gameObject());
+    holder->get_transform()->set_localRotation(MovraEngine::Quaternion::Euler(45.0f, 0.0f, 0.0f));
+    UIWidget* widget = WidgetTests::MakeObject("Tilted widget", holder)->AddComponent<UIWidget>();
+    widget->SetDimensions(100, 50);
+    widget->Start();
+    m_Rects.push_back(widget);
+    widget->get_transform()->set_localPosition(Vector3(0, 0, 3));
+    // The bottom-left corner moves by (50, -25) in the tilted plane; the world move back in
+    // x and y is (-50, 25 cos 45), which reaches the parent's axes as (-50, 12.5, -+12.5).
+    // x and y are rounded (12.5 to the even 12) and the local depth read before the move
+    // stays.
+    widget->set_pivot(UIWidget::Pivot::TopLeft);
+    const Vector3 at = widget->get_transform()->get_localPosition();
+    EXPECT_FLOAT_EQ(at.x, -50.0f);
+    EXPECT_FLOAT_EQ(at.y, 12.0f);
+    EXPECT_FLOAT_EQ(at.z, 3.0f);
+}
+
 } // namespace
 
 // Half-pixel placement comes from the device: only the four older platforms below shader

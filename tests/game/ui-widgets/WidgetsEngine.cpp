@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "base/ThreadId.h"
 #include "Runtime/Input/InputManager.h"
@@ -73,6 +74,8 @@ bool StartWidgetsEngine(std::string& error)
             Physics2DModule::RegisterClasses();
             RegisterInputManagerClass();
             RegisterAnimationClasses();
+            // Audio sources, for the volume tween.
+            AudioModule::Register();
         });
     // The layer names the player registers at start-up: the UI rig goes on "UI".
     ResetTagsAndLayers();

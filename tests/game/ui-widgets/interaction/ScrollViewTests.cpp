@@ -221,6 +221,35 @@ TEST_F(ScrollViewTest, DragAmountsPlaceTheContentAndBarsDoNotFeedBack)
     EXPECT_FLOAT_EQ(view->get_transform()->get_localPosition().x, 0.0f);
 }
 
+TEST_F(ScrollViewTest, TheClipOffsetOfADragAmountDoesNotTakeTheRoundingOfAFarPosition)
+{
+    UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
+    view->get_transform()->set_localPosition(Vector3(1000000.0f, 0.0f, 0.0f));
+    // The centre lies between 0 (the left edge shown) and 600 (the right edge shown); at a
+    // million the position itself only holds steps of 1/16.
+    view->SetDragAmount(0.123f, 0.0f, false);
+    const float centre = 0.0f + (600.0f - 0.0f) * 0.123f;
+    EXPECT_FLOAT_EQ(view->get_panel()->get_clipRegionOffset().x, centre);
+    EXPECT_FLOAT_EQ(view->get_transform()->get_localPosition().x, 1000000.0f - centre);
+}
+
+TEST_F(ScrollViewTest, ANewClipWindowPutsTheContentWhereTheBarsSay)
+{
+    UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));
+    UIScrollBar* bar = Bar(XUI::UIProgressBar::LeftToRight);
+    view->horizontalScrollBar = bar;
+    view->Start();
+    view->SetDragAmount(1.0f, 0.0f, false);
+    view->UpdateScrollbars(true);
+    ASSERT_FLOAT_EQ(view->get_transform()->get_localPosition().x, -600.0f);
+    // A 200-wide window at the right end shows the content's last 200: its right edge (x 800)
+    // at the window's right edge.
+    view->get_panel()->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 200.0f, 200.0f));
+    EXPECT_NEAR(view->get_transform()->get_localPosition().x, -700.0f, 0.01f);
+    EXPECT_NEAR(view->get_transform()->get_localPosition().x + view->get_panel()->get_finalClipRegion().x, 0.0f,
+                0.01f);
+}
+
 TEST_F(ScrollViewTest, CustomBoundsAreCachedUntilInvalidated)
 {
     UIScrollView* view = View(UIScrollView::Horizontal, 400, 200, 1000, 100, UIWidget::Pivot::Left, Vector3(-200, 0, 0));

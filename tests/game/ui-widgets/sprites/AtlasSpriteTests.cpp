@@ -5,10 +5,13 @@
 #include <gc/gc_allocator.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/Logging.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/sprites/UIAtlas.h"
@@ -312,6 +315,34 @@ TEST_F(AtlasSpriteTest, SpritesResolveByNameAndAnEmptyNameTakesTheFirst)
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Invisible);
     named->set_fillCenter(true);
     EXPECT_EQ(named->centerType, XUI::UISpriteBase::Sliced9);
+}
+
+std::string g_SpriteConsole;
+int CaptureSpriteConsole(int, const char* format, va_list args)
+{
+    char buffer[1024];
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    g_SpriteConsole += buffer;
+    return 0;
+}
+
+TEST_F(AtlasSpriteTest, AnEmptyFirstSlotResolvesNothingAndSaysSo)
+{
+    UIAtlas* atlas = MakeAtlas("Holes");
+    tressel::ListAdd(atlas->mSprites, static_cast<UISpriteEntry*>(nullptr));
+    tressel::ListAdd(atlas->mSprites, AtlasTestEntry("second", 8, 0, 8, 8));
+    UISprite* sprite = MakeSprite("Unnamed", atlas, "", 8, 8);
+    sprite->changed = false;
+    g_SpriteConsole.clear();
+    SetConsoleOutputHook(&CaptureSpriteConsole);
+    UISpriteEntry* resolved = sprite->ResolveSprite();
+    SetConsoleOutputHook(nullptr);
+    EXPECT_EQ(resolved, nullptr);
+    EXPECT_NE(g_SpriteConsole.find(std::string("Holes") + XUI::kNoSpriteResolvedText), std::string::npos)
+        << g_SpriteConsole;
+    // Storing the empty slot still counts as a resolution: the widget is to be drawn anew.
+    EXPECT_TRUE(sprite->changed);
+    EXPECT_EQ(AtlasTestText(sprite->get_atlasSpriteName()), "");
 }
 
 // A sprite added to an object is a child in front of the object's widgets, sliced exactly when

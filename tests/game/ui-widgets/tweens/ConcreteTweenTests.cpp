@@ -7,6 +7,10 @@
 #include <cmath>
 #include <string>
 
+#include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Scene/AddComponent.h"
 #include "game/ui-toolkit/UIWidgetContainer.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -257,6 +261,29 @@ TEST_F(ConcreteTweenTest, TransformBlendReparentsOnceAtTheFinishingSample)
     tween->Sample(1.0f, true);
     EXPECT_TRUE(MovraEngine::Object::op_Equality(mover->get_transform()->get_parent(), end->get_transform()));
     ExpectTweenVector(mover->get_transform()->get_position(), Vector3(10.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ConcreteTweenTest, OnlyTheVolumeTweensOwnStepsSwitchItsSourceOnAndOff)
+{
+    MovraEngine::GameObject* speaker = WidgetTests::MakeObject("Speaker");
+    auto* native = dynamic_cast<Movra::GameObject*>(FindObjectByInstanceId(speaker->GetInstanceID()));
+    ASSERT_NE(native, nullptr);
+    std::string error;
+    auto* source = dynamic_cast<::AudioSource*>(AddComponentByClassName(*native, "AudioSource", &error));
+    ASSERT_NE(source, nullptr) << error;
+    XUI::TweenVolume* tween = XUI::TweenVolume::StartOn(speaker, 1.0f, 0.0f);
+    ASSERT_NE(tween, nullptr);
+    // A volume set from outside leaves the source as it is.
+    tween->set_value(0.0f);
+    EXPECT_EQ(source->GetVolume(), 0.0f);
+    EXPECT_TRUE(source->GetEnabled());
+    // The tween's finishing step at silence switches it off; a louder step back on.
+    tween->Sample(1.0f, true);
+    EXPECT_FALSE(source->GetEnabled());
+    tween->to = 0.5f;
+    tween->Sample(1.0f, true);
+    EXPECT_FLOAT_EQ(source->GetVolume(), 0.5f);
+    EXPECT_TRUE(source->GetEnabled());
 }
 
 TEST_F(ConcreteTweenTest, MembersWithoutTheirTargetDoNothingAndVolumeReportsOnce)
