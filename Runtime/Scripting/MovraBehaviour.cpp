@@ -102,7 +102,7 @@ void MovraBehaviour::Transfer(TransferFunction& transfer)
         SetScript(script.GetInstanceID());
     else if constexpr (TransferFunction::kIsRemap)
     {
-        if (script.GetInstanceID() != m_Script)
+        if (transfer.IsWritingPPtrs())
             SetScript(script.GetInstanceID());
     }
 
@@ -372,6 +372,7 @@ void MovraBehaviour::CallAwake()
         return;
     ScriptingObjectPtr instance = GetInstance();
     const bool succeeded = CallMethodInactive(GetMethod(kAwake));
+    // An Awake that destroyed its behaviour before raising leaves nothing to disable.
     if (!succeeded && !Gone(instance))
         SetEnabled(false);
 }
@@ -382,6 +383,7 @@ void MovraBehaviour::CallStartMethods()
     if (GetMethod(kCoroutineMain))
     {
         CallMethodWithArgumentAndCoroutine(GetMethod(kCoroutineMain), nullptr);
+        // A Main that destroyed the behaviour leaves no instance for Start.
         if (Gone(instance))
             return;
     }
@@ -426,6 +428,7 @@ void MovraBehaviour::CallOnRenderObject()
         return;
     StartStep();
     const ScriptingMethodHandle& method = GetMethod(kRenderObject);
+    // A Start that destroyed the behaviour leaves nothing to call, as in the per-frame calls.
     if (!method || Gone(instance) || !GameObjectActive(*this))
         return;
     CallMethodInactive(method);
@@ -444,6 +447,7 @@ bool MovraBehaviour::DoGUI(int layout, int second)
     if (instance == nullptr || !GetMethod(kGUI))
         return false;
     StartStep();
+    // A Start that destroyed the behaviour leaves no pass to open.
     if (Gone(instance))
         return false;
     const CommonScriptingClasses* common = BehaviourCommonClasses();
@@ -574,8 +578,8 @@ void MovraBehaviour::AddToManager()
         if (Gone(instance) || !GetEnabled())
             return;
     }
-    // Image effect on the game object's camera. Audio filters need an audio module,
-    // which this player does not carry: the filter stays null.
+    // Image effect on the game object's camera. The audio module makes and bypasses script
+    // filters on its own (see GetOrCreateAudioFilterDSP).
     if (GetMethod(kRenderImageFilter))
         if (GameObject* gameObject = GetGameObject())
             if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
@@ -599,6 +603,7 @@ void MovraBehaviour::RenderImageFilter(Behaviour* receiver, void* source, void* 
     if (instance == nullptr)
         return;
     behaviour->StartStep();
+    // A Start that destroyed the behaviour leaves nothing to filter with.
     if (Gone(instance) || !behaviour->GetMethod(kRenderImageFilter))
         return;
     ScriptingInvocation invocation(behaviour->GetMethod(kRenderImageFilter));
@@ -615,6 +620,12 @@ void MovraBehaviour::RemoveFromManager()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
+    // The image effect leaves before OnDisable runs: a script that destroys itself there
+    // must not leave its camera holding a filter of a freed behaviour.
+    if (GetMethod(kRenderImageFilter))
+        if (GameObject* gameObject = GetGameObject())
+            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
+                RemoveImageEffect(camera, this, &MovraBehaviour::RenderImageFilter);
     if (!Gone(instance) && m_AwakeCalled)
     {
         if (GetMethod(kOnDisable))
@@ -622,10 +633,6 @@ void MovraBehaviour::RemoveFromManager()
         if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
             CallMethodInactive(GetMethod(kOnDisableINTERNAL));
     }
-    if (GetMethod(kRenderImageFilter))
-        if (GameObject* gameObject = GetGameObject())
-            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
-                RemoveImageEffect(camera, this, &MovraBehaviour::RenderImageFilter);
     if (!Gone(instance) && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallInvoke(this, &MovraBehaviour::DelayedStartCall, nullptr, nullptr);

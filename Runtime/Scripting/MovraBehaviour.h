@@ -84,8 +84,9 @@ public:
     static void RenderImageFilter(Behaviour* behaviour, void* source, void* destination);
     bool CallDisableBeforeUnload();
 
-    // The audio module's custom filter for OnAudioFilterRead. This player has no audio
-    // module, so there is never a filter: the queries answer null and bypass does nothing.
+    // The audio module's custom filter for OnAudioFilterRead. The audio module keeps script
+    // filters itself, by behaviour instance ID, makes them when a source on the game object
+    // plays and lets a disabled behaviour's block pass unchanged; these answer null.
     void* GetOrCreateAudioFilterDSP() { return nullptr; }
     void* GetAudioFilterDSP() { return nullptr; }
     void SetAudioFilterBypass(bool) {}
