@@ -660,18 +660,6 @@ void MovraBehaviour::WillDestroyComponent()
         CallMethodInactive(GetMethod(kOnDestroy));
 }
 
-bool MovraBehaviour::TeardownBeforeUnload()
-{
-    ScriptingObjectPtr instance = GetInstance();
-    if (m_Script == 0 || Gone(instance))
-        return false;
-    if (GetMethod(kOnDisable))
-        CallMethodInactive(GetMethod(kOnDisable));
-    if (!Gone(instance) && GetMethod(kOnDestroy))
-        CallMethodInactive(GetMethod(kOnDestroy));
-    return !Gone(instance);
-}
-
 void MovraBehaviour::Deactivate(int operation)
 {
     StopAllCoroutines();

@@ -39,9 +39,6 @@ public:
     // Bit 0: the script has "OnCollisionStay"; bit 1: "OnCollisionEnter" or "OnCollisionExit".
     uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
-    // Before the unused-asset unload deletes the behaviour: the script's disable and destroy
-    // methods, the second only while the instance lives on; answers whether it still does.
-    bool TeardownBeforeUnload();
     void Deactivate(int operation) override;
     void Update() override;
     void FixedUpdate() override;
@@ -82,6 +79,8 @@ public:
     bool DoGUI(int layout, int second);
     static void DelayedStartCall(Object* object, void* userData);
     static void RenderImageFilter(Behaviour* behaviour, void* source, void* destination);
+    // Before the unused-asset unload deletes the behaviour: a scriptable object's OnDisable,
+    // then OnDisableINTERNAL while it lives on; answers whether its instance still does.
     bool CallDisableBeforeUnload();
 
     // The audio module's custom filter for OnAudioFilterRead. The audio module keeps script
