@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 
@@ -1103,7 +1104,10 @@ ScriptingObjectPtr InstanceIdToScriptingObject(int32_t instanceID, int transferF
     Object* object = FindObjectByInstanceId(instanceID);
     UnlockObjectMap();
     if (object == nullptr)
-        object = PPtrResolve(instanceID);
+    {
+        IPersistentManager* manager = GetPersistentManagerPtr();
+        object = manager ? manager->LoadObjectFromAnyThread(instanceID) : nullptr;
+    }
     return object ? GetScriptingWrapper(object) : nullptr;
 }
 

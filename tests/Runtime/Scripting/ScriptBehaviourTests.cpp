@@ -32,6 +32,7 @@
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/MovraScriptCache.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Text.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -1209,4 +1210,46 @@ TEST_F(ScriptBehaviourTest, ARemapThatWritesBackChecksTheScriptAgain)
         behaviour->VirtualRemapPPtrs(remap);
         EXPECT_EQ(ConsoleContains(missing), writeBack) << Console();
     }
+}
+
+namespace
+{
+// A persistent manager that only records which of its loads are asked for.
+class LoadRecorder : public IPersistentManager
+{
+public:
+    std::vector<std::string> calls;
+    Object* ReadObject(int32_t id) override
+    {
+        calls.push_back("read " + std::to_string(id));
+        return nullptr;
+    }
+    Object* LoadObjectFromAnyThread(int32_t id) override
+    {
+        calls.push_back("any thread " + std::to_string(id));
+        return nullptr;
+    }
+    bool IsObjectAvailable(int32_t) override { return false; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t, int32_t&, int32_t&) override { return false; }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+};
+} // namespace
+
+TEST_F(ScriptBehaviourTest, AReferenceReadOnTheLoadingThreadLoadsThroughTheAnyThreadLoad)
+{
+    IPersistentManager* const previous = GetPersistentManagerPtr();
+    LoadRecorder recorder;
+    SetPersistentManager(&recorder);
+    EXPECT_EQ(InstanceIdToScriptingObject(0, kTransferLoadingThread), nullptr);
+    EXPECT_EQ(InstanceIdToScriptingObject(123456, kTransferLoadingThread), nullptr);
+    EXPECT_EQ(InstanceIdToScriptingObject(123458, 0), nullptr);
+    SetPersistentManager(previous);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"any thread 123456", "read 123458"}));
+
+    // A loaded object is found in the map and gets its wrapper.
+    MovraBehaviour* behaviour = Make(LifeClass());
+    EXPECT_EQ(InstanceIdToScriptingObject(behaviour->GetInstanceID(), kTransferLoadingThread), behaviour->GetInstance());
 }
