@@ -150,9 +150,43 @@ MovraBehaviour::~MovraBehaviour()
     DetachCoroutines();
 }
 
+void MovraBehaviour::DeleteAudioFilter()
+{
+    if (IAudio* audio = GetAudioInterface())
+        audio->DeleteCustomFilter(this);
+}
+
+void* MovraBehaviour::GetOrCreateAudioFilterDSP()
+{
+    IAudio* audio = GetAudioInterface();
+    if (audio == nullptr)
+        return nullptr;
+    void* filter = audio->FindCustomFilter(this);
+    if (filter == nullptr && GetMethod(kAudioFilterRead) && GameObjectActive(*this))
+        filter = audio->CreateCustomFilter(this);
+    return filter != nullptr ? audio->GetOrCreateCustomFilterUnit(filter) : nullptr;
+}
+
+void* MovraBehaviour::GetAudioFilterDSP()
+{
+    IAudio* audio = GetAudioInterface();
+    void* filter = audio != nullptr ? audio->FindCustomFilter(this) : nullptr;
+    return filter != nullptr ? audio->GetCustomFilterUnit(filter) : nullptr;
+}
+
+void MovraBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetAudioInterface();
+    if (audio == nullptr)
+        return;
+    if (void* unit = GetOrCreateAudioFilterDSP())
+        audio->SetUnitBypass(unit, bypass);
+}
+
 bool MovraBehaviour::CleanupBeforeDestroy()
 {
     UnlinkAllNodes();
+    DeleteAudioFilter();
     if (m_Cache != nullptr)
     {
         m_Cache->Release();
@@ -579,8 +613,7 @@ void MovraBehaviour::AddToManager()
         if (Gone(instance) || !GetEnabled())
             return;
     }
-    // Image effect on the game object's camera. The audio module makes and bypasses script
-    // filters on its own (see GetOrCreateAudioFilterDSP).
+    // Image effect on the game object's camera, then the audio filter joins the sound.
     if (GetMethod(kRenderImageFilter))
         if (GameObject* gameObject = GetGameObject())
             if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
@@ -593,6 +626,7 @@ void MovraBehaviour::AddToManager()
                                     ScriptApi::MethodHasAttribute(method, common->imageEffectOpaque);
                 AddImageEffect(camera, this, &MovraBehaviour::RenderImageFilter, toLDR, opaque);
             }
+    SetAudioFilterBypass(false);
 }
 
 void MovraBehaviour::RenderImageFilter(Behaviour* receiver, void* source, void* destination)
@@ -637,6 +671,8 @@ void MovraBehaviour::RemoveFromManager()
     if (!Gone(instance) && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallInvoke(this, &MovraBehaviour::DelayedStartCall, nullptr, nullptr);
+    if (!Gone(instance))
+        SetAudioFilterBypass(true);
 }
 
 void MovraBehaviour::WillDestroyComponent()
@@ -648,17 +684,22 @@ void MovraBehaviour::WillDestroyComponent()
     }
     m_Destroying = 1;
     ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || !m_AwakeCalled)
-        return;
-    if (IsScriptableObjectKind(GetScriptKind()))
+    if (instance != nullptr && m_AwakeCalled)
     {
-        if (GetMethod(kOnDisable))
-            CallMethodInactive(GetMethod(kOnDisable));
-        if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
-            CallMethodInactive(GetMethod(kOnDisableINTERNAL));
+        if (IsScriptableObjectKind(GetScriptKind()))
+        {
+            if (GetMethod(kOnDisable))
+                CallMethodInactive(GetMethod(kOnDisable));
+            if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
+                CallMethodInactive(GetMethod(kOnDisableINTERNAL));
+        }
+        if (!Gone(instance) && GetMethod(kOnDestroy))
+            CallMethodInactive(GetMethod(kOnDestroy));
     }
-    if (!Gone(instance) && GetMethod(kOnDestroy))
-        CallMethodInactive(GetMethod(kOnDestroy));
+    // The audio module keeps filters by instance ID, which the deletion that follows clears:
+    // the filter goes now, after the behaviour has left its managers for good.
+    if (!Gone(instance) || instance == nullptr)
+        DeleteAudioFilter();
 }
 
 void MovraBehaviour::Deactivate(int operation)

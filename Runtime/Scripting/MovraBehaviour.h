@@ -83,12 +83,12 @@ public:
     // then OnDisableINTERNAL while it lives on; answers whether its instance still does.
     bool CallDisableBeforeUnload();
 
-    // The audio module's custom filter for OnAudioFilterRead. The audio module keeps script
-    // filters itself, by behaviour instance ID, makes them when a source on the game object
-    // plays and lets a disabled behaviour's block pass unchanged; these answer null.
-    void* GetOrCreateAudioFilterDSP() { return nullptr; }
-    void* GetAudioFilterDSP() { return nullptr; }
-    void SetAudioFilterBypass(bool) {}
+    // The audio module's custom filter for OnAudioFilterRead, which the module keeps by this
+    // behaviour's instance ID: its DSP unit, made with the filter when the script filters and
+    // the game object is active; the existing unit only; the unit's bypass flag.
+    void* GetOrCreateAudioFilterDSP();
+    void* GetAudioFilterDSP();
+    void SetAudioFilterBypass(bool bypass);
 
     // Messages and calls by name.
     int GetMessageInterestMask();
@@ -128,6 +128,7 @@ private:
     void ChangeScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, MovraScript* script);
     void ReleaseScript();
+    void DeleteAudioFilter();
     void StartStep();
     void CallStartMethods();
     void AddToBehaviourLists();
