@@ -273,6 +273,8 @@ void DisplayConnection::recreateSurface(const RenderingSurfaceParams& params)
         steps.target();
         m_LastRebuild |= kRebuildTarget;
     }
+    // The depth step is what attaches depth to the framebuffer: a rebuilt system or target
+    // framebuffer would otherwise render without one.
     if (msaaChanged || systemSizeChanged || targetSizeChanged || depthChanged || systemCreated ||
         (m_LastRebuild & kRebuildTarget))
     {

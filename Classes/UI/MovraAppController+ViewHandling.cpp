@@ -238,15 +238,11 @@ void MovraAppController::checkOrientationRequest()
     {
         if (!m_AutorotationControllerInPlace)
         {
-            transitionToViewController(createRootViewController());
-            // The window's own aspect is the device orientation here.
-            const CGRect bounds = _movraView->bounds();
-            const int orientation = OrientationForAspect(bounds.size.width, bounds.size.height);
-            if (orientation != _movraView->contentOrientation())
-            {
-                _rootController->willRotateToInterfaceOrientation(ConvertToIosScreenOrientation(orientation), 0.0);
-                _rootController->didRotateFromInterfaceOrientation(_rootController->interfaceOrientation());
-            }
+            MovraViewControllerBase* controller = createRootViewController();
+            // The new controller takes the view over in the orientation it shows.
+            controller->setInterfaceOrientation(ConvertToIosScreenOrientation(_movraView->contentOrientation()));
+            transitionToViewController(controller);
+            attemptRotationToDeviceOrientation();
         }
         m_AutorotationControllerInPlace = true;
         return;

@@ -920,6 +920,32 @@ public:
         return AudioClip::IsSupportedDownloadType(extension);
     }
     void AwakeAudioManager(int mode) override { GetAudioManager().OnAfterLoad(mode); }
+    void* CreateCustomFilter(Object* behaviour) override
+    {
+        return AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(behaviour), true);
+    }
+    void* FindCustomFilter(Object* behaviour) override
+    {
+        return AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(behaviour), false);
+    }
+    void DeleteCustomFilter(Object* behaviour) override
+    {
+        if (behaviour != nullptr)
+            AudioCustomFilter::ReleaseForBehaviour(behaviour->GetInstanceID());
+    }
+    void* GetOrCreateCustomFilterUnit(void* filter) override
+    {
+        return filter ? static_cast<AudioCustomFilter*>(filter)->GetOrCreateUnit() : nullptr;
+    }
+    void* GetCustomFilterUnit(void* filter) override
+    {
+        return filter ? static_cast<AudioCustomFilter*>(filter)->GetUnit() : nullptr;
+    }
+    void SetUnitBypass(void* unit, bool bypass) override
+    {
+        if (unit != nullptr)
+            static_cast<AudioKit::DSP*>(unit)->SetBypass(bypass);
+    }
 };
 } // namespace
 

@@ -216,6 +216,10 @@ public:
     virtual bool IsSupportedDownloadType(const std::string& /*extension*/) { return false; }
     virtual void* GetOrCreateCustomFilterUnit(void* /*filter*/) { return nullptr; }
     virtual void* CreateCustomFilter(Object* /*behaviour*/) { return nullptr; }
+    // The behaviour's custom filter when it has one; the module keeps filters by instance ID.
+    virtual void* FindCustomFilter(Object* /*behaviour*/) { return nullptr; }
+    // Deletes the behaviour's custom filter (its unit with it), when it has one.
+    virtual void DeleteCustomFilter(Object* /*behaviour*/) {}
     virtual void* GetCustomFilterUnit(void* /*filter*/) { return nullptr; }
     virtual void SetUnitBypass(void* /*unit*/, bool /*bypass*/) {}
     virtual void AwakeAudioManager(int /*mode*/) {}

@@ -22,7 +22,8 @@ Node* NewNode()
     return memory != nullptr ? new (memory) Node() : nullptr;
 }
 
-// Reported once per process: the address table grows past its five windows.
+// Reported once per process: the address table grows past its five windows. A warning, not
+// an error: the side list tracks the blocks of further windows like any others.
 void ReportExtraAddressWindow()
 {
     static std::atomic<bool> reported{false};

@@ -166,7 +166,7 @@ void* StackAllocator::Reallocate(void* block, size_t size, int alignment)
     const char* topEnd = AlignPointerUp(const_cast<char*>(GetFreePosition()), align);
     ptrdiff_t spaceLeft = (m_Block + m_BlockSize) - topEnd;
     bool aligned = reinterpret_cast<uintptr_t>(block) % align == 0;
-    bool fits = size <= oldSize || (spaceLeft > 0 && size < oldSize + static_cast<size_t>(spaceLeft));
+    bool fits = static_cast<ptrdiff_t>(size) < static_cast<ptrdiff_t>(oldSize) + spaceLeft;
     if ((block == m_LastAllocation || size <= oldSize) && aligned && fits && size <= (size_t(1) << 31) - 1)
     {
         SetHeaderWord(block, static_cast<uint32_t>(size << 1) | (HeaderWord(block) & 1));

@@ -147,6 +147,7 @@ void CleanupObjectSystem()
 Object::Object(MemoryLabel label, int)
     : m_InstanceID(0), m_Flags(0), m_EventList(nullptr), m_ManagedHandle(0), m_ManagedObject(nullptr)
 {
+    // The class bits read 0 until registration stamps them, rather than whatever the memory held.
     m_Flags = static_cast<uint32_t>(label) & kLabelMask;
     BaseAllocator* allocator = MemoryManager::GetInstance().AllocatorForLabel(label);
     if (allocator != nullptr && allocator->Contains(this))
@@ -335,6 +336,8 @@ void Object::Unregister(Object* object)
     if (g_InstanceIdMap != nullptr)
     {
         InstanceIdMap::iterator it = g_InstanceIdMap->find(object->m_InstanceID);
+        // Only its own entry: an object given an identifier already taken must not take the
+        // first object's entry away with it.
         if (it != g_InstanceIdMap->end() && it->second.object == object)
         {
             UnfileFromClass(object, it->second.slot);

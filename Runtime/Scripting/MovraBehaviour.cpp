@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 
@@ -102,7 +103,7 @@ void MovraBehaviour::Transfer(TransferFunction& transfer)
         SetScript(script.GetInstanceID());
     else if constexpr (TransferFunction::kIsRemap)
     {
-        if (script.GetInstanceID() != m_Script)
+        if (transfer.IsWritingPPtrs())
             SetScript(script.GetInstanceID());
     }
 
@@ -149,9 +150,43 @@ MovraBehaviour::~MovraBehaviour()
     DetachCoroutines();
 }
 
+void MovraBehaviour::DeleteAudioFilter()
+{
+    if (IAudio* audio = GetAudioInterface())
+        audio->DeleteCustomFilter(this);
+}
+
+void* MovraBehaviour::GetOrCreateAudioFilterDSP()
+{
+    IAudio* audio = GetAudioInterface();
+    if (audio == nullptr)
+        return nullptr;
+    void* filter = audio->FindCustomFilter(this);
+    if (filter == nullptr && GetMethod(kAudioFilterRead) && GameObjectActive(*this))
+        filter = audio->CreateCustomFilter(this);
+    return filter != nullptr ? audio->GetOrCreateCustomFilterUnit(filter) : nullptr;
+}
+
+void* MovraBehaviour::GetAudioFilterDSP()
+{
+    IAudio* audio = GetAudioInterface();
+    void* filter = audio != nullptr ? audio->FindCustomFilter(this) : nullptr;
+    return filter != nullptr ? audio->GetCustomFilterUnit(filter) : nullptr;
+}
+
+void MovraBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetAudioInterface();
+    if (audio == nullptr)
+        return;
+    if (void* unit = GetOrCreateAudioFilterDSP())
+        audio->SetUnitBypass(unit, bypass);
+}
+
 bool MovraBehaviour::CleanupBeforeDestroy()
 {
     UnlinkAllNodes();
+    DeleteAudioFilter();
     if (m_Cache != nullptr)
     {
         m_Cache->Release();
@@ -372,6 +407,7 @@ void MovraBehaviour::CallAwake()
         return;
     ScriptingObjectPtr instance = GetInstance();
     const bool succeeded = CallMethodInactive(GetMethod(kAwake));
+    // An Awake that destroyed its behaviour before raising leaves nothing to disable.
     if (!succeeded && !Gone(instance))
         SetEnabled(false);
 }
@@ -382,6 +418,7 @@ void MovraBehaviour::CallStartMethods()
     if (GetMethod(kCoroutineMain))
     {
         CallMethodWithArgumentAndCoroutine(GetMethod(kCoroutineMain), nullptr);
+        // A Main that destroyed the behaviour leaves no instance for Start.
         if (Gone(instance))
             return;
     }
@@ -426,6 +463,7 @@ void MovraBehaviour::CallOnRenderObject()
         return;
     StartStep();
     const ScriptingMethodHandle& method = GetMethod(kRenderObject);
+    // A Start that destroyed the behaviour leaves nothing to call, as in the per-frame calls.
     if (!method || Gone(instance) || !GameObjectActive(*this))
         return;
     CallMethodInactive(method);
@@ -444,6 +482,7 @@ bool MovraBehaviour::DoGUI(int layout, int second)
     if (instance == nullptr || !GetMethod(kGUI))
         return false;
     StartStep();
+    // A Start that destroyed the behaviour leaves no pass to open.
     if (Gone(instance))
         return false;
     const CommonScriptingClasses* common = BehaviourCommonClasses();
@@ -574,8 +613,7 @@ void MovraBehaviour::AddToManager()
         if (Gone(instance) || !GetEnabled())
             return;
     }
-    // Image effect on the game object's camera. Audio filters need an audio module,
-    // which this player does not carry: the filter stays null.
+    // Image effect on the game object's camera, then the audio filter joins the sound.
     if (GetMethod(kRenderImageFilter))
         if (GameObject* gameObject = GetGameObject())
             if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
@@ -588,6 +626,7 @@ void MovraBehaviour::AddToManager()
                                     ScriptApi::MethodHasAttribute(method, common->imageEffectOpaque);
                 AddImageEffect(camera, this, &MovraBehaviour::RenderImageFilter, toLDR, opaque);
             }
+    SetAudioFilterBypass(false);
 }
 
 void MovraBehaviour::RenderImageFilter(Behaviour* receiver, void* source, void* destination)
@@ -599,6 +638,7 @@ void MovraBehaviour::RenderImageFilter(Behaviour* receiver, void* source, void* 
     if (instance == nullptr)
         return;
     behaviour->StartStep();
+    // A Start that destroyed the behaviour leaves nothing to filter with.
     if (Gone(instance) || !behaviour->GetMethod(kRenderImageFilter))
         return;
     ScriptingInvocation invocation(behaviour->GetMethod(kRenderImageFilter));
@@ -615,6 +655,12 @@ void MovraBehaviour::RemoveFromManager()
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
         return;
+    // The image effect leaves before OnDisable runs: a script that destroys itself there
+    // must not leave its camera holding a filter of a freed behaviour.
+    if (GetMethod(kRenderImageFilter))
+        if (GameObject* gameObject = GetGameObject())
+            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
+                RemoveImageEffect(camera, this, &MovraBehaviour::RenderImageFilter);
     if (!Gone(instance) && m_AwakeCalled)
     {
         if (GetMethod(kOnDisable))
@@ -622,13 +668,11 @@ void MovraBehaviour::RemoveFromManager()
         if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
             CallMethodInactive(GetMethod(kOnDisableINTERNAL));
     }
-    if (GetMethod(kRenderImageFilter))
-        if (GameObject* gameObject = GetGameObject())
-            if (Object* camera = gameObject->FindComponentExact(kBehaviourCameraClassId))
-                RemoveImageEffect(camera, this, &MovraBehaviour::RenderImageFilter);
     if (!Gone(instance) && (GetMethod(kCoroutineStart) || GetMethod(kCoroutineMain)))
         if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
             calls->CancelCallInvoke(this, &MovraBehaviour::DelayedStartCall, nullptr, nullptr);
+    if (!Gone(instance))
+        SetAudioFilterBypass(true);
 }
 
 void MovraBehaviour::WillDestroyComponent()
@@ -640,29 +684,22 @@ void MovraBehaviour::WillDestroyComponent()
     }
     m_Destroying = 1;
     ScriptingObjectPtr instance = GetInstance();
-    if (instance == nullptr || !m_AwakeCalled)
-        return;
-    if (IsScriptableObjectKind(GetScriptKind()))
+    if (instance != nullptr && m_AwakeCalled)
     {
-        if (GetMethod(kOnDisable))
-            CallMethodInactive(GetMethod(kOnDisable));
-        if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
-            CallMethodInactive(GetMethod(kOnDisableINTERNAL));
+        if (IsScriptableObjectKind(GetScriptKind()))
+        {
+            if (GetMethod(kOnDisable))
+                CallMethodInactive(GetMethod(kOnDisable));
+            if (!Gone(instance) && GetMethod(kOnDisableINTERNAL))
+                CallMethodInactive(GetMethod(kOnDisableINTERNAL));
+        }
+        if (!Gone(instance) && GetMethod(kOnDestroy))
+            CallMethodInactive(GetMethod(kOnDestroy));
     }
-    if (!Gone(instance) && GetMethod(kOnDestroy))
-        CallMethodInactive(GetMethod(kOnDestroy));
-}
-
-bool MovraBehaviour::TeardownBeforeUnload()
-{
-    ScriptingObjectPtr instance = GetInstance();
-    if (m_Script == 0 || Gone(instance))
-        return false;
-    if (GetMethod(kOnDisable))
-        CallMethodInactive(GetMethod(kOnDisable));
-    if (!Gone(instance) && GetMethod(kOnDestroy))
-        CallMethodInactive(GetMethod(kOnDestroy));
-    return !Gone(instance);
+    // The audio module keeps filters by instance ID, which the deletion that follows clears:
+    // the filter goes now, after the behaviour has left its managers for good.
+    if (!Gone(instance) || instance == nullptr)
+        DeleteAudioFilter();
 }
 
 void MovraBehaviour::Deactivate(int operation)
@@ -1108,7 +1145,10 @@ ScriptingObjectPtr InstanceIdToScriptingObject(int32_t instanceID, int transferF
     Object* object = FindObjectByInstanceId(instanceID);
     UnlockObjectMap();
     if (object == nullptr)
-        object = PPtrResolve(instanceID);
+    {
+        IPersistentManager* manager = GetPersistentManagerPtr();
+        object = manager ? manager->LoadObjectFromAnyThread(instanceID) : nullptr;
+    }
     return object ? GetScriptingWrapper(object) : nullptr;
 }
 

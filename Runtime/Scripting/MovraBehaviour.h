@@ -39,9 +39,6 @@ public:
     // Bit 0: the script has "OnCollisionStay"; bit 1: "OnCollisionEnter" or "OnCollisionExit".
     uint32_t GetSupportedMessages() override;
     void WillDestroyComponent() override;
-    // Before the unused-asset unload deletes the behaviour: the script's disable and destroy
-    // methods, the second only while the instance lives on; answers whether it still does.
-    bool TeardownBeforeUnload();
     void Deactivate(int operation) override;
     void Update() override;
     void FixedUpdate() override;
@@ -82,13 +79,16 @@ public:
     bool DoGUI(int layout, int second);
     static void DelayedStartCall(Object* object, void* userData);
     static void RenderImageFilter(Behaviour* behaviour, void* source, void* destination);
+    // Before the unused-asset unload deletes the behaviour: a scriptable object's OnDisable,
+    // then OnDisableINTERNAL while it lives on; answers whether its instance still does.
     bool CallDisableBeforeUnload();
 
-    // The audio module's custom filter for OnAudioFilterRead. This player has no audio
-    // module, so there is never a filter: the queries answer null and bypass does nothing.
-    void* GetOrCreateAudioFilterDSP() { return nullptr; }
-    void* GetAudioFilterDSP() { return nullptr; }
-    void SetAudioFilterBypass(bool) {}
+    // The audio module's custom filter for OnAudioFilterRead, which the module keeps by this
+    // behaviour's instance ID: its DSP unit, made with the filter when the script filters and
+    // the game object is active; the existing unit only; the unit's bypass flag.
+    void* GetOrCreateAudioFilterDSP();
+    void* GetAudioFilterDSP();
+    void SetAudioFilterBypass(bool bypass);
 
     // Messages and calls by name.
     int GetMessageInterestMask();
@@ -128,6 +128,7 @@ private:
     void ChangeScriptClass(ScriptingClassPtr klass, ScriptingObjectPtr existing);
     void RebuildScriptInstance(ScriptingClassPtr klass, ScriptingObjectPtr existing, MovraScript* script);
     void ReleaseScript();
+    void DeleteAudioFilter();
     void StartStep();
     void CallStartMethods();
     void AddToBehaviourLists();

@@ -77,7 +77,7 @@ void EndScan(void* scan)
 void TeardownBehaviour(Object* object)
 {
     if (MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object))
-        behaviour->TeardownBeforeUnload();
+        behaviour->CallDisableBeforeUnload();
 }
 } // namespace
 

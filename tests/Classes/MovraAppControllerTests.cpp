@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "Classes/MovraAppController.h"
+#include "Classes/UI/MovraShellView.h"
+#include "Classes/UI/MovraViewController.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
 #include "base/Logging.h"
@@ -230,6 +233,44 @@ TEST_F(MovraAppControllerTest, TheOtherLifecycleEventsOnlyReport)
     EXPECT_NE(g_ControllerConsole.find("-> applicationWillEnterForeground()\n"), std::string::npos);
     EXPECT_NE(g_ControllerConsole.find("WARNING -> applicationDidReceiveMemoryWarning()\n"), std::string::npos);
     EXPECT_EQ(controller.supportedInterfaceOrientationsForWindow(), 30);
+}
+
+// Taking up automatic rotation, the shell turns to the window's orientation only when the
+// enabled orientations allow it, else to the first one they allow.
+TEST_F(MovraAppControllerTest, AutomaticRotationTurnsOnlyToAnEnabledOrientation)
+{
+    const IPhoneScreenState saved = GetIPhoneScreenState();
+    ScreenManager* const previous = GetScreenManagerPtr();
+    const struct
+    {
+        const char* name;
+        int enabledBits;
+        int orientation;
+    } cases[] = {
+        {"every orientation enabled: the landscape window stays", 15, 3},
+        {"portrait only: the view turns to portrait", 1, 1},
+        {"upside down and landscape right: the first of them", 2 | 8, 2},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScreenManagerIPhone manager;
+        manager.SetAllowedOrientation(c.enabledBits, true);
+        SetScreenManager(&manager);
+        GetIPhoneScreenState().requestedOrientation = 5;
+        RecordingController shell(loop);
+        MovraShellView* view = shell.initMovraView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_GT(view->bounds().size.width, view->bounds().size.height);
+        ASSERT_EQ(view->contentOrientation(), 3);
+        shell.checkOrientationRequest();
+        EXPECT_EQ(view->contentOrientation(), c.orientation);
+        ASSERT_NE(shell.rootViewController(), nullptr);
+        EXPECT_EQ(shell.rootViewController()->interfaceOrientation(), c.orientation);
+        shell.releaseViewHierarchy();
+        SetScreenManager(previous);
+    }
+    GetIPhoneScreenState() = saved;
 }
 
 namespace

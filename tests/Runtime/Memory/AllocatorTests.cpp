@@ -318,6 +318,18 @@ TEST_F(MemoryTest, StackReallocateGrowsTopmostInPlaceOnly)
     stack.Deallocate(top);
     stack.Deallocate(b);
     EXPECT_TRUE(stack.IsEmpty());
+
+    // In place only while the new size stays below the old one plus the space after the
+    // top: on a full stack a smaller size stays and the same size moves.
+    char* whole = static_cast<char*>(stack.Allocate(4096 - 16, 16));
+    ASSERT_TRUE(stack.InBlock(whole));
+    EXPECT_EQ(stack.Reallocate(whole, 4000, 16), whole);
+    // 80 bytes follow the top: below 4080 it grows in place, and then no space is left.
+    EXPECT_EQ(stack.Reallocate(whole, 4079, 16), whole);
+    char* again = static_cast<char*>(stack.Reallocate(whole, 4079, 16));
+    EXPECT_FALSE(stack.InBlock(again));
+    stack.Deallocate(again);
+    EXPECT_TRUE(stack.IsEmpty());
 }
 
 TEST_F(MemoryTest, ThreadAllocatorOnThreadWithoutStack)

@@ -14,6 +14,7 @@
 #include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Core/Word.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Player/AsyncOperation.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -30,6 +31,8 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/MovraScriptCache.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Text.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
@@ -214,6 +217,38 @@ ClassDef<Drawn, EngineMovraBehaviour> s_Drawn(kTestImage, "Tests", "Drawn", [](C
     c.Method<&Drawn::OnGUI>("OnGUI");
     c.Method<&Drawn::OnRenderObject>("OnRenderObject");
 });
+
+// An image effect whose OnDisable reports how many image effects its camera still holds
+// and may destroy its own game object.
+struct EngineRenderTexture : EngineObject
+{
+};
+ClassDef<EngineRenderTexture, EngineObject> s_RenderTexture(kEngine, "MovraEngine", "RenderTexture");
+struct Filtered : EngineMovraBehaviour
+{
+    static inline bool s_DestroyInDisable = false;
+    void OnRenderImage(EngineRenderTexture*, EngineRenderTexture*) { Record("OnRenderImage"); }
+    void OnDisable()
+    {
+        Record("OnDisable effects=" + std::to_string(GetRenderObjectCallbacks().imageEffects.size()));
+        if (s_DestroyInDisable)
+            DestroyObjectImmediately(Native(this)->GetGameObject());
+    }
+};
+ClassDef<Filtered, EngineMovraBehaviour> s_Filtered(kTestImage, "Tests", "Filtered", [](ClassBuilder<Filtered>& c) {
+    c.Method<&Filtered::OnRenderImage>("OnRenderImage");
+    c.Method<&Filtered::OnDisable>("OnDisable");
+});
+
+// The camera the image-effect tests put beside a script (the camera's class identifier).
+class FilterCamera : public Behaviour
+{
+public:
+    static constexpr int kClassId = 20;
+    static const char* GetClassStringStatic() { return "Camera"; }
+    FilterCamera(MemoryLabel label, int mode) : Behaviour(label, mode) {}
+    int GetClassIdOfInstance() const override { return kClassId; }
+};
 
 // Main and a Start that returns an enumerator.
 struct MainAndCoroutineStart : EngineMovraBehaviour
@@ -1131,4 +1166,90 @@ TEST_F(ScriptBehaviourTest, ScriptableObjectKindsWakeAtLoadAndDisableAtDestructi
     EXPECT_EQ(Calls(), "Awake,OnEnable");
     DestroyObjectImmediately(behaviour);
     EXPECT_EQ(Calls(), "OnDisable,OnDestroy");
+}
+
+TEST_F(ScriptBehaviourTest, ImageEffectsLeaveTheCameraBeforeOnDisable)
+{
+    if (!IsClassRegistered(FilterCamera::kClassId))
+        RegisterClass(FilterCamera::kClassId, Behaviour::kClassId, "Camera", sizeof(FilterCamera),
+                      &ProduceObjectOf<FilterCamera>, false);
+    std::vector<ImageEffectEntry>& effects = GetRenderObjectCallbacks().imageEffects;
+    const size_t before = effects.size();
+    for (const bool destroyInDisable : {false, true})
+    {
+        SCOPED_TRACE(destroyInDisable ? "OnDisable destroys the game object" : "OnDisable returns");
+        Filtered::s_DestroyInDisable = destroyInDisable;
+        GameObject* gameObject = CreateGameObject("Filtered", "Transform", nullptr);
+        m_GameObjects.push_back(gameObject);
+        m_GameObjectIDs[gameObject] = gameObject->GetInstanceID();
+        ASSERT_NE(AddComponentToGameObject(*gameObject, FilterCamera::kClassId, nullptr, nullptr), nullptr);
+        auto* behaviour = static_cast<MovraBehaviour*>(
+            AddComponentToGameObject(*gameObject, MovraBehaviour::kClassId, nullptr, nullptr));
+        behaviour->CreateScriptInstance(tressel::ClassOf<Filtered>(), nullptr);
+        ASSERT_EQ(effects.size(), before + 1);
+        EXPECT_EQ(effects.back().behaviour, behaviour);
+        Calls();
+        behaviour->SetEnabled(false);
+        EXPECT_EQ(Calls(), "OnDisable effects=" + std::to_string(before));
+        EXPECT_EQ(effects.size(), before);
+        DestroyAll();
+    }
+    Filtered::s_DestroyInDisable = false;
+}
+
+TEST_F(ScriptBehaviourTest, ARemapThatWritesBackChecksTheScriptAgain)
+{
+    const char* const missing = "The referenced script on this Behaviour is missing!";
+    for (const bool writeBack : {false, true})
+    {
+        SCOPED_TRACE(writeBack ? "writes back" : "only reads");
+        auto* behaviour = static_cast<MovraBehaviour*>(ScriptingTest::Make(MovraBehaviour::kClassId));
+        ASSERT_NE(behaviour, nullptr);
+        ClearConsole();
+        PPtrRemapTransfer remap(0, writeBack);
+        behaviour->VirtualRemapPPtrs(remap);
+        EXPECT_EQ(ConsoleContains(missing), writeBack) << Console();
+    }
+}
+
+namespace
+{
+// A persistent manager that only records which of its loads are asked for.
+class LoadRecorder : public IPersistentManager
+{
+public:
+    std::vector<std::string> calls;
+    Object* ReadObject(int32_t id) override
+    {
+        calls.push_back("read " + std::to_string(id));
+        return nullptr;
+    }
+    Object* LoadObjectFromAnyThread(int32_t id) override
+    {
+        calls.push_back("any thread " + std::to_string(id));
+        return nullptr;
+    }
+    bool IsObjectAvailable(int32_t) override { return false; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t, int32_t&, int32_t&) override { return false; }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+};
+} // namespace
+
+TEST_F(ScriptBehaviourTest, AReferenceReadOnTheLoadingThreadLoadsThroughTheAnyThreadLoad)
+{
+    IPersistentManager* const previous = GetPersistentManagerPtr();
+    LoadRecorder recorder;
+    SetPersistentManager(&recorder);
+    EXPECT_EQ(InstanceIdToScriptingObject(0, kTransferLoadingThread), nullptr);
+    EXPECT_EQ(InstanceIdToScriptingObject(123456, kTransferLoadingThread), nullptr);
+    EXPECT_EQ(InstanceIdToScriptingObject(123458, 0), nullptr);
+    SetPersistentManager(previous);
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"any thread 123456", "read 123458"}));
+
+    // A loaded object is found in the map and gets its wrapper.
+    MovraBehaviour* behaviour = Make(LifeClass());
+    EXPECT_EQ(InstanceIdToScriptingObject(behaviour->GetInstanceID(), kTransferLoadingThread), behaviour->GetInstance());
 }

@@ -51,11 +51,13 @@ std::vector<std::string> g_TeardownCalls;
 struct LivenessAsset : EngineScriptableObject
 {
     void OnDisable() { g_TeardownCalls.push_back("OnDisable"); }
+    void OnDisableINTERNAL() { g_TeardownCalls.push_back("OnDisableINTERNAL"); }
     void OnDestroy() { g_TeardownCalls.push_back("OnDestroy"); }
 };
 ClassDef<LivenessAsset, EngineScriptableObject> s_LivenessAsset(kTestImage, "Tests", "LivenessAsset",
                                                                 [](ClassBuilder<LivenessAsset>& c) {
     c.Method<&LivenessAsset::OnDisable>("OnDisable");
+    c.Method<&LivenessAsset::OnDisableINTERNAL>("OnDisableINTERNAL");
     c.Method<&LivenessAsset::OnDestroy>("OnDestroy");
 });
 
@@ -194,5 +196,6 @@ TEST_F(ScriptingLivenessTest, AnUnreferencedScriptableObjectIsTornDownAndUnloade
     LivenessHolder::s_Held = nullptr;
     CollectUnusedAssets(true);
     EXPECT_FALSE(Loaded(id));
-    EXPECT_EQ(g_TeardownCalls, (std::vector<std::string>{"OnDisable", "OnDestroy"}));
+    // An unload is not a destruction: the disable pair runs, OnDestroy does not.
+    EXPECT_EQ(g_TeardownCalls, (std::vector<std::string>{"OnDisable", "OnDisableINTERNAL"}));
 }

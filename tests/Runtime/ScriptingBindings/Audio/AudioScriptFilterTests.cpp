@@ -265,6 +265,31 @@ TEST_F(AudioScriptFilterTest, AKitRestartRemakesScriptFilterUnitsBypassedWhenDis
     DestroyObjectImmediately(other);
 }
 
+// The behaviour's filter follows the behaviour: made when it joins its managers, bypassed while
+// it is disabled, deleted with it (which stops a source that plays it).
+TEST_F(AudioScriptFilterTest, TheBehavioursFilterIsMadeWhenItJoinsBypassedWhileDisabledAndDeletedWithIt)
+{
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<LevelGenerator>());
+    ASSERT_NE(native, nullptr);
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr) << "made when the behaviour joined its managers";
+    ASSERT_NE(filter->GetUnit(), nullptr);
+    EXPECT_EQ(native->GetAudioFilterDSP(), filter->GetUnit());
+    EXPECT_FALSE(filter->GetUnit()->Bypass());
+    native->SetEnabled(false);
+    EXPECT_TRUE(filter->GetUnit()->Bypass());
+    native->SetEnabled(true);
+    EXPECT_FALSE(filter->GetUnit()->Bypass());
+
+    m_Source->SetClip(nullptr);
+    m_Source->Play();
+    ASSERT_TRUE(m_Source->IsPlaying());
+    const int32_t id = native->GetInstanceID();
+    DestroyObjectImmediately(native);
+    ASSERT_EQ(FindObjectByInstanceId(id), nullptr);
+    EXPECT_FALSE(m_Source->IsPlaying()) << "the filter it played went with the behaviour";
+}
+
 // The manager outside the table lives in a static, made before any filter: at exit its
 // shut-down releases the filters still registered, so their list has to outlive it.
 TEST_F(AudioScriptFilterTest, TheProcessExitsCleanlyWithAPlayingFilterStillRegistered)
