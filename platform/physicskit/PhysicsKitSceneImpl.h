@@ -149,6 +149,17 @@ struct PhysicsKitScene::Impl
         }
     };
 
+    // Bullet's default pools hold 4,096 contact manifolds and as many pair algorithms, and it
+    // writes every slot at construction: 8 MB resident per scene whatever the scene holds.
+    // Past a pool's end Bullet takes blocks from the heap, so small pools change no result.
+    static btDefaultCollisionConstructionInfo SmallPools()
+    {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+
     struct PairKey
     {
         const btCollisionObject* a;
@@ -166,7 +177,7 @@ struct PhysicsKitScene::Impl
         }
     };
 
-    btDefaultCollisionConfiguration configuration;
+    btDefaultCollisionConfiguration configuration{SmallPools()};
     btCollisionDispatcher dispatcher{&configuration};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;

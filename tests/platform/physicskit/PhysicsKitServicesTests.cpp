@@ -23,10 +23,12 @@ std::set<void*> g_HostBlocks;
 int g_HostAllocations = 0;
 int g_HostFrees = 0;
 int g_ForeignFrees = 0;
+size_t g_HostBytes = 0;
 
 void* HostAllocate(size_t size)
 {
     void* block = std::malloc(size);
+    g_HostBytes += size;
     g_HostBlocks.insert(block);
     ++g_HostAllocations;
     return block;
@@ -78,6 +80,56 @@ TEST(PhysicsKitServices, TheHostsAllocatorServesEveryBlockAndTakesItsOwnBack)
     EXPECT_TRUE(g_HostBlocks.empty()) << g_HostBlocks.size() << " host blocks not given back";
     EXPECT_EQ(g_ForeignFrees, 0) << "no block of the C heap was handed to the host";
     EXPECT_EQ(g_HostFrees, g_HostAllocations);
+}
+
+// A scene holds little before it has contacts, and a scene with more touching pairs than its
+// first blocks hold still finds every one of them.
+TEST(PhysicsKitServices, AnEmptySceneTakesLittleAndEveryTouchIsStillFound)
+{
+    std::unique_ptr<PhysicsKitSDK> sdk = PhysicsKitSDK::Create(PhysicsKitSDK::kVersion, &kHostAllocator);
+    ASSERT_NE(sdk, nullptr);
+    {
+        const size_t before = g_HostBytes;
+        PhysicsKitScene scene;
+        EXPECT_LT(g_HostBytes - before, size_t{1} << 20) << "bytes taken by an empty scene";
+        scene.SetGravity({0.0f, -9.81f, 0.0f});
+        scene.SetActorGroupPairFlags(1, 0, kKitStartTouch);
+        KitShapeDesc floor;
+        floor.halfExtents = {40.0f, 0.5f, 40.0f};
+        scene.CreateShape(floor, {0.0f, -0.5f, 0.0f}, {}, 0, 1);
+        constexpr int kSide = 24; // 576 boxes, each touching the floor and nothing else
+        std::vector<KitActorHandle> actors;
+        for (int x = 0; x < kSide; ++x)
+            for (int z = 0; z < kSide; ++z)
+            {
+                KitBodyDesc body;
+                const KitActorHandle actor =
+                    scene.CreateActor(body, {x * 2.0f - kSide, 0.55f, z * 2.0f - kSide}, {}, 2);
+                ASSERT_NE(actor, kNoKitActor);
+                scene.SetActorGroup(actor, 1);
+                scene.CreateShape(ServicesBox(), {}, {}, 0, 2, 0, 0, actor);
+                actors.push_back(actor);
+            }
+        std::set<KitActorHandle> touched;
+        for (int i = 0; i < 30; ++i)
+        {
+            scene.Simulate(0.02f);
+            for (const KitContactReport& report : scene.GetContactReports())
+                if ((report.events & kKitStartTouch) != 0)
+                    touched.insert(report.actor0 == kNoKitActor ? report.actor1 : report.actor0);
+        }
+        size_t resting = 0;
+        for (KitActorHandle actor : actors)
+        {
+            KitVec3 p;
+            KitQuat q;
+            scene.GetActorGlobalPose(actor, p, q);
+            resting += std::fabs(p.y - 0.5f) < 0.01f ? 1 : 0;
+        }
+        EXPECT_EQ(resting, actors.size());
+        EXPECT_EQ(touched.size(), actors.size()) << "boxes whose touch with the floor was reported";
+    }
+    sdk.reset();
 }
 
 TEST(PhysicsKitServices, RefusalsAreToldToTheHostsOutputStream)
