@@ -175,17 +175,18 @@ bool IsScriptableObject(::Object* object)
     return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
 }
 
-// Whether an object belongs to the loaded scenes' visible, live set.
-bool CountsInScenes(::Object* object)
+// Whether an object belongs to the loaded scenes' visible, live set. `component` tells that the
+// object's class is known to derive from Component, so that its class is not asked again.
+bool CountsInScenes(::Object* object, bool component)
 {
     if ((object->GetHideFlags() & kHideFlagDontSave) != 0)
         return false;
-    if (object->GetClassID() == Movra::GameObject::kClassId)
+    if (!component && object->GetClassID() == Movra::GameObject::kClassId)
     {
         Movra::GameObject* gameObject = static_cast<Movra::GameObject*>(object);
         return !gameObject->IsDestroying() && gameObject->IsActive();
     }
-    if (IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
+    if (component || IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
     {
         Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
         if (gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive())
@@ -317,7 +318,7 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
             if (const Movra::GameObject* gameObject =
                     static_cast<Movra::Component*>(objects[i + kSearchPrefetchAhead])->GetGameObjectIfResolved())
                 __builtin_prefetch(gameObject->GetFlagsAddress());
-        if (mode == kFindObjectsInScenes && !CountsInScenes(object))
+        if (mode == kFindObjectsInScenes && !CountsInScenes(object, components))
             continue;
         // A filed behaviour's wrapper is of its list's class, which was matched already.
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
