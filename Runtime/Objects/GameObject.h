@@ -112,6 +112,8 @@ public:
     // Destruction support.
     void WillDestroyGameObject();
     bool IsDestroying() const { return m_IsDestroying != 0; }
+    // Where the activity and destruction flags are, for a walk that asks for them ahead.
+    const void* GetFlagsAddress() const { return &m_IsActive; }
 
     // Makes the pair at index the first one (the transform's place).
     void SwapComponents(int a, int b);

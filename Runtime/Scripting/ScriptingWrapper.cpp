@@ -26,6 +26,8 @@ constexpr int kWrapperMovraBehaviourClassId = 114;
 constexpr int kHideFlagDontSave = 4;
 // Up to this many candidates stay on the stack (count × 8 + 15 within 1,999 bytes).
 constexpr size_t kStackCandidates = 248;
+// How far ahead a search walk asks for the objects (and their game objects) it reads next.
+constexpr size_t kSearchPrefetchAhead = 8;
 
 uint32_t CreateHandle(void* managed) { return ScriptApi::NewGCHandle(static_cast<ScriptingObjectPtr>(managed)); }
 void FreeHandle(uint32_t handle) { ScriptApi::FreeGCHandle(handle); }
@@ -102,6 +104,20 @@ private:
 
     static bool ByInstanceID(const ::Object* a, const ::Object* b) { return a->GetInstanceID() < b->GetInstanceID(); }
 
+    // The first read of each object in a search: the objects are asked for ahead of the walk,
+    // so that their lines arrive together instead of one miss after another.
+    static bool InInstanceIdOrder(const std::vector<::Object*>& objects)
+    {
+        for (size_t i = 0; i < objects.size(); ++i)
+        {
+            if (i + kSearchPrefetchAhead < objects.size())
+                __builtin_prefetch(objects[i + kSearchPrefetchAhead]);
+            if (i > 0 && ByInstanceID(objects[i], objects[i - 1]))
+                return false;
+        }
+        return true;
+    }
+
     void Unfile(::Object* object)
     {
         auto it = m_Where.find(object);
@@ -123,7 +139,7 @@ private:
     void Sort(List& list, uint32_t index)
     {
         // Identifiers can be given again after filing (a loaded object's), so the order is checked.
-        if (list.sorted && std::is_sorted(list.objects.begin(), list.objects.end(), ByInstanceID))
+        if (list.sorted && InInstanceIdOrder(list.objects))
             return;
         std::sort(list.objects.begin(), list.objects.end(), ByInstanceID);
         for (uint32_t slot = 0; slot < list.objects.size(); ++slot)
@@ -151,27 +167,33 @@ void WrapperChanged(::Object* object, void* previous, void* managed)
 const ScriptingObjectCallbacks kCallbacks = {&CreateHandle, &FreeHandle, &GetCachedPtr, &SetCachedPtr,
                                              &GetInstanceId};
 
-// Whether an object belongs to the loaded scenes' visible, live set.
-bool CountsInScenes(::Object* object)
+bool IsScriptableObject(::Object* object)
+{
+    if (object->GetClassID() != kWrapperMovraBehaviourClassId)
+        return false;
+    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
+    return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
+}
+
+// Whether an object belongs to the loaded scenes' visible, live set. `component` tells that the
+// object's class is known to derive from Component, so that its class is not asked again.
+bool CountsInScenes(::Object* object, bool component)
 {
     if ((object->GetHideFlags() & kHideFlagDontSave) != 0)
         return false;
-    if (object->GetClassID() == Movra::GameObject::kClassId)
+    if (!component && object->GetClassID() == Movra::GameObject::kClassId)
     {
         Movra::GameObject* gameObject = static_cast<Movra::GameObject*>(object);
         return !gameObject->IsDestroying() && gameObject->IsActive();
     }
-    if (object->GetClassID() == kWrapperMovraBehaviourClassId)
-    {
-        // A scriptable object lives outside the scenes' hierarchy and always counts.
-        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
-        if (behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject)
-            return true;
-    }
-    if (IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
+    if (component || IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
     {
         Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
-        return gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive();
+        if (gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive())
+            return true;
+        // A scriptable object lives outside the scenes' hierarchy and always counts; asked only
+        // here, where the answer can change the result.
+        return IsScriptableObject(object);
     }
     return true;
 }
@@ -282,9 +304,21 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
         candidates = heapCandidates.data();
     }
     size_t kept = 0;
-    for (::Object* object : objects)
+    // Every object found is of the class or a subclass, so all are components or none is.
+    const bool components = mode == kFindObjectsInScenes && IsDerivedFrom(classID, Movra::Component::kClassId);
+    for (size_t i = 0; i < objects.size(); ++i)
     {
-        if (mode == kFindObjectsInScenes && !CountsInScenes(object))
+        ::Object* object = objects[i];
+        // A component's game object is read next to it, and is seldom in the cache: the link to
+        // it is asked for two strides ahead, the game object's flags one stride ahead.
+        if (components && i + 2 * kSearchPrefetchAhead < objects.size())
+            __builtin_prefetch(
+                &static_cast<Movra::Component*>(objects[i + 2 * kSearchPrefetchAhead])->GetGameObjectPtr());
+        if (components && i + kSearchPrefetchAhead < objects.size())
+            if (const Movra::GameObject* gameObject =
+                    static_cast<Movra::Component*>(objects[i + kSearchPrefetchAhead])->GetGameObjectIfResolved())
+                __builtin_prefetch(gameObject->GetFlagsAddress());
+        if (mode == kFindObjectsInScenes && !CountsInScenes(object, components))
             continue;
         // A filed behaviour's wrapper is of its list's class, which was matched already.
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);

@@ -66,19 +66,24 @@ template <class T, class Set> void Renumber(std::vector<T*>& items, Set set)
     }
 }
 
-// The enabled ones of the found objects of a type, active in the hierarchy; the activity test
-// (XUITools::GetActive) also answers for the object's life.
+// The enabled ones of the found objects of a type, active in the hierarchy (XUITools::GetActive).
+// The search returns an array of T holding only components whose game object is active in the
+// hierarchy, so each item is a T and its game object's activity was asked already: what is left
+// to ask is the object's life and whether it is enabled.
 template <class T> std::vector<T*> ActiveOfType()
 {
     std::vector<T*> result;
-    tressel::ArrayOf<MovraEngine::Object*>* found =
-        MovraEngine::Object::FindObjectsOfType(MovraEngine::TypeOfClass<T>());
+    tressel::ArrayOf<T*>* found = FindObjectsOfTypeGeneric<T>();
     if (found == nullptr)
         return result;
     result.reserve(found->length);
     for (uint32_t i = 0; i < found->length; ++i)
-        if (T* item = MovraEngine::AsInstance<T>(found->Items()[i]); XUITools::GetActive(item))
+    {
+        if (i + kPrefetchAhead < found->length)
+            Prefetch(found->Items()[i + kPrefetchAhead]);
+        if (T* item = found->Items()[i]; ToolAlive(item) && item->get_enabled())
             result.push_back(item);
+    }
     return result;
 }
 
@@ -355,17 +360,18 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     for (size_t i = 0; i < widgets.size(); ++i)
     {
         UIWidget* w = widgets[i];
+        // Each step of the chain widget, geometry, vertices is asked for one stride after the
+        // line it reads its address from, so that no step waits for the line before it.
+        if (i + 2 * kPrefetchAhead < widgets.size())
+            PrefetchWidget(widgets[i + 2 * kPrefetchAhead]);
         if (i + kPrefetchAhead < widgets.size())
-        {
-            PrefetchWidget(widgets[i + kPrefetchAhead]);
-            if (UIGeometry* g = widgets[i + kPrefetchAhead / 2]->geometry; g != nullptr)
+            if (UIGeometry* g = widgets[i + kPrefetchAhead]->geometry; g != nullptr)
             {
                 Prefetch(g);
                 Prefetch(&g->verts);
             }
-        }
-        if (i + 2 < widgets.size())
-            if (UIGeometry* g = widgets[i + 2]->geometry; g != nullptr)
+        if (i + kPrefetchAhead / 2 < widgets.size())
+            if (UIGeometry* g = widgets[i + kPrefetchAhead / 2]->geometry; g != nullptr)
                 Prefetch(g->verts);
         if (w->depth == depths[i])
             continue;

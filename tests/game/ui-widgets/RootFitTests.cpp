@@ -477,6 +477,45 @@ TEST_F(RootFitTest, DepthsRenumberWithoutGapsAndAGroupComesForward)
     EXPECT_EQ(XUI::UIWidgetTools::AdjustDepth(panel->get_gameObject(), 0), 1);
 }
 
+// Only enabled widgets and panels active in the hierarchy are renumbered: a disabled one, one on
+// an inactive object and one below an inactive parent keep their depths and take no number.
+TEST_F(RootFitTest, RenumberingSkipsDisabledWidgetsAndPanelsAndThoseOutsideTheActiveHierarchy)
+{
+    UIPanel* panel = MakePanel(nullptr);
+    MovraEngine::GameObject* group = WidgetTests::MakeObject("Group", panel->get_gameObject());
+    XUI::UITexture* shown[2] = {MakeWidget("A", panel->get_gameObject(), 10, 10),
+                                MakeWidget("B", panel->get_gameObject(), 10, 10)};
+    XUI::UITexture* disabled = MakeWidget("Off", panel->get_gameObject(), 10, 10);
+    XUI::UITexture* inactive = MakeWidget("Hidden", panel->get_gameObject(), 10, 10);
+    XUI::UITexture* belowInactive = MakeWidget("Inner", group, 10, 10);
+    shown[0]->set_depth(40);
+    shown[1]->set_depth(70);
+    disabled->set_depth(50);
+    inactive->set_depth(55);
+    belowInactive->set_depth(60);
+    disabled->set_enabled(false);
+    inactive->get_gameObject()->SetActive(false);
+    group->SetActive(false);
+    XUI::UIWidgetTools::NormalizeWidgetDepths();
+    EXPECT_EQ(shown[0]->get_depth(), 0);
+    EXPECT_EQ(shown[1]->get_depth(), 1);
+    EXPECT_EQ(disabled->get_depth(), 50);
+    EXPECT_EQ(inactive->get_depth(), 55);
+    EXPECT_EQ(belowInactive->get_depth(), 60);
+
+    UIPanel* panels[3] = {MakePanel(nullptr), MakePanel(nullptr), MakePanel(group)};
+    panel->set_depth(30);
+    panels[0]->set_depth(10);
+    panels[1]->set_depth(20);
+    panels[2]->set_depth(5);
+    panels[1]->set_enabled(false);
+    XUI::UIWidgetTools::NormalizePanelDepths();
+    EXPECT_EQ(panels[0]->get_depth(), 0);
+    EXPECT_EQ(panel->get_depth(), 1);
+    EXPECT_EQ(panels[1]->get_depth(), 20);
+    EXPECT_EQ(panels[2]->get_depth(), 5);
+}
+
 // Renumbering refiles each panel's widgets in one merge; the lists and depths must come out as
 // one set_depth per widget in the renumbering order leaves them: ties by depth in two panels of
 // the same depth, negative depths, widgets already at their number and a hidden one.
