@@ -50,14 +50,17 @@ void RegisterRendererRecord()
                   sizeof(ParticleRenderer), &ProduceObjectOf<ParticleRenderer>, false);
 }
 
-// The generators start again from their seeds after every level load.
-void InitializeEmitterClass()
+// The generators start again from their seeds after every level load; each generator's class
+// puts its own re-seed into the level-load list and takes it out again.
+template <void (*Reseed)()>
+void InitializeReseedingClass()
 {
-    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Register(&ParticleEmitter::ReseedEmitterGenerators);
+    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Register(Reseed);
 }
-void CleanupEmitterClass()
+template <void (*Reseed)()>
+void CleanupReseedingClass()
 {
-    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Unregister(&ParticleEmitter::ReseedEmitterGenerators);
+    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Unregister(Reseed);
 }
 bool g_LegacyTrace = false;
 unsigned (*g_LegacyTraceFrameSource)() = nullptr;
@@ -71,15 +74,6 @@ void PrintLegacyTrace()
     if (!text.empty())
         ConsolePrintf("%s", text.c_str());
 }
-
-void InitializeAnimatorClass()
-{
-    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Register(&ParticleEmitter::ReseedAnimatorGenerator);
-}
-void CleanupAnimatorClass()
-{
-    GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks].Unregister(&ParticleEmitter::ReseedAnimatorGenerator);
-}
 } // namespace LegacyParticleClassesUnit
 
 void RegisterLegacyParticleClasses()
@@ -87,12 +81,18 @@ void RegisterLegacyParticleClasses()
     using namespace LegacyParticleClassesUnit;
     if (HasClassRegistration(ParticleEmitter::kClassId))
         return;
-    AddClassRegistration(ParticleEmitter::kClassId, &RegisterEmitterBaseRecord, &InitializeEmitterClass, nullptr,
-                         &CleanupEmitterClass);
-    AddClassRegistration(EllipsoidParticleEmitter::kClassId, &RegisterEmitterRecord<EllipsoidParticleEmitter>);
-    AddClassRegistration(MeshParticleEmitter::kClassId, &RegisterEmitterRecord<MeshParticleEmitter>);
-    AddClassRegistration(ParticleAnimator::kClassId, &RegisterComponentRecord<ParticleAnimator>, &InitializeAnimatorClass,
-                         nullptr, &CleanupAnimatorClass);
+    AddClassRegistration(ParticleEmitter::kClassId, &RegisterEmitterBaseRecord,
+                         &InitializeReseedingClass<&ParticleEmitter::ReseedEmitterGenerator>, nullptr,
+                         &CleanupReseedingClass<&ParticleEmitter::ReseedEmitterGenerator>);
+    AddClassRegistration(EllipsoidParticleEmitter::kClassId, &RegisterEmitterRecord<EllipsoidParticleEmitter>,
+                         &InitializeReseedingClass<&ParticleEmitter::ReseedEllipsoidGenerator>, nullptr,
+                         &CleanupReseedingClass<&ParticleEmitter::ReseedEllipsoidGenerator>);
+    AddClassRegistration(MeshParticleEmitter::kClassId, &RegisterEmitterRecord<MeshParticleEmitter>,
+                         &InitializeReseedingClass<&ParticleEmitter::ReseedMeshGenerator>, nullptr,
+                         &CleanupReseedingClass<&ParticleEmitter::ReseedMeshGenerator>);
+    AddClassRegistration(ParticleAnimator::kClassId, &RegisterComponentRecord<ParticleAnimator>,
+                         &InitializeReseedingClass<&ParticleEmitter::ReseedAnimatorGenerator>, nullptr,
+                         &CleanupReseedingClass<&ParticleEmitter::ReseedAnimatorGenerator>);
     AddClassRegistration(WorldParticleCollider::kClassId, &RegisterComponentRecord<WorldParticleCollider>);
     AddClassRegistration(ParticleRenderer::kClassId, &RegisterRendererRecord);
     AddClassRegistration(Pipeline::kClassId, &RegisterComponentRecord<Pipeline>);

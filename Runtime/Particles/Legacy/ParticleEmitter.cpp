@@ -63,8 +63,23 @@ Rand& ParticleEmitter::AnimatorRand() { return g_AnimatorRand; }
 
 void ParticleEmitter::ReseedEmitterGenerators()
 {
+    ReseedEmitterGenerator();
+    ReseedEllipsoidGenerator();
+    ReseedMeshGenerator();
+}
+
+void ParticleEmitter::ReseedEmitterGenerator()
+{
     g_EmitterRand.Seed(5);
+}
+
+void ParticleEmitter::ReseedEllipsoidGenerator()
+{
     g_EllipsoidRand.Seed(3);
+}
+
+void ParticleEmitter::ReseedMeshGenerator()
+{
     g_MeshRand.Seed(4);
 }
 

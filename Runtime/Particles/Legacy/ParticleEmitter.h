@@ -118,12 +118,17 @@ public:
     const Vector3f& GetCurrentEmitterPosition() const { return m_CurrentEmitterPosition; }
     const Vector3f& GetPreviousEmitterPosition() const { return m_PreviousEmitterPosition; }
 
-    // The four process-wide generators and their seeding (program start and every level load).
+    // The four process-wide generators and their seeding (program start and every level load,
+    // where each generator's class re-seeds its own).
     static Rand& EmitterRand();
     static Rand& EllipsoidRand();
     static Rand& MeshRand();
     static Rand& AnimatorRand();
+    // The emitter, ellipsoid and mesh generators together.
     static void ReseedEmitterGenerators();
+    static void ReseedEmitterGenerator();
+    static void ReseedEllipsoidGenerator();
+    static void ReseedMeshGenerator();
     static void ReseedAnimatorGenerator();
 
     // Settings, public as plain data: scripts and tests set them directly.

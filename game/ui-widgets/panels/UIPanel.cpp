@@ -675,7 +675,7 @@ void UIPanel::RebuildDrawCalls()
     {
         if (current->verts->count != 0)
             finish(current);
-        else
+        else // an empty leftover would stay behind as an orphaned draw-call object
             UIDrawCall::Destroy(current);
     }
 }
@@ -842,6 +842,7 @@ MovraEngine::Vector3 UIPanel::get_drawCallOffset()
     {
         const Vector2 s = GetScaledScreenSize();
         const float size = mCam->get_orthographicSize();
+        // A zero screen height or camera size would place every draw call at infinity.
         if (s.y != 0.0f && size != 0.0f)
         {
             const float m = 1.0f / s.y / size;

@@ -18,6 +18,8 @@ tressel::String* LinkAtLocal(UILabel* l, MovraEngine::Vector2 p)
 {
     return l->LinkAtCharacter(l->GetCharacterAtLocalPosition(p));
 }
+tressel::String* WordAtWorld(UILabel* l, MovraEngine::Vector3 p) { return l->WordAtCharacter(l->GetCharacterAtPosition(p)); }
+tressel::String* LinkAtWorld(UILabel* l, MovraEngine::Vector3 p) { return l->LinkAtCharacter(l->GetCharacterAtPosition(p)); }
 tressel::String* WrapToFitText(UILabel* l, tressel::String* text)
 {
     std::u16string wrapped;
@@ -115,8 +117,10 @@ void AddTextLuaBindings()
         .Method<&UILabel::MoveCharacterIndex>("MoveCharacterIndex")
         .Method<&UILabel::WordAtCharacter>("WordAtCharacter")
         .Method<&WordAtLocal>("WordAtPosition")
+        .Method<&WordAtWorld>("WordAtWorldPosition")
         .Method<&UILabel::LinkAtCharacter>("LinkAtCharacter")
         .Method<&LinkAtLocal>("LinkAtPosition")
+        .Method<&LinkAtWorld>("LinkAtWorldPosition")
         .Method<&WrapToFitText>("WrapToFit")
         .Method<static_cast<int32_t (UILabel::*)(tressel::String*)>(&UILabel::FitOffset)>("FitOffset")
         .Method<&UILabel::ShowProgressValue>("ShowProgressValue")

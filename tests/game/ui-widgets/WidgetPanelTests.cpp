@@ -17,6 +17,8 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -629,4 +631,50 @@ TEST_F(WidgetPanelTest, APanelOnThisDeviceTakesTheDevicesAnswer)
                                                        MovraEngine::SystemInfo::get_graphicsShaderLevel());
     EXPECT_EQ(panel->get_halfPixelOffset(), expected);
     EXPECT_FALSE(expected) << "this player's platform places on whole pixels";
+}
+
+// Placement: an unclipped panel hands half the screen to its draw calls; under a parent and an
+// orthographic camera the draw calls sit on whole units (halves to even) and the clip range
+// takes up the removed fraction.
+TEST_F(WidgetPanelTest, PlacementRoundsAnOrthographicPanelAndHandsOnTheRemovedFraction)
+{
+    MovraEngine::GameObject* cameraObject = WidgetTests::MakeObject("Camera");
+    MovraEngine::Camera* camera = cameraObject->AddComponent<MovraEngine::Camera>();
+    camera->set_orthographic(true);
+    MovraEngine::Texture2D* atlas = WidgetTests::MakeTexture(4, 4);
+    MovraEngine::GameObject* parent = WidgetTests::MakeObject("Parent");
+    parent->get_transform()->set_position(Vector3(100.0f, 0.0f, 0.0f));
+    UIPanel* panel = MakePanel("Placed", parent);
+    ASSERT_TRUE(panel->get_usesOrthoCamera());
+    ASSERT_FALSE(panel->get_halfPixelOffset());
+    UITexture* widget = MakeTexture(panel, "W", atlas, 0, 10, 10);
+    const float halfWidth = MovraEngine::Screen::get_width() * 0.5f;
+    const float halfHeight = MovraEngine::Screen::get_height() * 0.5f;
+    struct
+    {
+        float localX, placedX, clipX;
+    } const rows[] = {{10.5f, 10.0f, 0.5f}, {11.5f, 12.0f, -0.5f}, {-2.25f, -2.0f, -0.25f}, {7.0f, 7.0f, 0.0f}};
+    for (const auto& row : rows)
+    {
+        panel->get_transform()->set_localPosition(Vector3(row.localX, 3.5f, 1.25f));
+        Frame();
+        ASSERT_NE(widget->drawCall, nullptr);
+        const Vector3 placed = widget->drawCall->get_cachedTransform()->get_position();
+        EXPECT_FLOAT_EQ(placed.x, 100.0f + row.placedX) << row.localX;
+        EXPECT_FLOAT_EQ(placed.y, 4.0f) << row.localX;
+        EXPECT_FLOAT_EQ(placed.z, 1.25f) << row.localX;
+        EXPECT_FLOAT_EQ(panel->shaderClipRange.x, row.clipX) << row.localX;
+        EXPECT_FLOAT_EQ(panel->shaderClipRange.y, -0.5f) << row.localX;
+        EXPECT_FLOAT_EQ(panel->shaderClipRange.z, halfWidth);
+        EXPECT_FLOAT_EQ(panel->shaderClipRange.w, halfHeight);
+    }
+
+    // Without an orthographic camera the draw calls take the panel's world position unrounded.
+    camera->set_orthographic(false);
+    panel->get_transform()->set_localPosition(Vector3(10.5f, 3.5f, 0.0f));
+    Frame();
+    EXPECT_FLOAT_EQ(widget->drawCall->get_cachedTransform()->get_position().x, 110.5f);
+    EXPECT_FLOAT_EQ(panel->shaderClipRange.x, 0.0f);
+    MovraEngine::Object::DestroyImmediate(cameraObject);
+    MovraEngine::Object::DestroyImmediate(atlas);
 }

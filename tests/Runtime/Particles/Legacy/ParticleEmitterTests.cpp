@@ -2,6 +2,7 @@
 // movement, the update list, and where the ellipsoid and mesh emitters place particles.
 #include <cmath>
 
+#include "Runtime/Camera/GlobalCallbacks.h"
 #include "tests/Runtime/Particles/Legacy/LegacyParticleTestSupport.h"
 
 using LegacyParticleTests::LegacyParticleTest;
@@ -246,4 +247,28 @@ TEST_F(LegacyParticleTest, MeshesWithoutUsableTrianglesPlaceAtVerticesOrOnThePat
         EXPECT_GT(particle.energy, 0.0f);
         EXPECT_FLOAT_EQ(particle.position.y, 10.0f * particle.position.x) << "exactly at a vertex";
     }
+}
+
+TEST_F(LegacyParticleTest, EachGeneratorsClassPutsItsOwnReseedIntoTheLevelLoadList)
+{
+    const GlobalCallbackList& list = GetGlobalCallbackLists()[kAfterLevelLoadedCallbacks];
+    const GlobalCallback expected[] = {&ParticleEmitter::ReseedEmitterGenerator,
+                                       &ParticleEmitter::ReseedEllipsoidGenerator,
+                                       &ParticleEmitter::ReseedMeshGenerator, &ParticleEmitter::ReseedAnimatorGenerator};
+    for (GlobalCallback reseed : expected)
+    {
+        int entries = 0;
+        for (int i = 0; i < GlobalCallbackList::kMaxCallbacks; ++i)
+            entries += list.Get(i) == reseed ? 1 : 0;
+        EXPECT_EQ(entries, 1);
+    }
+
+    Rand* generators[] = {&ParticleEmitter::EmitterRand(), &ParticleEmitter::EllipsoidRand(),
+                          &ParticleEmitter::MeshRand(), &ParticleEmitter::AnimatorRand()};
+    const uint32_t seeds[] = {5, 3, 4, 2};
+    for (Rand* generator : generators)
+        generator->Get();
+    RunGlobalCallbackList(kAfterLevelLoadedCallbacks);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(generators[i]->Get(), Rand(seeds[i]).Get()) << "generator " << i;
 }

@@ -382,17 +382,32 @@ TEST_F(LabelTest, TextAndItsOutlineOnMesa)
 TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
 {
     UILabel* label = MakeLabel("LuaLabel", "ab cd", 100, 20);
+    label->set_pivot(XUI::UIWidget::Pivot::TopLeft);
+    label->get_transform()->set_position(Vector3(200.0f, 100.0f, 0.0f));
     Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
     Game::LuaVmHolder::Get()->RegisterWrapClasses();
     lua_State* L = Game::LuaVmHolder::Get()->L;
     Game::LuaMarshal::PushManaged(L, label, "UILabel");
     lua_setglobal(L, "label");
+    UILabel* linked = MakeLabel("LuaLink", "see [url=home]here[/url] now", 400, 20);
+    linked->set_pivot(XUI::UIWidget::Pivot::TopLeft);
+    linked->get_transform()->set_position(Vector3(-100.0f, 50.0f, 0.0f));
+    Game::LuaMarshal::PushManaged(L, linked, "UILabel");
+    lua_setglobal(L, "linked");
     Game::LuaMarshal::PushManaged(L, m_Font, "UIFont");
     lua_setglobal(L, "font");
     const char* chunk = R"(
         local failures = {}
         local function check(ok, what) if not ok then failures[#failures + 1] = what end end
         check(label:get_text() == "ab cd", "text")
+        check(label:GetCharacterAtPosition(Vector2(31, -8)) == 3, "character at a local position")
+        check(label:GetCharacterAtWorldPosition(Vector3(231, 92, 0)) == 3, "character at a world position")
+        check(label:WordAtPosition(Vector2(31, -8)) == "cd", "word at a local position")
+        check(label:WordAtWorldPosition(Vector3(231, 92, 0)) == "cd", "word at a world position")
+        check(label:WordAtWorldPosition(Vector3(221, 92, 0)) == nil, "the space at a world position")
+        check(linked:LinkAtPosition(Vector2(51, -8)) == "home", "link at a local position")
+        check(linked:LinkAtWorldPosition(Vector3(-49, 42, 0)) == "home", "link at a world position")
+        check(linked:LinkAtWorldPosition(Vector3(-89, 42, 0)) == nil, "no link before the marker")
         label:set_text("[FF0000]x[-] y")
         check(label:get_processedText() == "[FF0000]x[-] y", "processed text")
         label:set_fontSize(300)
