@@ -163,13 +163,17 @@ bool CountsInScenes(::Object* object)
     }
     if (object->GetClassID() == kWrapperMovraBehaviourClassId)
     {
-        // A scriptable object lives outside the scenes' hierarchy and always counts.
         MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
+        if (behaviour != nullptr && behaviour->IsDestroying())
+            return false;
+        // A scriptable object lives outside the scenes' hierarchy and always counts.
         if (behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject)
             return true;
     }
     if (IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
     {
+        // Components carry no destruction mark of their own: one of a game object being
+        // destroyed is being destroyed with it.
         Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
         return gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive();
     }
@@ -232,6 +236,7 @@ ScriptingObjectPtr GetTrackedReferenceWrapper(TrackedReferenceHolder* holder, Sc
         ScriptApi::FreeGCHandle(handle);
         holder->m_GCHandle = 0;
     }
+    // The holder's address is written into the new object: a class without room for it is refused.
     if (klass == nullptr ||
         ScriptApi::ClassInstanceSize(klass) < kTrackedReferenceHolderOffset + static_cast<int>(sizeof(void*)))
     {
