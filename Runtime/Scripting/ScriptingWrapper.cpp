@@ -167,14 +167,6 @@ void WrapperChanged(::Object* object, void* previous, void* managed)
 const ScriptingObjectCallbacks kCallbacks = {&CreateHandle, &FreeHandle, &GetCachedPtr, &SetCachedPtr,
                                              &GetInstanceId};
 
-bool IsScriptableObject(::Object* object)
-{
-    if (object->GetClassID() != kWrapperMovraBehaviourClassId)
-        return false;
-    MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
-    return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
-}
-
 // Whether an object belongs to the loaded scenes' visible, live set. `component` tells that the
 // object's class is known to derive from Component, so that its class is not asked again.
 bool CountsInScenes(::Object* object, bool component)
@@ -188,12 +180,18 @@ bool CountsInScenes(::Object* object, bool component)
     }
     if (component || IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
     {
+        MovraBehaviour* behaviour = object->GetClassID() == kWrapperMovraBehaviourClassId
+                                        ? dynamic_cast<MovraBehaviour*>(object)
+                                        : nullptr;
+        if (behaviour != nullptr && behaviour->IsDestroying())
+            return false;
+        // Components carry no destruction mark of their own: one of a game object being
+        // destroyed is being destroyed with it.
         Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
         if (gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive())
             return true;
-        // A scriptable object lives outside the scenes' hierarchy and always counts; asked only
-        // here, where the answer can change the result.
-        return IsScriptableObject(object);
+        // A scriptable object lives outside the scenes' hierarchy and always counts.
+        return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
     }
     return true;
 }
@@ -254,6 +252,7 @@ ScriptingObjectPtr GetTrackedReferenceWrapper(TrackedReferenceHolder* holder, Sc
         ScriptApi::FreeGCHandle(handle);
         holder->m_GCHandle = 0;
     }
+    // The holder's address is written into the new object: a class without room for it is refused.
     if (klass == nullptr ||
         ScriptApi::ClassInstanceSize(klass) < kTrackedReferenceHolderOffset + static_cast<int>(sizeof(void*)))
     {

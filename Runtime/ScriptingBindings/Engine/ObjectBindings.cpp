@@ -16,6 +16,8 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/ComponentSearch.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
@@ -256,13 +258,14 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     if (type == nullptr)
         return nullptr;
     ScriptingClassPtr klass = ScriptApi::ClassFromSystemType(type);
-    const ComponentSearchKey key = ClassifySearchType(klass);
+    ScriptingManager* manager = GetScriptingManager();
+    ScriptingClassPtr behaviourClass = manager ? manager->GetCommonClasses().movraBehaviour : nullptr;
     std::string error;
     Component* component = nullptr;
-    if (key.scriptClass != nullptr)
-        component = AddComponentToGameObject(gameObject, 114, key.scriptClass, &error);
+    if (klass != nullptr && klass != behaviourClass && ScriptApi::IsSubclassOf(klass, behaviourClass))
+        component = AddComponentToGameObject(gameObject, MovraBehaviour::kClassId, klass, &error);
     else
-        component = AddComponentByClassName(gameObject, ScriptApi::ClassName(klass), &error);
+        component = AddComponentByClassName(gameObject, klass ? ScriptApi::ClassName(klass) : "", &error);
     return AddedOrLogged(gameObject, component, error);
 }
 

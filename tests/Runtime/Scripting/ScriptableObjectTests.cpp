@@ -241,6 +241,24 @@ TEST_F(ScriptableObjectTest, FindObjectsInScenesAlwaysCountsScriptableObjects)
     EXPECT_EQ(ids(FindAllObjectsOfType(TypeOf("Tests", "UserAsset"), kFindObjectsInScenes)), std::vector<int32_t>{});
 }
 
+// A scriptable object in the middle of its destruction is no longer one of the scenes' objects;
+// the search of every loaded object still returns it.
+TEST_F(ScriptableObjectTest, FindObjectsInScenesLeavesOutAScriptableObjectBeingDestroyed)
+{
+    ScriptingObjectPtr asset = CreateScriptableObjectFromType(TypeOf("Tests", "UserAsset"));
+    ASSERT_NE(asset, nullptr);
+    auto* behaviour = static_cast<MovraBehaviour*>(ScriptApi::ObjectFromManaged(asset));
+    auto count = [this](int mode) {
+        ScriptingArrayPtr array = FindAllObjectsOfType(TypeOf("Tests", "UserAsset"), mode);
+        return array != nullptr ? ScriptApi::ArrayLength(array) : 0u;
+    };
+    EXPECT_EQ(count(kFindObjectsInScenes), 1u);
+    behaviour->WillDestroyComponent();
+    EXPECT_EQ(count(kFindObjectsInScenes), 0u);
+    EXPECT_EQ(count(kFindAllLoadedObjects), 1u);
+    DestroyObjectNoChecks(behaviour);
+}
+
 // A search for a script class sees behaviours made, given another script and destroyed
 // between two searches, its subclasses' behaviours with its own, in instance-id order.
 TEST_F(ScriptableObjectTest, FindObjectsOfAScriptClassFollowsTheLiveBehaviours)
