@@ -847,15 +847,15 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
 
 // The final pass: every deferred object again, now into the camera target, with the light
 // buffer, lightmaps, ambient and probe light.
-void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* lightBuffer,
-                     bool hdr, bool linear)
+void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* target,
+                     RenderTexture* lightBuffer, bool hdr, bool linear)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
     device.SetWorldTransformKind(0, false);
     camera.SetupRender(2);
     device.SetViewMatrix(context.viewMatrix);
-    device.SetSRGBWrite(!hdr && linear && !camera.HasTargetTexture());
+    device.SetSRGBWrite(!hdr && linear && target->GetSRGBReadWrite());
     camera.Clear(true);
     static const FastPropertyName s_LightBuffer("_LightBuffer");
     if (lightBuffer != nullptr)
@@ -1168,7 +1168,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
         AddRenderLoopTemporary(context, lightBuffer);
         context.stats.deferredLightBufferFormat = lightBuffer->GetColorFormat();
     }
-    RenderFinalPass(context, list, lightBuffer, in.hdr, linear);
+    RenderFinalPass(context, list, target, lightBuffer, in.hdr, linear);
     if ((camera.GetDepthTextureMode() & 2) != 0)
         context.deferredDepthNormals = CombineDepthNormals(context, target);
     // What is drawn forward after this loop is added to its depth textures: the depth pass's

@@ -43,6 +43,7 @@
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -51,6 +52,7 @@
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using rendering_test::Scene;
 
@@ -326,6 +328,69 @@ TEST_F(DeferredLoopMesaTest, HDRCamerasLightIntoAnHDRBufferAndTellTheFinalPass)
     }
     EXPECT_GT(Brightness(frames[0]), 64L * 64 * 3 * 20) << "the picture is nearly black";
     EXPECT_EQ(CompareWithTolerance(frames[0], frames[1]), "");
+}
+
+namespace deferred_loop_test
+{
+// Keeps every sRGB-write switch the loop makes.
+class SRGBRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void SetSRGBWrite(bool enable) override { srgbWrites.push_back(enable); }
+    std::vector<bool> srgbWrites;
+};
+} // namespace deferred_loop_test
+
+// In linear colour space the final pass writes sRGB into an sRGB target and never into a plain
+// one, an HDR camera's never; it switches the write off when it ends.
+TEST_F(DeferredLoopMesaTest, FinalPassWritesSRGBWhereTheTargetIsSRGB)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    struct Case
+    {
+        const char* what;
+        bool srgbTarget;
+        bool linear;
+        bool hdr;
+        bool expected;
+    };
+    const Case cases[] = {{"sRGB target", true, true, false, true},
+                          {"plain target", false, true, false, false},
+                          {"gamma space", true, false, false, false},
+                          {"HDR", true, true, true, false}};
+    // A target keeps its sRGB flag only in linear colour space.
+    SetActiveColorSpaceQueries([](int& space) { space = kLinearColorSpace; return true; }, [] { return true; });
+    GfxDevice& real = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        target->SetSRGBReadWrite(c.srgbTarget);
+        ASSERT_EQ(target->GetSRGBReadWrite(), c.srgbTarget) << c.what;
+        camera->SetHDR(c.hdr);
+        deferred_loop_test::SRGBRecordingDevice device;
+        SetGfxDevice(&device);
+        RenderLoopContext context;
+        context.camera = camera;
+        camera->SetupRender(0);
+        std::vector<RenderQueueItem> empty, leftovers;
+        RenderTexture* collected = nullptr;
+        const bool ran = PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), c.linear);
+        SetGfxDevice(&real);
+        ASSERT_TRUE(ran) << c.what;
+        ASSERT_EQ(device.srgbWrites.size(), 2u) << c.what;
+        EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what;
+        EXPECT_FALSE(device.srgbWrites[1]) << c.what;
+        ReleaseRenderLoopTemporaries(context);
+    }
+    SetActiveColorSpaceQueries(nullptr, nullptr);
+    camera->SetHDR(false);
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
 }
 
 // The lighting material is handed each light's cookie (with a mip bias of -8): a light with a
