@@ -837,6 +837,8 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
             RenderTexture::SetActive(in.lightBuffer);
             ClearLightBuffer(device, in.hdr);
         }
+        RenderSurfaceHandle targetDepth = in.target->GetDepthSurfaceHandle();
+        device.DiscardContents(targetDepth);
     }
     device.SetProjectionMatrix(in.projection);
     device.SetViewMatrix(in.view);
@@ -1118,6 +1120,8 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
 
     RenderTexture::CreateIfNeeded(target);
     LightLayerMap layers;
+    // From the lights this camera draws, not every enabled one: lights out of view would take
+    // the four stencil values from layers a drawn light leaves out.
     BuildLightLayerMap(layers, LightLayerMaskOf(lights));
     StateObjects states;
     states.baseStencil = MakeStencil(true, 255, 0xEF, kFuncAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
@@ -1146,7 +1150,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     {
         DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, nullptr);
         // The lights read depth from a copy: the target's own depth stays bound for their tests.
-        depth = TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormat24, kRTFormatDepth);
+        depth = TakeTemporary(target->GetWidth(), target->GetHeight(), target->GetDepthFormat(), kRTFormatDepth);
         if (depth != nullptr)
         {
             AddRenderLoopTemporary(context, depth);
@@ -1165,6 +1169,8 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     Prismel::SetPassStencilEnabled(true);
     if (lightBuffer != nullptr)
     {
+        device.SetSurfaceFlags(lightBuffer->GetColorSurfaceHandle(), 0, static_cast<uint32_t>(-4));
+        device.SetSurfaceFlags(lightBuffer->GetDepthSurfaceHandle(), 0, static_cast<uint32_t>(-4));
         AddRenderLoopTemporary(context, lightBuffer);
         context.stats.deferredLightBufferFormat = lightBuffer->GetColorFormat();
     }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -332,12 +333,36 @@ TEST_F(DeferredLoopMesaTest, HDRCamerasLightIntoAnHDRBufferAndTellTheFinalPass)
 
 namespace deferred_loop_test
 {
-// Keeps every sRGB-write switch the loop makes.
+// Keeps every sRGB-write switch, discarded surface and surface-flag change the loop makes.
 class SRGBRecordingDevice : public RecordingGfxDevice
 {
 public:
     void SetSRGBWrite(bool enable) override { srgbWrites.push_back(enable); }
+    // Surfaces of their own when asked for, so that each has an address to be told apart by;
+    // whatever holds one must give it back before the device goes.
+    bool fakeSurfaces = false;
+    std::deque<RenderSurfaceBase> surfaces;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, int, int, uint32_t) override
+    {
+        return fakeSurfaces ? RenderSurfaceHandle(&surfaces.emplace_back()) : RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, int, int, uint32_t) override
+    {
+        return fakeSurfaces ? RenderSurfaceHandle(&surfaces.emplace_back()) : RenderSurfaceHandle();
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+    void SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags, uint32_t keepFlags) override
+    {
+        surfaceFlags.push_back({surface.object, flags, keepFlags});
+    }
+    struct FlagChange
+    {
+        const void* surface;
+        uint32_t flags, keepFlags;
+    };
     std::vector<bool> srgbWrites;
+    std::vector<const void*> discarded;
+    std::vector<FlagChange> surfaceFlags;
 };
 } // namespace deferred_loop_test
 
@@ -389,6 +414,76 @@ TEST_F(DeferredLoopMesaTest, FinalPassWritesSRGBWhereTheTargetIsSRGB)
     }
     SetActiveColorSpaceQueries(nullptr, nullptr);
     camera->SetHDR(false);
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// Without lights the light buffer is a small one cleared to "no light" and the target's depth
+// is discarded, as nothing reads it any more; the light buffer's surfaces lose their kept flags
+// before they go back to the pool.
+TEST_F(DeferredLoopMesaTest, WithoutLightsTheTargetsDepthIsDiscarded)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    GfxDevice& real = GetGfxDevice();
+    deferred_loop_test::SRGBRecordingDevice device;
+    device.fakeSurfaces = true;
+    SetGfxDevice(&device);
+    RenderLoopContext context;
+    context.camera = camera;
+    camera->SetupRender(0);
+    std::vector<RenderQueueItem> empty, leftovers;
+    RenderTexture* collected = nullptr;
+    const bool ran = PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), false);
+    const RenderSurfaceBase* targetDepth = target->GetDepthSurfaceHandle().object;
+    ReleaseRenderLoopTemporaries(context);
+    GetRenderTexturePoolPtr()->ReleaseAll();
+    target->Release();
+    SetGfxDevice(&real);
+    ASSERT_TRUE(ran);
+    ASSERT_NE(targetDepth, nullptr);
+    EXPECT_EQ(std::count(device.discarded.begin(), device.discarded.end(), targetDepth), 1);
+    int cleared = 0;
+    for (const auto& change : device.surfaceFlags)
+        if (change.flags == 0 && change.keepFlags == static_cast<uint32_t>(-4))
+            ++cleared;
+    EXPECT_EQ(cleared, 2) << "the light buffer's colour and depth surfaces";
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// The lights read depth from a copy of the target's depth buffer: the copy has the target's
+// depth format, as a depth copy between different formats fails.
+TEST_F(DeferredLoopMesaTest, TheDepthCopyHasTheTargetsDepthFormat)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    for (const int format : {int(kDepthFormat16), int(kDepthFormat24)})
+    {
+        SCOPED_TRACE(format);
+        target->Release();
+        target->SetDepthFormat(format);
+        ASSERT_EQ(target->GetDepthFormat(), format);
+        RenderLoopContext context;
+        context.camera = camera;
+        camera->SetupRender(0);
+        std::vector<RenderQueueItem> empty, leftovers;
+        RenderTexture* collected = nullptr;
+        ASSERT_TRUE(PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), false));
+        ASSERT_NE(context.deferredDepth, nullptr);
+        EXPECT_EQ(context.deferredDepth->GetDepthFormat(), format);
+        ReleaseRenderLoopTemporaries(context);
+    }
     camera->SetTargetTextureID(0);
     DestroyObjectImmediately(target);
 }
