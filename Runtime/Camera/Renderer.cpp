@@ -174,6 +174,7 @@ void Renderer::SetVisible(bool visible)
     }
     LeaveScene();
     UnlinkPending();
+    InvokeEvent(1);
 }
 
 void Renderer::LeaveScene()
@@ -315,13 +316,14 @@ int Renderer::GetLayer() const
 void Renderer::BecameVisible()
 {
     m_IsVisible = true;
+    // Watchers above it (an animation culled while nothing below it is seen) hear it too, before
+    // the scripts do.
+    InvokeEvent(0);
     if (GetGameObjectIfResolved() != nullptr)
     {
         MessageData data;
         SendMessage(kBecameVisible, data);
     }
-    // Watchers above it (an animation culled while nothing below it is seen) hear it too.
-    InvokeEvent(0);
 }
 
 void Renderer::BecameInvisible()
