@@ -113,7 +113,11 @@ void Renderer::OnAfterLoad(int mode)
     Component::OnAfterLoad(mode);
     SetBoundsDirty();
     m_TransformDirty = true;
-    SetVisible(m_Visible);
+    if ((mode & 1) == 0)
+        SetVisible(m_Visible);
+    // The pending pass decides whether it joins: it checks the eligibility again.
+    GameObject* gameObject = GetGameObject();
+    UpdatePendingRegistration(gameObject != nullptr && gameObject->IsActive());
     UpdateSortingKey();
 }
 

@@ -1221,6 +1221,27 @@ TEST_F(CameraTest, VisibilityEventsAndMessagesComeInOrder)
     box->RemoveEvent(&CameraTests::RecordObjectEvent, nullptr);
 }
 
+// After loading, a renderer on an active game object waits for the pending pass, which decides
+// whether it joins, whatever the load mode.
+TEST_F(CameraTest, LoadedRenderersWaitForThePendingPass)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(box->IsInScene());
+    box->SetEnabled(false);
+    ASSERT_FALSE(box->IsInScene());
+    box->OnAfterLoad(0);
+    EXPECT_TRUE(box->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(box->IsInScene());
+    EXPECT_FALSE(box->IsPendingRegistration());
+
+    box->OnAfterLoad(1);
+    EXPECT_TRUE(box->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(box->IsInScene());
+}
+
 TEST_F(CameraTest, CameraOnAMissingDisplayDisablesItself)
 {
     SetCameraDisplayCountQuery([] { return 2; });
