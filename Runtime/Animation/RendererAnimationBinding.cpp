@@ -91,20 +91,22 @@ bool RendererMaterialAnimationBinding::ParseAttribute(const std::string& attribu
         return false;
     std::string name = attribute.substr(prefix);
     uint32_t packed = kFloatBit;
-    const size_t point = name.size() >= 2 ? name.size() - 2 : std::string::npos;
-    if (point != std::string::npos && name[point] == '.')
+    const size_t point = name.rfind('.');
+    if (point != std::string::npos)
     {
+        // A component: the name, a '.' and one of the letters r, g, b, a or x, y, z, w.
+        if (point + 2 != name.size())
+            return false;
         static const char kColor[] = "rgba";
         static const char kVector[] = "xyzw";
         const char letter = name[point + 1];
         const char* colour = strchr(kColor, letter);
         const char* vector = strchr(kVector, letter);
-        if (letter != '\0' && (colour != nullptr || vector != nullptr))
-        {
-            const uint32_t component = static_cast<uint32_t>(colour != nullptr ? colour - kColor : vector - kVector);
-            packed = (component << kComponentShift) | (colour != nullptr ? kColorBit : 0u);
-            name.resize(point);
-        }
+        if (colour == nullptr && vector == nullptr)
+            return false;
+        const uint32_t component = static_cast<uint32_t>(colour != nullptr ? colour - kColor : vector - kVector);
+        packed = (component << kComponentShift) | (colour != nullptr ? kColorBit : 0u);
+        name.resize(point);
     }
     if (name.empty())
         return false;

@@ -113,7 +113,11 @@ void Renderer::OnAfterLoad(int mode)
     Component::OnAfterLoad(mode);
     SetBoundsDirty();
     m_TransformDirty = true;
-    SetVisible(m_Visible);
+    if ((mode & 1) == 0)
+        SetVisible(m_Visible);
+    // The pending pass decides whether it joins: it checks the eligibility again.
+    GameObject* gameObject = GetGameObject();
+    UpdatePendingRegistration(gameObject != nullptr && gameObject->IsActive());
     UpdateSortingKey();
 }
 
@@ -174,6 +178,7 @@ void Renderer::SetVisible(bool visible)
     }
     LeaveScene();
     UnlinkPending();
+    InvokeEvent(1);
 }
 
 void Renderer::LeaveScene()
@@ -315,13 +320,14 @@ int Renderer::GetLayer() const
 void Renderer::BecameVisible()
 {
     m_IsVisible = true;
+    // Watchers above it (an animation culled while nothing below it is seen) hear it too, before
+    // the scripts do.
+    InvokeEvent(0);
     if (GetGameObjectIfResolved() != nullptr)
     {
         MessageData data;
         SendMessage(kBecameVisible, data);
     }
-    // Watchers above it (an animation culled while nothing below it is seen) hear it too.
-    InvokeEvent(0);
 }
 
 void Renderer::BecameInvisible()

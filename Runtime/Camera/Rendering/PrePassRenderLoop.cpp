@@ -837,6 +837,8 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
             RenderTexture::SetActive(in.lightBuffer);
             ClearLightBuffer(device, in.hdr);
         }
+        RenderSurfaceHandle targetDepth = in.target->GetDepthSurfaceHandle();
+        device.DiscardContents(targetDepth);
     }
     device.SetProjectionMatrix(in.projection);
     device.SetViewMatrix(in.view);
@@ -847,15 +849,15 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
 
 // The final pass: every deferred object again, now into the camera target, with the light
 // buffer, lightmaps, ambient and probe light.
-void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* lightBuffer,
-                     bool hdr, bool linear)
+void RenderFinalPass(RenderLoopContext& context, std::vector<RenderQueueItem>& list, RenderTexture* target,
+                     RenderTexture* lightBuffer, bool hdr, bool linear)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
     device.SetWorldTransformKind(0, false);
     camera.SetupRender(2);
     device.SetViewMatrix(context.viewMatrix);
-    device.SetSRGBWrite(!hdr && linear && !camera.HasTargetTexture());
+    device.SetSRGBWrite(!hdr && linear && target->GetSRGBReadWrite());
     camera.Clear(true);
     static const FastPropertyName s_LightBuffer("_LightBuffer");
     if (lightBuffer != nullptr)
@@ -1118,6 +1120,8 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
 
     RenderTexture::CreateIfNeeded(target);
     LightLayerMap layers;
+    // From the lights this camera draws, not every enabled one: lights out of view would take
+    // the four stencil values from layers a drawn light leaves out.
     BuildLightLayerMap(layers, LightLayerMaskOf(lights));
     StateObjects states;
     states.baseStencil = MakeStencil(true, 255, 0xEF, kFuncAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
@@ -1146,7 +1150,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     {
         DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, nullptr);
         // The lights read depth from a copy: the target's own depth stays bound for their tests.
-        depth = TakeTemporary(target->GetWidth(), target->GetHeight(), kDepthFormat24, kRTFormatDepth);
+        depth = TakeTemporary(target->GetWidth(), target->GetHeight(), target->GetDepthFormat(), kRTFormatDepth);
         if (depth != nullptr)
         {
             AddRenderLoopTemporary(context, depth);
@@ -1165,10 +1169,12 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     Prismel::SetPassStencilEnabled(true);
     if (lightBuffer != nullptr)
     {
+        device.SetSurfaceFlags(lightBuffer->GetColorSurfaceHandle(), 0, static_cast<uint32_t>(-4));
+        device.SetSurfaceFlags(lightBuffer->GetDepthSurfaceHandle(), 0, static_cast<uint32_t>(-4));
         AddRenderLoopTemporary(context, lightBuffer);
         context.stats.deferredLightBufferFormat = lightBuffer->GetColorFormat();
     }
-    RenderFinalPass(context, list, lightBuffer, in.hdr, linear);
+    RenderFinalPass(context, list, target, lightBuffer, in.hdr, linear);
     if ((camera.GetDepthTextureMode() & 2) != 0)
         context.deferredDepthNormals = CombineDepthNormals(context, target);
     // What is drawn forward after this loop is added to its depth textures: the depth pass's

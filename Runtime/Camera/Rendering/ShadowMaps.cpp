@@ -877,6 +877,7 @@ RenderTexture* RenderLightShadowMaps(const CameraCullingParameters& cameraParame
                                        nearPlane, farPlane);
         device.SetProjectionMatrix(projection);
         device.SetViewMatrix(view);
+        SetCameraClipPlanes(device);
         SetBuiltinVector("movra_LightShadowBias", bias, 0, 0, 0);
         matrices[0] = Product(Product(clipToTexture, projection), view);
         SetProjectionParams(nearPlane, farPlane);
@@ -912,6 +913,7 @@ RenderTexture* RenderLightShadowMaps(const CameraCullingParameters& cameraParame
             }
             device.SetProjectionMatrix(projection);
             device.SetViewMatrix(view);
+            SetCameraClipPlanes(device);
             SetProjectionParams(nearPlane, farPlane);
             Plane facePlanes[6];
             ExtractProjectionPlanes(Product(projection, view), facePlanes);
@@ -1082,6 +1084,7 @@ RenderTexture* RenderLightShadowMaps(const CameraCullingParameters& cameraParame
                 }
                 device.SetProjectionMatrix(cascade.projection);
                 device.SetViewMatrix(cascade.view);
+                SetCameraClipPlanes(device);
                 Matrix4x4f held;
                 device.GetProjectionMatrix(held);
                 SetBuiltinVector("movra_LightShadowBias", -bias * held.Get(2, 2), 1, 0, 0);

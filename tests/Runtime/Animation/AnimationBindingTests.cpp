@@ -251,8 +251,13 @@ TEST_F(AnimationTest, RendererMaterialSlotsAndPropertiesBindThroughTheirSlots)
         {"material._Glow", false, kBindRendererMaterialProperty, 0x80000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
         {"material._Glow.g", false, kBindRendererMaterialProperty, 0x50000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
         {"material._Glow.z", false, kBindRendererMaterialProperty, 0x20000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
+        {"material._Glow.a", false, kBindRendererMaterialProperty, 0x70000000u | (Crc32OfString("_Glow") & 0x0FFFFFFFu)},
         {"material.", false, 0, 0},
         {"material._Glow", true, 0, 0},
+        {"material._Glow.q", false, 0, 0},
+        {"material._Glow.ab", false, 0, 0},
+        {"material._Glow.", false, 0, 0},
+        {"material..x", false, 0, 0},
     };
     for (const Case& c : cases)
     {

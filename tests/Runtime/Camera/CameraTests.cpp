@@ -93,8 +93,26 @@ public:
     int GetClassIdOfInstance() const override { return kClassId; }
     uint32_t GetSupportedMessages() override { return kSupportsOnWillRenderObject; }
     static std::vector<std::string> s_Log;
+    // The visibility messages and the renderer's object events, in the order they came.
+    static std::vector<std::string> s_Visibility;
 };
 std::vector<std::string> TestMessageComponent::s_Log;
+std::vector<std::string> TestMessageComponent::s_Visibility;
+
+void OnTestBecameVisible(void*, int, MessageData&)
+{
+    TestMessageComponent::s_Visibility.push_back("OnBecameVisible");
+}
+
+void OnTestBecameInvisible(void*, int, MessageData&)
+{
+    TestMessageComponent::s_Visibility.push_back("OnBecameInvisible");
+}
+
+void RecordObjectEvent(void*, Object*, int eventNumber)
+{
+    TestMessageComponent::s_Visibility.push_back("event " + std::to_string(eventNumber));
+}
 
 void OnTestPreCull(void* receiver, int, MessageData&)
 {
@@ -122,6 +140,10 @@ void InitializeTestMessageComponent()
 {
     RegisterMessageHandler(TestMessageComponent::kClassId, kPreCull, &OnTestPreCull, kMessageParameterNone);
     RegisterMessageHandler(TestMessageComponent::kClassId, kOnWillRenderObject, &OnTestWillRender,
+                           kMessageParameterNone);
+    RegisterMessageHandler(TestMessageComponent::kClassId, kBecameVisible, &OnTestBecameVisible,
+                           kMessageParameterNone);
+    RegisterMessageHandler(TestMessageComponent::kClassId, kBecameInvisible, &OnTestBecameInvisible,
                            kMessageParameterNone);
 }
 const bool g_TestMessageComponentAdded = (AddClassRegistration(TestMessageComponent::kClassId,
@@ -1159,6 +1181,65 @@ TEST_F(CameraTest, WillRenderObjectMovesTheRendererInTheSameFrame)
     EXPECT_EQ(CameraTests::TestMessageComponent::s_Log, (std::vector<std::string>{"OnWillRenderObject"}));
     ASSERT_EQ(results.nodes.size(), 1u);
     EXPECT_EQ(results.nodes[0].transformInfo.worldAABB.m_Center, Vector3f(0.0f, 0.0f, 20.0f));
+}
+
+// Watchers of the renderer hear it become visible before the scripts, and invisible after
+// them; a renderer that leaves the scene tells its watchers once more, seen or not.
+TEST_F(CameraTest, VisibilityEventsAndMessagesComeInOrder)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*box->GetGameObject(), "TestMessageComponent", &error), nullptr) << error;
+    box->AddEvent(&CameraTests::RecordObjectEvent, nullptr);
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(box->IsInScene());
+    std::vector<std::string>& log = CameraTests::TestMessageComponent::s_Visibility;
+    log.clear();
+    box->BecameVisible();
+    EXPECT_EQ(log, (std::vector<std::string>{"event 0", "OnBecameVisible"}));
+    log.clear();
+    box->BecameInvisible();
+    EXPECT_EQ(log, (std::vector<std::string>{"OnBecameInvisible", "event 1"}));
+
+    // Disabled while seen: the became-invisible call, then the leaving.
+    box->BecameVisible();
+    log.clear();
+    box->SetEnabled(false);
+    EXPECT_FALSE(box->IsInScene());
+    EXPECT_EQ(log, (std::vector<std::string>{"OnBecameInvisible", "event 1", "event 1"}));
+
+    // Disabled while unseen: the leaving only; disabled again outside the scene: nothing.
+    box->SetEnabled(true);
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(box->IsInScene());
+    log.clear();
+    box->SetEnabled(false);
+    EXPECT_EQ(log, (std::vector<std::string>{"event 1"}));
+    log.clear();
+    box->SetEnabled(false);
+    EXPECT_TRUE(log.empty());
+    box->RemoveEvent(&CameraTests::RecordObjectEvent, nullptr);
+}
+
+// After loading, a renderer on an active game object waits for the pending pass, which decides
+// whether it joins, whatever the load mode.
+TEST_F(CameraTest, LoadedRenderersWaitForThePendingPass)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 5.0f));
+    RenderManager::UpdateAllRenderers();
+    ASSERT_TRUE(box->IsInScene());
+    box->SetEnabled(false);
+    ASSERT_FALSE(box->IsInScene());
+    box->OnAfterLoad(0);
+    EXPECT_TRUE(box->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(box->IsInScene());
+    EXPECT_FALSE(box->IsPendingRegistration());
+
+    box->OnAfterLoad(1);
+    EXPECT_TRUE(box->IsPendingRegistration());
+    Renderer::ProcessPendingSceneRegistrations();
+    EXPECT_FALSE(box->IsInScene());
 }
 
 TEST_F(CameraTest, CameraOnAMissingDisplayDisablesItself)

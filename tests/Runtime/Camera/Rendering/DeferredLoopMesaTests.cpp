@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -43,6 +44,7 @@
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
+#include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -51,6 +53,7 @@
 #include "Runtime/Textures/Objects/Cubemap.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using rendering_test::Scene;
 
@@ -326,6 +329,163 @@ TEST_F(DeferredLoopMesaTest, HDRCamerasLightIntoAnHDRBufferAndTellTheFinalPass)
     }
     EXPECT_GT(Brightness(frames[0]), 64L * 64 * 3 * 20) << "the picture is nearly black";
     EXPECT_EQ(CompareWithTolerance(frames[0], frames[1]), "");
+}
+
+namespace deferred_loop_test
+{
+// Keeps every sRGB-write switch, discarded surface and surface-flag change the loop makes.
+class SRGBRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void SetSRGBWrite(bool enable) override { srgbWrites.push_back(enable); }
+    // Surfaces of their own when asked for, so that each has an address to be told apart by;
+    // whatever holds one must give it back before the device goes.
+    bool fakeSurfaces = false;
+    std::deque<RenderSurfaceBase> surfaces;
+    RenderSurfaceHandle CreateRenderColorSurface(TextureID, int, int, int, int, int, int, uint32_t) override
+    {
+        return fakeSurfaces ? RenderSurfaceHandle(&surfaces.emplace_back()) : RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle CreateRenderDepthSurface(TextureID, int, int, int, int, int, uint32_t) override
+    {
+        return fakeSurfaces ? RenderSurfaceHandle(&surfaces.emplace_back()) : RenderSurfaceHandle();
+    }
+    void DiscardContents(RenderSurfaceHandle& surface) override { discarded.push_back(surface.object); }
+    void SetSurfaceFlags(RenderSurfaceHandle surface, uint32_t flags, uint32_t keepFlags) override
+    {
+        surfaceFlags.push_back({surface.object, flags, keepFlags});
+    }
+    struct FlagChange
+    {
+        const void* surface;
+        uint32_t flags, keepFlags;
+    };
+    std::vector<bool> srgbWrites;
+    std::vector<const void*> discarded;
+    std::vector<FlagChange> surfaceFlags;
+};
+} // namespace deferred_loop_test
+
+// In linear colour space the final pass writes sRGB into an sRGB target and never into a plain
+// one, an HDR camera's never; it switches the write off when it ends.
+TEST_F(DeferredLoopMesaTest, FinalPassWritesSRGBWhereTheTargetIsSRGB)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    struct Case
+    {
+        const char* what;
+        bool srgbTarget;
+        bool linear;
+        bool hdr;
+        bool expected;
+    };
+    const Case cases[] = {{"sRGB target", true, true, false, true},
+                          {"plain target", false, true, false, false},
+                          {"gamma space", true, false, false, false},
+                          {"HDR", true, true, true, false}};
+    // A target keeps its sRGB flag only in linear colour space.
+    SetActiveColorSpaceQueries([](int& space) { space = kLinearColorSpace; return true; }, [] { return true; });
+    GfxDevice& real = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        target->SetSRGBReadWrite(c.srgbTarget);
+        ASSERT_EQ(target->GetSRGBReadWrite(), c.srgbTarget) << c.what;
+        camera->SetHDR(c.hdr);
+        deferred_loop_test::SRGBRecordingDevice device;
+        SetGfxDevice(&device);
+        RenderLoopContext context;
+        context.camera = camera;
+        camera->SetupRender(0);
+        std::vector<RenderQueueItem> empty, leftovers;
+        RenderTexture* collected = nullptr;
+        const bool ran = PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), c.linear);
+        SetGfxDevice(&real);
+        ASSERT_TRUE(ran) << c.what;
+        ASSERT_EQ(device.srgbWrites.size(), 2u) << c.what;
+        EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what;
+        EXPECT_FALSE(device.srgbWrites[1]) << c.what;
+        ReleaseRenderLoopTemporaries(context);
+    }
+    SetActiveColorSpaceQueries(nullptr, nullptr);
+    camera->SetHDR(false);
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// Without lights the light buffer is a small one cleared to "no light" and the target's depth
+// is discarded, as nothing reads it any more; the light buffer's surfaces lose their kept flags
+// before they go back to the pool.
+TEST_F(DeferredLoopMesaTest, WithoutLightsTheTargetsDepthIsDiscarded)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    GfxDevice& real = GetGfxDevice();
+    deferred_loop_test::SRGBRecordingDevice device;
+    device.fakeSurfaces = true;
+    SetGfxDevice(&device);
+    RenderLoopContext context;
+    context.camera = camera;
+    camera->SetupRender(0);
+    std::vector<RenderQueueItem> empty, leftovers;
+    RenderTexture* collected = nullptr;
+    const bool ran = PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), false);
+    const RenderSurfaceBase* targetDepth = target->GetDepthSurfaceHandle().object;
+    ReleaseRenderLoopTemporaries(context);
+    GetRenderTexturePoolPtr()->ReleaseAll();
+    target->Release();
+    SetGfxDevice(&real);
+    ASSERT_TRUE(ran);
+    ASSERT_NE(targetDepth, nullptr);
+    EXPECT_EQ(std::count(device.discarded.begin(), device.discarded.end(), targetDepth), 1);
+    int cleared = 0;
+    for (const auto& change : device.surfaceFlags)
+        if (change.flags == 0 && change.keepFlags == static_cast<uint32_t>(-4))
+            ++cleared;
+    EXPECT_EQ(cleared, 2) << "the light buffer's colour and depth surfaces";
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+// The lights read depth from a copy of the target's depth buffer: the copy has the target's
+// depth format, as a depth copy between different formats fails.
+TEST_F(DeferredLoopMesaTest, TheDepthCopyHasTheTargetsDepthFormat)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    for (const int format : {int(kDepthFormat16), int(kDepthFormat24)})
+    {
+        SCOPED_TRACE(format);
+        target->Release();
+        target->SetDepthFormat(format);
+        ASSERT_EQ(target->GetDepthFormat(), format);
+        RenderLoopContext context;
+        context.camera = camera;
+        camera->SetupRender(0);
+        std::vector<RenderQueueItem> empty, leftovers;
+        RenderTexture* collected = nullptr;
+        ASSERT_TRUE(PrePassRenderLoop(context, empty, leftovers, collected, VisibleLightList(), false));
+        ASSERT_NE(context.deferredDepth, nullptr);
+        EXPECT_EQ(context.deferredDepth->GetDepthFormat(), format);
+        ReleaseRenderLoopTemporaries(context);
+    }
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
 }
 
 // The lighting material is handed each light's cookie (with a mip bias of -8): a light with a

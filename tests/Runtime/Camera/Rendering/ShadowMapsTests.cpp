@@ -511,6 +511,56 @@ int StrayFrontFacePixels(float bias, bool slopeOffset)
 }
 } // namespace
 
+// While the casters are drawn the view's clip planes are the shadow camera's: a caster whose
+// pass draws only when the near plane faces along the spot light's axis (1, 0, 1), not along the
+// scene camera's (0, 0, 1), still shadows the floor.
+TEST(ShadowMaps, CastersSeeTheShadowCamerasClipPlanes)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ApplyDeviceTextureCapabilities();
+    RenderTexturePool::InitializeModule();
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 2;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    level.pixelLightCount = 2;
+    std::string source = DiffuseSource(true);
+    const std::string caster = "uniform highp vec4 movra_LightShadowBias;\nvoid main ()\n{\n"
+                               "  highp vec4 p = glstate_matrix_mvp * _glesVertex;\n"
+                               "  p.z += movra_LightShadowBias.x * p.w;\n";
+    const std::string planeTest = "uniform highp vec4 movra_LightShadowBias;\nuniform highp vec4 "
+                                  "movra_CameraWorldClipPlanes4;\nvoid main ()\n{\n"
+                                  "  highp vec4 p = glstate_matrix_mvp * _glesVertex;\n"
+                                  "  p.z += movra_LightShadowBias.x * p.w;\n"
+                                  "  if (movra_CameraWorldClipPlanes4.x < 0.3) p = vec4(2.0, 2.0, 2.0, 1.0);\n";
+    int replaced = 0;
+    for (size_t at = source.find(caster); at != std::string::npos; at = source.find(caster, at + planeTest.size()))
+    {
+        source.replace(at, caster.size(), planeTest);
+        ++replaced;
+    }
+    ASSERT_GT(replaced, 0) << "the caster pass's vertex program";
+    Shader* planeShader = scene.MakeShader(source);
+    ASSERT_NE(planeShader, nullptr);
+    Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+    scene.AddMesh("Box", kPrimitiveCube, Vector3f(-1, 0, -1), Vector3f(0.3f, 0.3f, 0.3f),
+                  scene.MakeMaterial(planeShader, ColorRGBAf(1, 1, 1, 1)));
+    Light* spot =
+        scene.AddLight("Spot", kLightSpot, Vector3f(-2, 0, -2), Vector3f(0, 45, 0), ColorRGBAf(1, 1, 1, 1), 1.0f, 10.0f);
+    spot->SetSpotAngle(60.0f);
+    spot->SetShadowType(1);
+
+    scene.Render();
+    EXPECT_GE(GetLastShadowMapReport().casters, 1);
+    const int inside = scene.Pixel(32, 32)[0];
+    const int outside = scene.Pixel(32, 41)[0];
+    EXPECT_GT(outside, inside + 40) << "inside " << inside << " outside " << outside;
+    RenderTexturePool::CleanupModule();
+}
+
 // Surfaces that cast onto themselves stay out of their own shadow: the light's bias and the
 // casters' slope-scaled offset each push the casters back. Without both the same frame is
 // speckled (the test sees acne when there is some).
