@@ -164,12 +164,13 @@ TEST_F(StreamFormat, IndexDataBlockIsTwiceTheIndexCountPaddedToFour)
     IndexBufferData data;
     data.indices = indices;
     data.count = 3;
+    data.topologyMask = 0x5u;
     vbo->UpdateIndexData(data);
     client->DisableScissor();
     EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_VBO_UpdateIndexData);
     reader.Get<void*>();
     EXPECT_EQ(reader.Get<int32_t>(), 3);
-    EXPECT_EQ(reader.Get<int32_t>(), 0);
+    EXPECT_EQ(reader.Get<uint32_t>(), 0x5u) << "the index description's topology mask";
     reader.Align(4);
     EXPECT_EQ(std::memcmp(reader.Here(), indices, 6), 0);
     reader.Skip(8);
