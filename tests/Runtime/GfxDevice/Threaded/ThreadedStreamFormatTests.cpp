@@ -211,6 +211,16 @@ TEST_F(StreamFormat, ReadComputeBufferWritesFirstThirdSecond)
     EXPECT_EQ(reader.Get<uint64_t>(), reinterpret_cast<uintptr_t>(destination));
 }
 
+TEST_F(StreamFormat, StereoCameraValueTravelsAsItsOwnRecordAndAnswersZero)
+{
+    RingReader reader(*client);
+    EXPECT_EQ(client->SetStereoCameraParam(42), 0);
+    client->DisableScissor();
+    EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_NotifyValue);
+    EXPECT_EQ(reader.Get<int32_t>(), 42);
+    EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_DisableScissor);
+}
+
 TEST_F(StreamFormat, TwoPresentsSignalOnlyTheFirst)
 {
     RingReader reader(*client);
