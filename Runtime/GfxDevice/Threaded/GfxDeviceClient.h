@@ -244,6 +244,7 @@ public:
     void DrawWithoutVertexBuffer(int topology, int vertexCount, int instanceCount) override;
     void DrawWithoutVertexBufferIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;
     void SetStereoTarget(int eye) override;
+    int SetStereoCameraParam(int value) override;
 
     // --- used by the threaded objects ---
     bool IsSerializing() const { return m_Serializing; }

@@ -1248,3 +1248,13 @@ void GfxDeviceClient::SetStereoTarget(int eye)
     WriteCommand(kGfxCmd_SetStereoTarget);
     Write<int32_t>(eye);
 }
+
+int GfxDeviceClient::SetStereoCameraParam(int value)
+{
+    if (!m_Serializing)
+        return m_RealDevice ? m_RealDevice->SetStereoCameraParam(value) : 0;
+    WriteCommand(kGfxCmd_NotifyValue);
+    Write<int32_t>(value);
+    Submit();
+    return 0;
+}

@@ -364,6 +364,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
         return false;
     }
     std::memcpy(&id, p, 4);
+    // A record carries no length: past an unknown id every later byte would be misread, so the
+    // replay stops there instead of going on.
     if (!IsKnownGfxCommand(id))
     {
         Fail(FormatString("Gfx command not handled: %d (Last command: %d)", id, GetLastCommand()));

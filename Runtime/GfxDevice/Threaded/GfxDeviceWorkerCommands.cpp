@@ -915,10 +915,11 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
     case kGfxCmd_VBO_UpdateIndexData:
     {
         VBO** cell;
-        int32_t count, second;
+        int32_t count;
+        uint32_t topologyMask;
         READ(cell);
         READ(count);
-        READ(second);
+        READ(topologyMask);
         if (count < 0 || static_cast<uint32_t>(count) > kMaxBlockIndices)
             return malformed("index count out of range");
         const uint8_t* block = ReadDataBlock(stream, static_cast<uint32_t>(count) * 2u);
@@ -927,6 +928,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         IndexBufferData indices;
         indices.indices = count ? reinterpret_cast<const uint16_t*>(block) : nullptr;
         indices.count = count;
+        indices.topologyMask = topologyMask;
         if (cell && *cell)
             (*cell)->UpdateIndexData(indices);
         publish();

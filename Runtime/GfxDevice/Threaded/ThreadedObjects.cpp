@@ -113,6 +113,7 @@ void ThreadedVBO::UpdateVertexData(const VertexBufferData& data)
 
 void ThreadedVBO::UpdateIndexData(const IndexBufferData& data)
 {
+    // Without indices the count sent is 0, so the worker never reads a block that was not written.
     const int count = data.indices ? std::max(data.count, 0) : 0;
     m_IndexDataSize = static_cast<uint32_t>(count) * 2u;
     m_IndexLost = false;
@@ -125,7 +126,7 @@ void ThreadedVBO::UpdateIndexData(const IndexBufferData& data)
     m_Client.WriteCommand(kGfxCmd_VBO_UpdateIndexData);
     m_Client.Write<void*>(m_Cell);
     m_Client.Write<int32_t>(count);
-    m_Client.Write<int32_t>(0);
+    m_Client.Write<uint32_t>(data.topologyMask);
     m_Client.WriteDataBlock(data.indices, m_IndexDataSize);
 }
 
@@ -266,8 +267,16 @@ void ThreadedVBO::SetIndexUsageDynamic(bool dynamic)
 
 int ThreadedVBO::BufferObjectBytes() const
 {
-    // The real buffer lives with the worker; the sizes sent are the best answer here.
+    // The real buffer belongs to the worker, which may be updating it: asking it from this thread
+    // would race, so the sizes sent answer.
     return m_Direct ? m_Direct->BufferObjectBytes() : static_cast<int>(m_VertexDataSize + m_IndexDataSize);
+}
+
+void ThreadedVBO::MarkDynamicStreamsLost()
+{
+    for (uint8_t mode : m_StreamMode)
+        if (mode == 2)
+            m_VertexLost = true;
 }
 
 void ThreadedVBO::PrepareAsSkinTarget()
@@ -294,6 +303,8 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, ui
     m_LastChunkVertices = maxVertices;
     m_LastChunkIndices = maxIndices;
     m_Vertices.resize(static_cast<size_t>(maxVertices) * m_Stride);
+    // Callers of unindexed kinds pass an index pointer too: only a chunk with room for indices
+    // must release some, or those chunks would all be dropped.
     m_WantsIndices = outIndices != nullptr && maxIndices > 0;
     m_Indices.resize(m_WantsIndices ? maxIndices : 0);
     if (outVertices)
@@ -306,6 +317,7 @@ bool ThreadedDynamicVBO::GetChunk(uint32_t channelMask, uint32_t maxVertices, ui
 void ThreadedDynamicVBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
 {
     m_LendsChunk = false;
+    // Never more than was staged, so nothing past the staging arrays is sent.
     vertexCount = std::min<uint32_t>(vertexCount, m_LastChunkVertices);
     indexCount = m_WantsIndices ? std::min<uint32_t>(indexCount, static_cast<uint32_t>(m_Indices.size())) : 0;
     m_ChunkValid = vertexCount != 0 && !(m_WantsIndices && indexCount == 0);

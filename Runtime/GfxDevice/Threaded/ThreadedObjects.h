@@ -119,13 +119,16 @@ public:
     void SetStreamUsage(int stream, int mode) override;
     void SetIndexUsageDynamic(bool dynamic) override;
     int BufferObjectBytes() const override;
-    void ForgetBufferObjects() override {}
+    // The device lost its buffers: both must be filled again before the next draw.
+    void ForgetBufferObjects() override { MarkBuffersLost(); }
     void PrepareAsSkinTarget() override;
     void SetDropCopyAfterUpload(bool drop) override { m_DiscardSourceData = drop; }
 
     VBO** GetCell() const { return m_Cell; }
     VBO* GetDirect() const { return m_Direct; }
     void MarkBuffersLost() { m_VertexLost = m_IndexLost = true; }
+    // Streams rewritten every frame (mode 2) must be filled again; the others survive.
+    void MarkDynamicStreamsLost();
 
 private:
     GfxDeviceClient& m_Client;

@@ -229,6 +229,7 @@ bool Texture2D::InitTexture(int width, int height, int format, int flags, int im
     if (imageSize64 > 0xFFFFFFFFu || imageCount < 0 || (imageSize != 0 && total / imageSize != static_cast<uint32_t>(imageCount)))
         return false;
     const uint32_t extra = IsCompressedTextureFormat(format) ? 0 : static_cast<uint32_t>(GetBytesPerPixel(format));
+    // Beyond 2^31 the byte count no longer fits the signed sizes it is stored and uploaded as.
     if (total + extra < total || total > 0x7FFFFFFFu)
         return false;
 
@@ -370,6 +371,7 @@ void Texture2D::ApplySettings()
     m_TextureSettings.Apply(m_TexID, GetDimension(), m_MipMap, colorSpace);
     if (m_UnscaledUploaded)
         m_TextureSettings.Apply(m_UnscaledTexID, GetDimension(), m_MipMap, colorSpace);
+    NotifyMipBiasChanged();
 }
 
 void Texture2D::UnloadFromGfxDevice(bool force)
@@ -572,6 +574,7 @@ void Texture2D::UploadTexture(bool forceNew)
         FreeTextureData(main.data);
     if (unscaled.data != m_ImageData && unscaled.data != main.data)
         FreeTextureData(unscaled.data);
+    // A failed conversion uploaded nothing: the CPU copy stays for the next attempt.
     if (!m_IsReadable && !conversionFailed)
     {
         FreeImageData();

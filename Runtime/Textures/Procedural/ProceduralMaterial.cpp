@@ -397,6 +397,8 @@ void ProceduralMaterial::ReleaseLinkedData()
         {
             if (m_LinkedData->handle != nullptr)
                 KitHandleRelease(m_LinkedData->handle);
+            // By who owns the bytes, not by the last material's copy flag: one batch may link
+            // copies, whose bytes are the package's, together with materials whose bytes are not.
             if (m_LinkedData->ownsBytes && m_LinkedData->bytes != nullptr)
                 MOVRA_FREE(MEMORY_LABEL_PROCTEX, m_LinkedData->bytes);
             delete m_LinkedData;

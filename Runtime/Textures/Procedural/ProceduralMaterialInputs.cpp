@@ -322,6 +322,7 @@ void ProceduralMaterial::ApplyTextureInput(uint32_t inputIndex, KitImageDescript
     {
         if (input.internalIndex == inputIndex)
         {
+            // Only an image input has a slot: another kind would be handed the next image's slot.
             if (input.internalType == 5 && imageIndex < m_TextureInputSlots.size())
                 slot = &m_TextureInputSlots[imageIndex];
             break;

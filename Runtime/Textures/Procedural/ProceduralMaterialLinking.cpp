@@ -126,9 +126,10 @@ int ProceduralMaterial::ShuffleOutputs(KitLinkerHandle* linker)
         }
         else
         {
-            const uint32_t alphaLink = static_cast<uint32_t>(output->m_AlphaSourceUID);
-            const int32_t a = output->m_AlphaSource != 0 && alphaLink != 0 ? static_cast<int32_t>(output->m_AlphaLinkUID)
-                                                                             : u;
+            // The alpha source's UID in this link: without one (no package UID) the output's own alpha.
+            const int32_t a = output->m_AlphaSource != 0 && output->m_AlphaLinkUID != 0
+                                  ? static_cast<int32_t>(output->m_AlphaLinkUID)
+                                  : u;
             for (int c = 0; c < 3; ++c)
                 channels[c] = {u, c, {0, 0}};
             channels[3] = {a, output->m_AlphaSourceIsGrayscale ? 0 : 3, {0, 0}};

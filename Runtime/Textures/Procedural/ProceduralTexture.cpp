@@ -264,6 +264,8 @@ void ProceduralTexture::RebindMaterialProperties()
         if (m_Owner->GetExistingProperties() == nullptr)
             m_Owner->BuildProperties();
         std::vector<int> names;
+        // The saved properties, not only the sheet: they hold every texture property of a built
+        // sheet, and without a sheet a later one would be built pointing at the prototype again.
         for (const auto& entry : m_Owner->GetSavedProperties().texEnvs)
         {
             Object* bound = FindObjectByInstanceId(entry.second.textureID);

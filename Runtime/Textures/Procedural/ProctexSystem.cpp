@@ -204,6 +204,7 @@ void* ProctexSystem::ThreadMain(void* userData)
         }
         if (!system->m_SemaphoreCreated || sem_wait(&system->m_WakeSemaphore) != 0)
             ReportProctexSemaphoreFailure("wait on");
+        // Woken to quit: what is still listed belongs to objects being torn down, so none is run.
         if (system->m_Quit.load())
             break;
         for (int step = 0; step < 40; ++step)
@@ -653,6 +654,7 @@ void ProctexSystem::RemoveWhere(Predicate belongs, bool sameLinkedData, Procedur
                 ++it;
         }
     }
+    // Pending input jobs go too: one left behind would be found by a later material at the same address.
     {
         MutexLocker lock(m_PendingLock);
         for (auto it = m_PendingInputJobs.begin(); it != m_PendingInputJobs.end();)

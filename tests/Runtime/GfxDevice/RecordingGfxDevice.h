@@ -15,7 +15,12 @@ class RecordingVBO : public VBO
 {
 public:
     void UpdateVertexData(const VertexBufferData&) override {}
-    void UpdateIndexData(const IndexBufferData&) override {}
+    void UpdateIndexData(const IndexBufferData& data) override
+    {
+        indexCount = data.count;
+        indexTopologyMask = data.topologyMask;
+        ++indexUpdates;
+    }
     void DrawVBO(const ShaderChannelBindings&, uint32_t, uint32_t, int, uint32_t, uint32_t) override {}
     void DrawCustomIndexed(const ShaderChannelBindings&, const uint16_t* indices, uint32_t indexCount, int topology,
                            uint32_t firstVertex, uint32_t endVertex, uint32_t vertexCount) override
@@ -58,6 +63,8 @@ public:
     int drawTopology = -1;
     uint32_t drawFirstVertex = 0, drawEndVertex = 0, drawVertexCount = 0;
     int draws = 0, maps = 0, unmaps = 0, rebuilds = 0;
+    int indexUpdates = 0, indexCount = -1;
+    uint32_t indexTopologyMask = 0;
     bool refuseMap = false;
     std::vector<uint8_t> mapped = std::vector<uint8_t>(12 * 64);
 };

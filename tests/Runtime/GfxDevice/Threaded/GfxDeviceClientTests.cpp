@@ -484,6 +484,45 @@ TEST_P(ThreadedClient, MeshBufferKeepsOnlyItsDynamicStreamsAndShipsThemOnUnmap)
     client->DeleteVBO(vbo);
 }
 
+TEST_P(ThreadedClient, MeshBufferPassesItsIndexDescriptionAndAsksForRefillsAfterALoss)
+{
+    VBO* vbo = client->CreateVBO();
+    auto* threaded = static_cast<ThreadedVBO*>(vbo);
+    const uint16_t indices[3] = {0, 1, 2};
+    IndexBufferData data;
+    data.indices = indices;
+    data.count = 3;
+    data.topologyMask = 0x9u;
+    vbo->UpdateIndexData(data);
+    client->FinishRendering();
+    auto* real = static_cast<RecordingVBO*>(*threaded->GetCell());
+    ASSERT_NE(real, nullptr);
+    EXPECT_EQ(real->indexUpdates, 1);
+    EXPECT_EQ(real->indexCount, 3);
+    EXPECT_EQ(real->indexTopologyMask, 0x9u);
+
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    vbo->ForgetBufferObjects();
+    EXPECT_TRUE(vbo->VertexBufferNeedsRefill());
+    EXPECT_TRUE(vbo->IndexBufferNeedsRefill());
+    vbo->UpdateIndexData(data);
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    VertexBufferData vertices;
+    vbo->UpdateVertexData(vertices);
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+
+    // Only a stream rewritten every frame loses the vertices.
+    vbo->SetStreamUsage(1, 1);
+    threaded->MarkDynamicStreamsLost();
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+    vbo->SetStreamUsage(3, 2);
+    threaded->MarkDynamicStreamsLost();
+    EXPECT_TRUE(vbo->VertexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    client->DeleteVBO(vbo);
+}
+
 TEST_P(ThreadedClient, ProgramCreationWhileRecordingGoesToTheWorkerAtOnce)
 {
     ASSERT_TRUE(client->OpenRecording());

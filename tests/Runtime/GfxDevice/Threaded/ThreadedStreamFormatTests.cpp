@@ -164,12 +164,13 @@ TEST_F(StreamFormat, IndexDataBlockIsTwiceTheIndexCountPaddedToFour)
     IndexBufferData data;
     data.indices = indices;
     data.count = 3;
+    data.topologyMask = 0x5u;
     vbo->UpdateIndexData(data);
     client->DisableScissor();
     EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_VBO_UpdateIndexData);
     reader.Get<void*>();
     EXPECT_EQ(reader.Get<int32_t>(), 3);
-    EXPECT_EQ(reader.Get<int32_t>(), 0);
+    EXPECT_EQ(reader.Get<uint32_t>(), 0x5u) << "the index description's topology mask";
     reader.Align(4);
     EXPECT_EQ(std::memcmp(reader.Here(), indices, 6), 0);
     reader.Skip(8);
@@ -208,6 +209,16 @@ TEST_F(StreamFormat, ReadComputeBufferWritesFirstThirdSecond)
     EXPECT_EQ(reader.Get<uint64_t>(), 7u);
     EXPECT_EQ(reader.Get<uint64_t>(), 9u);
     EXPECT_EQ(reader.Get<uint64_t>(), reinterpret_cast<uintptr_t>(destination));
+}
+
+TEST_F(StreamFormat, StereoCameraValueTravelsAsItsOwnRecordAndAnswersZero)
+{
+    RingReader reader(*client);
+    EXPECT_EQ(client->SetStereoCameraParam(42), 0);
+    client->DisableScissor();
+    EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_NotifyValue);
+    EXPECT_EQ(reader.Get<int32_t>(), 42);
+    EXPECT_EQ(reader.Get<int32_t>(), kGfxCmd_DisableScissor);
 }
 
 TEST_F(StreamFormat, TwoPresentsSignalOnlyTheFirst)

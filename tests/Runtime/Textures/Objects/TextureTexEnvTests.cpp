@@ -51,6 +51,11 @@ TEST(TextureTexEnvUsers, SheetFollowsTheTextureAndForgetsItWhenDestroyed)
     texture->SetMipMapBias(-1.5f);
     EXPECT_EQ(texture->GetMipMapBias(), -1.5f);
     EXPECT_EQ(env->mipBias, -1.5f);
+    // Settings changed as a whole (a reload keeps them across reading) reach the users with
+    // the next application.
+    texture->GetSettings().m_MipBias = 0.75f;
+    texture->ApplySettings();
+    EXPECT_EQ(env->mipBias, 0.75f);
     texture->SetUVScale(0.5f, 0.25f);
     const float* placement = sheet.FindVector(st);
     EXPECT_FLOAT_EQ(placement[0], 0.5f);

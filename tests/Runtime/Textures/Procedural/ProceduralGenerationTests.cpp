@@ -189,6 +189,19 @@ TEST_F(ProceduralTest, TwoMaterialsOfOnePrototypeLinkedTogetherGetTheirOwnUidsAn
     EXPECT_NE(second->FindInput("mortar")->flags & ProctexInput::kFlagDirty, 0u);
 }
 
+TEST_F(ProceduralTest, AnAlphaSourceNamingNoOutputTakesTheOutputsOwnAlpha)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(), 1, false);
+    ProceduralTexture* output = material->GetOutputs()[0];
+    // Stored data with a link UID but no package UID, and no output of that type to fix it.
+    output->m_AlphaSource = 5;
+    output->m_AlphaSourceUID = 7;
+    ProceduralMaterial::PackProctex({material});
+    EXPECT_FALSE(material->HasFlag(ProceduralMaterial::kBroken));
+    EXPECT_NE(material->GetLinkedData(), nullptr);
+    EXPECT_EQ(Logged().Count("Failed to pack proctex (ShuffleOutputs"), 0);
+}
+
 TEST_F(ProceduralTest, PackagesTheKitCannotReadLeaveTheMaterialBrokenWithItsPlaceholder)
 {
     ProceduralMaterial* material = MakeMaterial(MakeArchive("PK\x03\x04 a package of another kit"), 1, false);
