@@ -361,6 +361,17 @@ GpuProgramParameters* GfxDeviceGLES30::CurrentProgramParameters()
     return m_LastProgram && m_LastProgram->GetProgram() ? &m_LastProgram->GetParameters() : nullptr;
 }
 
+int GfxDeviceGLES30::BuiltinUniformBuffer(int bindPoint)
+{
+    const GpuProgramParameters* params = CurrentProgramParameters();
+    if (!params)
+        return -1;
+    for (const GpuProgramParameters::ConstantBuffer& block : params->GetConstantBuffers())
+        if (block.bindIndex == bindPoint)
+            return m_UniformBuffers.Find(block.nameID, block.size, block.bindIndex);
+    return -1;
+}
+
 void GfxDeviceGLES30::UploadBuiltinMatrix(const BuiltinParamEntry& entry, const Matrix4x4f& matrix)
 {
     if (entry.cbBindPoint < 0)
@@ -368,27 +379,18 @@ void GfxDeviceGLES30::UploadBuiltinMatrix(const BuiltinParamEntry& entry, const 
         GfxDeviceGLES20::UploadBuiltinMatrix(entry, matrix);
         return;
     }
-    const GpuProgramParameters* params = CurrentProgramParameters();
-    if (!params)
+    const int index = BuiltinUniformBuffer(entry.cbBindPoint);
+    if (index < 0)
         return;
-    for (const GpuProgramParameters::ConstantBuffer& block : params->GetConstantBuffers())
+    if (entry.rows == 3)
     {
-        if (block.bindIndex != entry.cbBindPoint)
-            continue;
-        const int index = m_UniformBuffers.Find(block.nameID, block.size, block.bindIndex);
-        if (index < 0)
-            return;
-        if (entry.rows == 3)
-        {
-            const float m3[9] = {matrix[0], matrix[1], matrix[2], matrix[4], matrix[5],
-                                 matrix[6], matrix[8], matrix[9], matrix[10]};
-            m_UniformBuffers.SetBytes(index, entry.location, m3, sizeof(m3));
-        }
-        else
-        {
-            m_UniformBuffers.SetBytes(index, entry.location, matrix.GetPtr(), 64);
-        }
-        return;
+        const float m3[9] = {matrix[0], matrix[1], matrix[2], matrix[4], matrix[5],
+                             matrix[6], matrix[8], matrix[9], matrix[10]};
+        m_UniformBuffers.SetBytes(index, entry.location, m3, sizeof(m3));
+    }
+    else
+    {
+        m_UniformBuffers.SetBytes(index, entry.location, matrix.GetPtr(), 64);
     }
 }
 
@@ -399,18 +401,9 @@ void GfxDeviceGLES30::UploadBuiltinVector(const BuiltinParamEntry& entry, const 
         GfxDeviceGLES20::UploadBuiltinVector(entry, vector);
         return;
     }
-    const GpuProgramParameters* params = CurrentProgramParameters();
-    if (!params)
-        return;
-    for (const GpuProgramParameters::ConstantBuffer& block : params->GetConstantBuffers())
-    {
-        if (block.bindIndex != entry.cbBindPoint)
-            continue;
-        const int index = m_UniformBuffers.Find(block.nameID, block.size, block.bindIndex);
-        if (index >= 0)
-            m_UniformBuffers.SetBytes(index, entry.location, vector, std::clamp<int>(entry.columns, 1, 4) * 4);
-        return;
-    }
+    const int index = BuiltinUniformBuffer(entry.cbBindPoint);
+    if (index >= 0)
+        m_UniformBuffers.SetBytes(index, entry.location, vector, std::clamp<int>(entry.columns, 1, 4) * 4);
 }
 
 void GfxDeviceGLES30::WriteConstantBufferValues()

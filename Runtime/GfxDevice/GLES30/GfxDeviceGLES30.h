@@ -145,6 +145,8 @@ protected:
 private:
     // The parameters of the program that draws next (a GLSL program or a generated one).
     GpuProgramParameters* CurrentProgramParameters();
+    // The uniform buffer of the current program's block at the bind point, or -1.
+    int BuiltinUniformBuffer(int bindPoint);
     void ReleaseImmediateQuadBuffer();
     void WriteConstantBufferValues();
     void SourceOfRead(GLenum& format, bool& multisampled, GLenum& attachment, int& width, int& height, int x, int y,
