@@ -89,7 +89,8 @@ int MeshChannelIndex(const std::string& name)
     return -1;
 }
 
-// Numbers used as counts and indices are truncated; out-of-range values are clamped.
+// Numbers used as counts and indices are truncated; out-of-range values are clamped, since
+// casting them would be undefined.
 int TruncateToInt(float value)
 {
     if (std::isnan(value))
