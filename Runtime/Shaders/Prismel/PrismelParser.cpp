@@ -38,8 +38,10 @@ struct ParseContext
 };
 ParseContext gParse;
 
-// Nesting limit of categories: the parser's stack holds at most 10000 entries, a few per level.
-constexpr int kMaxCategoryDepth = 2000;
+// Nesting limit of categories. The parser's stack is full at 10000 entries: the shader takes
+// eight, each category five (keyword, brace, state push, state commands, body) and the innermost
+// closing brace one, so level 1999 no longer fits once its opening brace is shifted.
+constexpr int kMaxCategoryDepth = 1998;
 
 struct ParseAbort
 {
@@ -87,7 +89,8 @@ int MeshChannelIndex(const std::string& name)
     return -1;
 }
 
-// Numbers used as counts and indices are truncated; out-of-range values are clamped.
+// Numbers used as counts and indices are truncated; out-of-range values are clamped, since
+// casting them would be undefined.
 int TruncateToInt(float value)
 {
     if (std::isnan(value))
@@ -383,9 +386,9 @@ private:
 
     void Category(int depth)
     {
-        if (depth > kMaxCategoryDepth)
-            Exhausted();
         Expect(kTokCategory);
+        if (Peek() == '{' && depth > kMaxCategoryDepth)
+            Exhausted();
         Expect('{');
         PushParserState();
         StateCommands();

@@ -168,6 +168,35 @@ TEST(PrismelParser, DeepCategoriesExhaustTheStackWithoutCrashing)
     EXPECT_EQ(errors.GetErrors()[0].message, "Parse error: memory exhausted");
 }
 
+// Nested categories, each opening brace on its own line.
+std::string NestedCategories(int depth)
+{
+    std::string text = "Shader \"Deep\" {\n";
+    for (int i = 0; i < depth; ++i)
+        text += "Category\n{\n";
+    text += std::string(depth, '}') + "}";
+    return text;
+}
+
+TEST(PrismelParser, CategoryNestingStopsWhereTheParserStackIsFull)
+{
+    // The shader holds eight stack entries, each category five more and its closing brace one:
+    // 1998 levels need 9999 entries, one more level fills all 10000.
+    ShaderErrors fits;
+    std::unique_ptr<Prismel::ParserShader> shader(
+        Prismel::ParseShaderText(NestedCategories(1998).data(), NestedCategories(1998).size(), 8, fits));
+    EXPECT_NE(shader, nullptr);
+    EXPECT_FALSE(fits.HasErrors());
+
+    const std::string deeper = NestedCategories(1999);
+    ShaderErrors full;
+    EXPECT_EQ(Prismel::ParseShaderText(deeper.data(), deeper.size(), 8, full), nullptr);
+    ASSERT_EQ(full.GetErrors().size(), 1u);
+    EXPECT_EQ(full.GetErrors()[0].message, "Parse error: memory exhausted");
+    // Reported on the brace of the level that does not fit.
+    EXPECT_EQ(full.GetErrors()[0].line, 1 + 2 * 1999);
+}
+
 TEST(PrismelParser, DemoShadersParseForBothPlatforms)
 {
     const char* const kShaders[] = {"Internal-ErrorShader", "Internal-Clear", "Internal-Blit", "Unlit-Color"};
