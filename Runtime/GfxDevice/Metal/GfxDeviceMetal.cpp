@@ -225,6 +225,7 @@ GfxDeviceMetal::GfxDeviceMetal()
     m_Renderer = kGfxRendererMetal;
     m_MaxBufferedFrames = -1;
     m_UsesOpenGLTextureCoords = false;
+    m_FramebufferDepthFormat = 2;
     m_BackBufferColor = HandleOf(&state.backBufferColor);
     m_BackBufferDepth = HandleOf(&state.backBufferDepth);
     InvalidateState();

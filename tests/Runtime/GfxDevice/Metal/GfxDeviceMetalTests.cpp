@@ -181,6 +181,7 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapabilities)
     EXPECT_EQ(device->GetRenderer(), kGfxRendererMetal);
     EXPECT_FALSE(device->UsesOpenGLTextureCoords());
     EXPECT_EQ(device->GetMaxBufferedFrames(), -1);
+    EXPECT_EQ(device->GetFramebufferDepthFormat(), 2);
     EXPECT_EQ(GetMetalGfxDevice(), device.get());
     const DeviceCapabilities& caps = GetDeviceCapabilities();
     EXPECT_EQ(caps.rendererKind, kGfxRendererMetal);
