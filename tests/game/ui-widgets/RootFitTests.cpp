@@ -493,6 +493,9 @@ TEST_F(RootFitTest, RenumberingSkipsDisabledWidgetsAndPanelsAndThoseOutsideTheAc
     disabled->set_depth(50);
     inactive->set_depth(55);
     belowInactive->set_depth(60);
+    // Started while its parent is active, as a panel only starts on an active object: the
+    // parent's deactivation takes it out of the live panels.
+    UIPanel* belowInactivePanel = MakePanel(group);
     disabled->set_enabled(false);
     inactive->get_gameObject()->SetActive(false);
     group->SetActive(false);
@@ -503,7 +506,7 @@ TEST_F(RootFitTest, RenumberingSkipsDisabledWidgetsAndPanelsAndThoseOutsideTheAc
     EXPECT_EQ(inactive->get_depth(), 55);
     EXPECT_EQ(belowInactive->get_depth(), 60);
 
-    UIPanel* panels[3] = {MakePanel(nullptr), MakePanel(nullptr), MakePanel(group)};
+    UIPanel* panels[3] = {MakePanel(nullptr), MakePanel(nullptr), belowInactivePanel};
     panel->set_depth(30);
     panels[0]->set_depth(10);
     panels[1]->set_depth(20);
