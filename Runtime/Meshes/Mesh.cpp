@@ -542,9 +542,11 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
         data.data.pointer = this;
         SendMessageToObject(user, message, data);
     }
-    // The draw-now renderers hear of the same changes and of the delete.
-    MeshUsers::Notify(m_MeshUsers, &message == &kDidDeleteMesh ? MeshUsers::kEventDestroyed
-                                                                : MeshUsers::kEventChanged);
+    // The draw-now renderers hear only of bounds changes and of the delete.
+    if (&message == &kDidDeleteMesh)
+        MeshUsers::Notify(m_MeshUsers, MeshUsers::kEventDestroyed);
+    else if (&message == &kDidModifyBounds)
+        MeshUsers::Notify(m_MeshUsers, MeshUsers::kEventChanged);
 }
 
 void Mesh::AddObjectUser(Object* object)
