@@ -850,7 +850,7 @@ bool Mesh::ValidateAfterRead()
 Mesh* InstantiateMeshForOwner(Mesh* shared, Object* owner)
 {
     const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
-    if (shared != nullptr && shared->GetOwner() == ownerID && ownerID != 0)
+    if (shared != nullptr && shared->GetOwner() == ownerID)
         return shared;
     if (!IsWorldPlaying())
         ErrorStringObject("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. "
