@@ -156,6 +156,7 @@ uint32_t Mesh::ResizeVertices(uint32_t count, uint32_t channelMask, const Vertex
                               const VertexChannelLayout& channels)
 {
     const uint32_t before = m_VertexData.GetChannelMask();
+    // A count without a block (data that lost its vertices) still gets one allocated.
     if (count == m_VertexData.GetVertexCount() && channelMask == before && m_VertexData.ConformsToStreamLayout(streams) &&
         m_VertexData.ConformsToChannelLayout(channels) && (m_VertexData.GetDataPtr() != nullptr || count == 0))
         return 0;
@@ -442,6 +443,7 @@ int Mesh::GetPrimitiveCount() const
         switch (sm.topology)
         {
         case kTopologyTriangles: total += n / 3; break;
+        // Strips too short for one primitive count none instead of a negative number.
         case kTopologyTriangleStrip: total += std::max(n - 2, 0); break;
         case kTopologyQuads: total += (n / 4) * 2; break;
         case kTopologyLines: total += n / 2; break;
