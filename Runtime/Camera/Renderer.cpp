@@ -137,6 +137,26 @@ void Renderer::SetSortingLayerID(uint32_t id)
     UpdateSortingKey();
 }
 
+uint32_t Renderer::GetSortingLayerUserID() const
+{
+    return SortingLayerValueToUserId(m_SortingLayer);
+}
+
+void Renderer::SetSortingLayerUserID(uint32_t userID)
+{
+    SetSortingLayerID(SortingLayerUserIdToUniqueId(userID));
+}
+
+std::string Renderer::GetSortingLayerName() const
+{
+    return SortingLayerValueToName(m_SortingLayer);
+}
+
+void Renderer::SetSortingLayerName(const std::string& name)
+{
+    SetSortingLayerUserID(SortingLayerValueToUserId(SortingLayerNameToValue(name)));
+}
+
 void Renderer::UpdateSortingKey()
 {
     m_SortingLayer = static_cast<int16_t>(SortingLayerIdToValue(m_SortingLayerID));

@@ -6,6 +6,7 @@
 // pending list; the list is worked off just before cameras cull. It leaves at once.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Runtime/Camera/BaseRenderer.h"
@@ -131,6 +132,13 @@ public:
     // relative to the default layer, as the tag manager lists them.
     uint32_t GetSortingLayerID() const { return m_SortingLayerID; }
     void SetSortingLayerID(uint32_t id);
+    // The layer's user ID, the one scripts see: 0 for the default layer and for a stored ID
+    // that names no layer. Setting an unknown user ID selects the default layer.
+    uint32_t GetSortingLayerUserID() const;
+    void SetSortingLayerUserID(uint32_t userID);
+    // The layer's name (empty outside the list); an empty or unknown name selects the default.
+    std::string GetSortingLayerName() const;
+    void SetSortingLayerName(const std::string& name);
     int16_t GetSortingLayer() const { return m_SortingLayer; }
     // The sorting key: the sorting-layer value in the low 16 bits, the order in the high 16.
     uint32_t GetSortingData() const { return m_SortingKey; }

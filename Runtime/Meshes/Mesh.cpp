@@ -156,6 +156,7 @@ uint32_t Mesh::ResizeVertices(uint32_t count, uint32_t channelMask, const Vertex
                               const VertexChannelLayout& channels)
 {
     const uint32_t before = m_VertexData.GetChannelMask();
+    // A count without a block (data that lost its vertices) still gets one allocated.
     if (count == m_VertexData.GetVertexCount() && channelMask == before && m_VertexData.ConformsToStreamLayout(streams) &&
         m_VertexData.ConformsToChannelLayout(channels) && (m_VertexData.GetDataPtr() != nullptr || count == 0))
         return 0;
@@ -442,6 +443,7 @@ int Mesh::GetPrimitiveCount() const
         switch (sm.topology)
         {
         case kTopologyTriangles: total += n / 3; break;
+        // Strips too short for one primitive count none instead of a negative number.
         case kTopologyTriangleStrip: total += std::max(n - 2, 0); break;
         case kTopologyQuads: total += (n / 4) * 2; break;
         case kTopologyLines: total += n / 2; break;
@@ -542,9 +544,11 @@ void Mesh::NotifyObjectUsers(const MessageIdentifier& message)
         data.data.pointer = this;
         SendMessageToObject(user, message, data);
     }
-    // The draw-now renderers hear of the same changes and of the delete.
-    MeshUsers::Notify(m_MeshUsers, &message == &kDidDeleteMesh ? MeshUsers::kEventDestroyed
-                                                                : MeshUsers::kEventChanged);
+    // The draw-now renderers hear only of bounds changes and of the delete.
+    if (&message == &kDidDeleteMesh)
+        MeshUsers::Notify(m_MeshUsers, MeshUsers::kEventDestroyed);
+    else if (&message == &kDidModifyBounds)
+        MeshUsers::Notify(m_MeshUsers, MeshUsers::kEventChanged);
 }
 
 void Mesh::AddObjectUser(Object* object)
@@ -848,7 +852,7 @@ bool Mesh::ValidateAfterRead()
 Mesh* InstantiateMeshForOwner(Mesh* shared, Object* owner)
 {
     const int32_t ownerID = owner != nullptr ? owner->GetInstanceID() : 0;
-    if (shared != nullptr && shared->GetOwner() == ownerID && ownerID != 0)
+    if (shared != nullptr && shared->GetOwner() == ownerID)
         return shared;
     if (!IsWorldPlaying())
         ErrorStringObject("Instantiating mesh due to calling MeshFilter.mesh during edit mode. This will leak meshes. "

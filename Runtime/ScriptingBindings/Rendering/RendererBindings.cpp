@@ -11,7 +11,6 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
-#include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -109,24 +108,6 @@ AABB WorldBoundsFromScript(Movra::GameObject* gameObject)
     return GetWorldBoundsFromScript(gameObject);
 }
 
-// The sorting layer's entry for a value (0 is the default layer); null outside the list.
-const SortingLayerEntry* SortingLayerForValue(int value)
-{
-    TagManager* manager = GetTagManagerPtr();
-    if (manager == nullptr)
-        return nullptr;
-    const int64_t index = static_cast<int64_t>(value) + manager->GetDefaultSortingLayerIndex();
-    const std::vector<SortingLayerEntry>& layers = manager->GetSortingLayers();
-    if (index < 0 || index >= static_cast<int64_t>(layers.size()))
-        return nullptr;
-    return &layers[static_cast<size_t>(index)];
-}
-
-// A stored layer identifier that names no layer stands for the default layer (0).
-uint32_t KnownSortingLayerID(uint32_t uniqueID)
-{
-    return SortingLayerIdToValue(uniqueID) != 0 ? uniqueID : 0;
-}
 } // namespace
 
 // ---- Renderer ----
@@ -268,26 +249,23 @@ void Renderer_set_lightProbeAnchor(ScriptingObjectPtr self, ScriptingObjectPtr a
 
 ScriptingStringPtr Renderer_get_sortingLayerName(ScriptingObjectPtr self)
 {
-    const int value = SortingLayerIdToValue(ThisRenderer(self).GetSortingLayerID());
-    return ScriptApi::NewString(value != 0 ? SortingLayerValueToName(value).c_str() : "");
+    const ::Renderer& renderer = ThisRenderer(self);
+    return ScriptApi::NewString(renderer.GetSortingLayer() != 0 ? renderer.GetSortingLayerName().c_str() : "");
 }
 
 void Renderer_set_sortingLayerName(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ::Renderer& renderer = ThisRenderer(self);
-    const int value = name != nullptr ? SortingLayerNameToValue(ScriptApi::StringToUtf8(name)) : 0;
-    const SortingLayerEntry* layer = value != 0 ? SortingLayerForValue(value) : nullptr;
-    renderer.SetSortingLayerID(layer != nullptr ? layer->uniqueID : 0);
+    ThisRenderer(self).SetSortingLayerName(name != nullptr ? ScriptApi::StringToUtf8(name) : std::string());
 }
 
 int32_t Renderer_get_sortingLayerID(ScriptingObjectPtr self)
 {
-    return static_cast<int32_t>(KnownSortingLayerID(ThisRenderer(self).GetSortingLayerID()));
+    return static_cast<int32_t>(ThisRenderer(self).GetSortingLayerUserID());
 }
 
 void Renderer_set_sortingLayerID(ScriptingObjectPtr self, int32_t id)
 {
-    ThisRenderer(self).SetSortingLayerID(KnownSortingLayerID(static_cast<uint32_t>(id)));
+    ThisRenderer(self).SetSortingLayerUserID(static_cast<uint32_t>(id));
 }
 
 int32_t Renderer_get_sortingOrder(ScriptingObjectPtr self) { return ThisRenderer(self).GetSortingOrder(); }

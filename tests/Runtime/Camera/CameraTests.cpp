@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
@@ -31,6 +32,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "platform/occlusionkit/OcclusionKit.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -1406,4 +1408,82 @@ TEST_F(CameraTest, BakedLightsReachLightmappedRenderersOnlyWithDualLightmaps)
         EXPECT_EQ(probedLights, c.probedLights) << "dual " << c.dual << " probes " << c.probes;
     }
     queries = saved;
+}
+
+TEST_F(CameraTest, RendererTypeTreeListsItsFieldsWithTypesAndFlags)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 0.0f));
+    TypeTreeNode root;
+    GenerateTypeTree(*box, root, 0);
+    std::vector<std::string> fields;
+    bool afterComponent = false;
+    for (const TypeTreeNode& child : root.m_Children)
+    {
+        afterComponent = afterComponent || child.m_Name == "m_Enabled";
+        if (!afterComponent)
+            continue;
+        char flags[16];
+        std::snprintf(flags, sizeof(flags), "%x", child.m_MetaFlag);
+        fields.push_back(child.m_Type + " " + child.m_Name + " " + flags);
+    }
+    const std::vector<std::string> expected = {
+        "bool m_Enabled 1",
+        "bool m_CastShadows 0",
+        "bool m_ReceiveShadows 0",
+        "UInt8 m_LightmapIndex 800001",
+        "Vector4f m_LightmapTilingOffset a00001",
+        "vector m_Materials 0",
+        "vector m_SubsetIndices 1",
+        "PPtr<Transform> m_StaticBatchRoot 1",
+        "bool m_UseLightProbes 4000",
+        "PPtr<Transform> m_LightProbeAnchor 4000",
+        "unsigned int m_SortingLayerID 1",
+        "SInt16 m_SortingOrder 4001",
+    };
+    EXPECT_EQ(fields, expected);
+    const TypeTreeNode* offset = root.FindChildByPath("m_LightmapTilingOffset");
+    ASSERT_NE(offset, nullptr);
+    std::vector<std::string> components;
+    for (const TypeTreeNode& child : offset->m_Children)
+        components.push_back(child.m_Type + " " + child.m_Name);
+    EXPECT_EQ(components, std::vector<std::string>({"float x", "float y", "float z", "float w"}));
+    const TypeTreeNode* material = root.FindChildByPath("m_Materials.Array.data");
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->m_Type, "PPtr<Material>");
+    const TypeTreeNode* subset = root.FindChildByPath("m_SubsetIndices.Array.data");
+    ASSERT_NE(subset, nullptr);
+    EXPECT_EQ(subset->m_Type, "unsigned int");
+}
+
+TEST_F(CameraTest, RendererRemapVisitsMaterialsBatchRootAndAnchorAndWritesBack)
+{
+    TestBoxRenderer* box = NewBox(Vector3f(0.0f, 0.0f, 0.0f));
+    box->SetMaterialCount(2);
+    box->SetMaterial(0, 11);
+    box->SetMaterial(1, 12);
+    box->SetStaticBatchRootID(13);
+    box->SetLightProbeAnchorID(14);
+    struct Shift : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t flags) override
+        {
+            if (id >= 11 && id <= 14)
+                seen.push_back(std::to_string(id) + ":" + std::to_string(flags & 1u));
+            return id >= 11 && id <= 14 ? id + 100 : id;
+        }
+        std::vector<std::string> seen;
+    };
+    for (bool writeBack : {false, true})
+    {
+        Shift shift;
+        PPtrRemapTransfer transfer(0, writeBack);
+        transfer.SetGenerateIDFunctor(&shift);
+        box->VirtualRemapPPtrs(transfer);
+        // The read-only pass leaves the slots alone, so both passes see the stored identifiers.
+        EXPECT_EQ(shift.seen, std::vector<std::string>({"11:0", "12:0", "13:1", "14:0"}))
+            << writeBack;
+    }
+    EXPECT_EQ(box->GetMaterialID(0), 111);
+    EXPECT_EQ(box->GetMaterialID(1), 112);
+    EXPECT_EQ(box->GetLightProbeAnchorID(), 114);
 }

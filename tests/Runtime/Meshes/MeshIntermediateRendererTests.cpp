@@ -159,3 +159,29 @@ TEST(MeshUsers, NotifyTellsEveryUserOfChangesAndOfTheEndOnly)
     }
     EXPECT_FALSE(late.node.IsInList());
 }
+
+TEST_F(DrawNowTest, MeshUsersHearOfBoundsChangesAndTheDeleteButNotOfDataChanges)
+{
+    Mesh* mesh = MakeMesh(1);
+    CountingUser user;
+    mesh->GetMeshUsers().AddToFront(user.node);
+    mesh->SetChannelsDirty(kVertexMaskVertex, true);
+    mesh->SetSubMeshIndices(nullptr, 3, 0, kTopologyTriangles, kIndicesOnlyReserve | kIndicesNoBoundsOrNotify);
+    EXPECT_EQ(user.changed, 0);
+    mesh->RecalculateBounds();
+    EXPECT_EQ(user.changed, 1);
+    mesh->SetBounds(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
+    EXPECT_EQ(user.changed, 2);
+    mesh->SetSubMeshCount(2, true);
+    EXPECT_EQ(user.changed, 3);
+    const uint16_t indices[] = {0, 1, 2};
+    mesh->SetSubMeshIndices(indices, 3, 1, kTopologyTriangles, kIndices16Bit);
+    EXPECT_EQ(user.changed, 4);
+    EXPECT_EQ(user.destroyed, 0);
+    mesh->CleanupBeforeDestroy();
+    EXPECT_EQ(user.destroyed, 1);
+    EXPECT_EQ(user.changed, 4);
+    user.node.Unlink();
+    m_Made.erase(std::find(m_Made.begin(), m_Made.end(), mesh));
+    DestroyObjectNoChecks(mesh);
+}

@@ -309,6 +309,10 @@ TEST_F(MeshTest, OwnersGetTheirOwnCopy)
     EXPECT_STREQ(fresh->GetName(), "Crate");
     EXPECT_EQ(fresh->GetVertexCount(), 0);
     EXPECT_NE(fresh->GetMeshID(), 0u);
+
+    // Without an owner, a mesh that nobody owns is already the answer.
+    EXPECT_EQ(InstantiateMeshForOwner(shared, nullptr), shared);
+    EXPECT_EQ(shared->GetVertexCount(), 3);
 }
 
 // The index bytes (label 8) and the sub-mesh records (label 10) are blocks of the graphics

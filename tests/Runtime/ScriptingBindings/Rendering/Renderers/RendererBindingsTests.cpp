@@ -457,7 +457,8 @@ TEST_F(RendererBindingsTest, SortingLayersByNameAndIdentifierFallBackToTheDefaul
     layers = {back, fallback, front};
     tags->SetDefaultSortingLayerIndex(1);
 
-    ScriptingObjectPtr self = W(NewRenderer("Layered"));
+    MeshRenderer* renderer = NewRenderer("Layered");
+    ScriptingObjectPtr self = W(renderer);
     auto name = [&] {
         return ScriptApi::StringToUtf8(Call<ScriptingStringPtr>(RENDERER_CALL("get_sortingLayerName"), self));
     };
@@ -466,13 +467,16 @@ TEST_F(RendererBindingsTest, SortingLayersByNameAndIdentifierFallBackToTheDefaul
         const char* set;
         const char* name;
         int32_t id;
-    } byName[] = {{"Front", "Front", 1002}, {"Back", "Back", 1001}, {"Missing", "", 0}, {"", "", 0},
-                  {"Default", "", 0},      {"front", "", 0}};
+        uint32_t stored;
+    } byName[] = {{"Front", "Front", 8, 1002}, {"Back", "Back", 7, 1001}, {"Missing", "", 0, 0}, {"", "", 0, 0},
+                  {"Default", "", 0, 0},       {"front", "", 0, 0}};
     for (const auto& c : byName)
     {
         Call<void>(RENDERER_CALL("set_sortingLayerName"), self, ScriptApi::NewString(c.set));
         EXPECT_EQ(name(), c.name) << c.set;
+        // Scripts see the user ID; the renderer keeps the unique ID.
         EXPECT_EQ(Call<int32_t>(RENDERER_CALL("get_sortingLayerID"), self), c.id) << c.set;
+        EXPECT_EQ(renderer->GetSortingLayerID(), c.stored) << c.set;
     }
     Call<void>(RENDERER_CALL("set_sortingLayerName"), self, static_cast<ScriptingStringPtr>(nullptr));
     EXPECT_EQ(name(), "");
@@ -482,12 +486,14 @@ TEST_F(RendererBindingsTest, SortingLayersByNameAndIdentifierFallBackToTheDefaul
         int32_t set;
         int32_t read;
         const char* name;
-    } byID[] = {{1002, 1002, "Front"}, {1001, 1001, "Back"}, {555, 0, ""}, {0, 0, ""}, {-1, 0, ""}};
+        int16_t value;
+    } byID[] = {{8, 8, "Front", 1}, {7, 7, "Back", -1}, {1002, 0, "", 0}, {555, 0, "", 0}, {0, 0, "", 0}, {-1, 0, "", 0}};
     for (const auto& c : byID)
     {
         Call<void>(RENDERER_CALL("set_sortingLayerID"), self, c.set);
         EXPECT_EQ(Call<int32_t>(RENDERER_CALL("get_sortingLayerID"), self), c.read) << c.set;
         EXPECT_EQ(name(), c.name) << c.set;
+        EXPECT_EQ(renderer->GetSortingLayer(), c.value) << c.set;
     }
     layers = saved;
     tags->SetDefaultSortingLayerIndex(0);
