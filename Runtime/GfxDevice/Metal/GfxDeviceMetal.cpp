@@ -996,7 +996,8 @@ void GfxDeviceMetal::ApplyPropertyBlock(int kind)
         {
             if (available < 16)
                 continue;
-            MetalWriteConstantValues(region + start + param->index, param->type, value, 16);
+            // Matrices are floats or, for any other type, halves.
+            MetalWriteConstantValues(region + start + param->index, param->type == 0 ? 0 : 3, value, 16);
         }
         else
         {
