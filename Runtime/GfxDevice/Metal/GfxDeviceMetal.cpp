@@ -878,6 +878,7 @@ Matrix4x4f GfxDeviceMetal::TextureMatrix(int unit) const
         {
             m = m_WorldView;
             const float length = std::sqrt(m_World[0] * m_World[0] + m_World[1] * m_World[1] + m_World[2] * m_World[2]);
+            // A degenerate world matrix keeps the scale rather than dividing by zero.
             const float s = length > 0.0f ? 1.0f / length : 1.0f;
             for (int k = 0; k < 12; ++k)
                 m[k] *= s;
@@ -887,7 +888,6 @@ Matrix4x4f GfxDeviceMetal::TextureMatrix(int unit) const
         case 0:
         case 1:
         case 2:
-        case 255:
             if (!state.identityMatrix)
                 m = unitMatrix;
             break;

@@ -487,3 +487,22 @@ TEST_F(GfxDeviceMetalTest, PropertyBlockMatricesAreWrittenAsFloatsOrHalves)
     EXPECT_EQ(std::memcmp(region + 64, matrix, 64), 0);
     EndFrame(1);
 }
+
+TEST_F(GfxDeviceMetalTest, TextureMatrixOfAnUnknownTexGenModeIsReported)
+{
+    const uint32_t words[2] = {0, 0};
+    TextureCombinersHandle combiners = device->CreateTextureCombiners(1, nullptr, nullptr, false, false, words);
+    TextureUnitBinding binding;
+    binding.flags = TextureUnitBinding::MakeFlags(kTexDim2D, 0, true);
+    const float colors[1][4] = {{1, 1, 1, 1}};
+    StartFrame(1);
+    device->SetTextureCombinersThreadable(combiners, &binding, colors);
+    DrawTriangle();
+    EXPECT_EQ(g_DevicePrinted.find("Unknown TexGen mode"), std::string::npos);
+    // A mode outside 0 to 5, the reset value 255 included, has no texture matrix.
+    device->SetTextureTransform(0, kTexDim2D, 255, true, nullptr);
+    DrawTriangle();
+    EXPECT_NE(g_DevicePrinted.find("Unknown TexGen mode 255"), std::string::npos);
+    EndFrame(1);
+    device->DeleteTextureCombiners(combiners);
+}
