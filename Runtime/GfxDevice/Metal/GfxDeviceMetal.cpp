@@ -118,6 +118,10 @@ void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName)
     caps.textureUnitLimit = 16;
     caps.maxTextureSize = caps.maxCubeMapSize = caps.maxRenderTextureSize = kMetalMaxTextureSize;
     caps.nonPowerOfTwoTextures = 2;
+    // Of the texture formats only 14, 30 to 33 and 41 to 47 are flagged: no R16 (9), no DXT (10 to 12).
+    caps.r16Textures = false;
+    caps.dxtTextures = false;
+    caps.softShadowsUnavailable = false;
     caps.hasRenderToTexture = caps.hasRenderToCubemap = true;
     caps.hasStencil = caps.hasTwoSidedStencil = true;
     caps.hasNativeDepthTexture = true;

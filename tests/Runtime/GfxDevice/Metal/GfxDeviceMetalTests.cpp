@@ -506,3 +506,18 @@ TEST_F(GfxDeviceMetalTest, TextureMatrixOfAnUnknownTexGenModeIsReported)
     EndFrame(1);
     device->DeleteTextureCombiners(combiners);
 }
+
+TEST_F(GfxDeviceMetalTest, CapabilitiesDoNotKeepAnEarlierDevicesValues)
+{
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    caps.dxtTextures = caps.r16Textures = caps.softShadowsUnavailable = caps.hasScreenSpaceShadows = true;
+    InitMetalCaps(caps, "named");
+    EXPECT_EQ(caps.rendererText, "named");
+    EXPECT_FALSE(caps.dxtTextures);
+    EXPECT_FALSE(caps.r16Textures);
+    EXPECT_FALSE(caps.softShadowsUnavailable);
+    EXPECT_FALSE(caps.hasScreenSpaceShadows);
+    EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_EQ(caps.maxTextureUnits, 16);
+    EXPECT_EQ(caps.textureUnitLimit, 16);
+}
