@@ -4,6 +4,7 @@
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/GlesHelper.h"
+#include "Classes/MovraAppController.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
@@ -131,6 +132,7 @@ void* CreateShellMetalDevice()
             return nullptr;
         g_ShellMetalQueue = g_ShellMetalDevice->newCommandQueue();
         SetMetalSystemDevice(g_ShellMetalDevice);
+        SetMetalStencilFacesAsGiven(IsSystemVersionAtLeast(kSystemVersion8_1));
         MetalSetCommandQueue(g_ShellMetalQueue);
     }
     return g_ShellMetalDevice.get();

@@ -118,6 +118,10 @@ void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName)
     caps.textureUnitLimit = 16;
     caps.maxTextureSize = caps.maxCubeMapSize = caps.maxRenderTextureSize = kMetalMaxTextureSize;
     caps.nonPowerOfTwoTextures = 2;
+    // Of the texture formats only 14, 30 to 33 and 41 to 47 are flagged: no R16 (9), no DXT (10 to 12).
+    caps.r16Textures = false;
+    caps.dxtTextures = false;
+    caps.softShadowsUnavailable = false;
     caps.hasRenderToTexture = caps.hasRenderToCubemap = true;
     caps.hasStencil = caps.hasTwoSidedStencil = true;
     caps.hasNativeDepthTexture = true;
@@ -879,6 +883,7 @@ Matrix4x4f GfxDeviceMetal::TextureMatrix(int unit) const
         {
             m = m_WorldView;
             const float length = std::sqrt(m_World[0] * m_World[0] + m_World[1] * m_World[1] + m_World[2] * m_World[2]);
+            // A degenerate world matrix keeps the scale rather than dividing by zero.
             const float s = length > 0.0f ? 1.0f / length : 1.0f;
             for (int k = 0; k < 12; ++k)
                 m[k] *= s;
@@ -888,7 +893,6 @@ Matrix4x4f GfxDeviceMetal::TextureMatrix(int unit) const
         case 0:
         case 1:
         case 2:
-        case 255:
             if (!state.identityMatrix)
                 m = unitMatrix;
             break;
@@ -997,7 +1001,8 @@ void GfxDeviceMetal::ApplyPropertyBlock(int kind)
         {
             if (available < 16)
                 continue;
-            MetalWriteConstantValues(region + start + param->index, param->type, value, 16);
+            // Matrices are floats or, for any other type, halves.
+            MetalWriteConstantValues(region + start + param->index, param->type == 0 ? 0 : 3, value, 16);
         }
         else
         {

@@ -167,6 +167,7 @@ void MetalWriteConstantValues(uint8_t* destination, int type, const float* value
         case 4:
         {
             int16_t shorts[16];
+            // Out-of-range values saturate instead of wrapping to their low 16 bits.
             for (int i = 0; i < count; ++i)
                 shorts[i] = static_cast<int16_t>(std::clamp(std::trunc(values[i]), -32768.0f, 32767.0f));
             std::memcpy(destination, shorts, static_cast<size_t>(count) * 2);

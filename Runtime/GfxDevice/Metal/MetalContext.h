@@ -15,5 +15,10 @@ using MetalDisplayRenderingFunction = void (*)(int& width, int& height);
 void SetMetalDisplayRenderingFunction(MetalDisplayRenderingFunction function);
 MetalDisplayRenderingFunction GetMetalDisplayRenderingFunction();
 
+// Whether the system takes front and back stencil as given (8.1 and later); earlier ones take
+// them the other way round while the projection is inverted. Set by the shell at start-up.
+void SetMetalStencilFacesAsGiven(bool asGiven);
+bool GetMetalStencilFacesAsGiven();
+
 MetalConstantBufferRing* GetMetalConstantRing();
 void SetMetalConstantRing(MetalConstantBufferRing* ring);

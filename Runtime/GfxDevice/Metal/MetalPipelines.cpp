@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <tuple>
+#include <utility>
 
 #include "Runtime/GfxDevice/Metal/GpuProgramMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
@@ -147,6 +148,11 @@ mtl::DepthStencilStateRef MetalDepthStencilCache::Get(const MetalDepthStencilKey
             d.backFaceStencil =
                 face(s->stencilFuncBack, s->stencilFailOpBack, s->stencilZFailOpBack, s->stencilPassOpBack);
         }
+    }
+    if (key.invertProjection && !GetMetalStencilFacesAsGiven())
+    {
+        std::swap(d.hasFrontStencil, d.hasBackStencil);
+        std::swap(d.frontFaceStencil, d.backFaceStencil);
     }
     if (key.depth)
     {

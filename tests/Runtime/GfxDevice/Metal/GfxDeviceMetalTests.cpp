@@ -8,9 +8,12 @@
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/HalfFloat.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
@@ -435,4 +438,87 @@ TEST_F(GfxDeviceMetalTest, FixedFunctionStateChangesBetweenDrawsSelectNewProgram
     // A draw without a vertex declaration is skipped.
     EXPECT_FALSE(device->SetupDraw(nullptr));
     EndFrame(1);
+}
+
+TEST_F(GfxDeviceMetalTest, PropertyBlockMatricesAreWrittenAsFloatsOrHalves)
+{
+    static const char kBlockVertexSource[] =
+        "metal_vs\n#include <metal_stdlib>\nusing namespace metal;\n"
+        "struct In { float4 v [[attribute(0)]]; };\nstruct Out { float4 p [[position]]; };\n"
+        "vertex Out xlatMtlMain (In i [[stage_in]]) { Out o; o.p = i.v; return o; }\n";
+    static const char kBlockFragmentSource[] =
+        "metal_fs\n#include <metal_stdlib>\nusing namespace metal;\n"
+        "struct Out { half4 c [[color(0)]]; };\n"
+        "fragment Out xlatMtlMain () { Out o; o.c = half4(1.0h); return o; }\n";
+    std::unique_ptr<GpuProgramMetal> vertex(GpuProgramMetal::CreateFromText(kBlockVertexSource));
+    std::unique_ptr<GpuProgramMetal> fragment(GpuProgramMetal::CreateFromText(kBlockFragmentSource));
+    ASSERT_NE(vertex, nullptr);
+    ASSERT_NE(fragment, nullptr);
+    GpuProgramParameters params;
+    params.AddConstantBuffer("Block", 128, 0);
+    params.AddMatrixParam(0, 1, "_BlockIntMatrix", 4, 4, 0, nullptr);
+    params.AddMatrixParam(32, 4, "_BlockShortMatrix", 4, 4, 0, nullptr);
+    params.AddMatrixParam(64, 0, "_BlockFloatMatrix", 4, 4, 0, nullptr);
+    params.MakeReady();
+    std::vector<uint8_t> values(static_cast<size_t>(params.GetValuesSize()) + 64, 0);
+
+    StartFrame(1);
+    GpuProgram* programs[kShaderKindCount] = {nullptr, vertex.get(), fragment.get()};
+    const GpuProgramParameters* programParams[kShaderKindCount] = {nullptr, nullptr, &params};
+    const uint8_t* programValues[kShaderKindCount] = {nullptr, nullptr, values.data()};
+    device->SetShadersThreadable(nullptr, programs, programParams, programValues);
+
+    float matrix[16];
+    for (int i = 0; i < 16; ++i)
+        matrix[i] = 1.5f * static_cast<float>(i) - 7.25f;
+    PropertyBlock block;
+    for (const char* name : {"_BlockIntMatrix", "_BlockShortMatrix", "_BlockFloatMatrix"})
+        block.AddMatrix(FastPropertyName(name).index, matrix);
+    device->SetMaterialProperties(block);
+    DrawTriangle();
+    ASSERT_EQ(LinesWith(".drawPrimitives").size(), 1u);
+
+    // Any non-float matrix becomes 16 halves (32 bytes); a float matrix 16 floats.
+    const uint8_t* region = device->GetFrameDevice().GetConstantRing().RegionAddress(kShaderFragment);
+    ASSERT_NE(region, nullptr);
+    uint16_t halves[16];
+    ConvertFloatsToHalves(matrix, halves, 16);
+    EXPECT_EQ(std::memcmp(region, halves, 32), 0);
+    EXPECT_EQ(std::memcmp(region + 32, halves, 32), 0);
+    EXPECT_EQ(std::memcmp(region + 64, matrix, 64), 0);
+    EndFrame(1);
+}
+
+TEST_F(GfxDeviceMetalTest, TextureMatrixOfAnUnknownTexGenModeIsReported)
+{
+    const uint32_t words[2] = {0, 0};
+    TextureCombinersHandle combiners = device->CreateTextureCombiners(1, nullptr, nullptr, false, false, words);
+    TextureUnitBinding binding;
+    binding.flags = TextureUnitBinding::MakeFlags(kTexDim2D, 0, true);
+    const float colors[1][4] = {{1, 1, 1, 1}};
+    StartFrame(1);
+    device->SetTextureCombinersThreadable(combiners, &binding, colors);
+    DrawTriangle();
+    EXPECT_EQ(g_DevicePrinted.find("Unknown TexGen mode"), std::string::npos);
+    // A mode outside 0 to 5, the reset value 255 included, has no texture matrix.
+    device->SetTextureTransform(0, kTexDim2D, 255, true, nullptr);
+    DrawTriangle();
+    EXPECT_NE(g_DevicePrinted.find("Unknown TexGen mode 255"), std::string::npos);
+    EndFrame(1);
+    device->DeleteTextureCombiners(combiners);
+}
+
+TEST_F(GfxDeviceMetalTest, CapabilitiesDoNotKeepAnEarlierDevicesValues)
+{
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    caps.dxtTextures = caps.r16Textures = caps.softShadowsUnavailable = caps.hasScreenSpaceShadows = true;
+    InitMetalCaps(caps, "named");
+    EXPECT_EQ(caps.rendererText, "named");
+    EXPECT_FALSE(caps.dxtTextures);
+    EXPECT_FALSE(caps.r16Textures);
+    EXPECT_FALSE(caps.softShadowsUnavailable);
+    EXPECT_FALSE(caps.hasScreenSpaceShadows);
+    EXPECT_TRUE(caps.hasNativeShadowMap);
+    EXPECT_EQ(caps.maxTextureUnits, 16);
+    EXPECT_EQ(caps.textureUnitLimit, 16);
 }

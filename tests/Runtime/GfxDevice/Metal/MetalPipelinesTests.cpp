@@ -166,4 +166,16 @@ TEST_F(MetalPipelinesTest, DepthStencilStatesPerKey)
     EXPECT_NE(b, a);
     EXPECT_EQ(b->Descriptor().label, "DepthState_#1");
     EXPECT_EQ(cache.Size(), 2u);
+
+    // Systems before 8.1 take the faces the other way round while the projection is inverted.
+    SetMetalStencilFacesAsGiven(false);
+    const mtl::DepthStencilDescriptor& upright = cache.Get(MetalDepthStencilKey{&depthState, &stencil, 0})->Descriptor();
+    EXPECT_TRUE(upright.hasFrontStencil);
+    EXPECT_FALSE(upright.hasBackStencil);
+    const mtl::DepthStencilDescriptor& swapped = cache.Get(MetalDepthStencilKey{&depthState, &stencil, 1})->Descriptor();
+    SetMetalStencilFacesAsGiven(true);
+    EXPECT_FALSE(swapped.hasFrontStencil);
+    EXPECT_TRUE(swapped.hasBackStencil);
+    EXPECT_EQ(swapped.backFaceStencil.stencilCompareFunction, 2u);
+    EXPECT_EQ(swapped.backFaceStencil.depthStencilPassOperation, 2u);
 }
