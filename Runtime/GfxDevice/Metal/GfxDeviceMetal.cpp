@@ -239,6 +239,7 @@ GfxDeviceMetal::GfxDeviceMetal()
 GfxDeviceMetal::~GfxDeviceMetal()
 {
     MetalEndCurrentEncoder();
+    MetalReleaseTransientIndexRings();
     m_DynamicVBO.reset();
     m_Pipelines.Release();
     m_DepthStencils.Release();

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
@@ -67,9 +68,7 @@ void MetalResetFrameState()
     s.scissor = MetalRect{};
     s.backBufferColor = MetalRenderSurface{};
     s.backBufferDepth = MetalRenderSurface{};
-    for (MetalTransientIndexRing& ring : s.rings)
-        ring = MetalTransientIndexRing{};
-    s.currentRing = nullptr;
+    MetalReleaseTransientIndexRings();
     s.completedFrame.store(0);
     s.currentFrame = 0;
 }
@@ -317,11 +316,21 @@ void MetalSelectTransientIndexRing(int frame)
     s.currentRing = &ring;
 }
 
+void MetalReleaseTransientIndexRings()
+{
+    MetalFrameState& s = State();
+    for (MetalTransientIndexRing& ring : s.rings)
+        ring = MetalTransientIndexRing{};
+    s.currentRing = nullptr;
+}
+
 void MetalReserveTransientIndices(MetalTransientIndexRing& ring, uint64_t length)
 {
     const uint64_t needed = ring.used + MetalAlignTransientLength(length);
     if (ring.capacity >= needed && ring.buffer)
         return;
+    static const bool releasedAtExit = std::atexit(&MetalReleaseTransientIndexRings) == 0;
+    (void)releasedAtExit;
     ring.buffer = MetalNewBuffer(nullptr, needed);
     ring.capacity = ring.buffer ? needed : 0;
     ring.used = 0;

@@ -189,6 +189,9 @@ void MetalSelectTransientIndexRing(int frame);
 // (aligned) length to the used count itself.
 void MetalReserveTransientIndices(MetalTransientIndexRing& ring, uint64_t length);
 uint64_t MetalAlignTransientLength(uint64_t length);
+// Releases the rings' buffers and zeroes their records: when the device is destroyed and at
+// process exit.
+void MetalReleaseTransientIndexRings();
 void MetalStartFrame(MetalFrameDevice& device, int frame);
 void MetalFrameCompleted(MetalFrameDevice& device, int frame);
 

@@ -12,6 +12,7 @@
 #include "Runtime/Core/HalfFloat.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
+#include "Runtime/GfxDevice/Metal/MetalFrame.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "base/Logging.h"
@@ -176,6 +177,18 @@ TEST_F(GfxDeviceMetalTest, CreationTakesTheScreenSizeFromTheShellsDisplay)
     EXPECT_EQ(GetRenderManager().GetWindowRect().width, 64.0f);
     EXPECT_EQ(GetRenderManager().GetWindowRect().x, 0.0f);
     GetRenderManager().SetWindowRect(saved);
+}
+
+TEST_F(GfxDeviceMetalTest, DestroyingTheDeviceReleasesTheTransientIndexRings)
+{
+    MetalFrameState& s = GetMetalFrameState();
+    MetalSelectTransientIndexRing(1);
+    MetalReserveTransientIndices(*s.currentRing, 100);
+    ASSERT_NE(s.rings[1].buffer, nullptr);
+    device.reset();
+    EXPECT_EQ(s.currentRing, nullptr);
+    EXPECT_EQ(s.rings[1].buffer, nullptr);
+    EXPECT_EQ(s.rings[1].capacity, 0u);
 }
 
 TEST_F(GfxDeviceMetalTest, CreationFillsTheCapabilities)

@@ -206,6 +206,16 @@ TEST_F(MetalFrameTest, TransientIndexRings)
     EXPECT_EQ(MetalAlignTransientLength(0), 0u);
     EXPECT_EQ(MetalAlignTransientLength(64), 64u);
     EXPECT_EQ(MetalAlignTransientLength(65), 128u);
+
+    MetalReleaseTransientIndexRings();
+    EXPECT_EQ(s.currentRing, nullptr);
+    for (const MetalTransientIndexRing& ring : s.rings)
+    {
+        EXPECT_EQ(ring.buffer, nullptr);
+        EXPECT_EQ(ring.capacity, 0u);
+        EXPECT_EQ(ring.used, 0u);
+        EXPECT_EQ(ring.frame, 0);
+    }
 }
 
 TEST_F(MetalFrameTest, FramesCommitAndComplete)
