@@ -107,7 +107,10 @@ TEST_F(ProceduralTest, InputValuesWithoutAGenerationRequestAreDiscardedByTheNext
     RunUntilProcessed();
     EXPECT_EQ(material->FindInput("mortar")->value.scalar[0], 6) << "the value was dropped";
 
-    // Submitted in the same frame, the pending job becomes the queued job.
+    // Submitted in the same frame, the pending job becomes the queued job. The worker may still
+    // be finishing its pass; a job it took early would leave nothing queued.
+    while (!System().IsWorkerParked())
+        std::this_thread::yield();
     System().QueueInput(material, "mortar", Value(30));
     System().QueueProctex(material);
     EXPECT_EQ(System().GetPendingInputJobCount(), 0u);
