@@ -227,8 +227,11 @@ ClipBindingSet* AnimationSetBindings::CreateClipBindings(const ControllerConstan
     set->m_ParameterCount = parameters ? parameters->m_ValueArray.size() : 0;
     set->m_ParameterMap = SetNewMap(allocator, set->m_ParameterCount);
     set->m_LayerMasks = SetAllocItems<ValueArrayMask*>(allocator, set->m_LayerCount);
+    set->m_LayerMaskAll = SetAllocItems<bool>(allocator, set->m_LayerCount);
     for (uint32_t i = 0; set->m_LayerMasks && i < set->m_LayerCount; ++i)
         set->m_LayerMasks[i] = nullptr;
+    for (uint32_t i = 0; set->m_LayerMaskAll && i < set->m_LayerCount; ++i)
+        set->m_LayerMaskAll[i] = false;
     set->m_GravityWeightIndex = -1;
     set->m_ReferenceStride = 4;
     return set;
@@ -253,6 +256,7 @@ void AnimationSetBindings::DestroyClipBindings(ClipBindingSet* set, memory::Allo
     SetFreeItems(allocator, set->m_ClipList);
     SetFreeItems(allocator, set->m_ParameterMap);
     SetFreeItems(allocator, set->m_LayerMasks);
+    SetFreeItems(allocator, set->m_LayerMaskAll);
     ValueArrayConstant::Destroy(set->m_ValueConstant, allocator);
     allocator.Deallocate(set);
 }
@@ -455,7 +459,11 @@ AnimationSetBindings* AnimationSetBindings::BuildFromClips(const ControllerConst
         {
             set->m_LayerMasks[l] = ValueArrayMask::Create(*set->m_ValueConstant, allocator);
             if (set->m_LayerMasks[l] != nullptr)
+            {
                 SetFillLayerMask(constant->Layer(l), *set->m_ValueConstant, *set->m_LayerMasks[l]);
+                if (set->m_LayerMaskAll != nullptr)
+                    set->m_LayerMaskAll[l] = ValueArrayMask::AllSet(*set->m_LayerMasks[l]);
+            }
         }
         // 10. The gravity weight.
         const int32_t gravity =

@@ -58,6 +58,7 @@ struct ClipBindingSet
     int32_t* m_ParameterMap = nullptr; // per controller parameter, the float value animating it, else -1
     ValueArrayConstant* m_ValueConstant = nullptr;
     ValueArrayMask** m_LayerMasks = nullptr; // per layer, the values it may write
+    bool* m_LayerMaskAll = nullptr;          // per layer, its mask lets every value through
     int32_t m_GravityWeightIndex = -1;
     int32_t m_ReferenceStride = 4;
 

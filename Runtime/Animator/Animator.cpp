@@ -320,7 +320,11 @@ Transform* Animator::GetAnimatorRoot() const
     Component* ownComponent = gameObject != nullptr ? gameObject->GetTransform() : nullptr;
     if (ownComponent == nullptr)
         return nullptr;
-    // The search walks the hierarchy; its answer is kept until the bindings are dropped.
+    // The search walks the hierarchy; its answer is kept until the bindings are dropped. The
+    // usual answer, the game object's own transform, is known without a lookup by identifier.
+    const int32_t cachedId = m_AvatarRoot.GetInstanceID();
+    if (cachedId != 0 && cachedId == ownComponent->GetInstanceID())
+        return static_cast<Transform*>(ownComponent);
     if (Transform* cached = m_AvatarRoot)
         return cached;
     Transform* own = dynamic_cast<Transform*>(ownComponent);

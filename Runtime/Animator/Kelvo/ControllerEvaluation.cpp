@@ -663,11 +663,16 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
     const bool rootMotion = HasRootMotion(avatar);
     ControllerWorkspace* cw = workspace.m_ControllerWorkspace;
     ControllerMemory* cm = memory.m_ControllerMemory.Get();
+    // The output mask starts all set (nothing written); a first layer written straight into
+    // the output replaces it whole, so it is filled only when something else reads it first.
+    bool outputMaskFilled = false;
+    auto fillOutputMask = [&] {
+        if (!outputMaskFilled)
+            ValueArrayMask::Fill(*cw->m_OutputWriteMask, true);
+        outputMaskFilled = true;
+    };
     if (cw)
-    {
-        ValueArrayMask::Fill(*cw->m_OutputWriteMask, true);
         cw->m_EvaluatedClipCount = 0;
-    }
     if ((rootMotion || humanoid) && output.m_Motion)
         MotionOutput::Reset(*output.m_Motion);
     if (humanoid)
@@ -690,17 +695,21 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
             bool direct = false;
             const uint32_t n = EvaluateLayer(binding, input, i, memory, workspace, i == 0 ? output.m_Values : nullptr,
                                              clipMemories, direct);
-            if (clipSet.m_LayerMasks && i < clipSet.m_LayerCount && clipSet.m_LayerMasks[i])
+            const bool everyValue = clipSet.m_LayerMaskAll && i < clipSet.m_LayerCount && clipSet.m_LayerMaskAll[i];
+            if (clipSet.m_LayerMasks && i < clipSet.m_LayerCount && clipSet.m_LayerMasks[i] && !everyValue)
                 ValueArrayMask::And(*cw->m_LayerWriteMask, *clipSet.m_LayerMasks[i]);
             const bool additive = layer.IsAdditive();
             if (direct)
             {
-                ValueArrayMask::Copy(*cw->m_OutputWriteMask, *cw->m_LayerWriteMask);
-                ValueArrayMask::Invert(*cw->m_OutputWriteMask);
+                ValueArrayMask::CopyInverted(*cw->m_OutputWriteMask, *cw->m_LayerWriteMask);
+                outputMaskFilled = true;
             }
             else
+            {
+                fillOutputMask();
                 ValueArray::BlendLayer(*binding.m_DefaultValues, *cw->m_LayerValues, *cw->m_LayerWriteMask, additive,
                                        *output.m_Values, *cw->m_OutputWriteMask, w);
+            }
             if ((rootMotion || humanoid) && output.m_Motion && !cw->m_LayerMotion.IsNull())
             {
                 if (n == 0 && i == 0)
@@ -722,6 +731,7 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
                                         *output.m_HumanPose, *output.m_RootLayersPose, w);
             }
         }
+        fillOutputMask();
         ValueArray::CopyMasked(*binding.m_DefaultValues, *output.m_Values, *cw->m_OutputWriteMask);
         if (!cm->m_Values.IsNull() && !controller.m_Values.IsNull())
             KelvoCopyAnimatedParameters(*binding.m_ValueConstant, *output.m_Values, *controller.m_Values,

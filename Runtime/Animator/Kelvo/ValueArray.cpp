@@ -326,6 +326,25 @@ void ValueArrayMask::Invert(ValueArrayMask& mask)
     });
 }
 
+void ValueArrayMask::CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source)
+{
+    ForEachFlagArray(destination, [&source](bool* flags, uint32_t count, int which) {
+        const bool* from = MaskFlags(source, which);
+        for (uint32_t i = 0; i < count; ++i)
+            flags[i] = !from[i];
+    });
+}
+
+bool ValueArrayMask::AllSet(const ValueArrayMask& mask)
+{
+    bool all = true;
+    ForEachFlagArray(const_cast<ValueArrayMask&>(mask), [&all](bool* flags, uint32_t count, int) {
+        for (uint32_t i = 0; i < count && all; ++i)
+            all = flags[i];
+    });
+    return all;
+}
+
 // ---- copies ----
 
 void ValueArray::Copy(const ValueArray& source, ValueArray& destination)

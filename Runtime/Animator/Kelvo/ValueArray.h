@@ -101,5 +101,9 @@ struct alignas(8) ValueArrayMask
     static void Or(ValueArrayMask& destination, const ValueArrayMask& source);
     static void And(ValueArrayMask& destination, const ValueArrayMask& source);
     static void Invert(ValueArrayMask& mask);
+    // destination := not source, in one pass.
+    static void CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source);
+    // Whether every integer, float, position, quaternion and scale flag is set.
+    static bool AllSet(const ValueArrayMask& mask);
 };
 } // namespace Kelvo

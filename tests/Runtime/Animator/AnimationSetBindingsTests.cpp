@@ -166,6 +166,9 @@ TEST_F(AnimationSetBindingsTest, LayerMasksEnableEverythingWhenEmptyAndFloatsAlw
     EXPECT_TRUE(masked.m_PositionValues.Get()[0]) << "path 7 at weight 1";
     EXPECT_FALSE(masked.m_QuaternionValues.Get()[0]) << "path 8 at weight 0";
     EXPECT_TRUE(masked.m_FloatValues.Get()[0]) << "floats are never masked";
+    ASSERT_NE(set.m_LayerMaskAll, nullptr);
+    EXPECT_TRUE(set.m_LayerMaskAll[0]) << "the evaluation skips the pass of a mask that lets everything through";
+    EXPECT_FALSE(set.m_LayerMaskAll[1]);
     EXPECT_EQ(set.m_GravityWeightIndex, -1);
     EXPECT_EQ(set.m_ParameterCount, 0u);
 }

@@ -316,6 +316,8 @@ TEST(ValueArrayMasks, LogicOverEveryFlagArrayButBools)
         {"Invert", [](ValueArrayMask& d, const ValueArrayMask&) { ValueArrayMask::Invert(d); }, true, false},
         {"Copy", [](ValueArrayMask& d, const ValueArrayMask& s) { ValueArrayMask::Copy(d, s); }, false, true},
         {"Fill", [](ValueArrayMask& d, const ValueArrayMask&) { ValueArrayMask::Fill(d, true); }, true, true},
+        {"CopyInverted", [](ValueArrayMask& d, const ValueArrayMask& s) { ValueArrayMask::CopyInverted(d, s); }, true,
+         false},
     };
     for (const Step& step : steps)
     {
@@ -327,6 +329,18 @@ TEST(ValueArrayMasks, LogicOverEveryFlagArrayButBools)
         }
     }
     EXPECT_EQ(a.m_BoolCount, 0u);
+
+    // AllSet looks at every flag array: one clear flag in any of them answers false.
+    ValueArrayMask::Fill(a, true);
+    EXPECT_TRUE(ValueArrayMask::AllSet(a));
+    for (int k = 0; k < 5; ++k)
+    {
+        arraysA[k][1] = false;
+        EXPECT_FALSE(ValueArrayMask::AllSet(a)) << "array " << k;
+        arraysA[k][1] = true;
+    }
+    ValueSet empty(nullptr, 0);
+    EXPECT_TRUE(ValueArrayMask::AllSet(empty.Mask(false))) << "a mask without flags lets everything through";
 }
 
 TEST(ValueArrayBlends, WeightsTopUpFromDefaultsOnlyWhenGiven)
