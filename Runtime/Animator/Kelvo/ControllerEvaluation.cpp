@@ -665,7 +665,9 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
     ControllerMemory* cm = memory.m_ControllerMemory.Get();
     // The output mask starts all set (nothing written); a first layer written straight into
     // the output replaces it whole, so it is filled only when something else reads it first.
+    // The layers only clear its flags: once none is left, no default needs copying.
     bool outputMaskFilled = false;
+    bool anyUnwritten = true;
     auto fillOutputMask = [&] {
         if (!outputMaskFilled)
             ValueArrayMask::Fill(*cw->m_OutputWriteMask, true);
@@ -701,7 +703,7 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
             const bool additive = layer.IsAdditive();
             if (direct)
             {
-                ValueArrayMask::CopyInverted(*cw->m_OutputWriteMask, *cw->m_LayerWriteMask);
+                anyUnwritten = ValueArrayMask::CopyInverted(*cw->m_OutputWriteMask, *cw->m_LayerWriteMask);
                 outputMaskFilled = true;
             }
             else
@@ -732,7 +734,8 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
             }
         }
         fillOutputMask();
-        ValueArray::CopyMasked(*binding.m_DefaultValues, *output.m_Values, *cw->m_OutputWriteMask);
+        if (anyUnwritten)
+            ValueArray::CopyMasked(*binding.m_DefaultValues, *output.m_Values, *cw->m_OutputWriteMask);
         if (!cm->m_Values.IsNull() && !controller.m_Values.IsNull())
             KelvoCopyAnimatedParameters(*binding.m_ValueConstant, *output.m_Values, *controller.m_Values,
                                         *cm->m_Values, clipSet.m_ParameterMap, clipSet.m_ParameterCount);

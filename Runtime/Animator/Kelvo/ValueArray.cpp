@@ -326,13 +326,18 @@ void ValueArrayMask::Invert(ValueArrayMask& mask)
     });
 }
 
-void ValueArrayMask::CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source)
+bool ValueArrayMask::CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source)
 {
-    ForEachFlagArray(destination, [&source](bool* flags, uint32_t count, int which) {
+    bool any = false;
+    ForEachFlagArray(destination, [&source, &any](bool* flags, uint32_t count, int which) {
         const bool* from = MaskFlags(source, which);
         for (uint32_t i = 0; i < count; ++i)
+        {
             flags[i] = !from[i];
+            any = any || flags[i];
+        }
     });
+    return any;
 }
 
 bool ValueArrayMask::AllSet(const ValueArrayMask& mask)

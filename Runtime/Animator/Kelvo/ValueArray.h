@@ -101,8 +101,8 @@ struct alignas(8) ValueArrayMask
     static void Or(ValueArrayMask& destination, const ValueArrayMask& source);
     static void And(ValueArrayMask& destination, const ValueArrayMask& source);
     static void Invert(ValueArrayMask& mask);
-    // destination := not source, in one pass.
-    static void CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source);
+    // destination := not source, in one pass; answers whether any destination flag is set.
+    static bool CopyInverted(ValueArrayMask& destination, const ValueArrayMask& source);
     // Whether every integer, float, position, quaternion and scale flag is set.
     static bool AllSet(const ValueArrayMask& mask);
 };

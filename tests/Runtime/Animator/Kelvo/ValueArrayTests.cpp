@@ -319,6 +319,13 @@ TEST(ValueArrayMasks, LogicOverEveryFlagArrayButBools)
         {"CopyInverted", [](ValueArrayMask& d, const ValueArrayMask& s) { ValueArrayMask::CopyInverted(d, s); }, true,
          false},
     };
+    // CopyInverted tells whether any flag of the result is set.
+    ValueArrayMask& some = set.Mask(false);
+    ValueArrayMask& every = set.Mask(true);
+    EXPECT_FALSE(ValueArrayMask::CopyInverted(some, every));
+    every.m_ScaleValues.Get()[1] = false;
+    EXPECT_TRUE(ValueArrayMask::CopyInverted(some, every));
+    EXPECT_TRUE(some.m_ScaleValues.Get()[1]);
     for (const Step& step : steps)
     {
         step.apply(a, b);
