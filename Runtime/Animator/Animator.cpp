@@ -373,6 +373,7 @@ void Animator::BindController()
     if (controller == nullptr)
         return;
     controller->GetUsers().AddUser(m_ControllerUser);
+    m_BoundController = controller;
     const Kelvo::ControllerConstant* constant = controller->GetControllerConstant();
     const Kelvo::AnimationSetBindings* set = controller->GetAnimationSetBindings();
     if (constant == nullptr || set == nullptr || set->m_ClipSet == nullptr)
@@ -494,6 +495,7 @@ void Animator::ClearBindings()
     DestroyBindingSet(m_Bindings, m_Allocator);
     ResetSampleBindings();
     m_AvatarRoot = PPtr<Transform>();
+    m_BoundController = nullptr;
     m_ControllerUser.Clear();
     m_AvatarUser.Clear();
 }
@@ -1069,7 +1071,8 @@ void Animator::WriteJob()
 
 void Animator::FireAnimationEvents()
 {
-    RuntimeAnimatorController* controller = m_Controller;
+    RuntimeAnimatorController* controller =
+        m_BoundController != nullptr && IsBoundNoBind() ? m_BoundController : static_cast<RuntimeAnimatorController*>(m_Controller);
     if (controller == nullptr)
         return;
     // Read in place each frame; copied before the first event fires, since an event's

@@ -279,6 +279,9 @@ private:
 
     PPtr<Avatar> m_Avatar;
     PPtr<RuntimeAnimatorController> m_Controller;
+    // m_Controller as resolved by the binding: the controller user link clears the bindings,
+    // and this with them, before that controller goes away.
+    RuntimeAnimatorController* m_BoundController = nullptr;
     // The transform the avatar matched, found on first use after the bindings were dropped.
     mutable PPtr<Transform> m_AvatarRoot;
     int32_t m_CullingMode = 0;
