@@ -415,7 +415,12 @@ void EvaluateStateLeaves(const AnimatorBindingConstant& binding, const AvatarInp
                                                      clip.m_CycleOffset + clipInput.m_CycleOffset);
         KelvoEvaluateClip(*clip.m_Clip, clipTime, memory, curves);
         ClipValuesToValueArray(*binding.m_DefaultValues, curves, map, clipSet.m_ReferenceStride, target, *cw.m_ClipWriteMask);
-        ValueArrayMask::Or(*cw.m_LayerWriteMask, *cw.m_ClipWriteMask);
+        // The layer's first slot starts its write mask (EvaluateLayer clears it only when no
+        // leaf takes slot 0).
+        if (n == 0)
+            ValueArrayMask::Copy(*cw.m_LayerWriteMask, *cw.m_ClipWriteMask);
+        else
+            ValueArrayMask::Or(*cw.m_LayerWriteMask, *cw.m_ClipWriteMask);
         const bool loopBlend = clip.m_LoopTime && clip.m_LoopBlend;
         if (additive || loopBlend)
             CopyClipStartStopValues(clip, map, *cw.m_ClipWriteMask, *cw.m_ClipStartValues, *cw.m_ClipStopValues);
@@ -490,10 +495,12 @@ uint32_t EvaluateLayer(const AnimatorBindingConstant& binding, const AvatarInput
     const LayerConstant& layer = *controller.Layer(layerIndex);
     ControllerWorkspace& cw = *workspace.m_ControllerWorkspace;
     ControllerMemory& cm = *memory.m_ControllerMemory;
-    ValueArrayMask::Fill(*cw.m_LayerWriteMask, false);
     uint32_t n = 0;
     if (layer.m_StateMachineIndex == LayerConstant::kNoStateMachine)
+    {
+        ValueArrayMask::Fill(*cw.m_LayerWriteMask, false);
         return 0;
+    }
     const StateMachineOutput& out = *cw.m_StateMachineOutputs[layer.m_StateMachineIndex];
     const StateMachineMemory& machine = *cm.StateMachine(layer.m_StateMachineIndex);
     BlendingState& blending = cm.Blending(layerIndex);
@@ -510,6 +517,8 @@ uint32_t EvaluateLayer(const AnimatorBindingConstant& binding, const AvatarInput
     const bool interrupted = machine.m_InInterruptedTransition;
     if (interrupted && buffers.m_SlotCount > 0)
     {
+        // The frozen pose takes slot 0: the next state's leaves add to a cleared mask.
+        ValueArrayMask::Fill(*cw.m_LayerWriteMask, false);
         buffers.m_Weights[0] = 1.0f - out.m_TransitionWeight;
         ValueArray::Copy(*blending.m_DynamicValuesBlending, *buffers.m_Values[0]);
         if ((rootMotion || humanoid) && !blending.m_MotionBlending.IsNull())
@@ -529,6 +538,8 @@ uint32_t EvaluateLayer(const AnimatorBindingConstant& binding, const AvatarInput
     // A frozen pose in slot 0 must not be overwritten by the output shortcut.
     EvaluateStateLeaves(binding, input, layerIndex, additive, false, n, workspace, nextWeight,
                         interrupted ? nullptr : outputValues, clipMemories);
+    if (n == 0)
+        ValueArrayMask::Fill(*cw.m_LayerWriteMask, false);
 
     const bool inTransition = machine.m_InTransition;
     ValueArray* slotValues[64];

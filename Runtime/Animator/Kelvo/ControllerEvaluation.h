@@ -21,6 +21,8 @@ uint32_t EvaluateLayer(const AnimatorBindingConstant& binding, const AvatarInput
                        AvatarMemory& memory, AvatarWorkspace& workspace, ValueArray* outputValues,
                        AnimationSetClipMemory& clipMemories, bool& directOut);
 
+// Samples one state's leaves into slots from `slotCount` on. The leaf in slot 0 starts the
+// layer write mask, later ones add to it; the caller clears the mask when no leaf takes slot 0.
 void EvaluateStateLeaves(const AnimatorBindingConstant& binding, const AvatarInput& input, uint32_t layerIndex, bool additive,
                          bool isCurrentState, uint32_t& slotCount, AvatarWorkspace& workspace, float stateWeight,
                          ValueArray* outputValues, AnimationSetClipMemory& clipMemories);
