@@ -319,6 +319,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, bool first
         for (int layer = 0; layer < maxLayers; ++layer)
         {
             std::vector<Animator*> still;
+            still.reserve(human.size());
             for (Animator* animator : human)
             {
                 if (!animator->IsBoundNoBind())
@@ -340,6 +341,7 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, bool first
             human.swap(still);
         }
         std::vector<Animator*> writers;
+        writers.reserve(visible.size());
         for (Animator* animator : visible)
             if (animator->IsBoundNoBind())
                 writers.push_back(animator);
