@@ -110,7 +110,7 @@ run game_lua_bench '^BM_(BareCFunctionInTable|BoundStaticMember)$'
 run game_lua_members_text_bench '^BM_(GameLib|Iconv)(Encode|Decode)Utf16/'
 run movra_script_behaviour_bench '^BM_(ScriptBehaviourUpdate|NativeBehaviourUpdate)$'
 run movra_webstreams_bench '^BM_(HttpLayerDownload|CurlEasyDownload)/'
-run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl)' "${BENCH_STARTUP_RUNS:-9}"
+run movra_startup_bench '^BM_(TrueProcess|PlayerFirstPresent|PlayerAgainstMinimalEgl|PlayerAgainstFrameReplay)' "${BENCH_STARTUP_RUNS:-9}"
 # A run of its own: scripts/run.sh's 300 frames take about 17 s each, so fewer repetitions.
 # A user's first start: empty program and driver caches for each player run (three runs: each
 # compiles every shader).
@@ -224,7 +224,8 @@ for name in os.listdir(results):
                         "player_first_present_ms", "egl_first_present_ms",
                         "peak-resident", "egl_peak_resident", "resident-driver-libraries", "resident-other-files",
                         "resident-anonymous", "engine-heaps-reserved", "managed-heap", "lua", "new-delete", "malloc-other",
-                        "max_error", "paired_ratio", "bare_thread_cpu_us"):
+                        "max_error", "paired_ratio", "bare_thread_cpu_us",
+                        "peer_wall_ms", "peer_first_present_ms", "peer_peak_resident"):
             if counter in b:
                 counters.setdefault((key, counter), []).append(b[counter])
     for key, values in runs.items():
@@ -592,18 +593,31 @@ else:
     row("demo lit frame, submitting thread's CPU, GALLIUM_NOOP=1", "bare ES 3 program replaying its draws", "n/a",
         "<= 3x", failure("BM_CameraDemoFrame@noop", "BM_BareGLDemoFrame@noop"))
 # Start-up: the player's first present (from starting the process to the end of its first
-# present) against a minimal EGL program's (surfaceless display, ES 3.0 context, an
-# 1136 x 640 clear, one pixel read back), the two run in pairs so both see the same load.
+# present) against the frame replay program's first present of the same first frame (its
+# recording made once before: the same programs compiled or loaded from a warm cache, the
+# same textures, targets, uploads and draws on the same driver), the two run in pairs so both
+# see the same load. The goal's baseline.
+replay = ("BM_PlayerAgainstFrameReplay", "player_first_present_ms"), ("BM_PlayerAgainstFrameReplay", "peer_first_present_ms")
+if replay[0] in counters and replay[1] in counters:
+    player, peer = counters[replay[0]], counters[replay[1]]
+    r = player / peer
+    row("movra-player --frames 1: first present", f"frame replay program's first present {peer:.0f} ms (paired)",
+        f"{r:.2f}x ({player:.0f} ms)", "<= 2x", "yes" if r <= 2 else "NO")
+else:
+    row("movra-player --frames 1: first present", "frame replay program's first present (paired)", "n/a", "<= 2x",
+        failure("BM_PlayerAgainstFrameReplay"))
+# The same first present against a minimal EGL program's (surfaceless display, ES 3.0
+# context, an 1136 x 640 clear, one pixel read back): the least a first present costs.
 first = ("BM_PlayerAgainstMinimalEgl", "player_first_present_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_first_present_ms")
 if first[0] in counters and first[1] in counters:
     player, egl = counters[first[0]], counters[first[1]]
     r = player / egl
     alone = f", {times['BM_PlayerFirstPresent'] / 1e6:.0f} ms run alone" if "BM_PlayerFirstPresent" in times else ""
-    row("movra-player --frames 1: first present", f"minimal EGL program's first present {egl:.0f} ms (paired)",
-        f"{r:.2f}x ({player:.0f} ms{alone})", "<= 3x", "yes" if r <= 3 else "NO")
+    row("movra-player --frames 1: first present against a clear", f"minimal EGL program's first present {egl:.0f} ms (paired)",
+        f"{r:.2f}x ({player:.0f} ms{alone})", "reported", "-")
 else:
-    row("movra-player --frames 1: first present", "minimal EGL program's first present (paired)", "n/a", "<= 3x",
-        failure("BM_PlayerAgainstMinimalEgl"))
+    row("movra-player --frames 1: first present against a clear", "minimal EGL program's first present (paired)", "n/a",
+        "reported", failure("BM_PlayerAgainstMinimalEgl"))
 # The whole process (first present, the run loop's end and the shutdown) against the same
 # program's whole process.
 pair = ("BM_PlayerAgainstMinimalEgl", "player_wall_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_wall_ms")
@@ -627,20 +641,23 @@ else:
     row("movra-player --frames 1: first present with empty caches (a first start)",
         "minimal EGL program's first present (paired)", "n/a", "reported", failure("BM_ColdCachePlayerAgainstMinimalEgl"))
 
-# Memory of scripts/run.sh's run: the player's peak resident size against the minimal EGL
-# program's (the driver with a context and one target), with the player's own account of
-# where it went at the end of the run. No target: the row is there to be watched.
+# Memory of scripts/run.sh's run: the player's peak resident size against the frame replay
+# program's replaying the same run's recording (the same programs, textures, targets and
+# buffers on the same driver), with the minimal EGL program's (the driver with a context and
+# one target) and the player's own account of where it went at the end of the run.
 memory = lambda figure: counters.get(("BM_PlayerMemory300Frames", figure))
-if memory("peak-resident") is not None and memory("egl_peak_resident") is not None:
-    peak, egl = memory("peak-resident"), memory("egl_peak_resident")
+if memory("peak-resident") is not None and memory("peer_peak_resident") is not None and memory("egl_peak_resident") is not None:
+    peak, peer, egl = memory("peak-resident"), memory("peer_peak_resident"), memory("egl_peak_resident")
     parts = ", ".join(f"{label} {memory(figure):.0f}" for label, figure in (
         ("driver libraries", "resident-driver-libraries"), ("other files", "resident-other-files"),
         ("anonymous", "resident-anonymous"), ("engine heaps", "engine-heaps-reserved"),
         ("managed", "managed-heap"), ("Lua", "lua"), ("operator new", "new-delete"), ("other malloc", "malloc-other")))
-    row("movra-player, 300 demo frames: peak resident (MB)", f"minimal EGL program {egl:.0f} MB",
-        f"{peak / egl:.2f}x ({peak:.0f} MB; at the end: {parts})", "reported", "-")
+    row("movra-player, 300 demo frames: peak resident (MB)",
+        f"frame replay program {peer:.0f} MB (minimal EGL program {egl:.0f} MB)",
+        f"{peak / peer:.2f}x ({peak:.0f} MB; at the end: {parts})", "<= 1.3x", "yes" if peak <= 1.3 * peer else "NO")
 else:
-    row("movra-player, 300 demo frames: peak resident (MB)", "minimal EGL program", "n/a", "reported", failure("BM_PlayerMemory300Frames"))
+    row("movra-player, 300 demo frames: peak resident (MB)", "frame replay program", "n/a", "<= 1.3x",
+        failure("BM_PlayerMemory300Frames"))
 
 # The animation runtime: muscle-clip evaluation, the estimated quaternion normalisation,
 # value-array blending and the local-to-global pose conversion.

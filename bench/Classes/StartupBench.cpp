@@ -5,11 +5,15 @@
 // The paired benchmark runs a minimal EGL program (surfaceless display, ES 3.0 context, an
 // 1136 x 640 clear, one pixel read back) right before each player run, so that both see the
 // same machine load; its counters hold both processes' first presents and wall times.
+// The peer of the same first frame replays the player's frame recording (MOVRA_FRAME_RECORD,
+// made once before the pairs) with the frame replay program: the same programs compiled or
+// loaded, the same textures, targets and uploads, the same draws and the same present.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -27,6 +31,9 @@ extern char** environ;
 #endif
 #ifndef MOVRA_MINIMAL_EGL_PATH
 #define MOVRA_MINIMAL_EGL_PATH "build/bench/movra-minimal-egl"
+#endif
+#ifndef MOVRA_FRAME_REPLAY_PEER_PATH
+#define MOVRA_FRAME_REPLAY_PEER_PATH "build/bench/movra-frame-replay-peer"
 #endif
 #ifndef MOVRA_DEMO_DATA_FOLDER
 #define MOVRA_DEMO_DATA_FOLDER "build/data/demo/Data"
@@ -262,9 +269,100 @@ void BM_ColdCachePlayerAgainstMinimalEgl(benchmark::State& state)
 }
 BENCHMARK(BM_ColdCachePlayerAgainstMinimalEgl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// A folder of the benchmark's own under /tmp, removed with what it holds when it goes.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+    {
+        char pattern[] = "/tmp/movra-frame-replay-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            m_Path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        if (!m_Path.empty())
+            RunChild({"/bin/rm", "-rf", m_Path});
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return m_Path; }
+
+private:
+    std::string m_Path;
+};
+
+// Records the player's run with those arguments into the folder's "frames.rec" and replays it
+// once with the peer's program cache in the folder's "programs", so that the pairs that follow
+// find the peer's caches as warm as the player's. Answers an error or "".
+std::string RecordAndWarmPeer(const ScratchFolder& folder, const std::vector<std::string>& playerArguments)
+{
+    if (folder.Path().empty())
+        return "cannot make a scratch folder";
+    if (mkdir((folder.Path() + "/programs").c_str(), 0755) != 0)
+        return "cannot make the peer's program cache folder";
+    const ChildRun recorded = RunChild(playerArguments, {"MOVRA_FRAME_RECORD=" + folder.Path() + "/frames.rec"});
+    if (!recorded.error.empty())
+        return "recording: " + recorded.error;
+    const ChildRun warm = RunChild({MOVRA_FRAME_REPLAY_PEER_PATH, folder.Path() + "/frames.rec", "--program-cache",
+                                    folder.Path() + "/programs"});
+    if (!warm.error.empty())
+        return warm.error + ": " + warm.errText.substr(0, 300);
+    return "";
+}
+
+ChildRun RunPeer(const ScratchFolder& folder)
+{
+    ChildRun run = RunChild({MOVRA_FRAME_REPLAY_PEER_PATH, folder.Path() + "/frames.rec", "--program-cache",
+                             folder.Path() + "/programs"});
+    if (!run.error.empty())
+        run.error += ": " + run.errText.substr(0, 300);
+    return run;
+}
+
+// The player's first present against the frame replay program's first present of the same
+// recording, in pairs (the peer first); the player records nothing while measured.
+void BM_PlayerAgainstFrameReplay(benchmark::State& state)
+{
+    for (const char* name : {"player_wall_ms", "peer_wall_ms", "player_first_present_ms", "peer_first_present_ms"})
+        state.counters[name] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    const std::vector<std::string> player = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                             "--frames", "1"};
+    const ScratchFolder folder;
+    const std::string prepared = RecordAndWarmPeer(folder, player);
+    if (!prepared.empty())
+    {
+        state.SkipWithError(prepared.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        const ChildRun peer = RunPeer(folder);
+        const ChildRun measured = RunChild(player, {"MOVRA_FRAME_RECORD"});
+        const std::string& error = !peer.error.empty() ? peer.error : measured.error;
+        if (!error.empty())
+        {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        if (measured.firstPresent < 0 || peer.firstPresent < 0)
+        {
+            state.SkipWithError("a program reported no first present (MOVRA_FIRST_PRESENT_CLOCK)");
+            return;
+        }
+        state.SetIterationTime(measured.firstPresent);
+        state.counters["player_wall_ms"].value += measured.wall * 1e3;
+        state.counters["peer_wall_ms"].value += peer.wall * 1e3;
+        state.counters["player_first_present_ms"].value += measured.firstPresent * 1e3;
+        state.counters["peer_first_present_ms"].value += peer.firstPresent * 1e3;
+    }
+}
+BENCHMARK(BM_PlayerAgainstFrameReplay)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The memory of a scripts/run.sh run (300 demo frames at a captured 30 per second): the
-// kernel's peak resident size of the player against that of the minimal EGL program (the
-// driver with a context and one target), and the player's own account at its end
+// kernel's peak resident size of the player against that of the frame replay program replaying
+// the same run's recording (made once before) and that of the minimal EGL program (the driver
+// with a context and one target), and the player's own account at its end
 // (MOVRA_MEMORY_REPORT), in megabytes.
 void BM_PlayerMemory300Frames(benchmark::State& state)
 {
@@ -274,13 +372,22 @@ void BM_PlayerMemory300Frames(benchmark::State& state)
     for (const char* figure : kFigures)
         state.counters[figure] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
     state.counters["egl_peak_resident"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    state.counters["peer_peak_resident"] = benchmark::Counter(0, benchmark::Counter::kAvgIterations);
+    const std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
+                                                "--frames", "300", "--capture-framerate", "30"};
+    const ScratchFolder folder;
+    const std::string prepared = RecordAndWarmPeer(folder, arguments);
+    if (!prepared.empty())
+    {
+        state.SkipWithError(prepared.c_str());
+        return;
+    }
     for (auto _ : state)
     {
         const ChildRun egl = RunChild({MOVRA_MINIMAL_EGL_PATH});
-        const ChildRun player = RunChild({MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--headless",
-                                          "--frames", "300", "--capture-framerate", "30"},
-                                         {"MOVRA_MEMORY_REPORT=1"});
-        const std::string& error = !egl.error.empty() ? egl.error : player.error;
+        const ChildRun peer = RunPeer(folder);
+        const ChildRun player = RunChild(arguments, {"MOVRA_MEMORY_REPORT=1", "MOVRA_FRAME_RECORD"});
+        const std::string& error = !egl.error.empty() ? egl.error : !peer.error.empty() ? peer.error : player.error;
         if (!error.empty())
         {
             state.SkipWithError(error.c_str());
@@ -298,6 +405,7 @@ void BM_PlayerMemory300Frames(benchmark::State& state)
             state.counters[figure].value += strtod(player.errText.c_str() + at + marker.size(), nullptr) / 1048576.0;
         }
         state.counters["egl_peak_resident"].value += egl.peakResident / 1048576.0;
+        state.counters["peer_peak_resident"].value += peer.peakResident / 1048576.0;
         state.SetIterationTime(player.wall);
     }
 }

@@ -103,6 +103,8 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_HWSTATS_SALT", "the 28-character salt of the hardware report's digest (required with MOVRA_HWSTATS_URL)"},
         {"MOVRA_MEMORY_REPORT", "set: \"memory: NAME BYTES\" lines on standard error at the end of the run"},
         {"MOVRA_FIRST_PRESENT_CLOCK", "set: \"first present: SECONDS\" (monotonic clock) at the first present"},
+        {"MOVRA_FRAME_RECORD", "a file that receives the frame recording: every program, texture, target, buffer, "
+                               "draw and present the graphics device hands to the driver (default: none)"},
         {"MOVRA_SCREEN_DPI", "the screen's dots per inch without a window (default 96; a window takes its display's)"},
         {"MOVRA_PROFILER_ADDRESS", "the IPv4 address the remote profiler listens on (default 127.0.0.1; 0.0.0.0: every "
                                    "interface)"},

@@ -305,6 +305,10 @@ bool GlslGpuProgramGLES::Realize()
     BindAttributes(m_VertexText, &bindings, variant.program);
     GLES_CALL(GetGLESEntryPoints().programBinary(variant.program, pending->format, pending->binary.data(),
                                                  static_cast<GLint>(pending->binary.size())));
+    if (gles_record::g_Active)
+        gles_record::RecordProgramBinary(variant.program, pending->format, pending->binary.data(),
+                                         static_cast<GLsizei>(pending->binary.size()), m_VertexText.c_str(),
+                                         AddPrecision(m_SourceText, GetGLESCaps().highpInFragment).c_str());
     GLint linked = 0;
     GLES_CALL(glGetProgramiv(variant.program, GL_LINK_STATUS, &linked));
     if (linked)
@@ -543,6 +547,10 @@ bool GlslGpuProgramGLES::CompileAndLink(int v, const std::string& vertexText, co
             if (bound)
             {
                 GLES_CALL(table.programBinary(variant.program, format, binary.data(), static_cast<GLint>(binary.size())));
+                if (gles_record::g_Active)
+                    gles_record::RecordProgramBinary(variant.program, format, binary.data(),
+                                                     static_cast<GLsizei>(binary.size()), vertexText.c_str(),
+                                                     AddPrecision(fragmentText, gl.highpInFragment).c_str());
                 GLint linked = 0;
                 GLES_CALL(glGetProgramiv(variant.program, GL_LINK_STATUS, &linked));
                 if (linked)

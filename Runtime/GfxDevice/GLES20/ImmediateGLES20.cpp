@@ -262,6 +262,8 @@ void GfxDeviceGLES20::EndFrame()
 
 void GfxDeviceGLES20::PresentFrame()
 {
+    if (gles_record::g_Active)
+        gles_record::RecordPresent(m_BackColor.width, m_BackColor.height);
     if (GetShellServicesGLES2().present)
         GetShellServicesGLES2().present(m_BackColor.width, m_BackColor.height);
 }

@@ -191,7 +191,11 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateRenderColorSurface(TextureID texture,
         const GLenum storage = format == 4 ? GL_RGB565 : GL_RGBA8_OES;
         const GLESEntryPointTable& table = GetGLESEntryPoints();
         if (surface->samples > 1 && GetGLESCaps().multisampleBuffers && table.renderbufferStorageMultisample)
+        {
             GLES_CALL(table.renderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, storage, width, height));
+            if (gles_record::g_Active)
+                gles_record::RecordRenderbufferStorage(storage, width, height, surface->samples);
+        }
         else
             GLES_CALL(glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height));
         return RenderSurfaceHandle(surface);
@@ -267,7 +271,11 @@ RenderSurfaceHandle GfxDeviceGLES20::CreateRenderDepthSurface(TextureID texture,
         GLES_CALL(glBindRenderbuffer(GL_RENDERBUFFER, surface->renderbuffer));
         const GLESEntryPointTable& table = GetGLESEntryPoints();
         if (surface->samples > 1 && table.renderbufferStorageMultisample)
+        {
             GLES_CALL(table.renderbufferStorageMultisample(GL_RENDERBUFFER, surface->samples, storage, width, height));
+            if (gles_record::g_Active)
+                gles_record::RecordRenderbufferStorage(storage, width, height, surface->samples);
+        }
         else
             GLES_CALL(glRenderbufferStorage(GL_RENDERBUFFER, storage, width, height));
     }

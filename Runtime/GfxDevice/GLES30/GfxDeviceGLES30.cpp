@@ -539,6 +539,8 @@ void GfxDeviceGLES30::EndFrame()
 
 void GfxDeviceGLES30::PresentFrame()
 {
+    if (gles_record::g_Active)
+        gles_record::RecordPresent(m_ColorPlaceholder->width, m_ColorPlaceholder->height);
     if (GetShellServicesGLES2().present)
     {
         GetShellServicesGLES2().present(m_ColorPlaceholder->width, m_ColorPlaceholder->height);

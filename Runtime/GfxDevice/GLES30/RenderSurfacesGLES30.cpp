@@ -97,8 +97,12 @@ void RenderTexture2DGLES30::AttachColor(int index, int)
     const GLenum attachment = GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(index);
     const GLESEntryPointTable& table = GetGLESEntryPoints();
     if (samples > 1 && GetGLESCaps().multisampleToTexture && table.framebufferTexture2DMultisample)
+    {
         GLES_CALL(table.framebufferTexture2DMultisample(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, GetName(), 0,
                                                         samples));
+        if (gles_record::g_Active)
+            gles_record::RecordAttachmentsChanged(GL_FRAMEBUFFER);
+    }
     else
         GLES_CALL(glFramebufferTexture2D(GL_FRAMEBUFFER, attachment, GL_TEXTURE_2D, GetName(), 0));
 }
@@ -152,7 +156,11 @@ RenderBufferGLES30::RenderBufferGLES30(int w, int h, int sampleCount, GLenum for
     if (samples < 2)
         GLES_CALL(glRenderbufferStorage(GL_RENDERBUFFER, format, w, h));
     else if (GetGLESCaps().multisampleToTexture && table.renderbufferStorageMultisample)
+    {
         GLES_CALL(table.renderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h));
+        if (gles_record::g_Active)
+            gles_record::RecordRenderbufferStorage(format, w, h, samples);
+    }
     else
         GLES_CALL(glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, w, h));
 }
