@@ -618,18 +618,26 @@ if first[0] in counters and first[1] in counters:
 else:
     row("movra-player --frames 1: first present against a clear", "minimal EGL program's first present (paired)", "n/a",
         "reported", failure("BM_PlayerAgainstMinimalEgl"))
-# The whole process (first present, the run loop's end and the shutdown) against the same
-# program's whole process.
+# The whole process (first present, the run loop's end and the shutdown) against the frame
+# replay program's whole process (the goal's baseline), and against the minimal EGL program's.
+pair = ("BM_PlayerAgainstFrameReplay", "player_wall_ms"), ("BM_PlayerAgainstFrameReplay", "peer_wall_ms")
+cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
+if pair[0] in counters and pair[1] in counters:
+    player, peer = counters[pair[0]], counters[pair[1]]
+    row("movra-player --frames 1: whole process, wall", f"frame replay program {peer:.0f} ms (paired)",
+        f"{player / peer:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "<= 3x",
+        "yes" if player <= 3 * peer else "NO")
+else:
+    row("movra-player --frames 1: whole process, wall", "frame replay program (paired)", "n/a", "<= 3x",
+        failure("BM_PlayerAgainstFrameReplay"))
 pair = ("BM_PlayerAgainstMinimalEgl", "player_wall_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_wall_ms")
 if pair[0] in counters and pair[1] in counters:
     player, egl = counters[pair[0]], counters[pair[1]]
-    cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
-    row("movra-player --frames 1: whole process, wall", f"minimal EGL program {egl:.0f} ms (paired)",
-        f"{player / egl:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "<= 3x",
-        "yes" if player <= 3 * egl else "NO")
+    row("movra-player --frames 1: whole process against a clear, wall", f"minimal EGL program {egl:.0f} ms (paired)",
+        f"{player / egl:.2f}x ({player:.0f} ms)", "reported", "-")
 else:
-    row("movra-player --frames 1: whole process, wall", "minimal EGL program (paired)", "n/a", "<= 3x",
-        failure("BM_PlayerAgainstMinimalEgl"))
+    row("movra-player --frames 1: whole process against a clear, wall", "minimal EGL program (paired)", "n/a",
+        "reported", failure("BM_PlayerAgainstMinimalEgl"))
 
 cold = ("BM_ColdCachePlayerAgainstMinimalEgl", "player_first_present_ms"), ("BM_ColdCachePlayerAgainstMinimalEgl", "egl_first_present_ms")
 if cold[0] in counters and cold[1] in counters:
