@@ -291,7 +291,8 @@ public:
     // Hands the context back: the engine draws from the default vertex array.
     void Leave() { glBindVertexArray(0); }
 
-    void Frame()
+    // Out of line, so that a profile can tell the replay's own frame apart.
+    [[gnu::noinline]] void Frame()
     {
         glViewport(0, 0, kWidth, kHeight);
         glClearColor(0, 0, 0, 1);
@@ -466,14 +467,17 @@ public:
     {
         if (side == m_Current)
             return;
+        // The bare program takes the context over as a native plug-in would: the device
+        // settles what it still owes GL first, and forgets what it knew afterwards.
         if (side == kBareSide)
+        {
+            GetGfxDevice().PrepareForPluginEvent();
             m_Bare.Enter();
+        }
         else
         {
-            // The bare program changed the context behind the device's back, as a native
-            // plug-in would: the device forgets what it knew.
             m_Bare.Leave();
-            GetGfxDevice().InvalidateState();
+            GetGfxDevice().RecoverFromPluginEvent();
         }
         m_Current = side;
     }

@@ -282,6 +282,8 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
 
 void GfxDeviceGLES20::InvalidateState()
 {
+    // Whatever takes GL over next finds the test as the device last set it.
+    ApplyPendingScissor();
     m_FogParams.mode = -1;
     m_FogParams.color = ColorRGBAf(-1.0f, -1.0f, -1.0f, -1.0f);
     m_FogParams.start = m_FogParams.end = m_FogParams.density = -1.0f;
@@ -326,6 +328,7 @@ void GfxDeviceGLES20::InvalidateState()
 
 void GfxDeviceGLES20::PrepareForPluginEvent()
 {
+    ApplyPendingScissor();
     ApplyPendingTargets();
 }
 
@@ -577,6 +580,7 @@ void GfxDeviceGLES20::SetRasterState(const DeviceRasterState* baseState)
 
 void GfxDeviceGLES20::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
+    ApplyPendingScissor();
     EnsureBackBufferKnown();
     ApplyPendingTargets();
     if (!TargetTakesColor())
@@ -650,6 +654,7 @@ void GfxDeviceGLES20::GetViewport(int* outRect) const
 
 void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 {
+    m_ScissorOffPending = false;
     if (m_State.scissorEnabled != 1)
     {
         GLES_CALL(glEnable(GL_SCISSOR_TEST));
@@ -666,16 +671,23 @@ void GfxDeviceGLES20::SetScissorRect(int x, int y, int width, int height)
 
 void GfxDeviceGLES20::DisableScissor()
 {
-    if (m_State.scissorEnabled != 0)
-    {
-        GLES_CALL(glDisable(GL_SCISSOR_TEST));
-        m_State.scissorEnabled = 0;
-    }
+    // An enabled test is turned off with the next draw, clear or blit (ApplyPendingScissor).
+    if (m_State.scissorEnabled == 1)
+        m_ScissorOffPending = true;
+    else if (m_State.scissorEnabled != 0)
+        DisableScissorNow();
+}
+
+void GfxDeviceGLES20::DisableScissorNow()
+{
+    GLES_CALL(glDisable(GL_SCISSOR_TEST));
+    m_State.scissorEnabled = 0;
+    m_ScissorOffPending = false;
 }
 
 bool GfxDeviceGLES20::IsScissorEnabled() const
 {
-    return m_State.scissorEnabled == 1;
+    return m_State.scissorEnabled == 1 && !m_ScissorOffPending;
 }
 
 void GfxDeviceGLES20::GetScissorRect(int* outRect) const

@@ -300,6 +300,14 @@ protected:
     void ImmediateFlush(bool carryStrip);
     // Everything of a draw's preparation but the property block.
     void PrepareProgramForDraw();
+    // Turns the scissor test off in GL when a disable is still owed: called before anything
+    // the test affects (draws, clears, blits) and before GL is handed to other code.
+    void ApplyPendingScissor()
+    {
+        if (m_ScissorOffPending)
+            DisableScissorNow();
+    }
+    void DisableScissorNow();
     void UploadBuiltinMatrices(const BuiltinObjectParamTable& table);
 
     GLESDeviceState m_State;
@@ -315,6 +323,9 @@ protected:
     int m_CurrentStencilRef = -1;
     int m_Viewport[4] = {};
     int m_Scissor[4] = {};
+    // DisableScissor leaves the test on in GL until something it affects comes: a light's
+    // scissored pass followed by the next one's SetScissorRect then costs no enable/disable pair.
+    bool m_ScissorOffPending = false;
 
     // Matrices.
     Matrix4x4f m_World, m_View, m_Projection, m_ModelView;

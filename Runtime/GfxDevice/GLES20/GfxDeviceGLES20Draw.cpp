@@ -506,6 +506,7 @@ void GfxDeviceGLES20::PrepareForDraw()
 
 void GfxDeviceGLES20::PrepareProgramForDraw()
 {
+    ApplyPendingScissor();
     ApplyPendingTargets();
     if (m_MatrixDirty & 3)
     {

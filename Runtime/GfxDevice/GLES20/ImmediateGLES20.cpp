@@ -251,6 +251,7 @@ void GfxDeviceGLES20::BeginFrame()
 
 void GfxDeviceGLES20::EndFrame()
 {
+    ApplyPendingScissor();
     if (m_Applied.depth == &m_BackDepth)
     {
         m_BackDepth.discardOnLeave = GetGLESCaps().framebufferDiscard;
@@ -262,6 +263,8 @@ void GfxDeviceGLES20::EndFrame()
 
 void GfxDeviceGLES20::PresentFrame()
 {
+    // The shell's present may resolve with a blit, which the scissor test would clip.
+    ApplyPendingScissor();
     if (gles_record::g_Active)
         gles_record::RecordPresent(m_BackColor.width, m_BackColor.height);
     if (GetShellServicesGLES2().present)

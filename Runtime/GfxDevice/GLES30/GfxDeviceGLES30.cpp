@@ -157,6 +157,7 @@ bool GfxDeviceGLES30::ActiveFramebufferLacksColor() const
 
 void GfxDeviceGLES30::Clear(uint32_t clearFlags, const float color[4], float depth, int stencil)
 {
+    ApplyPendingScissor();
     if (ActiveFramebufferLacksColor())
         clearFlags &= ~1u;
     GLbitfield bits = 0;
@@ -276,6 +277,7 @@ void GfxDeviceGLES30::SetViewport(int x, int y, int width, int height)
 
 void GfxDeviceGLES30::SetScissorRect(int x, int y, int width, int height)
 {
+    m_ScissorOffPending = false;
     if (m_State.scissorEnabled != 1)
     {
         GLES_CALL(glEnable(GL_SCISSOR_TEST));
@@ -505,6 +507,7 @@ void GfxDeviceGLES30::UpdateSkinBonePoses(GPUSkinningInfo* info, int boneCount, 
 void GfxDeviceGLES30::BeginFrame()
 {
     m_InsideFrame = true;
+    ApplyPendingScissor();
     // Whatever drew between frames may have pointed the arrays elsewhere.
     ForgetVertexAttributeRecordsGLES();
     if (!GetGLESCaps().clearOnFrameStart)
@@ -528,6 +531,7 @@ void GfxDeviceGLES30::BeginFrame()
 
 void GfxDeviceGLES30::EndFrame()
 {
+    ApplyPendingScissor();
     if (!m_ActiveFramebuffer)
     {
         const GLenum depth = GL_DEPTH_ATTACHMENT;
@@ -537,8 +541,18 @@ void GfxDeviceGLES30::EndFrame()
     m_InsideFrame = false;
 }
 
+// Native code given the context finds the GL it expects: no scissor left pending and no index
+// buffer bound (mesh draws leave theirs bound for the next one).
+void GfxDeviceGLES30::PrepareForPluginEvent()
+{
+    ApplyPendingScissor();
+    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+}
+
 void GfxDeviceGLES30::PresentFrame()
 {
+    // The shell's present may resolve with a blit, which the scissor test would clip.
+    ApplyPendingScissor();
     if (gles_record::g_Active)
         gles_record::RecordPresent(m_ColorPlaceholder->width, m_ColorPlaceholder->height);
     if (GetShellServicesGLES2().present)

@@ -42,7 +42,8 @@ public:
 
     // Differing state operations.
     void InvalidateState() override;
-    void PrepareForPluginEvent() override {}
+    // A plug-in finds the scissor test as the device last set it.
+    void PrepareForPluginEvent() override;
     void Clear(uint32_t clearFlags, const float color[4], float depth, int stencil) override;
     void SetBlendState(const DeviceBlendState* state, float alphaRef) override;
     void SetViewport(int x, int y, int width, int height) override;

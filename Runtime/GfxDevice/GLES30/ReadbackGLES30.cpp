@@ -46,6 +46,8 @@ GLenum SlotAttachment(int slot)
 
 bool GfxDeviceGLES30::CaptureScreenshot(int left, int bottom, int width, int height, uint8_t* rgba32)
 {
+    // Blits are clipped by the scissor test.
+    ApplyPendingScissor();
     if (!rgba32 || width <= 0 || height <= 0 || left < 0 || bottom < 0)
         return false;
     const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
@@ -119,6 +121,8 @@ bool GfxDeviceGLES30::ReadbackImage(ImageReference& image, int left, int bottom,
 void GfxDeviceGLES30::GrabIntoRenderTexture(RenderSurfaceHandle color, RenderSurfaceHandle, int x, int y, int width,
                                             int height)
 {
+    // Blits are clipped by the scissor test.
+    ApplyPendingScissor();
     RenderSurfaceGLES30* destination = static_cast<RenderSurfaceGLES30*>(color.object);
     if (!destination)
         return;

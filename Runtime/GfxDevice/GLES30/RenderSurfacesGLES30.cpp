@@ -554,6 +554,8 @@ void GfxDeviceGLES30::SetRenderTargets(int count, const RenderSurfaceHandle* col
 
 void GfxDeviceGLES30::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
+    // Blits are clipped by the scissor test.
+    ApplyPendingScissor();
     RenderSurfaceGLES30* from = static_cast<RenderSurfaceGLES30*>(source.object);
     RenderSurfaceGLES30* to = static_cast<RenderSurfaceGLES30*>(destination.object);
     if (!from || !to)
@@ -577,6 +579,8 @@ void GfxDeviceGLES30::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
 
 void GfxDeviceGLES30::ResolveDepthIntoTexture(RenderSurfaceHandle color, RenderSurfaceHandle depth)
 {
+    // Blits are clipped by the scissor test.
+    ApplyPendingScissor();
     RenderSurfaceGLES30* target = static_cast<RenderSurfaceGLES30*>(depth.object);
     if (!target)
         return;

@@ -342,7 +342,8 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     GfxDeviceStats& stats = m_Device.GetCurrentStats();
     stats.AddDrawTicks(NowTicks() - start);
     stats.AddDrawCall(PrimitiveCountGLES30(topology, static_cast<int>(count)), static_cast<int>(vertexCount));
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    // The index buffer stays bound for the next mesh, which mostly draws from the same one:
+    // every indexed draw of this device binds its own indices first (0 for CPU memory).
     for (StreamBuffers& s : m_StreamBuffers)
         if (DataBufferGLES30* buffer = s.buffers[s.current])
             buffer->MarkUsed();
@@ -708,10 +709,10 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
     m_Device.PrepareForDraw();
     ApplyVertexAttributes(description);
 
+    // A mesh draw may have left its index buffer bound: indices in CPU memory need none.
     const void* indices = nullptr;
-    if (m_IndexBuffer)
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer->GetName()));
-    else
+    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer ? m_IndexBuffer->GetName() : 0));
+    if (!m_IndexBuffer)
         indices = m_CpuIndices.empty() ? nullptr : m_CpuIndices.data();
     const GLsizei vertices = static_cast<GLsizei>(m_VertexCount);
     const GLsizei count = static_cast<GLsizei>(m_IndexCount);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -182,8 +183,61 @@ TEST(GfxDeviceGLES20, ScissorAndViewport)
     CallCounter counter;
     device->DisableScissor();
     device->DisableScissor();
-    EXPECT_EQ(counter.Calls(), 1u);
+    // The disable is owed to GL until something the test affects comes.
+    EXPECT_EQ(counter.Calls(), 0u);
     EXPECT_FALSE(device->IsScissorEnabled());
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_FALSE(device->IsScissorEnabled());
+}
+
+// Scissored passes one after another (a light's, then the next light's) keep the test on in
+// GL: only their rectangles reach it.
+TEST(GfxDeviceGLES20, ScissorBetweenScissoredPassesStaysOn)
+{
+    REQUIRE_DEVICE();
+    device->DisableScissor();
+    device->SetScissorRect(1, 2, 3, 4);
+    device->DisableScissor();
+    CallCounter counter;
+    device->SetScissorRect(5, 6, 7, 8);
+    EXPECT_EQ(counter.Calls(), 1u);
+    EXPECT_TRUE(device->IsScissorEnabled());
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLint box[4] = {};
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    EXPECT_EQ(box[0], 5);
+    EXPECT_EQ(box[3], 8);
+    device->DisableScissor();
+    device->InvalidateState();
+}
+
+// Whatever comes after a disable that is still owed finds the test off in GL: a draw, a
+// clear, the end of the frame, a plug-in, or code that takes GL over after InvalidateState.
+TEST(GfxDeviceGLES20, OwedScissorDisableReachesGLBeforeWhatItAffects)
+{
+    REQUIRE_DEVICE();
+    const float black[4] = {0, 0, 0, 1};
+    const std::pair<const char*, void (*)(GfxDeviceGLES20&)> cases[] = {
+        {"draw", [](GfxDeviceGLES20& d) { d.PrepareForDraw(); }},
+        {"clear", [](GfxDeviceGLES20& d) { const float c[4] = {0, 0, 0, 1}; d.Clear(1, c, 1.0f, 0); }},
+        {"end of frame", [](GfxDeviceGLES20& d) { d.EndFrame(); }},
+        {"plug-in", [](GfxDeviceGLES20& d) { d.PrepareForPluginEvent(); }},
+        {"invalidate", [](GfxDeviceGLES20& d) { d.InvalidateState(); }},
+    };
+    for (const auto& [name, after] : cases)
+    {
+        device->Clear(1, black, 1.0f, 0);
+        device->SetScissorRect(1, 2, 3, 4);
+        device->DisableScissor();
+        ASSERT_TRUE(glIsEnabled(GL_SCISSOR_TEST)) << name;
+        after(*device);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << name;
+        EXPECT_FALSE(device->IsScissorEnabled()) << name;
+    }
+    device->InvalidateState();
 }
 
 namespace

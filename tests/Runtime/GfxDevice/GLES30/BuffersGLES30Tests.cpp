@@ -356,6 +356,42 @@ TEST(GLES3VBO, DrawsFollowNewLayoutsBindingsAndStreamBuffers)
     device->DeleteVBO(vbo);
 }
 
+// A mesh leaves its index buffer bound for the next mesh; a chunk drawn from indices in CPU
+// memory after it binds none, so that its pointer is not taken for an offset into the mesh's.
+TEST(GLES3VBO, MeshIndicesStayBoundUntilAChunkFromCpuIndices)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    VBO* vbo = device->CreateVBO();
+    GLES3VBO* gles3 = static_cast<GLES3VBO*>(vbo);
+    std::vector<QuadVertex> vertices;
+    vbo->UpdateVertexData(QuadMesh(vertices, 2));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    vbo->UpdateIndexData(indexData);
+    const ShaderChannelBindings bindings = gles3_test::BindingsFor(kShaderChannelMaskVertex | kShaderChannelMaskColor);
+    const auto boundIndices = [] { return gles3_test::IntegerState(GL_ELEMENT_ARRAY_BUFFER_BINDING); };
+    vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 8);
+    ASSERT_NE(gles3->GetIndexBuffer(), nullptr);
+    EXPECT_EQ(boundIndices(), static_cast<GLint>(gles3->GetIndexBuffer()->GetName()));
+
+    DynamicGLES3VBO& dynamic = device->GetDynamicGLES3VBO();
+    const uint32_t mask = kShaderChannelMaskVertex | kShaderChannelMaskColor;
+    void* chunkVertices = nullptr;
+    void* chunkIndices = nullptr;
+    ASSERT_TRUE(dynamic.GetChunk(mask, 4, 6, kDrawIndexedTriangles, &chunkVertices, &chunkIndices));
+    std::memset(chunkVertices, 0, 4 * 16);
+    std::memcpy(chunkIndices, indices, sizeof(indices));
+    dynamic.ReleaseChunk(4, 6);
+    ASSERT_FALSE(dynamic.ChunkIndicesInBuffer());
+    dynamic.DrawChunk(gles3_test::BindingsFor(mask));
+    EXPECT_EQ(boundIndices(), 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteVBO(vbo);
+}
+
 TEST(DynamicGLES3VBO, ChunkPlacementKindsAndLimits)
 {
     REQUIRE_GLES3_DEVICE();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
@@ -145,6 +146,33 @@ TEST(GfxDeviceGLES30, BeginFrameClearsAWideBackBufferWhole)
     EXPECT_EQ(viewport[2], 10);
     device->EndFrame();
     ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+}
+
+// A scissor turned off stays on in GL until something it clips: the next clear and the
+// resolve of a screenshot cover the whole target again.
+TEST(GfxDeviceGLES30, AScissorTurnedOffNoLongerClipsClearsOrReadbacks)
+{
+    REQUIRE_GLES3_DEVICE();
+    const int size = gles3_test::kBackBufferSize;
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    device->SetScissorRect(0, 0, 4, 4);
+    device->DisableScissor();
+    const float green[4] = {0, 1, 0, 1};
+    device->Clear(1, green, 1.0f, 0);
+    EXPECT_EQ(gles3_test::Pixel(20, 20)[1], 255);
+    EXPECT_EQ(gles3_test::Pixel(20, 20)[2], 0);
+
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(size, size, 4));
+    gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
+    device->SetScissorRect(0, 0, 4, 4);
+    device->DisableScissor();
+    std::vector<uint8_t> pixels(static_cast<size_t>(size * size * 4));
+    ASSERT_TRUE(device->CaptureScreenshot(0, 0, size, size, pixels.data()));
+    const size_t at = (static_cast<size_t>(20) * size + 20) * 4;
+    EXPECT_EQ(pixels[at + 2], 255);
+    EXPECT_EQ(pixels[at + 3], 255);
+    ASSERT_TRUE(gles3_test::InstallBackBuffer(size, size, 1));
+    device->InvalidateState();
 }
 
 TEST(GfxDeviceGLES30, ImmediateVerticesGoToAPooledBufferFromFive)
