@@ -356,8 +356,8 @@ TEST(GLES3VBO, DrawsFollowNewLayoutsBindingsAndStreamBuffers)
     device->DeleteVBO(vbo);
 }
 
-// A mesh leaves its index buffer bound for the next mesh; a chunk drawn from indices in CPU
-// memory after it binds none, so that its pointer is not taken for an offset into the mesh's.
+// A mesh leaves its index buffer bound for the next mesh; a plug-in event and a chunk drawn from
+// indices in CPU memory after it bind none, so that its pointer is not taken for an offset into the mesh's.
 TEST(GLES3VBO, MeshIndicesStayBoundUntilAChunkFromCpuIndices)
 {
     REQUIRE_GLES3_DEVICE();
@@ -375,6 +375,12 @@ TEST(GLES3VBO, MeshIndicesStayBoundUntilAChunkFromCpuIndices)
     const auto boundIndices = [] { return gles3_test::IntegerState(GL_ELEMENT_ARRAY_BUFFER_BINDING); };
     vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 8);
     ASSERT_NE(gles3->GetIndexBuffer(), nullptr);
+    EXPECT_EQ(boundIndices(), static_cast<GLint>(gles3->GetIndexBuffer()->GetName()));
+    // Native code handed the context finds no index buffer bound.
+    device->PrepareForPluginEvent();
+    EXPECT_EQ(boundIndices(), 0);
+    device->RecoverFromPluginEvent();
+    vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 8);
     EXPECT_EQ(boundIndices(), static_cast<GLint>(gles3->GetIndexBuffer()->GetName()));
 
     DynamicGLES3VBO& dynamic = device->GetDynamicGLES3VBO();
