@@ -136,7 +136,7 @@ run movra_skinning_bench '^BM_(SkinPackedJobs|SkinGenericLoop)/'
 run movra_skin_pass_bench '^BM_SkinPass(Gpu|Cpu)'
 run movra_gfxdevice_metal_bench '^BM_(MetalFixedFunctionDrawConstants|MemcpyDrawConstants)$'
 run movra_animator_bench '^BM_(KelvoDenseEvaluate200|MemcpyDenseFrame200|KelvoStreamedForward200|AnimationCurveEvaluate200|KelvoNormalize|InverseSqrtNormalize|ValueArrayBlend4x300|MemcpyBlendInputs4x300|LocalToGlobal60|GlmMatrixChain60|DancerRetargetIKTwist|DancerLocalToGlobal|StateMachineEvaluateDancerBase|BlendTreeEvaluateDancerLocomotion|EvaluateControllerDancerHumanoid|EvaluateControllerDancerGeneric|ClipValuesToValueArrayWalk|MemcpyWalkValues)$'
-run movra_animator_bench '^BM_(UpdateAnimators100(Dancers|Cylinders)/workers:(0|4)|PlainCylinders100)$' "$reps" movra_animator_update_bench
+run movra_animator_bench '^BM_(UpdateAnimators100(Dancers|Cylinders)/workers:(0|4)|PlainCylinders100|PlainHumanoids100)$' "$reps" movra_animator_update_bench
 run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|CachedSegmentSlowTimes|UncachedSegmentSlowTimes)$'
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
 # A run of its own: the scenes share the engine's main physics scene with the rows above.
@@ -379,6 +379,9 @@ slower("TextMeshGenerator::Get, a hit among 500 cached layouts", "BM_TextMeshGen
 slower("100 generic animators (two swaying bones each), update with transform writes, 1 thread",
        "BM_UpdateAnimators100Cylinders/workers:0", "BM_PlainCylinders100",
        "a plain loop interpolating the same samples and writing the same local transforms", 4)
+slower("100 humanoid animators (a walk of twelve muscles, root and feet on 18 bones each), update with transform writes, 1 thread",
+       "BM_UpdateAnimators100Dancers/workers:0", "BM_PlainHumanoids100",
+       "a plain loop interpolating the same samples, retargeting them bone by bone and writing the same local transforms", 30)
 slower("NormalizeWidgetDepths over 2,000 widgets", "BM_NormalizeWidgetDepths2000", "BM_StableSortDepths2000",
        "std::stable_sort of their depths", 10)
 slower("a UI click dispatched up a 10-deep hierarchy to one handler (EventDispatch::ExecuteHierarchy)",

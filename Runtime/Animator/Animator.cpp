@@ -1158,13 +1158,14 @@ void Animator::ApplyRootMotionToScene()
     x.q = RotationOf(transform->GetRotation());
 }
 
-void Animator::SendAnimatorIK(int layer)
+bool Animator::SendAnimatorIK(int layer)
 {
     GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
     if (gameObject == nullptr || !gameObject->WillHandleMessage(kAnimatorIK))
-        return;
+        return false;
     MessageData data = MessageData::Int(layer);
     SendMessage(kAnimatorIK, data);
+    return true;
 }
 
 namespace

@@ -262,7 +262,8 @@ public:
     void WriteJob();
     void FireAnimationEvents();
     void ApplyRootMotionToScene();
-    void SendAnimatorIK(int layer);
+    // True when a component of the game object was sent the message.
+    bool SendAnimatorIK(int layer);
     bool HumanoidBound() const;
 
 private:

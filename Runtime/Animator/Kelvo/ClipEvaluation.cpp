@@ -125,11 +125,7 @@ Frames FrameLookup(const DenseClip& dense, float t)
 
 float EvaluateCurve(const DenseClip& dense, uint32_t curve, float t)
 {
-    const Frames frames = FrameLookup(dense, t);
-    const float* samples = dense.m_SampleArray.data();
-    const float a = samples[static_cast<size_t>(frames.i0) * dense.m_CurveCount + curve];
-    const float b = samples[static_cast<size_t>(frames.i1) * dense.m_CurveCount + curve];
-    return a + frames.r * (b - a);
+    return EvaluateCurveAt(dense, FrameLookup(dense, t), curve);
 }
 
 void EvaluateAll(const DenseClip& dense, float* values, float t)

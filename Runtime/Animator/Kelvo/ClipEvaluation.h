@@ -106,6 +106,14 @@ struct Frames
     float r;
 };
 Frames FrameLookup(const DenseClip& dense, float t);
+// One curve between the frames a lookup found: several curves at one time share the lookup.
+inline float EvaluateCurveAt(const DenseClip& dense, const Frames& frames, uint32_t curve)
+{
+    const float* samples = dense.m_SampleArray.data();
+    const float a = samples[static_cast<size_t>(frames.i0) * dense.m_CurveCount + curve];
+    const float b = samples[static_cast<size_t>(frames.i1) * dense.m_CurveCount + curve];
+    return a + frames.r * (b - a);
+}
 float EvaluateCurve(const DenseClip& dense, uint32_t curve, float t);
 void EvaluateAll(const DenseClip& dense, float* values, float t);
 } // namespace DenseClipOps

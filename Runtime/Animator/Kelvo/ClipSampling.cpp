@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "Runtime/Animator/Kelvo/ClipEvaluation.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 
 namespace Kelvo
@@ -31,11 +32,29 @@ xform SampleUnitScale(xform x)
 xform SampleSlots(const ClipMuscleConstant& clip, ClipMemory& memory, int first, float time)
 {
     float v[7] = {0, 0, 0, 0, 0, 0, 1};
+    const Clip& source = *clip.m_Clip;
+    const uint32_t streamed = source.m_StreamedClip.curveCount;
+    const DenseClip& dense = source.m_DenseClip;
+    // The dense slots share one frame lookup.
+    DenseClipOps::Frames frames{};
+    bool found = false;
     for (int k = 0; k < 7; ++k)
     {
         const int32_t curve = clip.m_IndexArray[static_cast<size_t>(first + k)];
-        if (curve != -1)
-            v[k] = KelvoEvaluateClipCurve(*clip.m_Clip, time, memory, static_cast<uint32_t>(curve));
+        if (curve == -1)
+            continue;
+        const uint32_t index = static_cast<uint32_t>(curve);
+        if (index >= streamed && index - streamed < dense.m_CurveCount)
+        {
+            if (!found)
+            {
+                frames = DenseClipOps::FrameLookup(dense, time);
+                found = true;
+            }
+            v[k] = DenseClipOps::EvaluateCurveAt(dense, frames, index - streamed);
+        }
+        else
+            v[k] = KelvoEvaluateClipCurve(source, time, memory, index);
     }
     xform x;
     x.t = {v[0], v[1], v[2], 0};

@@ -834,14 +834,31 @@ void Human::TransferTwist(const Human& human, SkeletonPose& localPose, SkeletonP
         return;
     xform* work = workPose.m_X.Get();
     xform* local = localPose.m_X.Get();
-    work[HuParent(human, n)].q = {0, 0, 0, 1};
-    SkeletonPose::LocalToGlobalRotationChain(skeleton, localPose, workPose, c, n);
+    const int32_t p = HuParent(human, n);
+    work[p].q = {0, 0, 0, 1};
+    // A child straight under the bone (every limb of a human skeleton) takes the chain walks'
+    // products in place, in their order.
+    const bool direct = HuParent(human, c) == n;
+    if (direct)
+    {
+        work[n].q = Normalize(QuatMul(work[p].q, local[n].q));
+        work[c].q = Normalize(QuatMul(work[n].q, local[c].q));
+    }
+    else
+        SkeletonPose::LocalToGlobalRotationChain(skeleton, localPose, workPose, c, n);
     const float4 kept = work[c].q;
     const float4 previous = local[n].q;
     float4 values = Skeleton::GetNodeAxesValues(skeleton, localPose, n);
     values.x *= factor.x;
     Skeleton::SetNodeAxesValues(skeleton, localPose, values, n);
     Skeleton::AlignBoneAxis(skeleton, previous, local[n].q, n);
+    if (direct)
+    {
+        work[n].q = Normalize(QuatMul(work[p].q, local[n].q));
+        work[c].q = kept;
+        local[c].q = Normalize(QuatMul(QuatConj(work[n].q), kept));
+        return;
+    }
     HuRotationChainAbove(skeleton, localPose, workPose, c, n);
     work[c].q = kept;
     SkeletonPose::GlobalToLocalRotationChain(skeleton, workPose, localPose, c, c);

@@ -256,12 +256,12 @@ TEST_F(AnimatorComponentTest, AScriptWithOnAnimatorMoveMovesTheObjectItself)
 
     // "OnAnimatorIK" carries the layer and reaches only a game object that handles it.
     AnimatorMessagesHeard().clear();
-    animator->SendAnimatorIK(2);
+    EXPECT_TRUE(animator->SendAnimatorIK(2));
     EXPECT_EQ(AnimatorMessagesHeard(), (std::vector<std::string>{"ik 2"}));
     GameObject* other = Make("Other", nullptr);
     Animator* quiet = AddAnimator(other, controller);
     AnimatorMessagesHeard().clear();
-    quiet->SendAnimatorIK(0);
+    EXPECT_FALSE(quiet->SendAnimatorIK(0)) << "nobody heard it";
     EXPECT_TRUE(AnimatorMessagesHeard().empty());
 }
 

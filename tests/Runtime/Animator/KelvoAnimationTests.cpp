@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -700,6 +701,22 @@ TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
     }
     layer.m_IKPass = wasIK;
     DestroyObjectImmediately(made[0]);
+}
+
+TEST_F(DancerWorkersTest, AnIKLayerWithoutAReceiverPosesTheDancersAsALayerWithoutIK)
+{
+    // Nobody can set goals between the stages, so the IK layer's pass gives the same
+    // transforms, bit for bit, as no pass.
+    LayerConstant& layer = *const_cast<LayerConstant*>(m_Controller->GetControllerConstant()->Layer(0));
+    const bool wasIK = layer.m_IKPass;
+    layer.m_IKPass = true;
+    const std::vector<float> withIK = RunDancers(0);
+    layer.m_IKPass = false;
+    const std::vector<float> without = RunDancers(0);
+    layer.m_IKPass = wasIK;
+    ASSERT_FALSE(withIK.empty());
+    ASSERT_EQ(withIK.size(), without.size());
+    EXPECT_EQ(std::memcmp(withIK.data(), without.data(), withIK.size() * sizeof(float)), 0);
 }
 
 TEST_F(DancerWorkersTest, SamplingAClipWithoutMusclesStandsAHumanoidInItsDefaultPose)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -381,6 +382,38 @@ TEST(RootMotionTest, MissingRotationScalarDefaultsToOne)
     EXPECT_EQ(root.t.x, 0.0f);
     EXPECT_FALSE(HasMotionCurves(*clip));
     EXPECT_EQ(GetClipCurveCount(*clip), 3u);
+}
+
+TEST(RootMotionTest, SlotsSampledTogetherMatchEachCurveSampledAlone)
+{
+    // Seven dense curves over four frames; the root slots take them out of order and leave one
+    // slot unmapped (its default stays), at times inside, on and past the frames.
+    ControllerBuilder b;
+    std::vector<std::vector<float>> frames;
+    for (int f = 0; f < 4; ++f)
+    {
+        std::vector<float> row;
+        for (int c = 0; c < 7; ++c)
+            row.push_back(std::sin(0.7f * static_cast<float>(f) + 1.3f * static_cast<float>(c)));
+        frames.push_back(row);
+    }
+    ClipMuscleConstant* clip = DenseMuscleClip(b.arena, 7, frames, 30.0f, false);
+    const int32_t curves[7] = {3, 0, 6, 1, -1, 5, 2};
+    for (int k = 0; k < 7; ++k)
+        clip->m_IndexArray[static_cast<size_t>(7 + k)] = curves[k];
+    ClipMemory* memory = ClipMemory::Create(*clip->m_Clip, 7, b.arena);
+    for (float t : {-0.2f, 0.0f, 0.0123f, 1.0f / 30.0f, 0.07f, 0.1f, 0.5f})
+    {
+        float v[7] = {0, 0, 0, 0, 0, 0, 1};
+        for (int k = 0; k < 7; ++k)
+            if (curves[k] != -1)
+                v[k] = KelvoEvaluateClipCurve(*clip->m_Clip, t, *memory, static_cast<uint32_t>(curves[k]));
+        const xform root = EvaluateClipRootX(*clip, *memory, t);
+        const float4 q = Normalize({v[3], v[4], v[5], v[6]});
+        const float expected[8] = {v[0], v[1], v[2], 0.0f, q.x, q.y, q.z, q.w};
+        const float got[8] = {root.t.x, root.t.y, root.t.z, root.t.w, root.q.x, root.q.y, root.q.z, root.q.w};
+        EXPECT_EQ(std::memcmp(expected, got, sizeof(got)), 0) << "at " << t;
+    }
 }
 
 // A generic clip moving its root motion bone: curves 0-6 are the motion slots.
