@@ -68,8 +68,9 @@ template <class T, class Set> void Renumber(std::vector<T*>& items, Set set)
 
 // The enabled ones of the found objects of a type, active in the hierarchy (XUITools::GetActive).
 // The search returns an array of T holding only components whose game object is active in the
-// hierarchy, so each item is a T and its game object's activity was asked already: what is left
-// to ask is the object's life and whether it is enabled.
+// hierarchy, so each item is a T and its game object's activity was asked already. Each is the
+// wrapper of an object the search has just found live, so what is left to ask is whether it is
+// enabled.
 template <class T> std::vector<T*> ActiveOfType()
 {
     std::vector<T*> result;
@@ -81,7 +82,7 @@ template <class T> std::vector<T*> ActiveOfType()
     {
         if (i + kPrefetchAhead < found->length)
             Prefetch(found->Items()[i + kPrefetchAhead]);
-        if (T* item = found->Items()[i]; ToolAlive(item) && item->get_enabled())
+        if (T* item = found->Items()[i]; item != nullptr && item->get_enabled())
             result.push_back(item);
     }
     return result;
@@ -138,6 +139,8 @@ struct PanelDepthKey
 // comparison as the comparer would, so the algorithm makes the same moves.
 void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
 {
+    if (widgets.size() < 2)
+        return;
     std::vector<PanelDepthKey> keys;
     keys.reserve(widgets.size());
     // Neighbours mostly share their panel and material: each is asked once per run of them.
@@ -210,6 +213,48 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
             return uint64_t(0);
         return static_cast<uint64_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
     };
+    // Narrower still where the fields allow: the depth as its offset from the smallest and each
+    // field in the bits its range needs, all in 32 bits beside the widget's place, so that the
+    // sort moves 8 bytes a widget and compares one 32-bit number.
+    int64_t lowest = keys[0].depth;
+    int64_t highest = keys[0].depth;
+    for (const PanelDepthKey& k : keys)
+    {
+        lowest = std::min<int64_t>(lowest, k.depth);
+        highest = std::max<int64_t>(highest, k.depth);
+    }
+    auto bitsFor = [](uint64_t values) {
+        int bits = 0;
+        while (bits < 64 && (uint64_t(1) << bits) < values)
+            ++bits;
+        return bits;
+    };
+    const int depthWidth = bitsFor(static_cast<uint64_t>(highest - lowest) + 1);
+    const int materialWidth = bitsFor(materials.size());
+    if (bitsFor(panels.size()) + depthWidth + materialWidth <= 32)
+    {
+        struct CompactKey
+        {
+            uint32_t order;
+            uint32_t place;
+        };
+        std::vector<CompactKey> compact;
+        compact.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const PanelDepthKey& k = keys[i];
+            const uint64_t order =
+                (rankOf(panels, {k.panelDepth, k.panelId}) << depthWidth | static_cast<uint64_t>(k.depth - lowest))
+                    << materialWidth |
+                rankOf(materials, {k.materialDead, k.materialId});
+            compact.push_back(CompactKey{static_cast<uint32_t>(order), static_cast<uint32_t>(i)});
+        }
+        std::sort(compact.begin(), compact.end(),
+                  [](const CompactKey& a, const CompactKey& b) { return a.order < b.order; });
+        for (size_t i = 0; i < compact.size(); ++i)
+            widgets[i] = keys[compact[i].place].widget;
+        return;
+    }
     std::vector<std::pair<uint64_t, UIWidget*>> packed;
     packed.reserve(keys.size());
     for (const PanelDepthKey& k : keys)
@@ -232,14 +277,14 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
 class RefileWidgetSet
 {
 public:
-    void Fill(const std::vector<UIWidget*>& widgets)
+    void Fill(UIWidget* const* widgets, size_t count)
     {
         size_t capacity = 16;
-        while (capacity < widgets.size() * 2)
+        while (capacity < count * 2)
             capacity *= 2;
         m_Slots.assign(capacity, Slot{});
         m_Mask = capacity - 1;
-        for (size_t i = 0; i < widgets.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
         {
             size_t at = Home(widgets[i]);
             while (m_Slots[at].widget != nullptr && m_Slots[at].widget != widgets[i])
@@ -305,10 +350,13 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     struct PanelRun
     {
         UIPanel* panel;
-        std::vector<UIWidget*> changed;  // in the order they are renumbered
-        RefileWidgetSet members;          // the same, for lookups; made once per run
+        size_t first;            // its widgets in `changed`, in the order they are renumbered
+        size_t count;
+        RefileWidgetSet members;  // the same, for lookups; made once per run
     };
     std::vector<PanelRun> runs;
+    std::vector<UIWidget*> changed;
+    changed.reserve(widgets.size());
     UIPanel* asked = nullptr;
     bool askedAlive = false;
     for (size_t i = 0; i < widgets.size(); ++i)
@@ -324,8 +372,9 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         if (!askedAlive)
             continue;
         if (runs.empty() || runs.back().panel != w->panel)
-            runs.push_back(PanelRun{w->panel, {}, {}});
-        runs.back().changed.push_back(w);
+            runs.push_back(PanelRun{w->panel, changed.size(), 0, {}});
+        changed.push_back(w);
+        ++runs.back().count;
     }
     for (size_t r = 0; r < runs.size(); ++r)
     {
@@ -345,10 +394,10 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
                 return false;
         }
         RefileWidgetSet& members = runs[r].members;
-        members.Fill(runs[r].changed);
+        members.Fill(changed.data() + runs[r].first, runs[r].count);
         for (int32_t i = 0; i < list->count; ++i)
             members.Contains(items[i], true);
-        if (!members.EachSeenOnce(runs[r].changed.size()))
+        if (!members.EachSeenOnce(runs[r].count))
             return false;
     }
 
@@ -407,7 +456,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     {
         GrowList<UIWidget*>* list = run.panel->widgets;
         UIWidget** items = list->items->Items();
-        const std::vector<UIWidget*>& changed = run.changed;
+        UIWidget* const* runChanged = changed.data() + run.first;
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;
@@ -418,12 +467,12 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
             UIWidget* kept = items[i];
             if (run.members.Contains(kept, false))
                 continue;
-            while (next < changed.size() && UIWidget::CompareByDepthAndMaterial(changed[next], kept) == -1)
-                merged.push_back(changed[next++]);
+            while (next < run.count && UIWidget::CompareByDepthAndMaterial(runChanged[next], kept) == -1)
+                merged.push_back(runChanged[next++]);
             merged.push_back(kept);
         }
-        while (next < changed.size())
-            merged.push_back(changed[next++]);
+        while (next < run.count)
+            merged.push_back(runChanged[next++]);
         std::copy(merged.begin(), merged.end(), items);
     }
     return true;
