@@ -83,6 +83,11 @@ public:
     void Collect(ScriptingClassPtr klass, std::vector<FiledBehaviour>& out)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        size_t total = out.size();
+        for (const List& list : m_Lists)
+            if (!list.objects.empty() && ScriptApi::IsSubclassOf(list.klass, klass))
+                total += list.objects.size();
+        out.reserve(total);
         size_t sources = 0;
         for (size_t index = 0; index < m_Lists.size(); ++index)
         {
