@@ -68,9 +68,8 @@ template <class T, class Set> void Renumber(std::vector<T*>& items, Set set)
 
 // The enabled ones of the found objects of a type, active in the hierarchy (XUITools::GetActive).
 // The search returns an array of T holding only components whose game object is active in the
-// hierarchy, so each item is a T and its game object's activity was asked already. Each is the
-// wrapper of an object the search has just found live, so what is left to ask is whether it is
-// enabled.
+// hierarchy, so each item is a T and its game object's activity was asked already: what is left
+// to ask is the object's life and whether it is enabled.
 template <class T> std::vector<T*> ActiveOfType()
 {
     std::vector<T*> result;
@@ -82,7 +81,9 @@ template <class T> std::vector<T*> ActiveOfType()
     {
         if (i + kPrefetchAhead < found->length)
             Prefetch(found->Items()[i + kPrefetchAhead]);
-        if (T* item = found->Items()[i]; item != nullptr && item->get_enabled())
+        // A wrapper bound to its object is alive; only an unbound one needs the full question.
+        if (T* item = found->Items()[i];
+            item != nullptr && (item->m_CachedPtr != nullptr || ToolAlive(item)) && item->get_enabled())
             result.push_back(item);
     }
     return result;
