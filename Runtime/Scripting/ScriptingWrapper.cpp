@@ -39,6 +39,14 @@ void SetCachedPtr(void* managed, void* native)
 }
 int32_t GetInstanceId(void* managed) { return ScriptApi::GetInstanceID(static_cast<ScriptingObjectPtr>(managed)); }
 
+// A filed script behaviour: the object and its behaviour view, asked once when it is filed
+// (none for a subclass's own class ID, which a search treats as a plain component).
+struct FiledBehaviour
+{
+    ::Object* object;
+    MovraBehaviour* behaviour;
+};
+
 // The script behaviours with a managed instance, filed by the instance's class as wrappers are
 // bound and unbound (an object's destruction unbinds its wrapper), so that a search for a
 // script class reads the lists of that class and its subclasses instead of asking every
@@ -63,15 +71,23 @@ public:
             m_Lists.push_back(List{klass, {}, true});
         List& list = m_Lists[index];
         list.sorted = list.sorted && (list.objects.empty() ||
-                                      list.objects.back()->GetInstanceID() < object->GetInstanceID());
+                                      list.objects.back().object->GetInstanceID() < object->GetInstanceID());
         m_Where[object] = Place{static_cast<uint32_t>(index), static_cast<uint32_t>(list.objects.size())};
-        list.objects.push_back(object);
+        MovraBehaviour* behaviour = object->GetClassID() == kWrapperMovraBehaviourClassId
+                                        ? dynamic_cast<MovraBehaviour*>(object)
+                                        : nullptr;
+        list.objects.push_back(FiledBehaviour{object, behaviour});
     }
 
     // The filed behaviours whose instance is of `klass` or a subclass, in instance-id order.
-    void Collect(ScriptingClassPtr klass, std::vector<::Object*>& out)
+    void Collect(ScriptingClassPtr klass, std::vector<FiledBehaviour>& out)
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
+        size_t total = out.size();
+        for (const List& list : m_Lists)
+            if (!list.objects.empty() && ScriptApi::IsSubclassOf(list.klass, klass))
+                total += list.objects.size();
+        out.reserve(total);
         size_t sources = 0;
         for (size_t index = 0; index < m_Lists.size(); ++index)
         {
@@ -80,9 +96,9 @@ public:
                 continue;
             Sort(list, static_cast<uint32_t>(index));
             // Only objects in the instance-id table are found (an unregistered one has id 0).
-            for (::Object* object : list.objects)
-                if (object->GetInstanceID() != 0)
-                    out.push_back(object);
+            for (const FiledBehaviour& filed : list.objects)
+                if (filed.object->GetInstanceID() != 0)
+                    out.push_back(filed);
             ++sources;
         }
         if (sources > 1)
@@ -93,7 +109,7 @@ private:
     struct List
     {
         ScriptingClassPtr klass;
-        std::vector<::Object*> objects;
+        std::vector<FiledBehaviour> objects;
         bool sorted;
     };
     struct Place
@@ -102,16 +118,19 @@ private:
         uint32_t slot;
     };
 
-    static bool ByInstanceID(const ::Object* a, const ::Object* b) { return a->GetInstanceID() < b->GetInstanceID(); }
+    static bool ByInstanceID(const FiledBehaviour& a, const FiledBehaviour& b)
+    {
+        return a.object->GetInstanceID() < b.object->GetInstanceID();
+    }
 
     // The first read of each object in a search: the objects are asked for ahead of the walk,
     // so that their lines arrive together instead of one miss after another.
-    static bool InInstanceIdOrder(const std::vector<::Object*>& objects)
+    static bool InInstanceIdOrder(const std::vector<FiledBehaviour>& objects)
     {
         for (size_t i = 0; i < objects.size(); ++i)
         {
             if (i + kSearchPrefetchAhead < objects.size())
-                __builtin_prefetch(objects[i + kSearchPrefetchAhead]);
+                __builtin_prefetch(objects[i + kSearchPrefetchAhead].object);
             if (i > 0 && ByInstanceID(objects[i], objects[i - 1]))
                 return false;
         }
@@ -125,12 +144,12 @@ private:
             return;
         List& list = m_Lists[it->second.list];
         const uint32_t slot = it->second.slot;
-        ::Object* moved = list.objects.back();
+        const FiledBehaviour moved = list.objects.back();
         list.objects[slot] = moved;
         list.objects.pop_back();
-        if (moved != object)
+        if (moved.object != object)
         {
-            m_Where[moved].slot = slot;
+            m_Where[moved.object].slot = slot;
             list.sorted = false;
         }
         m_Where.erase(it);
@@ -143,7 +162,7 @@ private:
             return;
         std::sort(list.objects.begin(), list.objects.end(), ByInstanceID);
         for (uint32_t slot = 0; slot < list.objects.size(); ++slot)
-            m_Where[list.objects[slot]] = Place{index, slot};
+            m_Where[list.objects[slot].object] = Place{index, slot};
         list.sorted = true;
     }
 
@@ -167,6 +186,23 @@ void WrapperChanged(::Object* object, void* previous, void* managed)
 const ScriptingObjectCallbacks kCallbacks = {&CreateHandle, &FreeHandle, &GetCachedPtr, &SetCachedPtr,
                                              &GetInstanceId};
 
+// Whether a component belongs to the loaded scenes' visible, live set; `behaviour` is its script
+// behaviour view when its class is the script behaviour class itself, else null.
+bool ComponentCountsInScenes(::Object* object, MovraBehaviour* behaviour)
+{
+    if ((object->GetHideFlags() & kHideFlagDontSave) != 0)
+        return false;
+    if (behaviour != nullptr && behaviour->IsDestroying())
+        return false;
+    // Components carry no destruction mark of their own: one of a game object being
+    // destroyed is being destroyed with it.
+    Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
+    if (gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive())
+        return true;
+    // A scriptable object lives outside the scenes' hierarchy and always counts.
+    return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
+}
+
 // Whether an object belongs to the loaded scenes' visible, live set. `component` tells that the
 // object's class is known to derive from Component, so that its class is not asked again.
 bool CountsInScenes(::Object* object, bool component)
@@ -179,20 +215,9 @@ bool CountsInScenes(::Object* object, bool component)
         return !gameObject->IsDestroying() && gameObject->IsActive();
     }
     if (component || IsDerivedFrom(object->GetClassID(), Movra::Component::kClassId))
-    {
-        MovraBehaviour* behaviour = object->GetClassID() == kWrapperMovraBehaviourClassId
-                                        ? dynamic_cast<MovraBehaviour*>(object)
-                                        : nullptr;
-        if (behaviour != nullptr && behaviour->IsDestroying())
-            return false;
-        // Components carry no destruction mark of their own: one of a game object being
-        // destroyed is being destroyed with it.
-        Movra::GameObject* gameObject = static_cast<Movra::Component*>(object)->GetGameObject();
-        if (gameObject != nullptr && !gameObject->IsDestroying() && gameObject->IsActive())
-            return true;
-        // A scriptable object lives outside the scenes' hierarchy and always counts.
-        return behaviour != nullptr && behaviour->GetScriptKind() == kScriptKindScriptableObject;
-    }
+        return ComponentCountsInScenes(object, object->GetClassID() == kWrapperMovraBehaviourClassId
+                                                   ? dynamic_cast<MovraBehaviour*>(object)
+                                                   : nullptr);
     return true;
 }
 } // namespace
@@ -285,40 +310,48 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
         return nullptr;
     }
     // In instance-id order, straight from the class lists (no lookup per object); a script
-    // class reads only its own behaviours and its subclasses'.
+    // class reads only its own behaviours and its subclasses', with their behaviour views.
     std::vector<::Object*> objects;
+    std::vector<FiledBehaviour> filedObjects;
     const bool filed = classID == kWrapperMovraBehaviourClassId;
     if (filed)
-        FiledScriptBehaviours().Collect(klass, objects);
+        FiledScriptBehaviours().Collect(klass, filedObjects);
     else
         FindAllObjectsOfClass(classID, &objects, true);
+    const size_t count = filed ? filedObjects.size() : objects.size();
+    auto objectAt = [&](size_t i) { return filed ? filedObjects[i].object : objects[i]; };
 
     // Wrappers stay alive through the handles of their objects while they are collected here.
     ScriptingObjectPtr stackCandidates[kStackCandidates];
     std::vector<ScriptingObjectPtr> heapCandidates;
     ScriptingObjectPtr* candidates = stackCandidates;
-    if (objects.size() > kStackCandidates)
+    if (count > kStackCandidates)
     {
-        heapCandidates.resize(objects.size());
+        heapCandidates.resize(count);
         candidates = heapCandidates.data();
     }
     size_t kept = 0;
     // Every object found is of the class or a subclass, so all are components or none is.
     const bool components = mode == kFindObjectsInScenes && IsDerivedFrom(classID, Movra::Component::kClassId);
-    for (size_t i = 0; i < objects.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        ::Object* object = objects[i];
+        ::Object* object = objectAt(i);
         // A component's game object is read next to it, and is seldom in the cache: the link to
         // it is asked for two strides ahead, the game object's flags one stride ahead.
-        if (components && i + 2 * kSearchPrefetchAhead < objects.size())
-            __builtin_prefetch(
-                &static_cast<Movra::Component*>(objects[i + 2 * kSearchPrefetchAhead])->GetGameObjectPtr());
-        if (components && i + kSearchPrefetchAhead < objects.size())
+        if (components && i + 2 * kSearchPrefetchAhead < count)
+            __builtin_prefetch(&static_cast<Movra::Component*>(objectAt(i + 2 * kSearchPrefetchAhead))->GetGameObjectPtr());
+        if (components && i + kSearchPrefetchAhead < count)
             if (const Movra::GameObject* gameObject =
-                    static_cast<Movra::Component*>(objects[i + kSearchPrefetchAhead])->GetGameObjectIfResolved())
+                    static_cast<Movra::Component*>(objectAt(i + kSearchPrefetchAhead))->GetGameObjectIfResolved())
                 __builtin_prefetch(gameObject->GetFlagsAddress());
-        if (mode == kFindObjectsInScenes && !CountsInScenes(object, components))
-            continue;
+        if (mode == kFindObjectsInScenes)
+        {
+            // A filed behaviour's view was taken when it was filed.
+            const bool counts = filed ? ComponentCountsInScenes(object, filedObjects[i].behaviour)
+                                      : CountsInScenes(object, components);
+            if (!counts)
+                continue;
+        }
         // A filed behaviour's wrapper is of its list's class, which was matched already.
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
         if (wrapper == nullptr || (!filed && !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), klass)))

@@ -303,9 +303,42 @@ UIDrawCall* UIPanel::AddWidget(UIWidget* widget)
     return AssignDrawCall(widget);
 }
 
+namespace
+{
+// Where GrowList::Remove would find a live widget: the first entry equal to it by the engine's
+// object equality. A live entry equals it only when it has the same instance ID, so entries are
+// told apart by identity and ID, and only an entry with the same ID is asked the full question.
+int32_t IndexOfLiveWidget(GrowList<UIWidget*>* list, UIWidget* widget)
+{
+    if (list->items == nullptr)
+        return -1;
+    const int32_t id = widget->GetInstanceID();
+    UIWidget** items = list->items->Items();
+    for (int32_t i = 0; i < list->count; ++i)
+    {
+        UIWidget* entry = items[i];
+        if (entry == widget)
+            return i;
+        if (entry != nullptr && entry->GetInstanceID() == id && entry->Equals(widget))
+            return i;
+    }
+    return -1;
+}
+} // namespace
+
 void UIPanel::RemoveWidget(UIWidget* widget)
 {
-    if (widgets->Remove(widget) && RectAlive(widget->drawCall))
+    bool removed = false;
+    if (RectAlive(widget))
+    {
+        const int32_t at = IndexOfLiveWidget(widgets, widget);
+        if (at >= 0)
+            widgets->RemoveAt(at);
+        removed = at >= 0;
+    }
+    else
+        removed = widgets->Remove(widget);
+    if (removed && RectAlive(widget->drawCall))
     {
         widget->drawCall->isDirty = true;
         widget->drawCall = nullptr;

@@ -81,7 +81,9 @@ template <class T> std::vector<T*> ActiveOfType()
     {
         if (i + kPrefetchAhead < found->length)
             Prefetch(found->Items()[i + kPrefetchAhead]);
-        if (T* item = found->Items()[i]; ToolAlive(item) && item->get_enabled())
+        // A wrapper bound to its object is alive; only an unbound one needs the full question.
+        if (T* item = found->Items()[i];
+            item != nullptr && (item->m_CachedPtr != nullptr || ToolAlive(item)) && item->get_enabled())
             result.push_back(item);
     }
     return result;
@@ -109,45 +111,63 @@ tressel::ArrayOf<Vector3>* ViewPoints(MovraEngine::Camera* camera, float depth, 
     }
     return s_ToolSides;
 }
-// What CompareByPanelAndDepth compares, read once per widget. Only for widgets whose panels are
-// all alive: a dead or missing panel compares equal to every panel, which no key can express.
-struct PanelDepthKey
+// What CompareByPanelAndDepth compares of a widget, read once: its depth and the runs of
+// neighbours sharing a panel and a material it belongs to. Only for widgets whose panels are all
+// alive: a dead or missing panel compares equal to every panel, which no key can express.
+struct WidgetSortKey
 {
-    int32_t panelDepth;
-    int32_t panelId;
     int32_t depth;
-    int32_t materialDead;  // a missing or destroyed material sorts after every live one
-    int32_t materialId;
+    uint32_t panelRun;
+    uint32_t materialRun;
     UIWidget* widget;
-
-    bool operator<(const PanelDepthKey& o) const
-    {
-        if (panelDepth != o.panelDepth)
-            return panelDepth < o.panelDepth;
-        if (panelId != o.panelId)
-            return panelId < o.panelId;
-        if (depth != o.depth)
-            return depth < o.depth;
-        if (materialDead != o.materialDead)
-            return materialDead < o.materialDead;
-        return materialId < o.materialId;
-    }
 };
+
+// A panel's (depth, instance ID) or a material's (dead, instance ID), ordered as the comparer
+// orders them: a missing or destroyed material sorts after every live one.
+using OrderPair = std::pair<int32_t, int32_t>;
+
+// Each run's rank among the distinct pairs: equal pairs get equal ranks and the order is kept.
+std::vector<uint32_t> RanksOfRuns(const std::vector<OrderPair>& runs, size_t& distinct)
+{
+    if (runs.size() == 1)
+    {
+        distinct = 1;
+        return {0};
+    }
+    std::vector<OrderPair> sorted(runs);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    distinct = sorted.size();
+    std::vector<uint32_t> ranks(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r)
+        ranks[r] = static_cast<uint32_t>(std::lower_bound(sorted.begin(), sorted.end(), runs[r]) - sorted.begin());
+    return ranks;
+}
+
+int BitsFor(uint64_t values)
+{
+    int bits = 0;
+    while (bits < 64 && (uint64_t(1) << bits) < values)
+        ++bits;
+    return bits;
+}
 
 // Sorts as std::sort with CompareByPanelAndDepth does, ties included: the keys answer every
 // comparison as the comparer would, so the algorithm makes the same moves.
 void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
 {
-    std::vector<PanelDepthKey> keys;
+    if (widgets.size() < 2)
+        return;
+    std::vector<WidgetSortKey> keys;
     keys.reserve(widgets.size());
     // Neighbours mostly share their panel and material: each is asked once per run of them.
+    std::vector<OrderPair> panelRuns;
+    std::vector<OrderPair> materialRuns;
     UIPanel* panel = nullptr;
-    int32_t panelDepth = 0;
-    int32_t panelId = 0;
     MovraEngine::Material* material = nullptr;
     bool materialRead = false;
-    int32_t materialDead = 1;
-    int32_t materialId = 0;
+    int32_t lowest = std::numeric_limits<int32_t>::max();
+    int32_t highest = std::numeric_limits<int32_t>::min();
     for (size_t i = 0; i < widgets.size(); ++i)
     {
         UIWidget* w = widgets[i];
@@ -162,8 +182,7 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
                 return;
             }
             panel = w->panel;
-            panelDepth = panel->mDepth;
-            panelId = panel->GetInstanceID();
+            panelRuns.emplace_back(panel->mDepth, panel->GetInstanceID());
         }
         MovraEngine::Material* m = w->get_material();
         if (m != material || !materialRead)
@@ -171,52 +190,69 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
             material = m;
             materialRead = true;
             const bool live = RectAlive(m);
-            materialDead = live ? 0 : 1;
-            materialId = live ? m->GetInstanceID() : 0;
+            materialRuns.emplace_back(live ? 0 : 1, live ? m->GetInstanceID() : 0);
         }
-        keys.push_back(PanelDepthKey{panelDepth, panelId, w->depth, materialDead, materialId, w});
+        const int32_t depth = w->depth;
+        lowest = std::min(lowest, depth);
+        highest = std::max(highest, depth);
+        keys.push_back(WidgetSortKey{depth, static_cast<uint32_t>(panelRuns.size() - 1),
+                                     static_cast<uint32_t>(materialRuns.size() - 1), w});
     }
-    // The same order as one 64-bit number per widget: the panels' (depth, id) and the materials'
-    // (dead, id) pairs replaced by their ranks among the distinct ones. Equal keys stay equal and
-    // every comparison answers as before, so the sort still makes the same moves, on half the
-    // bytes and with one compare each.
-    std::vector<std::pair<int32_t, int32_t>> panels;
-    std::vector<std::pair<int32_t, int32_t>> materials;
-    panels.reserve(8);
-    materials.reserve(8);
-    for (const PanelDepthKey& k : keys)
+    // The same order as one number per widget: the panels' and the materials' pairs replaced by
+    // their ranks, the depth by its offset from the smallest, each in the bits its range needs.
+    size_t panelCount = 0;
+    size_t materialCount = 0;
+    const std::vector<uint32_t> panelRanks = RanksOfRuns(panelRuns, panelCount);
+    const std::vector<uint32_t> materialRanks = RanksOfRuns(materialRuns, materialCount);
+    const int depthWidth = BitsFor(static_cast<uint64_t>(int64_t(highest) - int64_t(lowest)) + 1);
+    const int materialWidth = BitsFor(materialCount);
+    if (BitsFor(panelCount) + depthWidth + materialWidth <= 32)
     {
-        const std::pair<int32_t, int32_t> panel(k.panelDepth, k.panelId);
-        const std::pair<int32_t, int32_t> material(k.materialDead, k.materialId);
-        if (panels.empty() || panels.back() != panel)
-            panels.push_back(panel);
-        if (materials.empty() || materials.back() != material)
-            materials.push_back(material);
+        // The order in 32 bits beside the widget's place: the sort moves 8 bytes a widget and
+        // compares only the order.
+        struct CompactKey
+        {
+            uint32_t order;
+            uint32_t place;
+        };
+        std::vector<CompactKey> compact;
+        compact.reserve(keys.size());
+        for (size_t i = 0; i < keys.size(); ++i)
+        {
+            const WidgetSortKey& k = keys[i];
+            const uint64_t order = (uint64_t(panelRanks[k.panelRun]) << depthWidth |
+                                    static_cast<uint64_t>(int64_t(k.depth) - int64_t(lowest)))
+                                       << materialWidth |
+                                   materialRanks[k.materialRun];
+            compact.push_back(CompactKey{static_cast<uint32_t>(order), static_cast<uint32_t>(i)});
+        }
+        std::sort(compact.begin(), compact.end(),
+                  [](const CompactKey& a, const CompactKey& b) { return a.order < b.order; });
+        for (size_t i = 0; i < compact.size(); ++i)
+            widgets[i] = keys[compact[i].place].widget;
+        return;
     }
-    std::sort(panels.begin(), panels.end());
-    panels.erase(std::unique(panels.begin(), panels.end()), panels.end());
-    std::sort(materials.begin(), materials.end());
-    materials.erase(std::unique(materials.begin(), materials.end()), materials.end());
     constexpr size_t kRankLimit = size_t(1) << 16;
-    if (panels.size() > kRankLimit || materials.size() > kRankLimit)
+    if (panelCount > kRankLimit || materialCount > kRankLimit)
     {
-        std::sort(keys.begin(), keys.end());
+        std::sort(keys.begin(), keys.end(), [&](const WidgetSortKey& a, const WidgetSortKey& b) {
+            if (panelRuns[a.panelRun] != panelRuns[b.panelRun])
+                return panelRuns[a.panelRun] < panelRuns[b.panelRun];
+            if (a.depth != b.depth)
+                return a.depth < b.depth;
+            return materialRuns[a.materialRun] < materialRuns[b.materialRun];
+        });
         for (size_t i = 0; i < keys.size(); ++i)
             widgets[i] = keys[i].widget;
         return;
     }
-    auto rankOf = [](const std::vector<std::pair<int32_t, int32_t>>& sorted, std::pair<int32_t, int32_t> value) {
-        if (sorted.size() == 1)
-            return uint64_t(0);
-        return static_cast<uint64_t>(std::lower_bound(sorted.begin(), sorted.end(), value) - sorted.begin());
-    };
+    // Wider depths: 64 bits of order beside the widget.
     std::vector<std::pair<uint64_t, UIWidget*>> packed;
     packed.reserve(keys.size());
-    for (const PanelDepthKey& k : keys)
+    for (const WidgetSortKey& k : keys)
     {
         const uint64_t depthBits = static_cast<uint64_t>(static_cast<uint32_t>(k.depth) ^ 0x80000000u);
-        packed.emplace_back(rankOf(panels, {k.panelDepth, k.panelId}) << 48 | depthBits << 16 |
-                                rankOf(materials, {k.materialDead, k.materialId}),
+        packed.emplace_back(uint64_t(panelRanks[k.panelRun]) << 48 | depthBits << 16 | materialRanks[k.materialRun],
                             k.widget);
     }
     std::sort(packed.begin(), packed.end(),
@@ -232,65 +268,64 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
 class RefileWidgetSet
 {
 public:
-    void Fill(const std::vector<UIWidget*>& widgets)
+    void Fill(UIWidget* const* widgets, size_t count)
     {
         size_t capacity = 16;
-        while (capacity < widgets.size() * 2)
+        while (capacity < count * 2)
             capacity *= 2;
-        m_Slots.assign(capacity, Slot{});
+        m_Slots.assign(capacity, 0);
         m_Mask = capacity - 1;
-        for (size_t i = 0; i < widgets.size(); ++i)
+        m_Members = 0;
+        m_SeenOnce = 0;
+        m_SeenAgain = false;
+        for (size_t i = 0; i < count; ++i)
         {
-            size_t at = Home(widgets[i]);
-            while (m_Slots[at].widget != nullptr && m_Slots[at].widget != widgets[i])
+            const uintptr_t widget = reinterpret_cast<uintptr_t>(widgets[i]);
+            size_t at = Home(widget);
+            while (m_Slots[at] != 0 && m_Slots[at] != widget)
                 at = (at + 1) & m_Mask;
-            m_Slots[at].widget = widgets[i];
+            if (m_Slots[at] == 0)
+                ++m_Members;
+            m_Slots[at] = widget;
         }
     }
     // Whether the widget is in the set; counts the times it was asked for with `mark`.
     bool Contains(UIWidget* widget, bool mark)
     {
-        for (size_t at = Home(widget);; at = (at + 1) & m_Mask)
+        const uintptr_t wanted = reinterpret_cast<uintptr_t>(widget);
+        for (size_t at = Home(wanted);; at = (at + 1) & m_Mask)
         {
-            Slot& slot = m_Slots[at];
-            if (slot.widget == nullptr)
+            uintptr_t& slot = m_Slots[at];
+            if (slot == 0)
                 return false;
-            if (slot.widget == widget)
+            if ((slot & ~kSeen) == wanted)
             {
-                if (mark)
-                    ++slot.seen;
+                if (mark && (slot & kSeen) == 0)
+                {
+                    slot |= kSeen;
+                    ++m_SeenOnce;
+                }
+                else if (mark)
+                    m_SeenAgain = true;
                 return true;
             }
         }
     }
     // Every member asked for exactly once (and no member listed twice in the run).
-    bool EachSeenOnce(size_t members) const
-    {
-        size_t seen = 0;
-        for (const Slot& slot : m_Slots)
-        {
-            if (slot.widget == nullptr)
-                continue;
-            if (slot.seen != 1)
-                return false;
-            ++seen;
-        }
-        return seen == members;
-    }
+    bool EachSeenOnce(size_t members) const { return !m_SeenAgain && m_SeenOnce == m_Members && m_Members == members; }
 
 private:
-    struct Slot
+    // A slot holds a widget's address, whose lowest bit (objects are aligned) marks it seen.
+    static constexpr uintptr_t kSeen = 1;
+    size_t Home(uintptr_t widget) const
     {
-        UIWidget* widget = nullptr;
-        uint32_t seen = 0;
-    };
-    size_t Home(const UIWidget* widget) const
-    {
-        const uint64_t bits = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(widget));
-        return static_cast<size_t>((bits >> 4) * 0x9E3779B97F4A7C15ull >> 32) & m_Mask;
+        return static_cast<size_t>((static_cast<uint64_t>(widget) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & m_Mask;
     }
-    std::vector<Slot> m_Slots;
+    std::vector<uintptr_t> m_Slots;
     size_t m_Mask = 0;
+    size_t m_Members = 0;   // distinct widgets filled in
+    size_t m_SeenOnce = 0;  // members asked for at least once
+    bool m_SeenAgain = false;
 };
 
 // Gives the sorted widgets their new depths with every effect of one set_depth each (the old draw
@@ -305,10 +340,13 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     struct PanelRun
     {
         UIPanel* panel;
-        std::vector<UIWidget*> changed;  // in the order they are renumbered
-        RefileWidgetSet members;          // the same, for lookups; made once per run
+        size_t first;            // its widgets in `changed`, in the order they are renumbered
+        size_t count;
+        RefileWidgetSet members;  // the same, for lookups; made once per run
     };
     std::vector<PanelRun> runs;
+    std::vector<UIWidget*> changed;
+    changed.reserve(widgets.size());
     UIPanel* asked = nullptr;
     bool askedAlive = false;
     for (size_t i = 0; i < widgets.size(); ++i)
@@ -324,8 +362,9 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         if (!askedAlive)
             continue;
         if (runs.empty() || runs.back().panel != w->panel)
-            runs.push_back(PanelRun{w->panel, {}, {}});
-        runs.back().changed.push_back(w);
+            runs.push_back(PanelRun{w->panel, changed.size(), 0, {}});
+        changed.push_back(w);
+        ++runs.back().count;
     }
     for (size_t r = 0; r < runs.size(); ++r)
     {
@@ -341,14 +380,17 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         {
             if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
                 PrefetchWidget(items[i + kPrefetchAhead]);
-            if (UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1)
+            // Only equal depths need the materials.
+            if (items[i]->depth < items[i - 1]->depth ||
+                (items[i]->depth == items[i - 1]->depth &&
+                 UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1))
                 return false;
         }
         RefileWidgetSet& members = runs[r].members;
-        members.Fill(runs[r].changed);
+        members.Fill(changed.data() + runs[r].first, runs[r].count);
         for (int32_t i = 0; i < list->count; ++i)
             members.Contains(items[i], true);
-        if (!members.EachSeenOnce(runs[r].changed.size()))
+        if (!members.EachSeenOnce(runs[r].count))
             return false;
     }
 
@@ -407,7 +449,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
     {
         GrowList<UIWidget*>* list = run.panel->widgets;
         UIWidget** items = list->items->Items();
-        const std::vector<UIWidget*>& changed = run.changed;
+        UIWidget* const* runChanged = changed.data() + run.first;
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;
@@ -418,12 +460,12 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
             UIWidget* kept = items[i];
             if (run.members.Contains(kept, false))
                 continue;
-            while (next < changed.size() && UIWidget::CompareByDepthAndMaterial(changed[next], kept) == -1)
-                merged.push_back(changed[next++]);
+            while (next < run.count && UIWidget::CompareByDepthAndMaterial(runChanged[next], kept) == -1)
+                merged.push_back(runChanged[next++]);
             merged.push_back(kept);
         }
-        while (next < changed.size())
-            merged.push_back(changed[next++]);
+        while (next < run.count)
+            merged.push_back(runChanged[next++]);
         std::copy(merged.begin(), merged.end(), items);
     }
     return true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "Runtime/Input/ScreenManager.h"
@@ -521,71 +522,78 @@ TEST_F(RootFitTest, RenumberingSkipsDisabledWidgetsAndPanelsAndThoseOutsideTheAc
 
 // Renumbering refiles each panel's widgets in one merge; the lists and depths must come out as
 // one set_depth per widget in the renumbering order leaves them: ties by depth in two panels of
-// the same depth, negative depths, widgets already at their number and a hidden one.
+// the same depth, negative depths, widgets already at their number and a hidden one; and depths
+// at both ends of their range, whose sort keys do not fit the narrow form.
 TEST_F(RootFitTest, RenumberingLeavesThePanelListsAsOneSetDepthPerWidgetWould)
 {
-    struct Outcome
+    for (bool extremes : {false, true})
     {
-        std::vector<int32_t> depths;
-        std::vector<std::vector<int>> lists;  // widget numbers in each panel's list
-    };
-    // Enough widgets that the sort partitions (small ranges are sorted stably), so ties are
-    // renumbered in an order of their own.
-    constexpr int kWidgets = 60;
-    int depths[kWidgets];
-    for (int i = 0; i < kWidgets; ++i)
-        depths[i] = (i * 37 % 11) * 5 - 20;
-    depths[12] = -1000;
-    auto run = [&](bool reference) {
-        UIPanel* panels[2] = {MakePanel(nullptr), MakePanel(nullptr)};
-        std::vector<XUI::UITexture*> widgets;
+        SCOPED_TRACE(extremes ? "depths at both ends of the range" : "small depths");
+        struct Outcome
+        {
+            std::vector<int32_t> depths;
+            std::vector<std::vector<int>> lists;  // widget numbers in each panel's list
+        };
+        // Enough widgets that the sort partitions (small ranges are sorted stably), so ties are
+        // renumbered in an order of their own.
+        constexpr int kWidgets = 60;
+        int depths[kWidgets];
         for (int i = 0; i < kWidgets; ++i)
-        {
-            widgets.push_back(MakeWidget("W", panels[i % 3 == 0 ? 1 : 0]->get_gameObject(), 10, 10));
-            widgets.back()->Start();
-        }
-        // Depths given in a scrambled order: equal depths stand in the panel lists in an order
-        // that is not the one the renumbering meets them in.
-        for (int k = 0; k < kWidgets; ++k)
-        {
-            const int i = k * 17 % kWidgets;
-            widgets[static_cast<size_t>(i)]->set_depth(depths[i]);
-        }
-        widgets[4]->get_gameObject()->SetActive(false);
-        if (reference)
-            RenumberWithOneSetDepthPerWidget();
-        else
-            XUI::UIWidgetTools::NormalizeWidgetDepths();
-        Outcome outcome;
-        for (XUI::UITexture* w : widgets)
-            outcome.depths.push_back(w->get_depth());
-        for (UIPanel* panel : panels)
-        {
-            std::vector<int> list;
-            for (int32_t k = 0; k < panel->widgets->count; ++k)
-                list.push_back(int(std::find(widgets.begin(), widgets.end(), panel->widgets->items->Items()[k]) -
-                                   widgets.begin()));
-            outcome.lists.push_back(list);
-        }
-        for (UIPanel* panel : panels)
-            MovraEngine::Object::DestroyImmediate(panel->get_gameObject());
-        return outcome;
-    };
-    const Outcome expected = run(true);
-    const Outcome actual = run(false);
-    EXPECT_EQ(actual.depths, expected.depths);
-    EXPECT_EQ(actual.lists, expected.lists);
-    // Both panels list their widgets (the hidden one has left its panel).
-    ASSERT_EQ(expected.lists.size(), 2u);
-    EXPECT_EQ(expected.lists[0].size() + expected.lists[1].size(), size_t(kWidgets - 1));
-    // The renumbering did something: the deepest widget is 0 and the numbers have no gaps.
-    EXPECT_EQ(actual.depths[12], 0);
-    std::vector<int32_t> numbers = actual.depths;
-    numbers.erase(numbers.begin() + 4);  // the hidden widget keeps its depth
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (size_t k = 0; k < numbers.size(); ++k)
-        EXPECT_EQ(numbers[k], int32_t(k));
+            depths[i] = (i * 37 % 11) * 5 - 20;
+        depths[12] = extremes ? std::numeric_limits<int32_t>::min() : -1000;
+        if (extremes)
+            depths[30] = std::numeric_limits<int32_t>::max();
+        auto run = [&](bool reference) {
+            UIPanel* panels[2] = {MakePanel(nullptr), MakePanel(nullptr)};
+            std::vector<XUI::UITexture*> widgets;
+            for (int i = 0; i < kWidgets; ++i)
+            {
+                widgets.push_back(MakeWidget("W", panels[i % 3 == 0 ? 1 : 0]->get_gameObject(), 10, 10));
+                widgets.back()->Start();
+            }
+            // Depths given in a scrambled order: equal depths stand in the panel lists in an order
+            // that is not the one the renumbering meets them in.
+            for (int k = 0; k < kWidgets; ++k)
+            {
+                const int i = k * 17 % kWidgets;
+                widgets[static_cast<size_t>(i)]->set_depth(depths[i]);
+            }
+            widgets[4]->get_gameObject()->SetActive(false);
+            if (reference)
+                RenumberWithOneSetDepthPerWidget();
+            else
+                XUI::UIWidgetTools::NormalizeWidgetDepths();
+            Outcome outcome;
+            for (XUI::UITexture* w : widgets)
+                outcome.depths.push_back(w->get_depth());
+            for (UIPanel* panel : panels)
+            {
+                std::vector<int> list;
+                for (int32_t k = 0; k < panel->widgets->count; ++k)
+                    list.push_back(int(std::find(widgets.begin(), widgets.end(), panel->widgets->items->Items()[k]) -
+                                       widgets.begin()));
+                outcome.lists.push_back(list);
+            }
+            for (UIPanel* panel : panels)
+                MovraEngine::Object::DestroyImmediate(panel->get_gameObject());
+            return outcome;
+        };
+        const Outcome expected = run(true);
+        const Outcome actual = run(false);
+        EXPECT_EQ(actual.depths, expected.depths);
+        EXPECT_EQ(actual.lists, expected.lists);
+        // Both panels list their widgets (the hidden one has left its panel).
+        ASSERT_EQ(expected.lists.size(), 2u);
+        EXPECT_EQ(expected.lists[0].size() + expected.lists[1].size(), size_t(kWidgets - 1));
+        // The renumbering did something: the deepest widget is 0 and the numbers have no gaps.
+        EXPECT_EQ(actual.depths[12], 0);
+        std::vector<int32_t> numbers = actual.depths;
+        numbers.erase(numbers.begin() + 4);  // the hidden widget keeps its depth
+        std::sort(numbers.begin(), numbers.end());
+        numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+        for (size_t k = 0; k < numbers.size(); ++k)
+            EXPECT_EQ(numbers[k], int32_t(k));
+    }
 }
 
 // A panel list that misses a renumbered widget or lists one twice is not merged: the widgets are

@@ -283,6 +283,45 @@ TEST_F(WidgetPanelTest, ConsecutiveWidgetsOfOneTextureShareADrawCallAndOnlyTheCh
         MovraEngine::Object::DestroyImmediate(t);
 }
 
+// Removal finds its entry by the engine's object equality: a live widget takes out only its own
+// entry (not a destroyed one listed before it) and marks its draw call dirty; a destroyed one
+// takes out the first destroyed entry, which equals it.
+TEST_F(WidgetPanelTest, RemovingAWidgetTakesOutTheFirstEntryThatEqualsIt)
+{
+    UIPanel* panel = MakePanel("Removal");
+    MovraEngine::Texture2D* atlas = WidgetTests::MakeTexture(4, 4);
+    UITexture* a = MakeTexture(panel, "A", atlas, 1, 10, 10);
+    UITexture* b = MakeTexture(panel, "B", atlas, 2, 10, 10);
+    UITexture* c = MakeTexture(panel, "C", atlas, 3, 10, 10);
+    UITexture* gone[2] = {MakeTexture(panel, "Gone1", atlas, 4, 10, 10), MakeTexture(panel, "Gone2", atlas, 5, 10, 10)};
+    Frame();
+    for (UITexture* w : gone)
+        MovraEngine::Object::DestroyImmediate(w->get_gameObject());
+    auto listed = [&] {
+        std::vector<UIWidget*> entries;
+        for (int32_t i = 0; i < panel->widgets->count; ++i)
+            entries.push_back(panel->widgets->items->Items()[i]);
+        return entries;
+    };
+    ASSERT_EQ(listed(), (std::vector<UIWidget*>{a, b, c}));
+    panel->widgets->Insert(0, gone[0]);
+
+    UIDrawCall* shared = b->drawCall;
+    ASSERT_NE(shared, nullptr);
+    shared->isDirty = false;
+    panel->RemoveWidget(b);
+    EXPECT_EQ(listed(), (std::vector<UIWidget*>{gone[0], a, c}));
+    EXPECT_EQ(b->drawCall, nullptr);
+    EXPECT_TRUE(shared->isDirty);
+    // Not listed any more: nothing changes.
+    panel->RemoveWidget(b);
+    EXPECT_EQ(listed(), (std::vector<UIWidget*>{gone[0], a, c}));
+
+    panel->RemoveWidget(gone[1]);
+    EXPECT_EQ(listed(), (std::vector<UIWidget*>{a, c}));
+    MovraEngine::Object::DestroyImmediate(atlas);
+}
+
 TEST_F(WidgetPanelTest, RenderQueuesFollowThePanelsModes)
 {
     MovraEngine::Texture2D* one = WidgetTests::MakeTexture(4, 4);
