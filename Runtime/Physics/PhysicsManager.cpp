@@ -78,7 +78,15 @@ void ReadKitParameters(const PhysicsKitSDK& sdk, float& bounceThreshold, float& 
     minPenetration = sdk.GetParameter(PhysicsManager::kMinPenetrationForPenalty);
 }
 
-PhysicsManager* GetPhysicsManager() { return dynamic_cast<PhysicsManager*>(GetManagerFromTable(kPhysicsManager)); }
+// Asked for by every collider and body on each transform change: the slot's class decides,
+// without a cast through the hierarchy.
+PhysicsManager* GetPhysicsManager()
+{
+    Object* object = GetManagerFromTable(kPhysicsManager);
+    return object != nullptr && object->GetClassIdOfInstance() == PhysicsManager::kClassId
+               ? static_cast<PhysicsManager*>(object)
+               : nullptr;
+}
 PhysicsKitSDK* GetPhysicsSDK() { return g_SDK.get(); }
 PhysicsKitScene* GetPhysicsKitScene() { return g_MainScene.get(); }
 PhysicsKitScene* GetHoldingScene() { return g_HoldingScene.get(); }

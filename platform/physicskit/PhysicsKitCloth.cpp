@@ -504,16 +504,6 @@ const std::shared_ptr<KitClothMesh>& KitCloth::GetClothMesh() const { return m_I
 
 namespace
 {
-// The collision object standing for the shape in the scene's world; null when it is gone.
-const btCollisionObject* FindShapeObject(const btDiscreteDynamicsWorld& world, KitShapeHandle shape)
-{
-    const btCollisionObjectArray& objects = world.getCollisionObjectArray();
-    for (int i = 0; i < objects.size(); ++i)
-        if (objects[i]->getUserIndex2() == shape)
-            return objects[i];
-    return nullptr;
-}
-
 // How far the point lies inside the convex shape grown by the radius (positive inside), with the
 // way out; false when it is outside.
 bool PenetrationOfConvex(const btConvexShape& convex, const btTransform& pose, const btVector3& point, float radius,
@@ -582,7 +572,7 @@ void AppendColliders(const btCollisionShape* shape, const btTransform& pose, Kit
 void KitCloth::AttachToShape(const PhysicsKitScene& scene, KitShapeHandle shape, uint32_t flags)
 {
     std::lock_guard<std::mutex> guard(KitSceneAccess::Lock(scene));
-    const btCollisionObject* object = FindShapeObject(KitSceneAccess::World(scene), shape);
+    const btCollisionObject* object = KitSceneAccess::ShapeObject(scene, shape);
     if (object == nullptr)
         return;
     std::vector<ClothCollider> parts;
@@ -805,13 +795,9 @@ void KitClothScene::Simulate(float dt)
                 if (m_Collision->GetGroupCollisionFlag(m.desc.collisionGroup & 31, g))
                     groups |= 1u << g;
             std::lock_guard<std::mutex> guard(KitSceneAccess::Lock(*m_Collision));
-            const btCollisionObjectArray& objects = KitSceneAccess::World(*m_Collision).getCollisionObjectArray();
-            for (int i = 0; i < objects.size(); ++i)
-            {
-                const btCollisionObject* object = objects[i];
+            KitSceneAccess::ForEachShapeObject(*m_Collision, [&](const btCollisionObject& shapeObject) {
+                const btCollisionObject* object = &shapeObject;
                 const int handle = object->getUserIndex2();
-                if (handle < 0)
-                    continue;
                 bool attachedHere = false;
                 for (const KitCloth::Impl::Attachment& a : m.attached)
                     if (a.shape == handle)
@@ -823,17 +809,17 @@ void KitClothScene::Simulate(float dt)
                     poses[handle] = object->getWorldTransform();
                 if ((flags & kKitClothDisableCollision) != 0 ||
                     (static_cast<uint32_t>(object->getUserIndex()) & kKitTriggerFlags) != 0)
-                    continue;
+                    return;
                 const btBroadphaseProxy* proxy = object->getBroadphaseHandle();
                 if (proxy == nullptr || (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & groups) == 0)
-                    continue;
+                    return;
                 btVector3 olo, ohi;
                 object->getCollisionShape()->getAabb(object->getWorldTransform(), olo, ohi);
                 if (olo.x() > hi.x() || olo.y() > hi.y() || olo.z() > hi.z() || ohi.x() < lo.x() || ohi.y() < lo.y() ||
                     ohi.z() < lo.z())
-                    continue;
+                    return;
                 AppendColliders(object->getCollisionShape(), object->getWorldTransform(), handle, colliders);
-            }
+            });
         }
         const btVector3 gravity = (flags & kKitClothGravity) != 0 ? ToBt(m_Gravity) : btVector3(0, 0, 0);
         const btVector3 acceleration = gravity + ToBt(m.desc.externalAcceleration) + ToBt(m.desc.windAcceleration);

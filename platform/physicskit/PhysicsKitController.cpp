@@ -56,7 +56,7 @@ bool KitCapsuleController::Sweep(const KitVec3& from, const KitVec3& motion, uin
     const btTransform end(btQuaternion::getIdentity(), ControllerVec(from) + move);
     std::lock_guard<std::mutex> guard(KitSceneAccess::Lock(m_Scene));
     ControllerSweepResult result(start.getOrigin(), end.getOrigin(), activeGroups, m_OwnShape);
-    KitSceneAccess::World(m_Scene).convexSweepTest(&capsule, start, end, result, 0.0f);
+    KitSceneAccess::ConvexSweep(m_Scene, capsule, start, end, result);
     if (!result.hasHit())
         return false;
     hit.point = ControllerKitVec(result.m_hitPointWorld);

@@ -256,18 +256,44 @@ bool PhysicsKitScene::Impl::ContactAdded(btManifoldPoint& point, const btCollisi
 
 void PhysicsKitScene::Impl::AddToWorld(Entry& entry)
 {
-    world.addCollisionObject(entry.object.get(), GroupBit(entry.group), entry.actor >= 0 ? 0 : -1);
-    if (entry.actor < 0)
+    if (entry.actor >= 0)
     {
-        // A static shape never wakes on its own: pairs of it and a resting body stay out of
-        // the narrow phase (their contacts kept) until the body wakes.
-        entry.object->forceActivationState(ISLAND_SLEEPING);
-        const bool trigger = (FlagsOf(*entry.object) & kKitTriggerFlags) != 0;
-        int cf = entry.object->getCollisionFlags();
-        cf = trigger ? (cf | btCollisionObject::CF_NO_CONTACT_RESPONSE)
-                     : (cf & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        entry.object->setCollisionFlags(cf);
+        btVector3 lo, hi;
+        entry.shape->getAabb(entry.object->getWorldTransform(), lo, hi);
+        entry.object->setBroadphaseHandle(queryBroadphase.createProxy(
+            lo, hi, entry.shape->getShapeType(), entry.object.get(), GroupBit(entry.group), 0, &dispatcher));
+        UpdateQueryBounds(entry);
+        return;
     }
+    world.addCollisionObject(entry.object.get(), GroupBit(entry.group), -1);
+    // A static shape never wakes on its own: pairs of it and a resting body stay out of the
+    // narrow phase (their contacts kept) until the body wakes. The world updates awake
+    // objects' bounds only: a static shape moves when it is placed (SetShapePose).
+    entry.object->forceActivationState(ISLAND_SLEEPING);
+    const bool trigger = (FlagsOf(*entry.object) & kKitTriggerFlags) != 0;
+    int cf = entry.object->getCollisionFlags();
+    cf = trigger ? (cf | btCollisionObject::CF_NO_CONTACT_RESPONSE) : (cf & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    entry.object->setCollisionFlags(cf);
+}
+
+void PhysicsKitScene::Impl::RemoveFromWorld(Entry& entry)
+{
+    btBroadphaseProxy* proxy = entry.object->getBroadphaseHandle();
+    if (entry.actor < 0 || proxy == nullptr)
+    {
+        world.removeCollisionObject(entry.object.get());
+        return;
+    }
+    queryBroadphase.destroyProxy(proxy, &dispatcher);
+    entry.object->setBroadphaseHandle(nullptr);
+}
+
+void PhysicsKitScene::Impl::UpdateQueryBounds(Entry& entry)
+{
+    btVector3 lo, hi;
+    entry.shape->getAabb(entry.object->getWorldTransform(), lo, hi);
+    const btVector3 grow(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+    queryBroadphase.setAabb(entry.object->getBroadphaseHandle(), lo - grow, hi + grow, &dispatcher);
 }
 
 PhysicsKitScene::PhysicsKitScene() : m_Impl(std::make_unique<Impl>()) { gContactAddedCallback = &Impl::ContactAdded; }
@@ -276,7 +302,7 @@ PhysicsKitScene::~PhysicsKitScene()
 {
     for (Impl::Entry& entry : m_Impl->entries)
         if (entry.object)
-            m_Impl->world.removeCollisionObject(entry.object.get());
+            m_Impl->RemoveFromWorld(entry);
     for (auto& actor : m_Impl->actors)
         if (actor && actor->inWorld)
             m_Impl->world.removeRigidBody(actor->body.get());
@@ -355,7 +381,7 @@ bool PhysicsKitScene::SetShapeGeometry(KitShapeHandle handle, const KitShapeDesc
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr || !shape)
         return false;
-    m_Impl->world.removeCollisionObject(entry->object.get());
+    m_Impl->RemoveFromWorld(*entry);
     entry->object->setCollisionShape(shape.get());
     entry->shape = std::move(shape);
     m_Impl->AddToWorld(*entry);
@@ -384,7 +410,7 @@ void PhysicsKitScene::SetShapeGroup(KitShapeHandle handle, int group)
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr || entry->group == (group & 31))
         return;
-    m_Impl->world.removeCollisionObject(entry->object.get());
+    m_Impl->RemoveFromWorld(*entry);
     entry->group = group & 31;
     m_Impl->AddToWorld(*entry);
     if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
@@ -401,7 +427,7 @@ void PhysicsKitScene::SetShapeFlags(KitShapeHandle handle, uint32_t flags)
     entry->object->setUserIndex(static_cast<int>(flags));
     if (wasTrigger == ((flags & kKitTriggerFlags) != 0))
         return;
-    m_Impl->world.removeCollisionObject(entry->object.get());
+    m_Impl->RemoveFromWorld(*entry);
     m_Impl->AddToWorld(*entry);
     if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
         m_Impl->RebuildCompound(*owner);
@@ -438,6 +464,7 @@ int64_t PhysicsKitScene::GetShapeUserData(KitShapeHandle handle) const
 bool PhysicsKitScene::GetShapeWorldBounds(KitShapeHandle handle, KitBounds& bounds) const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->FlushQueryCopies();
     const Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr)
         return false;
@@ -456,7 +483,7 @@ void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
     Impl::Entry* entry = m_Impl->Find(handle);
     if (entry == nullptr)
         return;
-    m_Impl->world.removeCollisionObject(entry->object.get());
+    m_Impl->RemoveFromWorld(*entry);
     Impl::Actor* owner = m_Impl->FindActor(entry->actor);
     if (owner != nullptr)
     {
@@ -630,6 +657,28 @@ KitJointSet& KitSceneAccess::Joints(const PhysicsKitScene& scene)
 
 std::mutex& KitSceneAccess::Lock(const PhysicsKitScene& scene) { return scene.m_Impl->lock; }
 
+void KitSceneAccess::ConvexSweep(const PhysicsKitScene& scene, const btConvexShape& shape, const btTransform& from,
+                                 const btTransform& to, btCollisionWorld::ConvexResultCallback& result)
+{
+    scene.m_Impl->ConvexSweep(shape, from, to, result);
+}
+
+const btCollisionObject* KitSceneAccess::ShapeObject(const PhysicsKitScene& scene, KitShapeHandle shape)
+{
+    scene.m_Impl->FlushQueryCopies();
+    const PhysicsKitScene::Impl::Entry* entry = scene.m_Impl->Find(shape);
+    return entry != nullptr ? entry->object.get() : nullptr;
+}
+
+void KitSceneAccess::ForEachShapeObject(const PhysicsKitScene& scene,
+                                        const std::function<void(const btCollisionObject&)>& visit)
+{
+    scene.m_Impl->FlushQueryCopies();
+    for (const PhysicsKitScene::Impl::Entry& entry : scene.m_Impl->entries)
+        if (entry.object)
+            visit(*entry.object);
+}
+
 KitWheelSet& PhysicsKitScene::Wheels()
 {
     if (!m_Wheels)
@@ -684,7 +733,7 @@ void PhysicsKitScene::Simulate(float dt)
         const float a = w.length();
         if (a > m_Impl->maxAngularVelocity)
             body.setAngularVelocity(w * (m_Impl->maxAngularVelocity / a));
-        m_Impl->SyncShapeProxies(*actor);
+        m_Impl->SyncShapeProxies(*actor, true);
     }
     m_Impl->BuildReports(dt);
 }

@@ -98,8 +98,18 @@ void PhysicsKitScene::Impl::ApplyBodyState(Actor& actor)
     }
 }
 
-void PhysicsKitScene::Impl::SyncShapeProxies(Actor& actor)
+void PhysicsKitScene::Impl::SyncShapeProxies(Actor& actor, bool defer)
 {
+    if (defer)
+    {
+        if (!actor.copiesPending)
+        {
+            actor.copiesPending = true;
+            pendingCopies.push_back(-1 - actor.body->getUserIndex2());
+        }
+        return;
+    }
+    actor.copiesPending = false;
     const btTransform& pose = actor.body->getWorldTransform();
     for (KitShapeHandle handle : actor.shapes)
     {
@@ -110,8 +120,24 @@ void PhysicsKitScene::Impl::SyncShapeProxies(Actor& actor)
         entry->object->setWorldTransform(world_);
         const btQuaternion q = world_.getRotation();
         poses[static_cast<size_t>(handle)].Set(FromBullet(world_.getOrigin()), KitQuat{q.x(), q.y(), q.z(), q.w()});
-        world.updateSingleAabb(entry->object.get());
+        UpdateQueryBounds(*entry);
     }
+}
+
+// Placing the query copies costs about as much as moving the bodies through the broadphase;
+// a step that no query or read follows need not pay for it.
+void PhysicsKitScene::Impl::FlushQueryCopies() const
+{
+    if (pendingCopies.empty())
+        return;
+    auto& self = const_cast<Impl&>(*this);
+    for (KitActorHandle handle : pendingCopies)
+    {
+        Actor* actor = FindActor(handle);
+        if (actor != nullptr && actor->copiesPending)
+            self.SyncShapeProxies(*actor);
+    }
+    pendingCopies.clear();
 }
 
 namespace

@@ -129,6 +129,8 @@ struct PhysicsKitScene::Impl
         std::vector<KitShapeHandle> shapes;
         // Compound child i is shape solid[i].
         std::vector<KitShapeHandle> solid;
+        // The query copies wait for the next query or read to be placed.
+        bool copiesPending = false;
         KitBodyDesc desc;
         int64_t userData = 0;
         int group = 0;
@@ -182,6 +184,10 @@ struct PhysicsKitScene::Impl
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+    // The actors' query copies live in a tree of their own: they never touch anything, and in
+    // the world's tree every moving body would be tested against them each step.
+    btNullPairCache queryPairs;
+    btDbvtBroadphase queryBroadphase{&queryPairs};
     GroupFilter filter;
     uint32_t pairFlags[32][32] = {};
     std::vector<Entry> entries;
@@ -215,6 +221,8 @@ struct PhysicsKitScene::Impl
     std::vector<PairKey> lastSorted;
     std::unordered_map<PairKey, size_t, PairKeyHash> touchingRecords;
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> lastTriggers;
+    // Actors whose query copies wait to be placed; an actor may be listed after it went.
+    mutable std::vector<KitActorHandle> pendingCopies;
     mutable std::mutex lock;
     // Last, so joints leave the world before the bodies and the world go.
     std::shared_ptr<KitJointSet> joints;
@@ -241,13 +249,22 @@ struct PhysicsKitScene::Impl
     static bool ContactAdded(btManifoldPoint& point, const btCollisionObjectWrapper* side0, int part0, int index0,
                              const btCollisionObjectWrapper* side1, int part1, int index1);
     static thread_local const Impl* s_Stepping;
-    void SyncShapeProxies(Actor& actor);
+    // Places the actor's query copies at its pose, with their bounds in the query tree; with
+    // defer, when something next reads them (FlushQueryCopies).
+    void SyncShapeProxies(Actor& actor, bool defer = false);
+    // Places every deferred query copy (the lock is held): before a query, or a read of a
+    // shape's pose or bounds.
+    void FlushQueryCopies() const;
     void BuildReports(float dt);
 
     Impl()
     {
         std::fill(std::begin(filter.table), std::end(filter.table), 0xFFFFFFFFu);
         world.getPairCache()->setOverlapFilterCallback(&filter);
+        // Sleeping bodies and static shapes keep their bounds until something moves them.
+        world.setForceUpdateAllAabbs(false);
+        // The query tree is only walked: moving a copy looks for no pairs.
+        queryBroadphase.m_deferedcollide = true;
         world.setGravity(btVector3(0.0f, 0.0f, 0.0f));
         materials.emplace_back();
         materialLive.push_back(true);
@@ -261,7 +278,21 @@ struct PhysicsKitScene::Impl
     }
     const Entry* Find(KitShapeHandle handle) const { return const_cast<Impl*>(this)->Find(handle); }
 
+    // Static shapes enter the world, actors' query copies the query tree.
     void AddToWorld(Entry& entry);
+    void RemoveFromWorld(Entry& entry);
+    // A query copy's bounds in the query tree, grown as the world grows its objects'.
+    void UpdateQueryBounds(Entry& entry);
+    // Every query copy the broadphase walk meets (FlushQueryCopies first).
+    template <typename Callback>
+    void QueryCopiesAlongRay(const btVector3& from, const btVector3& to, Callback& callback, const btVector3& lo,
+                             const btVector3& hi) const
+    {
+        const_cast<btDbvtBroadphase&>(queryBroadphase).rayTest(from, to, callback, lo, hi);
+    }
+    // A convex sweep against static shapes and query copies alike (the lock is held).
+    void ConvexSweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                     btCollisionWorld::ConvexResultCallback& result) const;
 
     // The ray's ends with the length cut to what the kit can represent; false for a ray that
     // can hit nothing.

@@ -380,6 +380,39 @@ struct AabbCollector : btBroadphaseAabbCallback
     int m_Count = 0;
 };
 
+// The query copies a convex cast's swept bounds meet, each swept against exactly as the
+// world sweeps its own objects.
+struct QueryCopySweep : btBroadphaseRayCallback
+{
+    QueryCopySweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                   btCollisionWorld::ConvexResultCallback& result)
+        : m_Shape(shape), m_From(from), m_To(to), m_Result(result)
+    {
+        const btVector3 travel = to.getOrigin() - from.getOrigin();
+        const btVector3 dir = travel.fuzzyZero() ? btVector3(0.0f, 0.0f, 0.0f) : travel.normalized();
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            m_rayDirectionInverse[axis] = dir[axis] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[axis];
+            m_signs[axis] = m_rayDirectionInverse[axis] < 0.0f;
+        }
+        m_lambda_max = dir.dot(travel);
+    }
+    bool process(const btBroadphaseProxy* proxy) override
+    {
+        if (m_Result.m_closestHitFraction == 0.0f)
+            return false;
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (m_Result.needsCollision(object->getBroadphaseHandle()))
+            btCollisionWorld::objectQuerySingle(&m_Shape, m_From, m_To, object, object->getCollisionShape(),
+                                                object->getWorldTransform(), m_Result, 0.0f);
+        return true;
+    }
+    const btConvexShape& m_Shape;
+    btTransform m_From;
+    btTransform m_To;
+    btCollisionWorld::ConvexResultCallback& m_Result;
+};
+
 struct SweepClosest : btCollisionWorld::ClosestConvexResultCallback
 {
     SweepClosest(const btVector3& from, const btVector3& to, uint32_t groups)
@@ -397,6 +430,22 @@ struct SweepClosest : btCollisionWorld::ClosestConvexResultCallback
     uint32_t m_Groups;
 };
 } // namespace
+
+void PhysicsKitScene::Impl::ConvexSweep(const btConvexShape& shape, const btTransform& from, const btTransform& to,
+                                        btCollisionWorld::ConvexResultCallback& result) const
+{
+    FlushQueryCopies();
+    const_cast<btDiscreteDynamicsWorld&>(world).convexSweepTest(&shape, from, to, result, 0.0f);
+    // The walk grows each node by the cast shape's bounds about its own origin.
+    btVector3 linear, angular;
+    btTransformUtil::calculateVelocity(from, to, 1.0f, linear, angular);
+    btTransform turn = btTransform::getIdentity();
+    turn.setRotation(from.getRotation());
+    btVector3 lo, hi;
+    shape.calculateTemporalAabb(turn, btVector3(0.0f, 0.0f, 0.0f), angular, 1.0f, lo, hi);
+    QueryCopySweep sweep(shape, from, to, result);
+    QueryCopiesAlongRay(from.getOrigin(), to.getOrigin(), sweep, lo, hi);
+}
 
 bool PhysicsKitScene::Impl::RayEnds(const KitVec3& origin, const KitVec3& direction, float distance, btVector3& from,
                                     btVector3& to, btVector3& unit, float& length)
@@ -422,8 +471,10 @@ void PhysicsKitScene::Impl::Walk(const KitVec3& origin, const KitVec3& direction
     float length = 0.0f;
     if (!RayEnds(origin, direction, distance, from, to, unit, length))
         return;
+    FlushQueryCopies();
     RayCandidates walk(poses, from, to, length, activeGroups, all, closest);
     const_cast<btDbvtBroadphase&>(broadphase).rayTest(from, to, walk);
+    QueryCopiesAlongRay(from, to, walk, btVector3(0.0f, 0.0f, 0.0f), btVector3(0.0f, 0.0f, 0.0f));
     found = walk.m_Found;
 }
 
@@ -452,6 +503,7 @@ bool PhysicsKitScene::RaycastShape(KitShapeHandle handle, const KitVec3& origin,
                                    float distance, KitRayHit& hit) const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->FlushQueryCopies();
     const Impl::Entry* entry = m_Impl->Find(handle);
     btVector3 from, to, unit;
     float length = 0.0f;
@@ -491,7 +543,7 @@ bool PhysicsKitScene::LinearCapsuleSweep(const KitVec3& p1, const KitVec3& p2, f
     const btTransform end(turn, centre + move);
     std::lock_guard<std::mutex> guard(m_Impl->lock);
     SweepClosest result(start.getOrigin(), end.getOrigin(), activeGroups);
-    m_Impl->world.convexSweepTest(&capsule, start, end, result, 0.0f);
+    m_Impl->ConvexSweep(capsule, start, end, result);
     if (!result.hasHit())
         return false;
     hit.point = FromBullet(result.m_hitPointWorld);
@@ -510,8 +562,11 @@ int PhysicsKitScene::OverlapAABBShapes(const KitBounds& box, uint32_t activeGrou
     if (shapes == nullptr || maxShapes <= 0 || !FiniteVec(box.min) || !FiniteVec(box.max))
         return 0;
     std::lock_guard<std::mutex> guard(m_Impl->lock);
+    m_Impl->FlushQueryCopies();
     AabbCollector collector(activeGroups, shapes, maxShapes);
     const_cast<btDbvtBroadphase&>(m_Impl->broadphase).aabbTest(ToBullet(box.min), ToBullet(box.max), collector);
+    if (collector.m_Count < maxShapes)
+        const_cast<btDbvtBroadphase&>(m_Impl->queryBroadphase).aabbTest(ToBullet(box.min), ToBullet(box.max), collector);
     return collector.m_Count;
 }
 } // namespace physicskit

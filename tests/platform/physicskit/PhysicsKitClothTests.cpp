@@ -198,25 +198,42 @@ TEST(PhysicsKitCloth, ASquarePinnedAtTwoCornersHangsWithinItsBounds)
 
 TEST(PhysicsKitCloth, AClothFallsOntoABoxAndRestsOnItsThickness)
 {
-    const Grid g = MakeGrid(8, 0.1f, 1.0f);
-    PhysicsKitScene world;
-    KitShapeDesc table;
-    table.kind = KitShapeKind::Box;
-    table.halfExtents = {2.0f, 0.25f, 2.0f};
-    ASSERT_NE(world.CreateShape(table, {0.0f, 0.25f, 0.0f}, {}, 0, 1), kNoKitShape);
-    KitClothScene scene(&world);
-    Buffers buffers;
-    KitClothDesc desc;
-    desc.mesh = Cook(g, false);
-    desc.thickness = 0.02f;
-    buffers.Fill(desc, g);
-    ASSERT_NE(scene.CreateCloth(desc), nullptr);
-    for (int step = 0; step < 120; ++step)
-        scene.Simulate(1.0f / 60.0f);
-    for (uint32_t i = 0; i < buffers.vertexCount; ++i)
+    // The box static, or a kinematic actor's shape moved there by the scene's last step.
+    for (const bool onActor : {false, true})
     {
-        EXPECT_NEAR(buffers.positions[i].y, 0.5f + desc.thickness, 0.01f) << i;
-        EXPECT_NEAR(std::fabs(buffers.normals[i].y), 1.0f, 0.05f) << "flat on the box";
+        SCOPED_TRACE(onActor ? "an actor's box" : "a static box");
+        const Grid g = MakeGrid(8, 0.1f, 1.0f);
+        PhysicsKitScene world;
+        KitShapeDesc table;
+        table.kind = KitShapeKind::Box;
+        table.halfExtents = {2.0f, 0.25f, 2.0f};
+        if (onActor)
+        {
+            KitBodyDesc body;
+            body.flags = kKitBodyKinematic;
+            const KitActorHandle actor = world.CreateActor(body, {0.0f, -5.0f, 0.0f}, {}, 1);
+            ASSERT_NE(world.CreateShape(table, {}, {}, 0, 1, 0, 0, actor), kNoKitShape);
+            world.MoveActorGlobalPose(actor, {0.0f, 0.25f, 0.0f}, {});
+            world.Simulate(0.02f);
+        }
+        else
+        {
+            ASSERT_NE(world.CreateShape(table, {0.0f, 0.25f, 0.0f}, {}, 0, 1), kNoKitShape);
+        }
+        KitClothScene scene(&world);
+        Buffers buffers;
+        KitClothDesc desc;
+        desc.mesh = Cook(g, false);
+        desc.thickness = 0.02f;
+        buffers.Fill(desc, g);
+        ASSERT_NE(scene.CreateCloth(desc), nullptr);
+        for (int step = 0; step < 120; ++step)
+            scene.Simulate(1.0f / 60.0f);
+        for (uint32_t i = 0; i < buffers.vertexCount; ++i)
+        {
+            EXPECT_NEAR(buffers.positions[i].y, 0.5f + desc.thickness, 0.01f) << i;
+            EXPECT_NEAR(std::fabs(buffers.normals[i].y), 1.0f, 0.05f) << "flat on the box";
+        }
     }
 }
 

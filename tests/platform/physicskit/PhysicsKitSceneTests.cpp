@@ -367,4 +367,214 @@ TEST(PhysicsKitActors, TheAwakePoseIsTheActorsPoseAndNothingForASleepingOne)
     EXPECT_EQ(untouched.x, 7.0f);
     EXPECT_EQ(untouched.y, 7.0f);
 }
+// A column of single boxes (each its body's only shape, at the body's pose) on a floor.
+struct BoxColumn
+{
+    PhysicsKitScene scene;
+    KitShapeHandle ground = kNoKitShape;
+    std::vector<KitActorHandle> boxes;
+    std::vector<KitShapeHandle> shapes;
+
+    explicit BoxColumn(int count)
+    {
+        scene.SetGravity({0.0f, -9.81f, 0.0f});
+        scene.SetActorGroupPairFlags(1, 0, kKitStartTouch | kKitEndTouch);
+        scene.SetActorGroupPairFlags(1, 1, kKitStartTouch | kKitEndTouch);
+        KitShapeDesc floor;
+        floor.halfExtents = {20.0f, 0.5f, 20.0f};
+        ground = scene.CreateShape(floor, {0.0f, -0.5f, 0.0f}, {}, 0, 100);
+        KitShapeDesc box;
+        box.halfExtents = {0.5f, 0.5f, 0.5f};
+        for (int i = 0; i < count; ++i)
+        {
+            KitBodyDesc body;
+            body.inertia = {1.0f / 6.0f, 1.0f / 6.0f, 1.0f / 6.0f};
+            const KitActorHandle actor = scene.CreateActor(body, {0.0f, 0.5f + 1.01f * static_cast<float>(i), 0.0f}, {}, i);
+            scene.SetActorGroup(actor, 1);
+            shapes.push_back(scene.CreateShape(box, {}, {}, 0, 10 + i, 0, 0, actor));
+            boxes.push_back(actor);
+        }
+    }
+    KitVec3 Position(KitActorHandle actor) const
+    {
+        KitVec3 p;
+        KitQuat q;
+        scene.GetActorGlobalPose(actor, p, q);
+        return p;
+    }
+};
+
+TEST(PhysicsKitActors, AStackOfBoxesStandsFallsAsleepAndWakesWithEveryTouchReported)
+{
+    constexpr int kCount = 4;
+    BoxColumn column(kCount);
+    PhysicsKitScene& scene = column.scene;
+    // Each touching pair, ordered by its shapes (an actor's side named by its first shape); once
+    // the boxes have landed on each other no touch ends.
+    std::vector<std::pair<KitShapeHandle, KitShapeHandle>> started;
+    int ended = 0;
+    for (int step = 0; step < 600; ++step)
+    {
+        scene.Simulate(0.02f);
+        for (const KitContactReport& report : scene.GetContactReports())
+        {
+            ended += (report.events & kKitEndTouch) != 0 && step >= 100 ? 1 : 0;
+            if ((report.events & kKitStartTouch) == 0)
+                continue;
+            EXPECT_NE(report.actor0, kNoKitActor) << "an actor comes before the floor";
+            started.emplace_back(std::min(report.firstShape0, report.firstShape1),
+                                 std::max(report.firstShape0, report.firstShape1));
+            for (const KitContactPoint& point : report.points)
+                EXPECT_TRUE(point.shape0 == report.firstShape0 && point.shape1 == report.firstShape1);
+        }
+    }
+    std::sort(started.begin(), started.end());
+    started.erase(std::unique(started.begin(), started.end()), started.end());
+    std::vector<std::pair<KitShapeHandle, KitShapeHandle>> expected{{std::min(column.ground, column.shapes[0]),
+                                                                     std::max(column.ground, column.shapes[0])}};
+    for (int i = 0; i + 1 < kCount; ++i)
+        expected.emplace_back(column.shapes[i], column.shapes[i + 1]);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(started, expected);
+    EXPECT_EQ(ended, 0);
+    for (int i = 0; i < kCount; ++i)
+    {
+        const KitVec3 p = column.Position(column.boxes[i]);
+        EXPECT_NEAR(p.x, 0.0f, 0.02f) << "box " << i;
+        EXPECT_NEAR(p.z, 0.0f, 0.02f) << "box " << i;
+        EXPECT_NEAR(p.y, 0.5f + static_cast<float>(i), 0.03f) << "box " << i;
+        EXPECT_TRUE(scene.IsActorSleeping(column.boxes[i])) << "box " << i;
+    }
+    // A push on the top box wakes it; the column still stands, and no touch ends or starts again.
+    scene.AddActorForce(column.boxes.back(), {0.0f, -1.0f, 0.0f}, 1, true);
+    for (int step = 0; step < 5; ++step)
+    {
+        scene.Simulate(0.02f);
+        EXPECT_FALSE(scene.IsActorSleeping(column.boxes.back()));
+        for (const KitContactReport& report : scene.GetContactReports())
+            EXPECT_EQ(report.events & (kKitStartTouch | kKitEndTouch), 0u);
+    }
+    EXPECT_NEAR(column.Position(column.boxes.back()).y, 0.5f + static_cast<float>(kCount - 1), 0.03f);
+}
+
+TEST(PhysicsKitActors, QueriesFindMovingActorsWhereTheLastStepLeftThem)
+{
+    BoxColumn column(1);
+    PhysicsKitScene& scene = column.scene;
+    const KitActorHandle box = column.boxes[0];
+    // Each kind of query alone after a fall of about 2 m from the same place.
+    for (int kind = 0; kind < 6; ++kind)
+    {
+        scene.SetActorGlobalPose(box, {3.0f, 20.0f, 0.0f}, {});
+        scene.SetActorLinearVelocity(box, {0.0f, 0.0f, 0.0f});
+        scene.WakeActor(box);
+        for (int step = 0; step < 30; ++step)
+            scene.Simulate(0.02f);
+        const KitVec3 p = column.Position(box);
+        ASSERT_LT(p.y, 18.5f);
+        KitRayHit hit;
+        std::vector<KitRayHit> all;
+        KitShapeHandle found[4];
+        KitSweepHit sweep;
+        switch (kind)
+        {
+        case 0:
+            ASSERT_TRUE(scene.RaycastClosest({-3.0f, p.y, 0.0f}, {1.0f, 0.0f, 0.0f}, 10.0f, kAllGroups, hit));
+            EXPECT_EQ(hit.userData, 10);
+            EXPECT_NEAR(hit.point.x, 2.5f, 1e-3f);
+            break;
+        case 1:
+            scene.RaycastAll({3.0f, 40.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f, kAllGroups, all);
+            ASSERT_EQ(all.size(), 2u) << "the box and the floor";
+            for (const KitRayHit& each : all)
+                EXPECT_NEAR(each.point.y, each.userData == 10 ? p.y + 0.5f : 0.0f, 1e-3f);
+            break;
+        case 2:
+        {
+            const KitBounds around{{p.x - 0.1f, p.y - 0.1f, p.z - 0.1f}, {p.x + 0.1f, p.y + 0.1f, p.z + 0.1f}};
+            ASSERT_EQ(scene.OverlapAABBShapes(around, kAllGroups, false, found, 4), 1);
+            EXPECT_EQ(found[0], column.shapes[0]);
+            const KitBounds above{{2.9f, p.y + 1.0f, -0.1f}, {3.1f, 20.5f, 0.1f}};
+            EXPECT_EQ(scene.OverlapAABBShapes(above, kAllGroups, false, found, 4), 0);
+            break;
+        }
+        case 3:
+        {
+            KitBounds bounds;
+            ASSERT_TRUE(scene.GetShapeWorldBounds(column.shapes[0], bounds));
+            EXPECT_NEAR(bounds.min.y, p.y - 0.5f, 1e-3f);
+            EXPECT_NEAR(bounds.max.y, p.y + 0.5f, 1e-3f);
+            break;
+        }
+        case 4:
+            ASSERT_TRUE(scene.RaycastShape(column.shapes[0], {3.0f, 40.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 100.0f, hit));
+            EXPECT_NEAR(hit.point.y, p.y + 0.5f, 1e-3f);
+            break;
+        default:
+            ASSERT_TRUE(scene.LinearCapsuleSweep({-3.0f, p.y, 0.0f}, {-3.0f, p.y, 0.0f}, 0.25f, {10.0f, 0.0f, 0.0f},
+                                                 kAllGroups, sweep));
+            EXPECT_EQ(sweep.userData, 10);
+            EXPECT_NEAR(sweep.point.x, 2.5f, 0.01f);
+            break;
+        }
+    }
+}
+
+TEST(PhysicsKitActors, OffsetShapesAndShapesBesideTriggersRestWhereTheirPosesPutThem)
+{
+    BoxColumn column(0);
+    PhysicsKitScene& scene = column.scene;
+    KitShapeDesc box;
+    box.halfExtents = {0.5f, 0.5f, 0.5f};
+    // A collider with a centre offset of 1 above its body.
+    const KitActorHandle offset = scene.CreateActor(KitBodyDesc{}, {0.0f, 3.0f, 0.0f}, {}, 1);
+    scene.SetActorGroup(offset, 1);
+    const KitShapeHandle raised = scene.CreateShape(box, {0.0f, 1.0f, 0.0f}, {}, 0, 21, 0, 0, offset);
+    // A trigger first, then the solid box: contacts name the box.
+    const KitActorHandle mixed = scene.CreateActor(KitBodyDesc{}, {4.0f, 3.0f, 0.0f}, {}, 2);
+    scene.SetActorGroup(mixed, 1);
+    KitShapeDesc sense;
+    sense.kind = KitShapeKind::Sphere;
+    sense.radius = 2.0f;
+    const KitShapeHandle trigger = scene.CreateShape(sense, {}, {}, 0, 30, kKitTriggerOnEnter, 0, mixed);
+    const KitShapeHandle solid = scene.CreateShape(box, {}, {}, 0, 31, 0, 0, mixed);
+    int mixedTouches = 0;
+    for (int step = 0; step < 150; ++step)
+    {
+        scene.Simulate(0.02f);
+        for (const KitContactReport& report : scene.GetContactReports())
+        {
+            if ((report.events & kKitStartTouch) == 0 || (report.actor0 != mixed && report.actor1 != mixed))
+                continue;
+            ++mixedTouches;
+            EXPECT_EQ(report.actor0, mixed);
+            EXPECT_EQ(report.firstShape0, trigger) << "the actor's first shape";
+            for (const KitContactPoint& point : report.points)
+            {
+                EXPECT_EQ(point.shape0, solid);
+                EXPECT_EQ(point.shape1, column.ground);
+            }
+        }
+    }
+    EXPECT_EQ(mixedTouches, 1);
+    EXPECT_NEAR(column.Position(offset).y, -0.5f, 0.02f) << "the raised box rests on the floor";
+    EXPECT_NEAR(column.Position(mixed).y, 0.5f, 0.02f);
+    // Moving the shape back to the body's pose: the body rests on it.
+    scene.SetShapeLocalPose(raised, {}, {});
+    scene.SetActorGlobalPose(offset, {0.0f, 3.0f, 0.0f}, {});
+    scene.WakeActor(offset);
+    for (int step = 0; step < 150; ++step)
+        scene.Simulate(0.02f);
+    EXPECT_NEAR(column.Position(offset).y, 0.5f, 0.02f);
+    // And up again: the compound comes back, and rays find the shape where it rides.
+    scene.SetShapeLocalPose(raised, {0.0f, 1.0f, 0.0f}, {});
+    scene.WakeActor(offset);
+    for (int step = 0; step < 150; ++step)
+        scene.Simulate(0.02f);
+    EXPECT_NEAR(column.Position(offset).y, -0.5f, 0.02f);
+    KitRayHit hit;
+    ASSERT_TRUE(scene.RaycastClosest({0.0f, 10.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, 20.0f, kAllGroups, hit));
+    EXPECT_EQ(hit.userData, 21);
+    EXPECT_NEAR(hit.point.y, 1.0f, 0.02f);
+}
 } // namespace
