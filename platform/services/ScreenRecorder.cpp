@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/FreeMemory.h"
 #include "base/Logging.h"
 #include "platform/media/MovieEncoder.h"
 #include "platform/uikit/RunLoop.h"
@@ -69,6 +70,8 @@ std::string RPScreenRecorder::FinishMovie()
     const std::string error = m_Encoder->Failed();
     const int pictures = m_Encoder->Pictures();
     m_Encoder.reset();
+    // The encoder's pictures and buffers, some tens of megabytes, are back on the heap's lists.
+    ReturnFreeMemoryToSystem();
     m_LastPath = m_Path;
     m_LastSeconds = pictures > 0 && m_FirstFrame >= 0.0 ? m_LastFrame - m_FirstFrame + 1.0 / g_Host.framesPerSecond : 0.0;
     return ok ? "" : error;
