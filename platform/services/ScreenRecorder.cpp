@@ -70,6 +70,7 @@ std::string RPScreenRecorder::FinishMovie()
     const std::string error = m_Encoder->Failed();
     const int pictures = m_Encoder->Pictures();
     m_Encoder.reset();
+    std::vector<uint8_t>().swap(m_Flipped);
     // The encoder's pictures and buffers, some tens of megabytes, are back on the heap's lists.
     ReturnFreeMemoryToSystem();
     m_LastPath = m_Path;
@@ -85,13 +86,12 @@ void RPScreenRecorder::AppendFrame(const uint8_t* rgbaBottomFirst, int width, in
         m_FirstFrame = seconds;
     m_LastFrame = seconds;
     // The encoder takes rows top first.
-    static thread_local std::vector<uint8_t> flipped;
     const size_t row = static_cast<size_t>(width) * 4;
-    flipped.resize(row * static_cast<size_t>(height));
+    m_Flipped.resize(row * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y)
-        std::memcpy(flipped.data() + static_cast<size_t>(y) * row,
+        std::memcpy(m_Flipped.data() + static_cast<size_t>(y) * row,
                     rgbaBottomFirst + static_cast<size_t>(height - 1 - y) * row, row);
-    if (!m_Encoder->AddPicture(flipped.data(), width, height, seconds - m_FirstFrame))
+    if (!m_Encoder->AddPicture(m_Flipped.data(), width, height, seconds - m_FirstFrame))
     {
         // A failed encoder ends the recording; the file holds what came before.
         const std::string error = m_Encoder->Failed();

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
 #include "platform/media/MovieDecoder.h"
@@ -239,4 +241,48 @@ TEST_F(ReplayKitTest, RecordsFedFramesPreviewsAndDiscards)
     ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
     Pump();
     EXPECT_TRUE(fs::exists(movie));
+}
+
+namespace
+{
+size_t ResidentBytesNow()
+{
+    FILE* file = fopen("/proc/self/statm", "r");
+    long size = 0, resident = 0;
+    if (file == nullptr || fscanf(file, "%ld %ld", &size, &resident) != 2)
+        resident = 0;
+    if (file != nullptr)
+        fclose(file);
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesResident)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    const auto record = [&](int side, int number) {
+        RPScreenRecorder::Host host;
+        host.width = side;
+        host.height = side;
+        host.framesPerSecond = 30;
+        host.documents = m_Documents.string();
+        RPScreenRecorder::SetHost(host);
+        const std::vector<uint8_t> frame(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 128);
+        ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+        Pump();
+        ASSERT_TRUE(recorder.isRecording());
+        for (int i = 0; i < 3; ++i)
+            recorder.AppendFrame(frame.data(), side, side, i / 30.0);
+        ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+        Pump();
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_TRUE(fs::exists(m_Documents / "Recordings" / (std::to_string(number) + ".mp4")));
+    };
+    // A small recording first: the media libraries, their code and tables stay for the process.
+    record(64, 1);
+    const size_t before = ResidentBytesNow();
+    // One picture of this screen is 16 MB; the encoder's own pictures come to more.
+    record(2048, 2);
+    const size_t after = ResidentBytesNow();
+    EXPECT_LT(after, before + size_t{8} * 1024 * 1024) << "resident before " << before << " after " << after;
 }
