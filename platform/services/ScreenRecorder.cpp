@@ -1,9 +1,7 @@
 #include "platform/services/ScreenRecorder.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "base/FreeMemory.h"
 #include "base/Logging.h"
@@ -70,7 +68,6 @@ std::string RPScreenRecorder::FinishMovie()
     const std::string error = m_Encoder->Failed();
     const int pictures = m_Encoder->Pictures();
     m_Encoder.reset();
-    std::vector<uint8_t>().swap(m_Flipped);
     // The encoder's pictures and buffers, some tens of megabytes, are back on the heap's lists.
     ReturnFreeMemoryToSystem();
     m_LastPath = m_Path;
@@ -85,13 +82,7 @@ void RPScreenRecorder::AppendFrame(const uint8_t* rgbaBottomFirst, int width, in
     if (m_FirstFrame < 0.0)
         m_FirstFrame = seconds;
     m_LastFrame = seconds;
-    // The encoder takes rows top first.
-    const size_t row = static_cast<size_t>(width) * 4;
-    m_Flipped.resize(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(m_Flipped.data() + static_cast<size_t>(y) * row,
-                    rgbaBottomFirst + static_cast<size_t>(height - 1 - y) * row, row);
-    if (!m_Encoder->AddPicture(m_Flipped.data(), width, height, seconds - m_FirstFrame))
+    if (!m_Encoder->AddPicture(rgbaBottomFirst, width, height, seconds - m_FirstFrame, true))
     {
         // A failed encoder ends the recording; the file holds what came before.
         const std::string error = m_Encoder->Failed();

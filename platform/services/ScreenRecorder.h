@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace media
 {
@@ -84,8 +83,6 @@ private:
     bool m_MicrophoneEnabled = false;
     bool m_CameraEnabled = false;
     std::unique_ptr<media::MovieEncoder> m_Encoder;
-    // The picture being handed over, rows turned top first; kept only while recording.
-    std::vector<uint8_t> m_Flipped;
     std::string m_Path;
     double m_FirstFrame = -1.0;
     double m_LastFrame = 0.0;

@@ -5,9 +5,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -241,6 +243,32 @@ TEST_F(ReplayKitTest, RecordsFedFramesPreviewsAndDiscards)
     ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
     Pump();
     EXPECT_TRUE(fs::exists(movie));
+}
+
+TEST_F(ReplayKitTest, FramesReadBackBottomFirstAreRecordedUpright)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    // 64 x 33, rows bottom first (the odd row, the bottom one, is left out): the lower half
+    // bright, the upper half dark.
+    std::vector<uint8_t> frame(64 * 33 * 4, 255);
+    for (int y = 16; y < 33; ++y)
+        std::fill(frame.begin() + y * 64 * 4, frame.begin() + (y + 1) * 64 * 4, uint8_t{10});
+    for (int i = 0; i < 3; ++i)
+        recorder.AppendFrame(frame.data(), 64, 33, i / 30.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder =
+        media::MovieDecoder::Open((m_Documents / "Recordings" / "1.mp4").string(), error);
+    ASSERT_TRUE(decoder) << error;
+    std::vector<uint8_t> picture;
+    double time = 0.0;
+    ASSERT_TRUE(decoder->ReadVideoFrame(picture, time));
+    ASSERT_GE(picture.size(), size_t{64} * 32 * 4);
+    EXPECT_LT(picture[(4 * 64 + 32) * 4 + 1], 60);  // near the top
+    EXPECT_GT(picture[(28 * 64 + 32) * 4 + 1], 200); // near the bottom
 }
 
 namespace
