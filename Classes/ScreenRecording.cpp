@@ -84,6 +84,7 @@ void TapsChanged(bool recording)
         return;
     }
     SetFrameReadbackHook(nullptr);
+    std::vector<uint8_t>().swap(taps.pixels);
     if (taps.system != nullptr && GetAudioManager().GetSystem() == taps.system)
         taps.system->ReleaseDSP(taps.unit);
     taps.system = nullptr;

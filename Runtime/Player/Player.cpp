@@ -22,6 +22,7 @@
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "base/FileUtilities.h"
+#include "base/FreeMemory.h"
 #include "base/Logging.h"
 #include "base/PathUtilities.h"
 #include "base/ThreadId.h"
@@ -410,6 +411,8 @@ void PlayerLoadLevel(int levelIndex, const std::string& levelFile, LoadAwakeQueu
     if (hooks.runGlobalCallbackList)
         hooks.runGlobalCallbackList(0);
     CallHook(hooks.timeLevelLoaded);
+    // The old level's objects and the load's buffers are gone; their memory need not stay.
+    ReturnFreeMemoryToSystem();
 }
 
 int GetTargetFrameRate()

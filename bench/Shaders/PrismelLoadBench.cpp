@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,18 +33,14 @@ struct StageTexts
 std::vector<std::string> g_ShaderTexts;
 std::vector<StageTexts> g_LinkedTexts;
 
-std::string ShaderSource(GLuint shader)
+// The stage texts of every program the device linked from texts, by program name.
+std::map<GLuint, StageTexts> g_TextsByProgram;
+
+void KeepLinkedTexts(GLuint program, const std::string& vertexText, const std::string& fragmentText)
 {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_SHADER_SOURCE_LENGTH, &length);
-    std::string text(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    GLsizei written = 0;
-    glGetShaderSource(shader, length, &written, text.data());
-    text.resize(static_cast<size_t>(written));
-    return text;
+    g_TextsByProgram[program] = StageTexts{vertexText, fragmentText};
 }
 
-// The stage texts the device compiled for every GLSL program of the shader.
 void CollectStageTexts(const Prismel::Shader& shader)
 {
     for (const Prismel::SubShader* sub : shader.subShaders)
@@ -58,16 +55,10 @@ void CollectStageTexts(const Prismel::Shader& shader)
                     if (!gpu || gpu->GetProgramType() != kGpuProgramGLSLES)
                         continue;
                     const GLuint name = static_cast<const GlslGpuProgramGLES*>(gpu)->GetProgramName();
-                    GLuint shaders[2] = {};
-                    GLsizei count = 0;
-                    glGetAttachedShaders(name, 2, &count, shaders);
-                    StageTexts texts;
-                    for (int s = 0; s < count; ++s)
-                    {
-                        GLint type = 0;
-                        glGetShaderiv(shaders[s], GL_SHADER_TYPE, &type);
-                        (type == GL_VERTEX_SHADER ? texts.vertex : texts.fragment) = ShaderSource(shaders[s]);
-                    }
+                    const auto found = g_TextsByProgram.find(name);
+                    if (found == g_TextsByProgram.end())
+                        continue;
+                    const StageTexts& texts = found->second;
                     if (!texts.vertex.empty() && !texts.fragment.empty())
                         g_LinkedTexts.push_back(texts);
                 }
@@ -90,6 +81,7 @@ bool Ready(benchmark::State& state)
         const char* root = std::getenv("MOVRA_SOURCE_DIR");
         const std::filesystem::path folder = std::filesystem::path(root ? root : ".") / "data/demo/shaders";
         std::error_code missing;
+        GlslGpuProgramGLES::SetLinkedTextsObserver(KeepLinkedTexts);
         for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
         {
             if (entry.path().extension() != ".shader")
@@ -106,6 +98,7 @@ bool Ready(benchmark::State& state)
             else
                 CollectStageTexts(*shader);
         }
+        GlslGpuProgramGLES::SetLinkedTextsObserver(nullptr);
         if (missing)
             error = "no shader folder at " + folder.string();
         if (error.empty() && g_LinkedTexts.empty())

@@ -186,7 +186,7 @@ std::unique_ptr<MovieEncoder> MovieEncoder::Create(const std::string& path, int 
     return encoder;
 }
 
-bool MovieEncoder::AddPicture(const uint8_t* rgba, int width, int height, double seconds)
+bool MovieEncoder::AddPicture(const uint8_t* rgba, int width, int height, double seconds, bool bottomFirst)
 {
     if (!m_Error.empty() || m_Finished)
         return false;
@@ -206,10 +206,17 @@ bool MovieEncoder::AddPicture(const uint8_t* rgba, int width, int height, double
     int result = s.f->av_frame_make_writable(s.picture);
     if (result < 0)
         return Fail("the picture buffer", result);
-    // The scaler's vector code reads past the end of the last row: it reads a padded copy.
-    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(s.video->height) * 4;
+    // The scaler's vector code reads past the end of the last row: it reads a padded copy,
+    // made top first. A stray last row (the bottom one) is left out.
+    const size_t row = static_cast<size_t>(width) * 4;
+    const size_t bytes = row * static_cast<size_t>(s.video->height);
     s.source.resize(bytes + 256);
-    std::memcpy(s.source.data(), rgba, bytes);
+    if (!bottomFirst)
+        std::memcpy(s.source.data(), rgba, bytes);
+    else
+        for (int y = 0; y < s.video->height; ++y)
+            std::memcpy(s.source.data() + static_cast<size_t>(y) * row,
+                        rgba + static_cast<size_t>(height - 1 - y) * row, row);
     const uint8_t* planes[1] = {s.source.data()};
     const int strides[1] = {width * 4};
     s.f->sws_scale(s.scaler, planes, strides, 0, s.video->height, s.picture->data, s.picture->linesize);

@@ -20,8 +20,9 @@ public:
     MovieEncoder& operator=(const MovieEncoder&) = delete;
 
     // A picture at `seconds` from the start; pictures at or before the last one's time are
-    // dropped. False once the encoder failed.
-    bool AddPicture(const uint8_t* rgba, int width, int height, double seconds);
+    // dropped. False once the encoder failed. Rows come top first, or bottom first as read back
+    // from a target when asked.
+    bool AddPicture(const uint8_t* rgba, int width, int height, double seconds, bool bottomFirst = false);
     bool AddSound(const float* samples, size_t frames);
     // Flushes and closes the file; false when anything failed.
     bool Finish();

@@ -1,10 +1,9 @@
 #include "platform/services/ScreenRecorder.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
+#include "base/FreeMemory.h"
 #include "base/Logging.h"
 #include "platform/media/MovieEncoder.h"
 #include "platform/uikit/RunLoop.h"
@@ -69,6 +68,8 @@ std::string RPScreenRecorder::FinishMovie()
     const std::string error = m_Encoder->Failed();
     const int pictures = m_Encoder->Pictures();
     m_Encoder.reset();
+    // The encoder's pictures and buffers, some tens of megabytes, are back on the heap's lists.
+    ReturnFreeMemoryToSystem();
     m_LastPath = m_Path;
     m_LastSeconds = pictures > 0 && m_FirstFrame >= 0.0 ? m_LastFrame - m_FirstFrame + 1.0 / g_Host.framesPerSecond : 0.0;
     return ok ? "" : error;
@@ -81,14 +82,7 @@ void RPScreenRecorder::AppendFrame(const uint8_t* rgbaBottomFirst, int width, in
     if (m_FirstFrame < 0.0)
         m_FirstFrame = seconds;
     m_LastFrame = seconds;
-    // The encoder takes rows top first.
-    static thread_local std::vector<uint8_t> flipped;
-    const size_t row = static_cast<size_t>(width) * 4;
-    flipped.resize(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(flipped.data() + static_cast<size_t>(y) * row,
-                    rgbaBottomFirst + static_cast<size_t>(height - 1 - y) * row, row);
-    if (!m_Encoder->AddPicture(flipped.data(), width, height, seconds - m_FirstFrame))
+    if (!m_Encoder->AddPicture(rgbaBottomFirst, width, height, seconds - m_FirstFrame, true))
     {
         // A failed encoder ends the recording; the file holds what came before.
         const std::string error = m_Encoder->Failed();

@@ -1,5 +1,7 @@
 #include "platform/tressel/Runtime.h"
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -44,6 +46,26 @@ InternalCalls& GetInternalCalls()
     return *calls;
 }
 
+// The collector's own library, whose data holds its finalizer and handle tables.
+const char* g_CollectorLibrary = nullptr;
+
+// Only the writable data of the program, of its own libraries and of the collector can hold
+// managed references. The system's libraries never do, and reading their data at every
+// collection would make all of it resident (the media libraries' codebooks and the driver's
+// tables come to tens of megabytes) and cost the scan.
+int GC_CALLBACK ScansStaticData(const char* library, void*, size_t)
+{
+    if (library == nullptr || *library == '\0')
+        return 1;
+    if (g_CollectorLibrary != nullptr && strcmp(library, g_CollectorLibrary) == 0)
+        return 1;
+    static const char* const kSystemFolders[] = {"/lib/", "/lib64/", "/usr/lib/", "/usr/lib64/"};
+    for (const char* folder : kSystemFolders)
+        if (strncmp(library, folder, strlen(folder)) == 0)
+            return 0;
+    return 1;
+}
+
 // Turns a C++ exception that is not managed into a managed one, so nothing but
 // managed exceptions crosses an invocation.
 Object* ExceptionFromNative(const std::exception& error)
@@ -83,6 +105,11 @@ Domain* Initialize(const char* rootDomainName)
     if (state.initialized)
         return domain;
     GC_set_finalize_on_demand(1); // finalizers run at known points, never inside an allocation
+    Dl_info collector = {};
+    // The definition, not a stub of the program that calls it.
+    if (dladdr(dlsym(RTLD_DEFAULT, "GC_malloc"), &collector) != 0)
+        g_CollectorLibrary = collector.dli_fname;
+    GC_register_has_static_roots_callback(&ScansStaticData);
     GC_INIT();
     GC_allow_register_threads();
     MarkInitialThreadAttached();

@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "base/FreeMemory.h"
 #include "base/Logging.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Camera/MatrixStateSavers.h"
@@ -239,4 +240,6 @@ void WarmupAllShaders()
     }
     if (began)
         device.EndFrame();
+    // Compiling and linking every combination leaves the compiler's transient memory freed.
+    ReturnFreeMemoryToSystem();
 }

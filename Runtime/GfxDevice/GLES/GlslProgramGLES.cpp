@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,8 @@ bool ReadText(const std::vector<uint8_t>& data, size_t& at, std::string& text)
     return true;
 }
 
+std::atomic<GlslGpuProgramGLES::LinkedTextsObserver> g_LinkedTextsObserver{nullptr};
+
 GfxDevice* Device()
 {
     return CurrentGfxDevice();
@@ -106,6 +109,11 @@ GpuProgram* CreateGlslProgram(const std::string& source, CreateGpuProgramOutput&
 const GLESAttribute* GetGLESAttributeTable()
 {
     return kAttributes;
+}
+
+void GlslGpuProgramGLES::SetLinkedTextsObserver(LinkedTextsObserver observer)
+{
+    g_LinkedTextsObserver.store(observer, std::memory_order_release);
 }
 
 std::string GlslGpuProgramGLES::ProgramKey(const std::string& vertexText, const std::string& fragmentText)
@@ -577,7 +585,8 @@ bool GlslGpuProgramGLES::CompileAndLink(int v, const std::string& vertexText, co
     if (!CompileShader(variant.vertexShader, 0, vertexText))
         return false;
     variant.fragmentShader = GLES_CALL(glCreateShader(GL_FRAGMENT_SHADER));
-    if (!CompileShader(variant.fragmentShader, 1, AddPrecision(fragmentText, gl.highpInFragment)))
+    const std::string compiledFragment = AddPrecision(fragmentText, gl.highpInFragment);
+    if (!CompileShader(variant.fragmentShader, 1, compiledFragment))
         return false;
     GLES_CALL(glAttachShader(variant.program, variant.vertexShader));
     GLES_CALL(glAttachShader(variant.program, variant.fragmentShader));
@@ -589,6 +598,15 @@ bool GlslGpuProgramGLES::CompileAndLink(int v, const std::string& vertexText, co
         PrintInfoLog(variant.program, 2, nullptr);
         return false;
     }
+    // The driver keeps each shader's source and compiled form for as long as the object lives;
+    // once detached and deleted, only the linked program stays.
+    GLES_CALL(glDetachShader(variant.program, variant.vertexShader));
+    GLES_CALL(glDetachShader(variant.program, variant.fragmentShader));
+    GLES_CALL(glDeleteShader(variant.vertexShader));
+    GLES_CALL(glDeleteShader(variant.fragmentShader));
+    variant.vertexShader = variant.fragmentShader = 0;
+    if (LinkedTextsObserver observer = g_LinkedTextsObserver.load(std::memory_order_acquire))
+        observer(variant.program, vertexText, compiledFragment);
     if (gl.programBinaries && table.getProgramBinary && !GetProgramBinaryCacheFolder().empty())
     {
         GLint length = 0;

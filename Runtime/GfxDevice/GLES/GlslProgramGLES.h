@@ -80,10 +80,18 @@ public:
     // 32 hexadecimal characters that differ for every pair of stage texts.
     static std::string ProgramKey(const std::string& vertexText, const std::string& fragmentText);
 
+    // Shown every program linked from texts with the two stage texts handed to the driver
+    // (the shader objects are deleted once their program links, so their sources are gone);
+    // null stops it. For tests and tools.
+    using LinkedTextsObserver = void (*)(GLuint program, const std::string& vertexText,
+                                         const std::string& fragmentText);
+    static void SetLinkedTextsObserver(LinkedTextsObserver observer);
+
 private:
     struct Variant
     {
         GLuint program = 0;
+        // Held only while the variant is built: a linked program needs its shaders no more.
         GLuint vertexShader = 0;
         GLuint fragmentShader = 0;
         UniformValueCache cache;

@@ -1,6 +1,9 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/tressel/Collector.h"
@@ -218,4 +221,58 @@ TEST_F(CollectorTests, LivenessWalksReportWhatTheyFoundBeforeReturning)
     EXPECT_EQ(g_Reported, (std::vector<Object*>{reached, favourite}));
     LivenessEnd(state);
     EXPECT_EQ(g_Batches, 2);
+}
+
+namespace
+{
+// Referenced only from the program's static data.
+Object* g_OnlyInProgramData = nullptr;
+
+// The resident kilobytes of a library's writable mappings, or -1 when none is mapped.
+long ResidentWritableKilobytes(const char* library)
+{
+    FILE* file = fopen("/proc/self/smaps", "r");
+    if (file == nullptr)
+        return -1;
+    char line[4096];
+    bool inside = false;
+    long total = -1;
+    while (fgets(line, sizeof(line), file) != nullptr)
+    {
+        const char* dash = strchr(line, '-');
+        const char* space = strchr(line, ' ');
+        if (dash != nullptr && space != nullptr && dash < space)
+        {
+            inside = strstr(line, library) != nullptr && strstr(line, " rw-p ") != nullptr;
+            if (inside && total < 0)
+                total = 0;
+        }
+        else if (inside && strncmp(line, "Rss:", 4) == 0)
+            total += strtol(line + 4, nullptr, 10);
+    }
+    fclose(file);
+    return total;
+}
+} // namespace
+
+TEST_F(CollectorTests, StaticDataOfTheProgramIsScannedAndOfSystemLibrariesIsNot)
+{
+    GCHandle weak = 0;
+    RunAttached([&] {
+        g_OnlyInProgramData = NewObject(ClassOf<Animal>());
+        weak = NewWeakGCHandle(g_OnlyInProgramData);
+    });
+    // A system library with 15 MB of tables in its data section, which nothing here reads.
+    void* library = dlopen("libcodec2.so.1.0", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << "the collector test needs libcodec2 (Debian libcodec2-1.0): " << dlerror();
+    FullCollection();
+    EXPECT_TRUE(TargetIsAlive(weak));
+    const long resident = ResidentWritableKilobytes("libcodec2.so");
+    EXPECT_GE(resident, 0);
+    EXPECT_LT(resident, 1024);
+    dlclose(library);
+    g_OnlyInProgramData = nullptr;
+    FullCollection();
+    EXPECT_FALSE(TargetIsAlive(weak));
+    FreeGCHandle(weak);
 }

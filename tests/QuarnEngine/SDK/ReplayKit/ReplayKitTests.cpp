@@ -5,9 +5,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
 #include "platform/media/MovieDecoder.h"
@@ -239,4 +243,74 @@ TEST_F(ReplayKitTest, RecordsFedFramesPreviewsAndDiscards)
     ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
     Pump();
     EXPECT_TRUE(fs::exists(movie));
+}
+
+TEST_F(ReplayKitTest, FramesReadBackBottomFirstAreRecordedUpright)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    // 64 x 33, rows bottom first (the odd row, the bottom one, is left out): the lower half
+    // bright, the upper half dark.
+    std::vector<uint8_t> frame(64 * 33 * 4, 255);
+    for (int y = 16; y < 33; ++y)
+        std::fill(frame.begin() + y * 64 * 4, frame.begin() + (y + 1) * 64 * 4, uint8_t{10});
+    for (int i = 0; i < 3; ++i)
+        recorder.AppendFrame(frame.data(), 64, 33, i / 30.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder =
+        media::MovieDecoder::Open((m_Documents / "Recordings" / "1.mp4").string(), error);
+    ASSERT_TRUE(decoder) << error;
+    std::vector<uint8_t> picture;
+    double time = 0.0;
+    ASSERT_TRUE(decoder->ReadVideoFrame(picture, time));
+    ASSERT_GE(picture.size(), size_t{64} * 32 * 4);
+    EXPECT_LT(picture[(4 * 64 + 32) * 4 + 1], 60);  // near the top
+    EXPECT_GT(picture[(28 * 64 + 32) * 4 + 1], 200); // near the bottom
+}
+
+namespace
+{
+size_t ResidentBytesNow()
+{
+    FILE* file = fopen("/proc/self/statm", "r");
+    long size = 0, resident = 0;
+    if (file == nullptr || fscanf(file, "%ld %ld", &size, &resident) != 2)
+        resident = 0;
+    if (file != nullptr)
+        fclose(file);
+    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+} // namespace
+
+TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesResident)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    const auto record = [&](int side, int number) {
+        RPScreenRecorder::Host host;
+        host.width = side;
+        host.height = side;
+        host.framesPerSecond = 30;
+        host.documents = m_Documents.string();
+        RPScreenRecorder::SetHost(host);
+        const std::vector<uint8_t> frame(static_cast<size_t>(side) * static_cast<size_t>(side) * 4, 128);
+        ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+        Pump();
+        ASSERT_TRUE(recorder.isRecording());
+        for (int i = 0; i < 3; ++i)
+            recorder.AppendFrame(frame.data(), side, side, i / 30.0);
+        ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+        Pump();
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_TRUE(fs::exists(m_Documents / "Recordings" / (std::to_string(number) + ".mp4")));
+    };
+    // A small recording first: the media libraries, their code and tables stay for the process.
+    record(64, 1);
+    const size_t before = ResidentBytesNow();
+    // One picture of this screen is 16 MB; the encoder's own pictures come to more.
+    record(2048, 2);
+    const size_t after = ResidentBytesNow();
+    EXPECT_LT(after, before + size_t{8} * 1024 * 1024) << "resident before " << before << " after " << after;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
@@ -635,23 +636,18 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
     device->DisableFog();
     EXPECT_EQ(program.ApplyForDraw(params, values.data()), 0);
 
-    // With room for two more varyings the fog is patched premultiplied, else as one float.
+    // With room for two more varyings the fog is patched premultiplied, else as one float. The
+    // linked program keeps no shaders, so the texts are taken as the device hands them over.
+    static std::map<GLuint, std::string> s_FragmentTexts;
+    s_FragmentTexts.clear();
+    GlslGpuProgramGLES::SetLinkedTextsObserver(
+        [](GLuint name, const std::string&, const std::string& fragment) { s_FragmentTexts[name] = fragment; });
     const auto fragmentOfVariant = [](GLuint name) {
-        GLuint shaders[2] = {0, 0};
-        GLsizei count = 0;
-        glGetAttachedShaders(name, 2, &count, shaders);
-        std::string text;
-        for (GLsizei i = 0; i < count; ++i)
-        {
-            GLint type = 0, length = 0;
-            glGetShaderiv(shaders[i], GL_SHADER_TYPE, &type);
-            glGetShaderiv(shaders[i], GL_SHADER_SOURCE_LENGTH, &length);
-            if (type != GL_FRAGMENT_SHADER || length <= 0)
-                continue;
-            text.resize(static_cast<size_t>(length));
-            glGetShaderSource(shaders[i], length, nullptr, text.data());
-        }
-        return text;
+        GLint attached = -1;
+        glGetProgramiv(name, GL_ATTACHED_SHADERS, &attached);
+        EXPECT_EQ(attached, 0);
+        const auto found = s_FragmentTexts.find(name);
+        return found == s_FragmentTexts.end() ? std::string() : found->second;
     };
     // Compiled here, not loaded from the binary cache, so the variants keep their texts.
     GLESCapabilities& gl = GetGLESCaps();
@@ -671,6 +667,7 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
     };
     const std::string roomy = fogVariantText(8);
     const std::string tightFragment = fogVariantText(2); // one varying, no room for two more
+    GlslGpuProgramGLES::SetLinkedTextsObserver(nullptr);
     gl.programBinaries = savedBinaries;
     EXPECT_NE(roomy.find("_movra_FogColorPreMul"), std::string::npos) << roomy;
     EXPECT_EQ(tightFragment.find("_movra_FogColorPreMul"), std::string::npos);
