@@ -3,6 +3,7 @@
 // movie.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,21 +272,33 @@ TEST_F(ReplayKitTest, FramesReadBackBottomFirstAreRecordedUpright)
     EXPECT_GT(picture[(28 * 64 + 32) * 4 + 1], 200); // near the bottom
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define REPLAYKIT_TEST_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define REPLAYKIT_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if REPLAYKIT_TEST_ADDRESS_SANITIZER
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace
 {
-size_t ResidentBytesNow()
+// The heap's bytes in use: what a finished recording still holds, whether or not the allocator
+// has given freed pages back (the sanitizers' allocator keeps freed blocks in quarantine).
+size_t HeapBytesInUse()
 {
-    FILE* file = fopen("/proc/self/statm", "r");
-    long size = 0, resident = 0;
-    if (file == nullptr || fscanf(file, "%ld %ld", &size, &resident) != 2)
-        resident = 0;
-    if (file != nullptr)
-        fclose(file);
-    return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
+#if REPLAYKIT_TEST_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 } // namespace
 
-TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesResident)
+TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesAllocated)
 {
     RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
     const auto record = [&](int side, int number) {
@@ -308,9 +321,9 @@ TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesResident)
     };
     // A small recording first: the media libraries, their code and tables stay for the process.
     record(64, 1);
-    const size_t before = ResidentBytesNow();
+    const size_t before = HeapBytesInUse();
     // One picture of this screen is 16 MB; the encoder's own pictures come to more.
     record(2048, 2);
-    const size_t after = ResidentBytesNow();
-    EXPECT_LT(after, before + size_t{8} * 1024 * 1024) << "resident before " << before << " after " << after;
+    const size_t after = HeapBytesInUse();
+    EXPECT_LT(after, before + size_t{8} * 1024 * 1024) << "in use before " << before << " after " << after;
 }
