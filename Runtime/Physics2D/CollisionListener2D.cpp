@@ -42,15 +42,28 @@ CollisionListener2D::Key CollisionListener2D::MakeKey(const Collider2D* a, const
     return idA < idB ? Key(idA, idB) : Key(idB, idA);
 }
 
+ContactRecord2D* CollisionListener2D::Find(const Key& key) const
+{
+    auto found = m_Index.find(key);
+    return found != m_Index.end() ? found->second : nullptr;
+}
+
+std::map<CollisionListener2D::Key, ContactRecord2D>::iterator CollisionListener2D::Erase(
+    std::map<Key, ContactRecord2D>::iterator it)
+{
+    m_Index.erase(it->first);
+    return m_Contacts.erase(it);
+}
+
 const ContactRecord2D* CollisionListener2D::FindRecord(const Collider2D* a, const Collider2D* b) const
 {
-    auto found = m_Contacts.find(MakeKey(a, b));
-    return found != m_Contacts.end() ? &found->second : nullptr;
+    return Find(MakeKey(a, b));
 }
 
 void CollisionListener2D::Clear()
 {
     m_Contacts.clear();
+    m_Index.clear();
     m_Pending.clear();
 }
 
@@ -65,8 +78,15 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::BeginPair(Collider2D* a, Collider2D* b, bool trigger)
 {
-    auto [it, inserted] = m_Contacts.try_emplace(MakeKey(a, b));
-    ContactRecord2D& record = it->second;
+    const Key key = MakeKey(a, b);
+    ContactRecord2D* found = Find(key);
+    const bool inserted = found == nullptr;
+    if (inserted)
+    {
+        found = &m_Contacts.try_emplace(key).first->second;
+        m_Index.emplace(key, found);
+    }
+    ContactRecord2D& record = *found;
     if (!inserted && (record.state == kContactEntered || record.state == kContactStaying))
     {
         ++record.touchingCount;
@@ -94,10 +114,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* b = ColliderOfFixture(fixtureB);
     if (a == nullptr || b == nullptr)
         return;
-    auto found = m_Contacts.find(MakeKey(a, b));
-    if (found == m_Contacts.end())
+    ContactRecord2D* found = Find(MakeKey(a, b));
+    if (found == nullptr)
         return;
-    ContactRecord2D& record = found->second;
+    ContactRecord2D& record = *found;
     if (record.state != kContactEntered && record.state != kContactStaying && record.state != kContactRecreated)
         return;
     const b2Manifold* manifold = contact->GetManifold();
@@ -130,10 +150,11 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 
 void CollisionListener2D::EndPair(Collider2D* a, Collider2D* b)
 {
-    auto found = m_Contacts.find(MakeKey(a, b));
-    if (found == m_Contacts.end())
+    const Key key = MakeKey(a, b);
+    ContactRecord2D* found = Find(key);
+    if (found == nullptr)
         return;
-    ContactRecord2D& record = found->second;
+    ContactRecord2D& record = *found;
     if (--record.touchingCount > 0)
         return;
     if (IsLive(a) && IsLive(b))
@@ -143,7 +164,7 @@ void CollisionListener2D::EndPair(Collider2D* a, Collider2D* b)
         if (record.reported != 0)
             record.state = kContactExited;
         else
-            m_Contacts.erase(found);
+            Erase(m_Contacts.find(key));
     }
     else
     {
@@ -164,8 +185,7 @@ void CollisionListener2D::MarkColliderContacts(const Collider2D* collider, int32
 void CollisionListener2D::ForgetCollider(const Collider2D* collider)
 {
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
-        it = (it->second.colliderA == collider || it->second.colliderB == collider) ? m_Contacts.erase(it)
-                                                                                    : std::next(it);
+        it = (it->second.colliderA == collider || it->second.colliderB == collider) ? Erase(it) : std::next(it);
     for (ContactRecord2D& copy : m_Pending)
         if (copy.colliderA == collider || copy.colliderB == collider)
             copy.state = kContactDead;
@@ -174,7 +194,7 @@ void CollisionListener2D::ForgetCollider(const Collider2D* collider)
 void CollisionListener2D::ForgetRigidbody(const Rigidbody2D* body)
 {
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
-        it = (it->second.rigidbodyA == body || it->second.rigidbodyB == body) ? m_Contacts.erase(it) : std::next(it);
+        it = (it->second.rigidbodyA == body || it->second.rigidbodyB == body) ? Erase(it) : std::next(it);
     for (ContactRecord2D& copy : m_Pending)
         if (copy.rigidbodyA == body || copy.rigidbodyB == body)
             copy.state = kContactDead;
@@ -182,20 +202,22 @@ void CollisionListener2D::ForgetRigidbody(const Rigidbody2D* body)
 
 void CollisionListener2D::ReportCollisions()
 {
+    // At most one copy per record: one allocation, and no copying as the list grows.
+    m_Pending.reserve(m_Contacts.size());
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
     {
         ContactRecord2D& record = it->second;
         switch (record.state)
         {
         case kContactDead:
-            it = m_Contacts.erase(it);
+            it = Erase(it);
             continue;
         case kContactRecreated:
             record.state = kContactExited;
             [[fallthrough]];
         case kContactExited:
             m_Pending.push_back(record);
-            it = m_Contacts.erase(it);
+            it = Erase(it);
             continue;
         case kContactEntered:
             record.reported = 1;
