@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
+#include <algorithm>
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -24,6 +26,37 @@ b2Vec2 PointVelocity(b2Body* body, const b2Vec2& point)
     const b2Vec2 r = point - body->GetWorldCenter();
     const float w = body->GetAngularVelocity();
     return body->GetLinearVelocity() + b2Vec2(-w * r.y, w * r.x);
+}
+
+// Whether any class has a handler for the message: without one, sending it reaches nobody.
+bool AnyClassHandles(const MessageIdentifier& message)
+{
+    const MessageRegistry* registry = GetMessageRegistry();
+    if (registry == nullptr || message.messageID < 0 || message.messageID >= registry->m_MessageCount)
+        return false;
+    // The message's bits are one run of m_ClassCount bits.
+    const size_t end = static_cast<size_t>(message.messageID + 1) * static_cast<size_t>(registry->m_ClassCount);
+    for (size_t bit = end - static_cast<size_t>(registry->m_ClassCount); bit < end;)
+    {
+        const size_t offset = bit % 64;
+        const size_t take = std::min<size_t>(64 - offset, end - bit);
+        uint64_t bits = registry->m_Bits[bit / 64] >> offset;
+        if (take < 64)
+            bits &= (uint64_t(1) << take) - 1;
+        if (bits != 0)
+            return true;
+        bit += take;
+    }
+    return false;
+}
+
+bool AnyCollisionMessageHandled()
+{
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D,
+                                             &kOnTriggerEnter2D, &kOnTriggerStay2D, &kOnTriggerExit2D})
+        if (AnyClassHandles(*message))
+            return true;
+    return false;
 }
 
 bool Cancelled(const ContactRecord2D& copy)
@@ -202,8 +235,11 @@ void CollisionListener2D::ForgetRigidbody(const Rigidbody2D* body)
 
 void CollisionListener2D::ReportCollisions()
 {
+    // With no class to receive them, the records only change state and no copy is made.
+    const bool sending = AnyCollisionMessageHandled();
     // At most one copy per record: one allocation, and no copying as the list grows.
-    m_Pending.reserve(m_Contacts.size());
+    if (sending)
+        m_Pending.reserve(m_Contacts.size());
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
     {
         ContactRecord2D& record = it->second;
@@ -216,17 +252,19 @@ void CollisionListener2D::ReportCollisions()
             record.state = kContactExited;
             [[fallthrough]];
         case kContactExited:
-            m_Pending.push_back(record);
+            if (sending)
+                m_Pending.push_back(record);
             it = Erase(it);
             continue;
         case kContactEntered:
             record.reported = 1;
-            m_Pending.push_back(record);
+            if (sending)
+                m_Pending.push_back(record);
             record.state = kContactStaying;
             break;
         default:
             record.reported = 1;
-            if (!(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
+            if (sending && !(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
                   record.rigidbodyB->IsSleeping()))
                 m_Pending.push_back(record);
             break;
