@@ -141,7 +141,7 @@ run movra_legacy_animation_bench '^BM_(LegacyFrame32States|LegacyFrame33States|C
 run movra_physics_bench '^BM_(PhysicsRaycastThousandColliders|BareRayTestThousandBoxes|BatchRaycast256Segments|Bare256RayTests|PhysicsFixedStepThousandBodies|BareStepSimulationThousandBodies|MeshColliderShapeTenThousandTriangles|BareBvhTriangleMeshTenThousandTriangles|ControllerMove|BareCapsuleConvexSweep|ClothStepAndUpload32x32|ClothUploadOnly32x32)$'
 # A run of its own: the scenes share the engine's main physics scene with the rows above.
 run movra_physics_bench '^BM_(PhysicsThousandBoxes|BareThousandBoxes)/[0-2]$' "$reps" movra_physics_scenes
-run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
+run movra_physics2d_bench '^BM_(Physics2DFixedStep500Bodies|BareB2WorldStep500Bodies|Physics2DThousandBodiesDrop|BareB2WorldThousandBodiesDrop|Physics2DRaycastAllThousandFixtures|BareB2WorldRayCastThousandFixtures)$'
 run movra_terrain_bench '^BM_Terrain(SelectLevels|DistancePass|BaseMapBlend|BaseMapFloatLoop|TreesCameraTurning|TreesCameraStill|DetailPatchBuild|DetailPlacementLoop)$'
 run platform_audiokit_bench '^BM_(MixBlockHundredResampledChannels|BlockRealTime|MixThirtyTwoVoices48kStereo|PlainLinearThirtyTwoVoices48kStereo|KitDecodeOgg10s|OvReadFloatOgg10s)'
 run movra_audio_bench '^BM_(SourceUpdatesHundred3D|BareChannelsHundred3D|ScriptFilterBlock1024x2|NativeUnitCopy1024x2)$'
@@ -351,6 +351,25 @@ slower("fixed step of 1,000 bodies (half resting) with write-back and reports", 
 for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.3), (2, "all asleep", 1.5)):
     slower(f"3D physics step, 1,000 boxes {scene}, with write-back and reports", f"BM_PhysicsThousandBoxes/{arg}",
            f"BM_BareThousandBoxes/{arg}", "the same scene in a bare btDiscreteDynamicsWorld", goal)
+# The 2D world against bare Box2D on the same scenes (same shapes, skin, friction, damping, mass,
+# iterations 8/3, 0.02 s steps, the same fixture history); max_error is how far the engine's
+# shown boxes end from the bare ones.
+for name, base, path in (
+        ("BM_Physics2DThousandBodiesDrop", "BM_BareB2WorldThousandBodiesDrop",
+         "2D physics step, 1,000 bodies falling and stacked (25 x 40 dropped, 100 steps), with write-back and messages"),
+        ("BM_Physics2DFixedStep500Bodies", "BM_BareB2WorldStep500Bodies",
+         "2D physics step, 500 resting bodies (sleeping off), with write-back and stay messages")):
+    slower(path, name, base, "the same scene in bare Box2D", 1.2)
+    error = counters.get((name, "max_error"))
+    if error is not None and error > 0 and rows[-1][4] == "yes":
+        rows[-1] = rows[-1][:4] + (f"scenes differ (max_error {error:.2g})",)
+if "BM_Physics2DRaycastAllThousandFixtures" in times and "BM_BareB2WorldRayCastThousandFixtures" in times:
+    row("Physics2D RaycastAll over 1,000 static box fixtures, 64 rays", "bare b2World::RayCast collecting every crossing",
+        f"{times['BM_Physics2DRaycastAllThousandFixtures'] / times['BM_BareB2WorldRayCastThousandFixtures']:.2f}x",
+        "reported", "-")
+else:
+    row("Physics2D RaycastAll over 1,000 static box fixtures, 64 rays", "bare b2World::RayCast collecting every crossing",
+        "n/a", "reported", failure("BM_Physics2DRaycastAllThousandFixtures", "BM_BareB2WorldRayCastThousandFixtures"))
 slower("mesh collider shape of 9,800 triangles (data, welding, tree)", "BM_MeshColliderShapeTenThousandTriangles",
        "BM_BareBvhTriangleMeshTenThousandTriangles", "a bare btBvhTriangleMeshShape build of them", 2)
 slower("a character controller move (step-up, slide, step-down) among 400 boxes", "BM_ControllerMove",

@@ -1,5 +1,7 @@
 #include "Runtime/Physics2D/CollisionListener2D.h"
 
+#include <algorithm>
+
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Physics2D/Collider2D.h"
@@ -26,6 +28,37 @@ b2Vec2 PointVelocity(b2Body* body, const b2Vec2& point)
     return body->GetLinearVelocity() + b2Vec2(-w * r.y, w * r.x);
 }
 
+// Whether any class has a handler for the message: without one, sending it reaches nobody.
+bool AnyClassHandles(const MessageIdentifier& message)
+{
+    const MessageRegistry* registry = GetMessageRegistry();
+    if (registry == nullptr || message.messageID < 0 || message.messageID >= registry->m_MessageCount)
+        return false;
+    // The message's bits are one run of m_ClassCount bits.
+    const size_t end = static_cast<size_t>(message.messageID + 1) * static_cast<size_t>(registry->m_ClassCount);
+    for (size_t bit = end - static_cast<size_t>(registry->m_ClassCount); bit < end;)
+    {
+        const size_t offset = bit % 64;
+        const size_t take = std::min<size_t>(64 - offset, end - bit);
+        uint64_t bits = registry->m_Bits[bit / 64] >> offset;
+        if (take < 64)
+            bits &= (uint64_t(1) << take) - 1;
+        if (bits != 0)
+            return true;
+        bit += take;
+    }
+    return false;
+}
+
+bool AnyCollisionMessageHandled()
+{
+    for (const MessageIdentifier* message : {&kOnCollisionEnter2D, &kOnCollisionStay2D, &kOnCollisionExit2D,
+                                             &kOnTriggerEnter2D, &kOnTriggerStay2D, &kOnTriggerExit2D})
+        if (AnyClassHandles(*message))
+            return true;
+    return false;
+}
+
 bool Cancelled(const ContactRecord2D& copy)
 {
     return Physics2DTuning::GetChangeStopsCallbacks() &&
@@ -42,15 +75,28 @@ CollisionListener2D::Key CollisionListener2D::MakeKey(const Collider2D* a, const
     return idA < idB ? Key(idA, idB) : Key(idB, idA);
 }
 
+ContactRecord2D* CollisionListener2D::Find(const Key& key) const
+{
+    auto found = m_Index.find(key);
+    return found != m_Index.end() ? found->second : nullptr;
+}
+
+std::map<CollisionListener2D::Key, ContactRecord2D>::iterator CollisionListener2D::Erase(
+    std::map<Key, ContactRecord2D>::iterator it)
+{
+    m_Index.erase(it->first);
+    return m_Contacts.erase(it);
+}
+
 const ContactRecord2D* CollisionListener2D::FindRecord(const Collider2D* a, const Collider2D* b) const
 {
-    auto found = m_Contacts.find(MakeKey(a, b));
-    return found != m_Contacts.end() ? &found->second : nullptr;
+    return Find(MakeKey(a, b));
 }
 
 void CollisionListener2D::Clear()
 {
     m_Contacts.clear();
+    m_Index.clear();
     m_Pending.clear();
 }
 
@@ -65,8 +111,15 @@ void CollisionListener2D::BeginContact(b2Contact* contact)
 
 void CollisionListener2D::BeginPair(Collider2D* a, Collider2D* b, bool trigger)
 {
-    auto [it, inserted] = m_Contacts.try_emplace(MakeKey(a, b));
-    ContactRecord2D& record = it->second;
+    const Key key = MakeKey(a, b);
+    ContactRecord2D* found = Find(key);
+    const bool inserted = found == nullptr;
+    if (inserted)
+    {
+        found = &m_Contacts.try_emplace(key).first->second;
+        m_Index.emplace(key, found);
+    }
+    ContactRecord2D& record = *found;
     if (!inserted && (record.state == kContactEntered || record.state == kContactStaying))
     {
         ++record.touchingCount;
@@ -94,10 +147,10 @@ void CollisionListener2D::PreSolve(b2Contact* contact, const b2Manifold*)
     Collider2D* b = ColliderOfFixture(fixtureB);
     if (a == nullptr || b == nullptr)
         return;
-    auto found = m_Contacts.find(MakeKey(a, b));
-    if (found == m_Contacts.end())
+    ContactRecord2D* found = Find(MakeKey(a, b));
+    if (found == nullptr)
         return;
-    ContactRecord2D& record = found->second;
+    ContactRecord2D& record = *found;
     if (record.state != kContactEntered && record.state != kContactStaying && record.state != kContactRecreated)
         return;
     const b2Manifold* manifold = contact->GetManifold();
@@ -130,10 +183,11 @@ void CollisionListener2D::EndContact(b2Contact* contact)
 
 void CollisionListener2D::EndPair(Collider2D* a, Collider2D* b)
 {
-    auto found = m_Contacts.find(MakeKey(a, b));
-    if (found == m_Contacts.end())
+    const Key key = MakeKey(a, b);
+    ContactRecord2D* found = Find(key);
+    if (found == nullptr)
         return;
-    ContactRecord2D& record = found->second;
+    ContactRecord2D& record = *found;
     if (--record.touchingCount > 0)
         return;
     if (IsLive(a) && IsLive(b))
@@ -143,7 +197,7 @@ void CollisionListener2D::EndPair(Collider2D* a, Collider2D* b)
         if (record.reported != 0)
             record.state = kContactExited;
         else
-            m_Contacts.erase(found);
+            Erase(m_Contacts.find(key));
     }
     else
     {
@@ -164,8 +218,7 @@ void CollisionListener2D::MarkColliderContacts(const Collider2D* collider, int32
 void CollisionListener2D::ForgetCollider(const Collider2D* collider)
 {
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
-        it = (it->second.colliderA == collider || it->second.colliderB == collider) ? m_Contacts.erase(it)
-                                                                                    : std::next(it);
+        it = (it->second.colliderA == collider || it->second.colliderB == collider) ? Erase(it) : std::next(it);
     for (ContactRecord2D& copy : m_Pending)
         if (copy.colliderA == collider || copy.colliderB == collider)
             copy.state = kContactDead;
@@ -174,7 +227,7 @@ void CollisionListener2D::ForgetCollider(const Collider2D* collider)
 void CollisionListener2D::ForgetRigidbody(const Rigidbody2D* body)
 {
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
-        it = (it->second.rigidbodyA == body || it->second.rigidbodyB == body) ? m_Contacts.erase(it) : std::next(it);
+        it = (it->second.rigidbodyA == body || it->second.rigidbodyB == body) ? Erase(it) : std::next(it);
     for (ContactRecord2D& copy : m_Pending)
         if (copy.rigidbodyA == body || copy.rigidbodyB == body)
             copy.state = kContactDead;
@@ -182,29 +235,36 @@ void CollisionListener2D::ForgetRigidbody(const Rigidbody2D* body)
 
 void CollisionListener2D::ReportCollisions()
 {
+    // With no class to receive them, the records only change state and no copy is made.
+    const bool sending = AnyCollisionMessageHandled();
+    // At most one copy per record: one allocation, and no copying as the list grows.
+    if (sending)
+        m_Pending.reserve(m_Contacts.size());
     for (auto it = m_Contacts.begin(); it != m_Contacts.end();)
     {
         ContactRecord2D& record = it->second;
         switch (record.state)
         {
         case kContactDead:
-            it = m_Contacts.erase(it);
+            it = Erase(it);
             continue;
         case kContactRecreated:
             record.state = kContactExited;
             [[fallthrough]];
         case kContactExited:
-            m_Pending.push_back(record);
-            it = m_Contacts.erase(it);
+            if (sending)
+                m_Pending.push_back(record);
+            it = Erase(it);
             continue;
         case kContactEntered:
             record.reported = 1;
-            m_Pending.push_back(record);
+            if (sending)
+                m_Pending.push_back(record);
             record.state = kContactStaying;
             break;
         default:
             record.reported = 1;
-            if (!(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
+            if (sending && !(record.rigidbodyA != nullptr && record.rigidbodyB != nullptr && record.rigidbodyA->IsSleeping() &&
                   record.rigidbodyB->IsSleeping()))
                 m_Pending.push_back(record);
             break;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,6 +70,20 @@ private:
     typedef std::pair<int32_t, int32_t> Key;
     static Key MakeKey(const Collider2D* a, const Collider2D* b);
 
+    struct KeyHash
+    {
+        size_t operator()(const Key& key) const
+        {
+            return std::hash<uint64_t>()(static_cast<uint64_t>(static_cast<uint32_t>(key.first)) << 32 |
+                                         static_cast<uint32_t>(key.second));
+        }
+    };
+    ContactRecord2D* Find(const Key& key) const;
+    std::map<Key, ContactRecord2D>::iterator Erase(std::map<Key, ContactRecord2D>::iterator it);
+
+    // The records in report order, and a hash index of them for the lookups Box2D's callbacks
+    // make per contact per step (the map's nodes stay put, so the index holds their records).
     std::map<Key, ContactRecord2D> m_Contacts;
+    std::unordered_map<Key, ContactRecord2D*, KeyHash> m_Index;
     std::vector<ContactRecord2D> m_Pending;
 };

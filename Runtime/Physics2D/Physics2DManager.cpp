@@ -355,14 +355,14 @@ void Physics2DManager::FixedUpdate()
             Rigidbody2DLink* next = link->next;
             Rigidbody2D& body = *link->owner;
             link = next;
-            if (!body.IsBodyActive())
+            b2Body* box2dBody = body.GetBody();
+            if (box2dBody == nullptr || !box2dBody->IsEnabled())
                 continue;
             body.EndAngularOverride();
             if (m_DepthListsChanged && body.GetInterpolation() != 0)
                 m_InterpolationList.PushFront(body.m_InterpolationLink);
-            if (body.IsSleeping())
+            if (!box2dBody->IsAwake())
                 continue;
-            b2Body* box2dBody = body.GetBody();
             if (!std::isfinite(box2dBody->GetPosition().x) || !std::isfinite(box2dBody->GetPosition().y) ||
                 !std::isfinite(box2dBody->GetAngle()))
                 body.ResetInvalidBody();
