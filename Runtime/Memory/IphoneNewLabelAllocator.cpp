@@ -8,7 +8,10 @@
 
 namespace
 {
-const size_t kInitialShardCapacity = 64;
+// A shard's first table holds what the player's start-up leaves in it (about 50,000 live blocks
+// over 64 shards at the first present): the tables are not rebuilt and zeroed five times over
+// while the level loads and the driver compiles its programs.
+const size_t kInitialShardCapacity = 2048;
 const uintptr_t kEmpty = 0;
 const uintptr_t kErased = 1;
 }

@@ -89,7 +89,8 @@ KeptText g_UniqueIdentifier;
 KeptText g_DeviceName;
 KeptText g_SystemName;
 KeptText g_SystemVersion;
-std::atomic<int> g_Generation{0};
+// -1 until the model is classified; 0 (an unknown model) is kept like any other answer.
+std::atomic<int> g_Generation{-1};
 std::atomic<float> g_ScreenDPI{-1.0f};
 std::atomic<float> g_DisplayDPI{-1.0f};
 }
@@ -153,7 +154,7 @@ const char* MovraDeviceModel()
 int MovraDeviceGeneration()
 {
     int generation = g_Generation.load();
-    if (generation == 0)
+    if (generation < 0)
     {
         generation = DeviceGenerationForModel(MovraDeviceModel());
         g_Generation.store(generation);
