@@ -2,13 +2,7 @@
 
 #include <malloc.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define MOVRA_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOVRA_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "base/AddressSanitizer.h"
 
 #if MOVRA_ADDRESS_SANITIZER
 extern "C" void __sanitizer_purge_allocator();

@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#include "base/AddressSanitizer.h"
+
+#if MOVRA_ADDRESS_SANITIZER
 #define MOVRA_MEMORY_POISONING 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MOVRA_MEMORY_POISONING 1
-#endif
 #endif
 
 #if defined(MOVRA_MEMORY_POISONING)

@@ -4,24 +4,18 @@
 #include <cstdint>
 #include <new>
 
+#include "base/AddressSanitizer.h"
 #include "tests/Runtime/Memory/MemoryTestSupport.h"
 
 using MemoryTestSupport::MemoryTest;
 
 // Under AddressSanitizer a request past its largest block ends the process unless its allocator
 // may answer null, as the system's does: these tests are about what the operators do then.
-#if defined(__SANITIZE_ADDRESS__)
+#if MOVRA_ADDRESS_SANITIZER
 extern "C" const char* __asan_default_options()
 {
     return "allocator_may_return_null=1";
 }
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-extern "C" const char* __asan_default_options()
-{
-    return "allocator_may_return_null=1";
-}
-#endif
 #endif
 
 TEST_F(MemoryTest, PlainNewThrowsBadAllocWhereTheNothrowFormsAnswerNull)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
+#include "base/AddressSanitizer.h"
 #include "platform/media/MovieDecoder.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
@@ -272,14 +273,7 @@ TEST_F(ReplayKitTest, FramesReadBackBottomFirstAreRecordedUpright)
     EXPECT_GT(picture[(28 * 64 + 32) * 4 + 1], 200); // near the bottom
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define REPLAYKIT_TEST_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define REPLAYKIT_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if REPLAYKIT_TEST_ADDRESS_SANITIZER
+#if MOVRA_ADDRESS_SANITIZER
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
@@ -289,7 +283,7 @@ namespace
 // has given freed pages back (the sanitizers' allocator keeps freed blocks in quarantine).
 size_t HeapBytesInUse()
 {
-#if REPLAYKIT_TEST_ADDRESS_SANITIZER
+#if MOVRA_ADDRESS_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 info = mallinfo2();
