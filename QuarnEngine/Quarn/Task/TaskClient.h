@@ -35,9 +35,6 @@ enum TaskStateBits : uint32_t
     TASK_STATE_HIDDEN = 0x40,
     TASK_STATE_CLOSED = 0x100,
 };
-// Every bit an entry's state may hold; a server's state with others is not one.
-inline constexpr uint32_t kTaskKnownStateBits = TASK_STATE_FINISHED | TASK_STATE_SUCCESS | TASK_STATE_HOST |
-                                                TASK_STATE_ERROR | TASK_STATE_HIDDEN | TASK_STATE_CLOSED;
 
 // Optional values of an entry's extension record, each with its present flag.
 struct TaskEntryExtension

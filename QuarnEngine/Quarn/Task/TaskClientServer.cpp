@@ -498,14 +498,8 @@ void ApplyTaskNotice(TaskInterface* pTask, const ATaskTempl* t, ActiveTaskEntry*
                         id, n);
             return;
         }
+        // The state word is the server's: every bit of it is kept.
         uint32_t time = LE32(p + 5), state = LE32(p + 9);
-        if (state & ~kTaskKnownStateBits)
-        {
-            af_LogError("task notice: the completion of task %u carries the state 0x%08X, with bits no task state has; "
-                        "it changes nothing",
-                        id, state);
-            return;
-        }
         unsigned char choices[38] = {};
         std::memcpy(choices, p + 9, std::min<size_t>(n - 9, sizeof(choices)));
         bool onlyState = !e->IsFinished() &&
@@ -613,6 +607,13 @@ void DeliverTaskFromServer(const ATaskTempl* t, TaskInterface* pTask, const unsi
     TaskData* d = pTask ? pTask->GetData() : nullptr;
     if (!d || !t || n < 55)
         return;
+    // A repeated delivery would add a second entry, which the completion of the first leaves
+    // behind as active.
+    if (d->FindEntry(t->GetID()))
+    {
+        af_LogError("task notice: the delivery of task %u, which is already active, changes nothing", t->GetID());
+        return;
+    }
     TaskEntryExtension ext;
     std::memset(&ext, 0, sizeof(ext));
     try

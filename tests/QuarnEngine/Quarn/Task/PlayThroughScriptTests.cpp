@@ -269,6 +269,56 @@ TEST_F(PlayThroughScript, AServerThatPlaysByTheRulesGetsEveryStep)
     EXPECT_FALSE(Said("play-through: failed")) << AllLines();
 }
 
+TEST_F(PlayThroughScript, TheHandInIsAnsweredAfterARepeatedDeliveryAndWithAnyStateWord)
+{
+    struct Case
+    {
+        const char* name;
+        int deliveries;
+        uint32_t state;
+    };
+    const Case cases[] = {{"a repeated delivery", 2, TASK_STATE_FINISHED | TASK_STATE_SUCCESS},
+                          {"a state of every bit", 1, 0xFFFFFFFFu}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        LogIn();
+        Accept();
+        for (int i = 0; i < c.deliveries; i++)
+            Queue(61, ScriptNotice(ScriptDelivery(1001)));
+        Frame();
+        ASSERT_TRUE(Said("task: accepted 1001")) << AllLines();
+        TakeItemsAndHandIn();
+        Queue(61, ScriptNotice(ScriptCompletion(1001, c.state)));
+        Frame();
+        EXPECT_TRUE(Said("task: handed in 1001")) << AllLines();
+        Frame(100);
+        EXPECT_FALSE(Said("play-through: failed")) << AllLines();
+    }
+}
+
+TEST_F(PlayThroughScript, ACompletionOfATakenTaskNeverHandedInSaysTheTaskIsGone)
+{
+    LogIn();
+    Accept();
+    Queue(61, ScriptNotice(ScriptDelivery(1001)));
+    Frame();
+    ASSERT_TRUE(Said("task: accepted 1001")) << AllLines();
+    const size_t before = Lines().size();
+    Queue(61, ScriptNotice(ScriptCompletion(1001, TASK_STATE_FINISHED | TASK_STATE_SUCCESS)));
+    Frame();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), before + 1) << AllLines();
+    EXPECT_EQ(lines.back(), "play: the server completed task 1001, which was not handed in; it is no longer active");
+    EXPECT_EQ(m_Lua->Eval("task.TaskInterface_HasTask(1001)"), "false");
+    // The giver no longer offers to take back a task the player does not hold.
+    Run("Play.AtGiver()");
+    EXPECT_TRUE(Host::TasksOfKind(1).empty()) << AllLines();
+    EXPECT_FALSE(Said("play: handing in")) << AllLines();
+}
+
 TEST_F(PlayThroughScript, AnAcceptUnansweredOrAnsweredWithAnotherKindEndsAtItsDeadline)
 {
     struct Case
@@ -365,7 +415,7 @@ TEST_F(PlayThroughScript, ACompletionTheTaskSystemRefusesIsNotAHandIn)
     };
     std::vector<unsigned char> shortCompletion = ScriptCompletion(1001, 3);
     shortCompletion.resize(9);
-    const Case cases[] = {{"short", shortCompletion}, {"every state bit", ScriptCompletion(1001, 0xFFFFFFFFu)}};
+    const Case cases[] = {{"short", shortCompletion}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

@@ -470,7 +470,63 @@ TEST_F(TaskRuntimeTest, RefusedServerDataIsNamedAndTheListKeepsWhatItHad)
     EXPECT_EQ(Ids(), "1002");
 }
 
-TEST_F(TaskRuntimeTest, ACompletionIsCheckedAgainstTheListItsLengthAndItsState)
+TEST_F(TaskRuntimeTest, ARepeatedDeliveryKeepsOneEntryWhichTheCompletionEnds)
+{
+    // A task alone and a parent with its three children.
+    struct Case
+    {
+        uint32_t id;
+        const char* ids;
+        int slots;
+    };
+    const Case cases[] = {{1002, "1002", 1}, {1004, "1004,1101,1102,1103", 4}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        Init({});
+        Notice(Delivery(c.id, Host::Now()));
+        ASSERT_EQ(Ids(), c.ids);
+        Log().clear();
+        Notice(Delivery(c.id, Host::Now()));
+        EXPECT_TRUE(LogHas("task notice: the delivery of task " + std::to_string(c.id) +
+                           ", which is already active, changes nothing"))
+            << (Log().empty() ? "" : Log().back());
+        EXPECT_EQ(Ids(), c.ids);
+        EXPECT_EQ(Data().entryCount, c.slots);
+        EXPECT_EQ(Data().visibleSlots, c.slots);
+        // The server's completion ends the one entry: nothing of the task stays active.
+        Notice(Completion(c.id, Host::Now(), TASK_STATE_FINISHED | TASK_STATE_SUCCESS));
+        EXPECT_EQ(Ids(), "");
+        EXPECT_EQ(m_Lua->Eval("task.TaskInterface_HasTask(" + std::to_string(c.id) + ")"), "false");
+        EXPECT_EQ(Data().visibleSlots, 0);
+    }
+}
+
+TEST_F(TaskRuntimeTest, ACompletionKeepsEveryBitOfTheServersState)
+{
+    // Bits no state of this client names are the server's to send: the task completes, its
+    // successful bit deciding how it is recorded.
+    struct Case
+    {
+        uint32_t state;
+        const char* success;
+    };
+    const Case cases[] = {{0xFFFFFFFFu, "true"}, {0xFFFFFFFFu & ~uint32_t(TASK_STATE_SUCCESS), "false"},
+                          {0x80000000u | TASK_STATE_SUCCESS, "true"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        Init({{1001}});
+        Log().clear();
+        Notice(Completion(1001, Host::Now(), c.state));
+        EXPECT_FALSE(LogHas("task notice")) << Log().back();
+        EXPECT_EQ(Ids(), "");
+        EXPECT_EQ(m_Lua->Eval("select(1, task.TaskInterface_GetTaskFinishState(1001))"), "true");
+        EXPECT_EQ(m_Lua->Eval("select(2, task.TaskInterface_GetTaskFinishState(1001))"), c.success);
+    }
+}
+
+TEST_F(TaskRuntimeTest, ACompletionIsCheckedAgainstTheListAndItsLength)
 {
     Init({{1001}});
     struct Case
@@ -483,8 +539,6 @@ TEST_F(TaskRuntimeTest, ACompletionIsCheckedAgainstTheListItsLengthAndItsState)
     shortOne.resize(9);
     const Case cases[] = {
         {"short", shortOne, "task notice: the completion of task 1001 has 9 bytes, not 15 and its choices"},
-        {"state of every bit", Completion(1001, Host::Now(), 0xFFFFFFFFu),
-         "task notice: the completion of task 1001 carries the state 0xFFFFFFFF, with bits no task state has"},
         {"a task not taken", Completion(1002, Host::Now(), 3),
          "task notice: the completion of task 1002, which is not active, changes nothing"},
     };

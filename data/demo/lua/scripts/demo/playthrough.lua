@@ -371,7 +371,14 @@ function OnTaskSimpleNotify(id, reason)
     end
   elseif reason == kNoticeCompleted and not state.handedIn then
     if not state.handInAsked then
-      printlog(string.format("play: a completion of task %d that was not handed in; not announced", taskId))
+      if state.heldBeforeNotice and not task.TaskInterface_HasTask(taskId) then
+        -- The server ended the task on its own: the giver no longer takes it back.
+        state.accepted, state.goalReached = false, false
+        printlog(string.format("play: the server completed task %d, which was not handed in; it is no longer active",
+          taskId))
+      else
+        printlog(string.format("play: a completion of task %d that was not handed in; not announced", taskId))
+      end
       return
     end
     if task.TaskInterface_HasTask(taskId) then
@@ -414,6 +421,8 @@ local function takeTaskData(protocol)
 end
 
 local function takeTaskNotice(protocol)
+  -- Whether the notice took the task away is told by what the list held before it.
+  state.heldBeforeNotice = task.TaskInterface_HasTask(taskId) == true
   local ok, why = pcall(TaskBridge.OnServerNotify, BinaryReader.New(protocol:get_payload():ToArray()))
   if not ok then
     fail("task", "a task notice from the server was refused: " .. tostring(why))
