@@ -267,12 +267,6 @@ int32_t RepeatExactMatcher::Next(int32_t lastChild, bool ok, bool& succeeded, bo
     return lastChild + 1;
 }
 
-bool RepeatExactMatcher::EndsOnEmptyIteration(bool& succeeded) const
-{
-    succeeded = true;
-    return true;
-}
-
 RepeatAtLeastMatcher::RepeatAtLeastMatcher(MatcherPtr node, int32_t n)
 {
     GameAssert::NotNull(node, 1);
@@ -334,12 +328,6 @@ int32_t RepeatBetweenMatcher::Next(int32_t lastChild, bool ok, bool& succeeded, 
     }
     succeeded = lastChild >= min;
     return -1;
-}
-
-bool RepeatBetweenMatcher::EndsOnEmptyIteration(bool& succeeded) const
-{
-    succeeded = false;
-    return true;
 }
 
 IfThenElseMatcher::IfThenElseMatcher(MatcherPtr c, MatcherPtr t, MatcherPtr e)

@@ -80,10 +80,11 @@ public:
     virtual int32_t First(bool& tail) const;
     virtual Matcher* GetChild(int32_t index) const;
     virtual int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const;
-    // A repetition whose child succeeded without consuming ends after that iteration: the
-    // child would match nothing at the same position again and again. True for repetitions,
-    // with `succeeded` set to the result the further iterations would come to (the engine
-    // asks after every successful iteration that consumed nothing).
+    // An unbounded repetition whose child succeeded without consuming ends after that
+    // iteration: the child would match nothing at the same position for ever. True only for
+    // the repetition without an upper bound, with `succeeded` set to its result (the engine
+    // asks after every successful iteration that consumed nothing). Bounded and exact
+    // repetitions run every iteration their counts ask for, each one calling its captors.
     virtual bool EndsOnEmptyIteration(bool& succeeded) const;
 
     const CaptorPtr& get_Captor() const { return captor; }
@@ -271,7 +272,6 @@ public:
     int32_t First(bool& tail) const override;
     Matcher* GetChild(int32_t index) const override;
     int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const override;
-    bool EndsOnEmptyIteration(bool& succeeded) const override;
     MatcherPtr child;
     int32_t count;
 };
@@ -297,8 +297,6 @@ public:
     int32_t First(bool& tail) const override;
     Matcher* GetChild(int32_t index) const override;
     int32_t Next(int32_t lastChild, bool lastSucceeded, bool& succeeded, bool& tail) const override;
-    // An empty match can always be made once more, up to the (max + 1)-th: the repetition fails.
-    bool EndsOnEmptyIteration(bool& succeeded) const override;
     MatcherPtr child;
     int32_t min;
     int32_t max;

@@ -1,5 +1,5 @@
 // The parse engine: results, backtracking of events, predicates, scopes, keys, tail
-// replacement, the empty-iteration stop and the step budget.
+// replacement, the unbounded repetition's empty-iteration stop and the step budget.
 #include <gtest/gtest.h>
 
 #include "game/ui-glue/pegnet/PegBuilder.h"
@@ -256,39 +256,80 @@ TEST(PegParser, AFailingLookaheadInTailPositionRestoresItsParentsStart)
     EXPECT_EQ(r->Length(), 1);
 }
 
-TEST(PegParser, EveryRepetitionStopsAtAnIterationThatConsumedNothing)
+TEST(PegParser, TheUnboundedRepetitionStopsAtAnIterationThatConsumedNothing)
 {
-    // Children that can match nothing, under bounds no input reaches: the results are those
-    // the further empty iterations would come to, found in a few steps.
+    // A child that can match nothing, under a minimum no input reaches: the repetition would
+    // never end, and succeeds after the first empty iteration instead, in a few steps.
     const PegResult a = Peg::Literal(u"a");
     const PegResult aOrNothing = a | Peg::Empty();
-    const int32_t most = INT32_MAX;
+    struct Case
+    {
+        const char* name;
+        PegResult grammar;
+    };
+    const Case cases[] = {
+        {"at least n of an optional letter", PegResult::Many(aOrNothing, INT32_MAX)},
+        {"star of a star", PegResult::Many(PegResult::Many(a, 0), 0)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Parser parser(c.grammar.value, Text(u"aab"), nullptr);
+        parser.SetStepBudget(1000);
+        ParseResultPtr r = parser.Run();
+        EXPECT_FALSE(parser.BudgetExceeded());
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->Length(), 2);
+    }
+}
+
+TEST(PegParser, ExactAndBoundedRepetitionsRunEveryIterationTheyCount)
+{
+    // Each iteration, empty or not, is one of the count and calls the child's captor.
+    std::vector<std::string> log;
+    auto rec = std::make_shared<RecordingCaptor>(&log);
+    const PegResult nothing = PegResult::Capture(Peg::Empty(), rec);
+    const PegResult aOrNothing = PegResult::Capture(Peg::Literal(u"a") | Peg::Empty(), rec);
+    const PegResult a = PegResult::Capture(Peg::Literal(u"a"), rec);
+    using Log = std::vector<std::string>;
     struct Case
     {
         const char* name;
         PegResult grammar;
         int32_t length; // -1: no match
+        Log captures;
     };
+    const Log threeEmpty = {"b:0-0", "e:0-0", "b:0-0", "e:0-0", "b:0-0", "e:0-0"};
     const Case cases[] = {
-        {"exact count of nothing", Peg::Empty().Repeat(most), 0},
-        {"exact count of an optional letter", aOrNothing.Repeat(most), 2},
-        {"at least n of an optional letter", PegResult::Many(aOrNothing, most), 2},
-        {"star of a star", PegResult::Many(PegResult::Many(a, 0), 0), 2},
+        {"3 of nothing", nothing.Repeat(3), 0, threeEmpty},
+        {"4 of an optional letter", aOrNothing.Repeat(4), 2,
+         {"b:0-1", "e:0-1", "b:1-2", "e:1-2", "b:2-2", "e:2-2", "b:2-2", "e:2-2"}},
         // A bounded repetition fails where a (max + 1)-th match is possible, and an empty
         // match always is.
-        {"at most n of an optional letter", PegResult::Many(aOrNothing, -most), -1},
-        {"between bounds of a lookahead", PegResult::And(a).Repeat(1, most), -1},
-        {"between small bounds of nothing", Peg::Empty().Repeat(0, 3), -1},
-        {"between bounds of a letter", a.Repeat(1, most), 2},
+        {"0 to 3 of nothing", nothing.Repeat(0, 3), -1, {}},
+        {"1 to 3 of an optional letter", aOrNothing.Repeat(1, 3), -1, {}},
+        {"at most 3 of an optional letter", PegResult::Many(aOrNothing, -3), -1, {}},
+        {"1 to 3 of a letter", a.Repeat(1, 3), 2, {"b:0-1", "e:0-1", "b:1-2", "e:1-2"}},
+        {"3 of nothing, then a letter", nothing.Repeat(3) + Peg::Literal(u"a"), 1, threeEmpty},
     };
     for (const Case& c : cases)
     {
+        SCOPED_TRACE(c.name);
+        log.clear();
         Parser parser(c.grammar.value, Text(u"aab"), nullptr);
         parser.SetStepBudget(1000);
         ParseResultPtr r = parser.Run();
-        EXPECT_FALSE(parser.BudgetExceeded()) << c.name;
-        EXPECT_EQ(r == nullptr ? -1 : r->Length(), c.length) << c.name;
+        EXPECT_FALSE(parser.BudgetExceeded());
+        EXPECT_EQ(r == nullptr ? -1 : r->Length(), c.length);
+        if (r != nullptr)
+            r->Replay(nullptr);
+        EXPECT_EQ(log, c.captures);
     }
+    // A count no input bounds runs into the step budget instead of ending early.
+    Parser huge(Peg::Empty().Repeat(INT32_MAX).value, Text(u"aab"), nullptr);
+    huge.SetStepBudget(1000);
+    EXPECT_EQ(huge.Run(), nullptr);
+    EXPECT_TRUE(huge.BudgetExceeded());
 }
 
 TEST(PegParser, AParseHasAStepBudgetByDefault)
