@@ -152,14 +152,21 @@ void Append(SdkParams& to, const SdkParams& more)
 }
 
 // The reply of a login call: code 0 stores the account (store) and hands the token; others
-// hand the message ("forbid_message" for a barred account).
+// hand the message ("forbid_message" for a barred account). A code-0 reply that usable turns
+// down stores nothing and fails as an unusable reply.
 void PostLogin(const std::string& call, const SdkParams& params, std::function<Text(const Json&)> store,
-               LoginSuccess success, MessageFailure failure)
+               LoginSuccess success, MessageFailure failure, std::function<bool(const Json&)> usable = {})
 {
     Post(
         call, params,
-        [store = std::move(store), success, failure](const Json& reply) {
+        [store = std::move(store), usable = std::move(usable), success, failure](const Json& reply) {
             int code = Code(reply);
+            if (code == 0 && usable && !usable(reply))
+            {
+                if (failure)
+                    failure(kUnusableReply, kNoAnswer);
+                return;
+            }
             if (code == 0)
             {
                 Text token = store(reply);
@@ -507,7 +514,9 @@ void NetWorkRoute::getTokenFromServer(LoginSuccess success, MessageFailure failu
                 return std::nullopt;
             return store.token;
         },
-        success, failure);
+        success, failure,
+        // A reply naming no account would delete the stored guest and store an account without a name.
+        [](const Json& reply) { return !JsonText(reply, "realname").empty() || !JsonText(reply, "username").empty(); });
 }
 
 void NetWorkRoute::accessTokenByAuthonCode(const std::string& code, const std::string& token,

@@ -179,6 +179,57 @@ TEST(NetWorkRouteTest, CallsAgainstScriptedReplies)
     HttpManager::SetTimeoutMs(10000);
 }
 
+// A guest login answered with a bare success names no account: the stored guest stays, in
+// memory and after a reload, nothing new is stored, and the caller hears of an unusable reply.
+TEST(NetWorkRouteTest, AGuestLoginReplyNamingNoAccountStoresAndDeletesNothing)
+{
+    SdkTest::FreshDevice("bare");
+    InnerObject& store = InnerObject::instance();
+    auto login = [&] {
+        Outcome out;
+        NetWorkRoute::instance().accessToken([&](Text token) { out = {true, 0, std::nullopt, token}; },
+                                             [&](const std::string& message, int code) {
+                                                 out = {true, code, message, std::nullopt};
+                                             });
+        EXPECT_TRUE(PumpUntil([&] { return out.done; }));
+        return out;
+    };
+    std::string guest, token, keychain;
+    {
+        SdkTest::Server server;
+        server.Use();
+        store.load();
+        FetchSig();
+        const Outcome first = login();
+        ASSERT_EQ(first.code, 0);
+        ASSERT_TRUE(first.token);
+        guest = store.username;
+        token = store.token;
+        keychain = TKSDK::instance().getValueFromKeyChain(0);
+        ASSERT_TRUE(InnerObject::isTKGuestName(guest)) << guest;
+    }
+    SdkTest::Server server({"--reply", "guestlogin=bare"});
+    server.Use();
+    FetchSig();
+    const Outcome bare = login();
+    EXPECT_EQ(bare.code, -9999);
+    ASSERT_TRUE(bare.message);
+    EXPECT_EQ(*bare.message, "NULL Response");
+    EXPECT_FALSE(bare.token);
+    EXPECT_TRUE(HasCall(server.Calls(), "api/guestlogin bare"));
+    for (const char* when : {"in memory", "after a reload"})
+    {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(store.users, std::vector<std::string>{guest});
+        EXPECT_EQ(store.username, guest);
+        EXPECT_EQ(store.token, token);
+        EXPECT_TRUE(store.getUserData(guest));
+        EXPECT_EQ(TKSDK::instance().getValueFromKeyChain(0), keychain);
+        store.load();
+    }
+    EXPECT_EQ(store.guestName, guest);
+}
+
 // A hostile server answers the logins with every account field but a spoiled "retcode": only a
 // number or a numeric text is a code, anything else is refused as an unusable reply, and no
 // account is stored, neither now nor after a restart.
@@ -258,7 +309,7 @@ TEST(NetWorkRouteTest, LoginsWithAMalformedCodeStoreNothing)
 
 // A login describes the device with the advertising identifier kept in the user folder, on a
 // system version below the old hardware-address fallback as on a current one; the headers carry
-// the record's version and hardware identifier.
+// the record's version and hardware identifier, the user agent its model.
 TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecordsFacts)
 {
     UIDevice& device = UIDevice::currentDevice();
@@ -270,6 +321,7 @@ TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecord
         DeviceRecord record = saved;
         record.systemVersion = version;
         record.machine = "iPhone7,2";
+        record.model = "iPhone";
         record.scale = 2.0;
         device.SetRecord(record);
         SdkTest::FreshDevice(std::string("idfa-") + version);
@@ -293,8 +345,10 @@ TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecord
         ASSERT_TRUE(header.is_object()) << headers[0].second;
         EXPECT_EQ(header.at("phoneSystemVersion"), version);
         EXPECT_EQ(header.at("deviceString"), "iPhone7,2");
+        // The agent names the model, not the hardware identifier.
         const std::string agent = HttpManager::UserAgent();
-        EXPECT_NE(agent.find("(iPhone7,2; iOS " + std::string(version) + "; Scale/2.00)"), std::string::npos) << agent;
+        EXPECT_NE(agent.find(" (iPhone; iOS " + std::string(version) + "; Scale/2.00)"), std::string::npos) << agent;
+        EXPECT_EQ(agent.find("iPhone7,2"), std::string::npos) << agent;
         EXPECT_EQ(TKSDK::instance().deviceValue("device_model"), "iPhone6");
     }
     device.SetRecord(saved);
