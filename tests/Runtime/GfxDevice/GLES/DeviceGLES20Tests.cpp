@@ -198,6 +198,9 @@ TEST(GfxDeviceGLES20, ScissorAndViewport)
 TEST(GfxDeviceGLES20, ScissorBetweenScissoredPassesStaysOn)
 {
     REQUIRE_DEVICE();
+    // The clear binds the back buffer: rectangles reach GL only once a target is applied.
+    const float black[4] = {0, 0, 0, 1};
+    device->Clear(1, black, 1.0f, 0);
     device->DisableScissor();
     device->SetScissorRect(1, 2, 3, 4);
     device->DisableScissor();
