@@ -27,10 +27,11 @@ struct TreeMaterialNames
     FastPropertyName bendTree{"_TerrainEngineBendTree"};
 };
 
-const TreeMaterialNames& TreeNames()
+// Looked up at each copy, not kept: a restart of the shader system renumbers the names, and
+// an index kept from before would find nothing in the new materials.
+TreeMaterialNames TreeNames()
 {
-    static const TreeMaterialNames names;
-    return names;
+    return TreeMaterialNames();
 }
 
 void DestroyTreeMaterial(Material*& material)
@@ -83,7 +84,7 @@ bool TreePrototypeRenderData::SetMaterial(int slot, Material& source)
     if (slot < 0 || slot >= static_cast<int>(meshMaterials.size()))
         return true;
     const size_t i = static_cast<size_t>(slot);
-    const TreeMaterialNames& names = TreeNames();
+    const TreeMaterialNames names = TreeNames();
     if (source.HasProperty(names.color.index))
     {
         const MaterialColor color = source.GetColor(names.color.index);

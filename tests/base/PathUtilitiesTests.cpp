@@ -200,6 +200,17 @@ TEST(SystemFolders, PlayerFoldersFollowTheShellsFolders)
 {
     BaseTestTempDir temp;
     ASSERT_FALSE(temp.Path().empty());
+    // The process's folders come back as they were: later tests read the real ones.
+    struct Restore
+    {
+        std::string application = GetApplicationFolder();
+        std::string home = GetUserHomeFolder();
+        ~Restore()
+        {
+            SetApplicationFolder(application);
+            SetUserHomeFolder(home);
+        }
+    } restore;
 
     SetApplicationFolder(temp / "App.app");
     EXPECT_EQ(GetDataFolder(), temp / "App.app/Data");

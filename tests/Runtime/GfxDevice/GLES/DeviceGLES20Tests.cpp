@@ -453,6 +453,8 @@ TEST(FixedFunctionGLES, TextsFromKeys)
     state.alphaFunc = kFuncAlways;
     BuildFixedFunctionKey(state, 0, key);
     EXPECT_EQ(GenerateFixedFunctionFragmentText(key, 200).find("discard"), std::string::npos);
+    // The key's own state reset GL's attribute arrays behind the device's back.
+    device->InvalidateState();
 }
 
 TEST(FixedFunctionGLES, CombinerExpressions)
@@ -542,6 +544,8 @@ TEST(FixedFunctionGLES, EveryGeneratedTextCompilesOnMesa)
         glDeleteShader(shaders[0]);
         glDeleteShader(shaders[1]);
     }
+    // The keys' own states reset GL's attribute arrays behind the device's back.
+    device->InvalidateState();
 }
 
 TEST(FixedFunctionGLES, PassesWithOneKeyShareOneProgram)

@@ -217,30 +217,48 @@ TEST_F(TextBindingsTest, InitMakesOneRecordAndDisposalClearsThePointerSoLaterCal
               "NullReferenceException: GetRef");
 }
 
-[[gnu::noinline]] void MakeGenerators(int count)
+// Every other generator is disposed; of the rest, the first `kept` stay reachable through
+// `held` (a collected array), the others become garbage.
+[[gnu::noinline]] void MakeGenerators(int count, TextGenerator** held, int kept)
 {
+    int n = 0;
     for (int i = 0; i < count; ++i)
     {
         TextGenerator* generator = TextGenerator::New(4);
         if (i % 2 == 0)
             generator->Dispose();
+        else if (n < kept)
+            held[n++] = generator;
     }
 }
 
 TEST_F(TextBindingsTest, CollectedGeneratorsFreeTheirRecordsOnce)
 {
+    // Earlier tests' garbage goes first; what the conservative collector still keeps of it may
+    // go at any later collection, so only the generators this test holds bound the count below.
+    for (int round = 0; round < 4; ++round)
+    {
+        GC_gcollect();
+        tressel::RunPendingFinalizers();
+    }
     const int64_t before = TextBindings::LiveGeneratorRecords();
-    MakeGenerators(32);
-    EXPECT_EQ(TextBindings::LiveGeneratorRecords(), before + 16);
+    const int kKept = 8;
+    auto** held = static_cast<TextGenerator**>(GC_MALLOC(sizeof(TextGenerator*) * kKept));
+    ASSERT_NE(held, nullptr);
+    MakeGenerators(48, held, kKept);
+    EXPECT_EQ(TextBindings::LiveGeneratorRecords(), before + 24);
     for (int i = 0; i < 4; ++i)
     {
         GC_gcollect();
         tressel::RunPendingFinalizers();
     }
-    // Disposed ones were finalised too: a double free would take the count below the start
-    // (and trip the sanitiser).
-    EXPECT_GE(TextBindings::LiveGeneratorRecords(), before);
-    EXPECT_LE(TextBindings::LiveGeneratorRecords(), before + 12) << "the collector finalised too few generators";
+    // Disposed ones were finalised too: a double free would take the 24 disposed records off
+    // again, below the held ones (and trip the sanitiser).
+    EXPECT_GE(TextBindings::LiveGeneratorRecords(), kKept);
+    EXPECT_LE(TextBindings::LiveGeneratorRecords(), before + kKept + 12)
+        << "the collector finalised too few generators";
+    for (int i = 0; i < kKept; ++i)
+        EXPECT_NE(TextBindings::GeneratorRecord(held[i]), nullptr);
 }
 
 TEST_F(TextBindingsTest, PopulateLaysTheTextOutAndTheResultFormsAgree)
