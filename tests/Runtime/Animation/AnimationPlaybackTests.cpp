@@ -1,7 +1,11 @@
 #include <cmath>
 #include <limits>
 
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 
 using namespace AnimationTests;
@@ -182,4 +186,43 @@ TEST_F(AnimationTest, ADestroyedTargetOrClipIsDroppedNotWritten)
     DestroyObjectNoChecks(clip);
     animation->UpdateAnimation(Now() + 0.5);
     EXPECT_EQ(animation->GetState("Spin")->GetClip(), nullptr);
+}
+
+TEST_F(AnimationTest, AMaterialCurvePastTheRenderersSlotsWritesNothing)
+{
+    // A default material exists, so a write to a slot the renderer lacks would have one to copy.
+    auto* shader = dynamic_cast<Shader*>(ProduceObject(Shader::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(shader, nullptr);
+    m_Made.push_back(shader->GetInstanceID());
+    Shader::InstallErrorShader(shader);
+    Material* defaultMaterial = Material::GetDefault();
+    ASSERT_NE(defaultMaterial, nullptr);
+    m_Made.push_back(defaultMaterial->GetInstanceID());
+    Material* shared = Material::CreateMaterial(shader, 0);
+    ASSERT_NE(shared, nullptr);
+    m_Made.push_back(shared->GetInstanceID());
+
+    GameObject* lamp = MakeObject("Lamp", "MeshRenderer");
+    auto* renderer = dynamic_cast<Renderer*>(lamp->FindComponentDerived(Renderer::kClassId));
+    ASSERT_NE(renderer, nullptr);
+    renderer->SetMaterialCount(1);
+    renderer->SetMaterial(0, shared->GetInstanceID());
+    auto* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*lamp, Animation::kClassId, nullptr, nullptr));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* clip = MakeClip("Glow");
+    AnimationCurve fade = MakeLine(0.0f, 0.0f, 1.0f, 1.0f);
+    clip->SetCurve("", 21, 0, "_Color.a", &fade);     // slot 0
+    clip->SetCurve("", 21, 0, "[1]._Color.a", &fade); // slot 1: the renderer has one material
+    clip->SetWrapMode(kWrapLoop);
+    animation->AddClip(clip, "Glow");
+    animation->Play("Glow", kStopAllLayers);
+    animation->UpdateAnimation(Now() + 0.5);
+
+    // Slot 0 is written through the renderer's own copy of its material; slot 1 gets nothing.
+    ASSERT_EQ(renderer->GetMaterialCount(), 1);
+    auto* own = dynamic_cast<Material*>(PPtrResolve(renderer->GetMaterialID(0)));
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own, shared);
+    m_Made.push_back(own->GetInstanceID());
+    Shader::InstallErrorShader(nullptr);
 }

@@ -437,6 +437,46 @@ TEST_F(AnimationPlayerTest, AComponentCulledByVisibilityWatchesTheRenderersBelow
     EXPECT_EQ(animation->GetWatchedRendererCount(), 1u);
 }
 
+TEST_F(AnimationPlayerTest, AfterLoadingAComponentCulledByVisibilityWithStatesWatchesItsRenderersAgain)
+{
+    const struct
+    {
+        int cullingType;
+        bool clip;
+        size_t watched;
+    } kCases[] = {
+        {1, true, 2},  // both renderers, the one added after the states too
+        {1, false, 0}, // no states: nothing to cull
+        {0, true, 0},  // animated always
+    };
+    for (const auto& c : kCases)
+        for (int mode : {0, 4})
+        {
+            SCOPED_TRACE(testing::Message() << "culling " << c.cullingType << (c.clip ? " with" : " without")
+                                            << " a clip, load mode " << mode);
+            Animation* animation = MakeAnimated("Reloaded");
+            animation->SetPlayAutomatically(false);
+            if (c.clip)
+                animation->AddClip(MakeLineClip("Blink", 1.0f, 0.0f, 1.0f, kWrapLoop), "Blink");
+            GameObject* bulb = MakeChild(animation->GetGameObject(), "Bulb");
+            ASSERT_NE(AddComponentByClassName(*bulb, "MeshRenderer", nullptr), nullptr);
+            animation->SetCullingType(c.cullingType);
+            EXPECT_EQ(animation->GetStateCount(), c.clip ? 1 : 0);
+            GameObject* glow = MakeChild(animation->GetGameObject(), "Glow");
+            auto* late = dynamic_cast<Renderer*>(AddComponentByClassName(*glow, "MeshRenderer", nullptr));
+            ASSERT_NE(late, nullptr);
+            animation->OnAfterLoad(mode);
+            EXPECT_EQ(animation->GetWatchedRendererCount(), c.watched);
+            if (c.watched == 0)
+                continue;
+            // The renderer found by the load is heard: seen, it brings the component into its list.
+            animation->Play("Blink", kStopAllLayers);
+            EXPECT_FALSE(animation->IsInFrameList());
+            late->BecameVisible();
+            EXPECT_TRUE(animation->IsInFrameList());
+        }
+}
+
 namespace
 {
 struct ReportedLine

@@ -20,6 +20,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Shaders/Shader.h"
 #include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -97,6 +98,8 @@ public:
             RegisterSceneClasses();
             RegisterMeshClasses();
             RegisterMeshRendererClass();
+            // Shaders let material curves reach real materials (a default one among them).
+            RegisterShaderClass();
             RegisterAnimationClasses();
             AddClassRegistration(kTestHandlersClassSlot, nullptr, [] {
                 RegisterMessageHandler(Animation::kClassId, kDidModifyMotion, &CountMotionChange,

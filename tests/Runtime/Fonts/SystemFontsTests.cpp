@@ -407,6 +407,76 @@ TEST(IOSFontFaceTable, TheEnginesRowsHoldTheNamedFacesOfTheirEditions)
             << c.file << " face " << c.face << " E" << c.edition;
 }
 
+// FreeType takes a face's style flags from the font file, not from its style name; the name
+// tells them for most faces ("Bold" gives 2, "Italic" 1), and the faces where the file says
+// otherwise are listed here by file (without the "_H_" or "_UH_" of older releases) and style.
+TEST(IOSFontFaceTable, EveryRowsStyleFlagsFollowItsStyleNameSaveTheListedFaces)
+{
+    struct Departure
+    {
+        const char* file;
+        const char* style;
+        int32_t styleFlags;
+        int rows = 0;
+    };
+    Departure departures[] = {
+        {"Zapfino", "Regular", 1},
+        {"AvenirNext", "Bold Italic", 0},
+        {"AvenirNext", "Ultra Light Italic", 0},
+        {"AvenirNextCondensed", "Bold Italic", 0},
+        {"AvenirNextCondensed", "Ultra Light Italic", 0},
+        {"HelveticaNeue", "Medium Italic", 0},
+        {"STHeiti-Medium", "Medium", 2},
+        {"AppleSDGothicNeo", "SemiBold", 2},
+        {"AppleSDGothicNeo", "ExtraBold", 2},
+        {"HiraginoKakuGothic", "W6", 2},
+        {"HiraginoKakuGothic", "W7", 2},
+        {"HiraginoKakuGothic", "W8", 2},
+        {"HiraginoKakuGothic", "W9", 2},
+        {"HiraginoKakuGothicProNW6", "W6", 2},
+        {"HiraginoKakuGothicW6", "W6", 2},
+        {"HiraginoMincho", "W6", 2},
+        {"HiraginoMinchoProNW6", "W6", 2},
+    };
+    auto byName = [](const std::string& style) {
+        int32_t flags = 0;
+        size_t start = 0;
+        while (start < style.size())
+        {
+            const size_t end = std::min(style.find(' ', start), style.size());
+            const std::string word = style.substr(start, end - start);
+            flags |= word == "Bold" ? 2 : word == "Italic" ? 1 : 0;
+            start = end + 1;
+        }
+        return flags;
+    };
+    for (int edition = kIOSFontEditionBelow6; edition <= kIOSFontEdition9; ++edition)
+    {
+        const EngineRows rows(edition);
+        for (const auto& [file, faces] : rows.table)
+        {
+            std::string plain = file;
+            for (const char* prefix : {"_UH_", "_H_"})
+                if (plain.rfind(prefix, 0) == 0)
+                    plain = plain.substr(std::string(prefix).size());
+            for (const auto& [face, record] : faces)
+            {
+                int32_t expected = byName(record.styleName);
+                for (Departure& d : departures)
+                    if (plain == d.file && std::string(record.styleName) == d.style)
+                    {
+                        expected = d.styleFlags;
+                        ++d.rows;
+                    }
+                EXPECT_EQ(record.styleFlags, expected) << file << " face " << face << " E" << edition << ": "
+                                                       << RowText(&record);
+            }
+        }
+    }
+    for (const Departure& d : departures)
+        EXPECT_GT(d.rows, 0) << d.file << " " << d.style << " is no row of any edition";
+}
+
 TEST(IOSFontFaceTable, TheShellsVersionFlagsChooseTheEngineRowsOnceOnFirstLookup)
 {
     font_test::StartFontClasses();

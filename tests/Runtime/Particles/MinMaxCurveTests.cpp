@@ -236,6 +236,45 @@ TEST(MinMaxGradientTest, CachedWeightsUseTheLengthOfTheirOwnSegment)
     }
 }
 
+TEST(MinMaxGradientTest, AFullBatchBetweenTwoGradientsFillsExactlyItsOwnColours)
+{
+    // The render modules evaluate 256 particles at a time into arrays of that size on the
+    // stack; the arrays here are as tight, so a write or read past the batch is a stack
+    // overflow that the sanitizer build reports.
+    constexpr size_t kBatch = 256;
+    MinMaxGradient gradient;
+    gradient.minMaxState = 3;
+    Gradient& low = gradient.minGradient;
+    Gradient& high = gradient.maxGradient;
+    low.m_Keys[0] = {255, 0, 0, 255};
+    low.m_Keys[1] = {0, 0, 255, 64};
+    high.m_Keys[0] = {0, 255, 0, 0};
+    high.m_Keys[1] = {255, 255, 255, 255};
+    for (Gradient* g : {&low, &high})
+    {
+        g->m_ColorTimes[0] = g->m_AlphaTimes[0] = 0;
+        g->m_ColorTimes[1] = g->m_AlphaTimes[1] = 65535;
+    }
+    MinMaxGradientCaches caches;
+    gradient.BuildEvaluationCaches(caches);
+
+    float t[kBatch];
+    uint8_t b[kBatch];
+    ColorRGBA32 out[kBatch];
+    for (size_t i = 0; i < kBatch; ++i)
+    {
+        t[i] = static_cast<float>(i) / static_cast<float>(kBatch - 1);
+        b[i] = static_cast<uint8_t>(i);
+    }
+    b[kBatch - 1] = 0;
+    gradient.EvaluateMany(caches, t, b, out, kBatch);
+    for (size_t i = 0; i < kBatch; ++i)
+        ASSERT_EQ(out[i], gradient.EvaluateCached(caches, t[i], b[i])) << "particle " << i;
+    // Byte 0 gives the lower gradient: its first and its last key.
+    EXPECT_EQ(out[0], ColorRGBA32(255, 0, 0, 255));
+    EXPECT_EQ(out[kBatch - 1], ColorRGBA32(0, 0, 255, 64));
+}
+
 TEST(MinMaxGradientTest, StoredFormRoundTripsAndDescribesItself)
 {
     MinMaxGradient gradient;

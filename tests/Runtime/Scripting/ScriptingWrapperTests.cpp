@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Serialize/PersistentManagerInterface.h"
@@ -260,4 +262,52 @@ TEST_F(ScriptingWrapperTest, FindAllObjectsOfTypeFiltersSceneObjectsInInstanceID
               nullptr);
     EXPECT_TRUE(ConsoleContains(
         "FindAllObjectsOfType: The type has to be derived from MovraEngine.Object. Type is Scripted."));
+}
+
+// Identifiers can be given again after the behaviours were filed (a loaded object takes the one
+// it was stored with): a search still answers in instance-id order, even when only the first
+// two behaviours of a class's list changed places.
+TEST_F(ScriptingWrapperTest, AScriptClassSearchSortsAListWhoseFirstTwoChangedOrder)
+{
+    ScriptingClassPtr klass = Find("Tests", "Script");
+    std::vector<MovraBehaviour*> made;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* behaviour = static_cast<MovraBehaviour*>(Make(MovraBehaviour::kClassId));
+        behaviour->CreateScriptInstance(klass, nullptr);
+        ASSERT_NE(behaviour->GetInstance(), nullptr);
+        made.push_back(behaviour);
+    }
+    auto found = [&] {
+        std::vector<::Object*> out;
+        ScriptingArrayPtr array = FindAllObjectsOfType(ScriptApi::TypeObjectForClass(klass), kFindAllLoadedObjects);
+        for (uint32_t i = 0; array != nullptr && i < ScriptApi::ArrayLength(array); ++i)
+        {
+            ScriptingObjectPtr wrapper = ScriptApi::ReadArrayElement(array, static_cast<int>(i));
+            auto at = std::find_if(made.begin(), made.end(),
+                                   [wrapper](MovraBehaviour* b) { return b->GetManagedObject() == wrapper; });
+            out.push_back(at != made.end() ? *at : nullptr);
+        }
+        return out;
+    };
+    // Identifiers count down: the search lists the last made first, and keeps that list sorted.
+    const std::vector<::Object*> first = found();
+    ASSERT_EQ(first, (std::vector<::Object*>{made[2], made[1], made[0]}));
+
+    // The first two of the sorted list trade identifiers; they trade back before the objects go.
+    struct Swap
+    {
+        ::Object* a;
+        ::Object* b;
+        void Trade()
+        {
+            const int32_t id = a->GetInstanceID();
+            a->SetInstanceID(b->GetInstanceID());
+            b->SetInstanceID(id);
+        }
+        ~Swap() { Trade(); }
+    } swap{first[0], first[1]};
+    swap.Trade();
+    ASSERT_LT(made[1]->GetInstanceID(), made[2]->GetInstanceID()) << "the last made now has the middle identifier";
+    EXPECT_EQ(found(), (std::vector<::Object*>{made[1], made[2], made[0]}));
 }

@@ -367,6 +367,25 @@ TEST(PhysicsKitActors, TheAwakePoseIsTheActorsPoseAndNothingForASleepingOne)
     EXPECT_EQ(untouched.x, 7.0f);
     EXPECT_EQ(untouched.y, 7.0f);
 }
+TEST(PhysicsKitActors, AnActorReportsItsMassAndAnUnknownOneNone)
+{
+    PhysicsKitScene scene;
+    KitBodyDesc body;
+    body.mass = 2.5f;
+    const KitActorHandle actor = scene.CreateActor(body, {}, kIdentity, 1);
+    const KitActorHandle gone = scene.CreateActor(KitBodyDesc{}, {3.0f, 0.0f, 0.0f}, kIdentity, 2);
+    ASSERT_NE(actor, kNoKitActor);
+    ASSERT_NE(gone, kNoKitActor);
+    EXPECT_EQ(scene.GetActorMass(actor), 2.5f);
+    scene.SetActorMass(actor, 4.0f);
+    EXPECT_EQ(scene.GetActorMass(actor), 4.0f);
+    EXPECT_EQ(scene.GetActorMass(gone), 1.0f) << "the body's default mass";
+    scene.ReleaseActor(gone);
+    // No actor, one that was released, one never made: none of them weighs anything.
+    for (const KitActorHandle unknown : {kNoKitActor, gone, KitActorHandle{99}})
+        EXPECT_EQ(scene.GetActorMass(unknown), 0.0f) << unknown;
+}
+
 // A column of single boxes (each its body's only shape, at the body's pose) on a floor.
 struct BoxColumn
 {

@@ -480,6 +480,17 @@ TEST_F(UIInputFieldTest, MovesByWordCollapseAndTheFirstLine)
     EXPECT_EQ(lines->CharacterAbove(2, false), 2);
     EXPECT_EQ(lines->CharacterBelow(2, true), 6) << "the same column on the next line";
     EXPECT_EQ(lines->CharacterAbove(6, true), 2);
+    // The end of the text is past the last visible character: up from there is the start,
+    // whether or not the move was asked to go to the start.
+    for (bool toStartAtTop : {true, false})
+    {
+        EXPECT_EQ(lines->CharacterAbove(7, toStartAtTop), 0) << toStartAtTop;
+        Editing(lines, "abc\ndef", 7, 7);
+        lines->UpdateDisplay();
+        lines->MoveUp(false, toStartAtTop);
+        EXPECT_EQ(lines->anchorIndex, 0) << toStartAtTop;
+        EXPECT_EQ(lines->focusIndex, 0) << toStartAtTop;
+    }
 }
 
 TEST_F(UIInputFieldTest, CompositionShiftsPositionsAndBlocksThePublicSetters)

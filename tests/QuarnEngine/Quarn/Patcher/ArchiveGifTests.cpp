@@ -377,6 +377,10 @@ TEST_F(GifConvert, ReadingErrorsAreToldInTheConvertersWords)
         // Entries 6 and 7 are each other's prefix.
         {"entries in a ring", HandGif::Screen() + HandGif::Image({4, 7, 6, 6, 7, 5}) + ";",
          "gif2png: circular table STACK OVERFLOW!\n"},
+        // The same ring, closed by the last code of the data, whose last bit is the last bit of
+        // the last byte (3 x 4 + 4 = 16 bits).
+        {"a ring closed by the very last bits", HandGif::Screen() + HandGif::Image({4, 7, 6, 0, 6}) + ";",
+         "gif2png: circular table STACK OVERFLOW!\n"},
     };
     for (const Case& c : cases)
     {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -138,6 +139,42 @@ TEST(Crowd, OffMeshConnectionsAreCrossed)
     }
     EXPECT_TRUE(traversed);
     EXPECT_NEAR(w.crowd.member(a)->position[0], 28, 0.2f);
+}
+
+TEST(Crowd, EachOffMeshTraversalStartsAtItsBeginning)
+{
+    const char* text =
+        "tile 100 100\nagent 2 0.5 0.4\n"
+        "poly 0  0 0 0  10 0 0  10 0 10  0 0 10\n"
+        "poly 0  20 0 0  30 0 0  30 0 10  20 0 10\n"
+        "offmesh 9 0 5  21 0 5  1 1 2\n";
+    CrowdWorld w(text);
+    const int a = w.add(2, 5);
+    const float dt = 1.0f / 30.0f;
+    const float step = 2.0f * Params().maxSpeed * dt;
+    // Over and back: the way back over the same link starts again from its beginning.
+    for (const float targetX : {28.0f, 2.0f})
+    {
+        SCOPED_TRACE(targetX);
+        w.send(a, targetX, 5);
+        int frame = 0;
+        while (frame < 600 && w.crowd.member(a)->state != MEMBER_OFFMESH)
+        {
+            w.crowd.update(nullptr, dt);
+            ++frame;
+        }
+        ASSERT_EQ(w.crowd.member(a)->state, MEMBER_OFFMESH);
+        // The frame that started the traversal moved it by one step from t = 0.
+        const nmOffMeshTraversal* tr = w.crowd.traversal(a);
+        EXPECT_FLOAT_EQ(tr->t, step);
+        EXPECT_NEAR(tr->tmax, 12.0f, 0.5f);
+        const float ta = std::min(2.25f * Params().radius, 0.15f * tr->tmax);
+        for (int c = 0; c < 3; c += 2)
+            EXPECT_NEAR(w.crowd.member(a)->position[c], tr->initPos[c] + (tr->startPos[c] - tr->initPos[c]) * step / ta,
+                        1e-4f);
+        w.run(600);
+        EXPECT_NEAR(w.crowd.member(a)->position[0], targetX, 0.2f);
+    }
 }
 
 TEST(Crowd, UpdateAllocatesNothing)
