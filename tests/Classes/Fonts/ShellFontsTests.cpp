@@ -25,10 +25,25 @@ std::vector<std::string> Listed(const char* const* list)
 
 TEST(ShellFonts, FoldersAreTheSystemAndTheUsersFontFolders)
 {
-    // Read once, on the first call.
+    // The system folder, then the user's folder as the first call found it (whichever test
+    // made that call), kept afterwards whatever the environment says.
+    const std::vector<std::string> first = Listed(ShellFonts::GetSystemFontFolders());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first[0], "/usr/share/fonts");
+    ASSERT_LE(first.size(), 2u);
+    if (first.size() == 2)
+    {
+        EXPECT_EQ(first[1].front(), '/') << first[1];
+        EXPECT_EQ(first[1].substr(first[1].size() - 6), "/fonts") << first[1];
+    }
+    const char* saved = getenv("XDG_DATA_HOME");
+    const std::string kept = saved ? saved : "";
     setenv("XDG_DATA_HOME", "/tmp/movra-shell-fonts-data", 1);
-    EXPECT_EQ(Listed(ShellFonts::GetSystemFontFolders()),
-              (std::vector<std::string>{"/usr/share/fonts", "/tmp/movra-shell-fonts-data/fonts"}));
+    EXPECT_EQ(Listed(ShellFonts::GetSystemFontFolders()), first);
+    if (saved)
+        setenv("XDG_DATA_HOME", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(Listed(ShellFonts::GetPlatformFallbackFontNames()),
               (std::vector<std::string>{"DejaVu Sans", "DejaVu Serif", "WenQuanYi Micro Hei"}));
 }

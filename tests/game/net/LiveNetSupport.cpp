@@ -59,8 +59,16 @@ void FakeLua::PushFetchTable(const std::vector<std::pair<int32_t, Game::QNET::Ne
     }
 }
 
+namespace
+{
+// The session is one for the process: its game clock goes on from test to test, as the
+// engine's never runs backwards.
+double g_GameClock = 1.0;
+}
+
 void LiveFixture::SetUp()
 {
+    now = g_GameClock;
     tressel::Initialize("QNet Live Tests");
     {
         std::lock_guard<std::mutex> hold(g_ConsoleLock);
@@ -78,6 +86,7 @@ void LiveFixture::SetUp()
 
 void LiveFixture::TearDown()
 {
+    g_GameClock = now;
     Game::NetSession::Instance().Close();
     // Give the poll worker a pass to close what is left before the server goes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
