@@ -512,7 +512,7 @@ double GraticuleStep(double degreesPerPoint)
 const std::vector<uint8_t>& MapView::Render(int pixelWidth, int pixelHeight, double scale)
 {
     m_Picture.assign(static_cast<size_t>(std::max(0, pixelWidth)) * static_cast<size_t>(std::max(0, pixelHeight)) * 4, 0);
-    if (pixelWidth <= 0 || pixelHeight <= 0 || scale <= 0.0)
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !(scale > 0.0) || !std::isfinite(scale))
         return m_Picture;
     MapCanvas canvas{m_Picture, pixelWidth, pixelHeight};
     // The ground.

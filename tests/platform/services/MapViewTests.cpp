@@ -3,6 +3,7 @@
 // int, still draw what is visible of them; and the graticule ends whatever the camera.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -123,6 +124,13 @@ TEST(MapViewCamera, ArgumentsThatAreNotFiniteNumbersAreIgnored)
     map.ZoomByUser(-1e300);
     EXPECT_EQ(map.zoomLevel(), 3.0);
     EXPECT_EQ(map.Render(kSize, kSize, 1.0).size(), size_t(kSize) * kSize * 4);
+    // A scale that is not a finite number draws nothing, as one of 0 does.
+    for (double scale : values)
+    {
+        const std::vector<uint8_t>& picture = map.Render(kSize, kSize, scale);
+        ASSERT_EQ(picture.size(), size_t(kSize) * kSize * 4);
+        EXPECT_TRUE(std::all_of(picture.begin(), picture.end(), [](uint8_t b) { return b == 0; })) << scale;
+    }
 }
 
 TEST(MapViewRender, AGraticuleWhoseStepNoLongerMovesItsLinesEnds)
