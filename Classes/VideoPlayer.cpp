@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "platform/media/MovieDecoder.h"
@@ -216,6 +217,14 @@ unsigned VideoPlayer::curFrameTexture()
     // The picture into the texture: the device takes R, G, B, A, so the bytes are swapped.
     const int width = m_Reader->Width();
     const int height = m_Reader->Height();
+    // The upload reads width x height pixels from the picture: one that holds fewer is refused.
+    if (m_Sample.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 4)
+    {
+        reportErrorWithString("a picture of " + std::to_string(m_Sample.size()) + " bytes for a movie of " +
+                                  std::to_string(width) + " x " + std::to_string(height) + " pixels; not shown",
+                              "curFrameTexture");
+        return latest;
+    }
     for (size_t i = 0; i + 3 < m_Sample.size(); i += 4)
         std::swap(m_Sample[i], m_Sample[i + 2]);
     if (m_Texture == 0)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "Runtime/Animation/Animation.h"
 #include "Runtime/Animation/AnimationCurveKeys.h"
@@ -1180,6 +1182,54 @@ void AnimationClip::Transfer(TransferFunction& transfer)
                          [](AnimationEvent& e, TransferFunction& t) { e.Transfer(t); });
 }
 
+namespace
+{
+// A stored key is usable when its time and value are finite numbers and no slope is NaN (an
+// infinite slope is a step). Any other key turns every sample near it into NaN, and writing
+// the clip compressed would pack values no integer holds.
+template <int Components, class Key>
+bool KeyIsUsable(const Key& key)
+{
+    static_assert(sizeof(Key) == (1 + 3 * Components) * sizeof(float), "keys are plain floats");
+    float f[1 + 3 * Components];
+    memcpy(f, &key, sizeof f);
+    for (int i = 0; i <= Components; ++i)
+        if (!std::isfinite(f[i]))
+            return false;
+    for (int i = Components + 1; i < 1 + 3 * Components; ++i)
+        if (std::isnan(f[i]))
+            return false;
+    return true;
+}
+
+template <int Components, class Curve>
+void DropCurvesWithUnusableKeysOf(std::vector<Curve>& curves, const char* kind, std::string& dropped)
+{
+    auto unusable = [kind, &dropped](const Curve& curve) {
+        if (std::all_of(curve.curve.keys.begin(), curve.curve.keys.end(),
+                        [](const auto& key) { return KeyIsUsable<Components>(key); }))
+            return false;
+        dropped += std::string(dropped.empty() ? "" : ", ") + kind + " '" + curve.path + "'";
+        return true;
+    };
+    curves.erase(std::remove_if(curves.begin(), curves.end(), unusable), curves.end());
+}
+} // namespace
+
+void AnimationClip::DropCurvesWithUnusableKeys()
+{
+    std::string dropped;
+    DropCurvesWithUnusableKeysOf<4>(m_RotationCurves, "rotation", dropped);
+    DropCurvesWithUnusableKeysOf<3>(m_PositionCurves, "position", dropped);
+    DropCurvesWithUnusableKeysOf<3>(m_ScaleCurves, "scale", dropped);
+    if (dropped.empty())
+        return;
+    ErrorStringObject(FormatString("AnimationClip '%s': curves with a key that is not a finite number are dropped: %s.",
+                                   GetName(), dropped.c_str()),
+                      GetInstanceID());
+    m_CachedRange = kNoRange;
+}
+
 void AnimationClip::VirtualWrite(BinaryWriteTransfer& transfer) { Transfer(transfer); }
 
 void AnimationClip::VirtualRead(BinaryReadTransfer& transfer)
@@ -1193,7 +1243,10 @@ void AnimationClip::VirtualRead(BinaryReadTransfer& transfer)
     else if (m_MuscleClip != nullptr && m_MuscleClip->m_Clip.Get() != nullptr)
         problem = Kelvo::ValidateClip(*m_MuscleClip->m_Clip);
     if (problem.empty())
+    {
+        DropCurvesWithUnusableKeys();
         return;
+    }
     // A damaged record loads as an empty clip rather than a half-read one.
     ErrorStringObject(FormatString("AnimationClip '%s' could not be loaded: %s.", GetName(), problem.c_str()),
                       GetInstanceID());

@@ -205,6 +205,8 @@ private:
     void DropMuscleClip();
     void EnsureMuscleClip();
     void NotifyChanged();
+    // After a read: removes the transform curves that hold a key no sample can use.
+    void DropCurvesWithUnusableKeys();
 
     Kelvo::memory::ChainedAllocator m_ClipAllocator;
     std::vector<AnimationState*> m_PlayingStates;

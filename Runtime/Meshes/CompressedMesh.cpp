@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 #include "Runtime/Meshes/Mesh.h"
@@ -291,7 +292,14 @@ void PackedBitVector::PackQuaternions(const Quaternionf* source, int count)
     m_Data.assign(size_t(m_NumItems) * 4, 0);
     for (int i = 0; i < count; ++i)
     {
-        const float q[4] = {source[i].x, source[i].y, source[i].z, source[i].w};
+        float q[4] = {source[i].x, source[i].y, source[i].z, source[i].w};
+        // A quaternion with a NaN or an infinity names no rotation: it is stored as the identity
+        // rather than cast to bits from a value no integer holds.
+        if (!std::all_of(std::begin(q), std::end(q), [](float c) { return std::isfinite(c); }))
+        {
+            q[0] = q[1] = q[2] = 0.0f;
+            q[3] = 1.0f;
+        }
         int largest = 0;
         for (int k = 1; k < 4; ++k)
             if (std::fabs(q[k]) > std::fabs(q[largest]))

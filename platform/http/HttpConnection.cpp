@@ -118,17 +118,22 @@ std::string HttpUrl::WithoutCredentials() const
     return out;
 }
 
-bool ParseHttpUrl(const std::string& url, HttpUrl& out)
+bool ParseHttpUrl(const std::string& url, HttpUrl& out, std::string* problem)
 {
     out = HttpUrl();
+    auto refuse = [problem](const char* why) {
+        if (problem != nullptr)
+            *problem = why;
+        return false;
+    };
     const size_t schemeEnd = url.find("://");
     if (schemeEnd == std::string::npos)
-        return false;
+        return refuse("it is not an absolute http or https URL");
     out.scheme = url.substr(0, schemeEnd);
     for (char& c : out.scheme)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (out.scheme != "http" && out.scheme != "https")
-        return false;
+        return refuse("it is not an absolute http or https URL");
     const size_t authorityStart = schemeEnd + 3;
     const size_t authorityEnd = url.find_first_of("/?#", authorityStart);
     std::string authority = url.substr(authorityStart, authorityEnd == std::string::npos ? std::string::npos
@@ -144,15 +149,35 @@ bool ParseHttpUrl(const std::string& url, HttpUrl& out)
         if (colon != std::string::npos)
             out.password = userInfo.substr(colon + 1);
     }
-    const size_t colon = authority.rfind(':');
-    if (colon != std::string::npos && authority.find(']', colon) == std::string::npos)
+    // The host ends at the first colon, or after its closing bracket for an IPv6 address; what
+    // follows the colon is the port, decimal digits. Read any other way ("host:8443:" taken as
+    // host "host:8443" on the default port), the URL would name another server than the one
+    // libcurl connects to, and its cookies another host.
+    size_t hostEnd = authority.find(':');
+    if (!authority.empty() && authority[0] == '[')
     {
-        out.port = authority.substr(colon + 1);
-        authority = authority.substr(0, colon);
+        const size_t close = authority.find(']');
+        if (close == std::string::npos)
+            return refuse("its host has no closing bracket");
+        hostEnd = close + 1;
+        if (hostEnd < authority.size() && authority[hostEnd] != ':')
+            return refuse("its host goes on after the closing bracket");
+    }
+    if (hostEnd < authority.size())
+    {
+        out.port = authority.substr(hostEnd + 1);
+        if (out.port.find(':') != std::string::npos)
+            return refuse("its host holds a colon outside brackets");
+        if (out.port.empty())
+            return refuse("its port is empty");
+        if (out.port.size() > 5 || out.port.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoul(out.port) > 65535)
+            return refuse("its port is not a number from 0 to 65535");
+        authority = authority.substr(0, hostEnd);
     }
     out.host = authority;
     if (out.host.empty())
-        return false;
+        return refuse("its host is empty");
     const size_t hash = rest.find('#');
     if (hash != std::string::npos)
     {
@@ -178,10 +203,11 @@ std::vector<HttpConnection*>& HttpConnection::PendingFailures()
 HttpConnection::HttpConnection(const HttpRequest& request, HttpConnectionClient* client)
     : m_Client(client), m_Request(request), m_Alive(std::make_shared<bool>(true))
 {
-    if (!ParseHttpUrl(request.url, m_Parsed))
+    std::string problem;
+    if (!ParseHttpUrl(request.url, m_Parsed, &problem))
     {
         m_Url = request.url;
-        m_Abort = "unsupported URL";
+        m_Abort = "unsupported URL: " + problem;
         PendingFailures().push_back(this);
         return;
     }

@@ -39,14 +39,16 @@ struct HttpRequest
     long timeoutMs = 0;
 };
 
-// The parts of a URL this layer cares about. False when it is not an absolute http(s) URL.
+// The parts of a URL this layer cares about. False, with the reason in `problem` when one is
+// given, when it is not an absolute http(s) URL, or when its host or port are malformed (a
+// colon in the host outside an IPv6 address's brackets, a port that is empty or not decimal).
 struct HttpUrl
 {
     std::string scheme, user, password, host, port, path, query, fragment;
     // The URL without user and password; query and fragment kept.
     std::string WithoutCredentials() const;
 };
-bool ParseHttpUrl(const std::string& url, HttpUrl& out);
+bool ParseHttpUrl(const std::string& url, HttpUrl& out, std::string* problem = nullptr);
 
 class HttpConnection
 {

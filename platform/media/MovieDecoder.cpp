@@ -206,14 +206,18 @@ bool MovieDecoder::ReadVideoFrame(std::vector<uint8_t>& bgra, double& time)
         f.av_frame_unref(frame);
         return false;
     }
-    // The scaler is made again when a picture changes size or layout mid-stream.
+    // Every picture comes out at the stream's size, which is what callers size their textures
+    // by: a damaged stream may decode frames of another size than its header gives, and those
+    // are scaled. The scaler is made again when a picture changes size or layout mid-stream.
+    const int width = Width(), height = Height();
     if (m_Scaler == nullptr || frame->width != m_ScalerWidth || frame->height != m_ScalerHeight ||
         frame->format != m_ScalerFormat)
     {
         if (m_Scaler)
             f.sws_freeContext(m_Scaler);
-        m_Scaler = f.sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                    frame->width, frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+        const bool same = frame->width == width && frame->height == height;
+        m_Scaler = f.sws_getContext(frame->width, frame->height, static_cast<AVPixelFormat>(frame->format), width,
+                                    height, AV_PIX_FMT_BGRA, same ? SWS_POINT : SWS_BILINEAR, nullptr, nullptr,
                                     nullptr);
         m_ScalerWidth = frame->width;
         m_ScalerHeight = frame->height;
@@ -226,10 +230,10 @@ bool MovieDecoder::ReadVideoFrame(std::vector<uint8_t>& bgra, double& time)
         return false;
     }
     // The scaler's vector code writes past the end of the last row: it fills a padded buffer.
-    const size_t bytes = static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4;
+    const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     m_Scratch.resize(bytes + kScalerSlack);
     uint8_t* planes[4] = {m_Scratch.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame->width * 4, 0, 0, 0};
+    int strides[4] = {width * 4, 0, 0, 0};
     f.sws_scale(m_Scaler, frame->data, frame->linesize, 0, frame->height, planes, strides);
     bgra.assign(m_Scratch.begin(), m_Scratch.begin() + static_cast<std::ptrdiff_t>(bytes));
     const AVRational base = track.format->streams[track.stream]->time_base;

@@ -36,8 +36,9 @@ public:
     double FrameRate() const;
     bool HasAudio() const;
 
-    // The next picture and its time in seconds; false at the end or on a decoding error
-    // (LastError then says which; empty at a clean end).
+    // The next picture, Width() x Height() whatever size the frame decoded to, and its time in
+    // seconds; false at the end or on a decoding error (LastError then says which; empty at a
+    // clean end).
     bool ReadVideoFrame(std::vector<uint8_t>& bgra, double& time);
     // Both tracks continue from the key frame at or before the time.
     bool Seek(double seconds);

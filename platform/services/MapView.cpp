@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <string>
+
+#include "base/Logging.h"
 
 namespace MapProjection
 {
@@ -51,6 +55,22 @@ void WebMercatorMeters(const CLLocationCoordinate2D& coordinate, double& x, doub
 
 using namespace MapProjection;
 
+namespace
+{
+// Every camera and limit argument must be a finite number: NaN passes through std::clamp and
+// an infinity through the projection, and either leaves a camera that no drawing can walk.
+bool FiniteArguments(const char* operation, std::initializer_list<double> values)
+{
+    for (double v : values)
+        if (!std::isfinite(v))
+        {
+            ErrorString(std::string("MapView ") + operation + ": an argument is not a finite number; ignored");
+            return false;
+        }
+    return true;
+}
+} // namespace
+
 MapAnnotationView::MapAnnotationView(std::shared_ptr<MapAnnotation> annotation, const std::string& reuseIdentifier)
     : m_Annotation(std::move(annotation)), m_Reuse(reuseIdentifier)
 {
@@ -86,6 +106,9 @@ MapView::~MapView()
 
 void MapView::setCamera(const MapCamera& camera, bool animated)
 {
+    if (!FiniteArguments("setCamera", {camera.centerCoordinate.latitude, camera.centerCoordinate.longitude,
+                                       camera.zoomLevel, camera.pitch, camera.heading, camera.altitude}))
+        return;
     m_Camera = camera;
     m_Camera.zoomLevel = std::clamp(camera.zoomLevel, 0.0, 28.0);
     m_Animated = animated;
@@ -94,6 +117,8 @@ void MapView::setCamera(const MapCamera& camera, bool animated)
 
 void MapView::setCenterCoordinate(const CLLocationCoordinate2D& centre, bool animated)
 {
+    if (!FiniteArguments("setCenterCoordinate", {centre.latitude, centre.longitude}))
+        return;
     m_Camera.centerCoordinate = centre;
     m_Animated = animated;
     CameraChanged(false);
@@ -101,6 +126,8 @@ void MapView::setCenterCoordinate(const CLLocationCoordinate2D& centre, bool ani
 
 void MapView::setCenter(const CLLocationCoordinate2D& centre, double zoomLevel, bool animated)
 {
+    if (!FiniteArguments("setCenter", {centre.latitude, centre.longitude, zoomLevel}))
+        return;
     m_Camera.centerCoordinate = centre;
     m_Camera.zoomLevel = std::clamp(zoomLevel, 0.0, 28.0);
     m_Animated = animated;
@@ -120,9 +147,11 @@ void MapView::region(CLLocationCoordinate2D& centre, double& latitudeDelta, doub
     longitudeDelta = bottomRight.longitude - topLeft.longitude;
 }
 
-void MapView::setRegion(const CLLocationCoordinate2D& centre, double /*latitudeDelta*/, double longitudeDelta,
+void MapView::setRegion(const CLLocationCoordinate2D& centre, double latitudeDelta, double longitudeDelta,
                         bool animated)
 {
+    if (!FiniteArguments("setRegion", {centre.latitude, centre.longitude, latitudeDelta, longitudeDelta}))
+        return;
     const double width = bounds().size.width;
     m_Camera.centerCoordinate = centre;
     if (width > 0.0 && longitudeDelta > 0.0)
@@ -136,7 +165,7 @@ void MapView::setRegion(const CLLocationCoordinate2D& centre, double /*latitudeD
 
 void MapView::showAnnotations(double top, double left, double bottom, double right, bool animated)
 {
-    if (m_Annotations.empty())
+    if (m_Annotations.empty() || !FiniteArguments("showAnnotations", {top, left, bottom, right}))
         return;
     MapPoint lo{kWorldUnits, kWorldUnits}, hi{0.0, 0.0};
     for (const auto& a : m_Annotations)
@@ -164,6 +193,8 @@ void MapView::showAnnotations(double top, double left, double bottom, double rig
 
 void MapView::setMaxZoomLevel(double level)
 {
+    if (!FiniteArguments("setMaxZoomLevel", {level}))
+        return;
     m_MaxZoom = std::clamp(level, 0.0, 28.0);
     if (m_MinZoom > m_MaxZoom)
         m_MinZoom = m_MaxZoom;
@@ -173,6 +204,8 @@ void MapView::setMaxZoomLevel(double level)
 
 void MapView::setMinZoomLevel(double level)
 {
+    if (!FiniteArguments("setMinZoomLevel", {level}))
+        return;
     m_MinZoom = std::clamp(level, 0.0, 28.0);
     if (m_MaxZoom < m_MinZoom)
         m_MaxZoom = m_MinZoom;
@@ -324,7 +357,7 @@ void MapView::touchMovedBy(double dx, double dy)
 {
     if (std::fabs(dx) + std::fabs(dy) > 0.0)
         m_Moved = true;
-    if (!scrollEnabled)
+    if (!scrollEnabled || !FiniteArguments("touchMovedBy", {dx, dy}))
         return;
     const MapPoint c = MapPointForCoordinate(m_Camera.centerCoordinate);
     const double units = UnitsPerPoint(m_Camera.zoomLevel);
@@ -342,7 +375,7 @@ void MapView::touchUpInsideAt(const CGPoint& point)
 
 void MapView::ZoomByUser(double step)
 {
-    if (!zoomEnabled)
+    if (!zoomEnabled || !FiniteArguments("ZoomByUser", {step}))
         return;
     m_Camera.zoomLevel = std::clamp(m_Camera.zoomLevel + step, m_MinZoom, m_MaxZoom);
     CameraChanged(true);
@@ -459,6 +492,11 @@ struct MapCanvas
     }
 };
 
+// Lines at least 60 points apart: a view 15,000 points across holds 256 of them. A camera far
+// outside the world (a longitude of 1e300, a span that rounding made huge) could ask for
+// millions, or for steps that no longer move the line: each direction stops at this many.
+constexpr int kMaxGraticuleLines = 256;
+
 // A graticule step in degrees that keeps lines at least 60 points apart.
 double GraticuleStep(double degreesPerPoint)
 {
@@ -474,7 +512,7 @@ double GraticuleStep(double degreesPerPoint)
 const std::vector<uint8_t>& MapView::Render(int pixelWidth, int pixelHeight, double scale)
 {
     m_Picture.assign(static_cast<size_t>(std::max(0, pixelWidth)) * static_cast<size_t>(std::max(0, pixelHeight)) * 4, 0);
-    if (pixelWidth <= 0 || pixelHeight <= 0 || scale <= 0.0)
+    if (pixelWidth <= 0 || pixelHeight <= 0 || !(scale > 0.0) || !std::isfinite(scale))
         return m_Picture;
     MapCanvas canvas{m_Picture, pixelWidth, pixelHeight};
     // The ground.
@@ -497,14 +535,15 @@ const std::vector<uint8_t>& MapView::Render(int pixelWidth, int pixelHeight, dou
         const UIColor line{0.72f, 0.76f, 0.82f, 1.0f};
         const double west = centre.longitude - lngSpan / 2.0, east = centre.longitude + lngSpan / 2.0;
         const double south = std::max(-85.0, centre.latitude - latSpan), north = std::min(85.0, centre.latitude + latSpan);
-        for (double lng = std::ceil(west / step) * step; lng <= east; lng += step)
+        const double firstLng = std::ceil(west / step) * step, firstLat = std::ceil(south / step) * step;
+        for (int i = 0; i < kMaxGraticuleLines && firstLng + i * step <= east; ++i)
         {
-            const double x = toPixel(CLLocationCoordinate2D{centre.latitude, lng}).x;
+            const double x = toPixel(CLLocationCoordinate2D{centre.latitude, firstLng + i * step}).x;
             canvas.Segment(x, 0, x, pixelHeight, scale, line);
         }
-        for (double lat = std::ceil(south / step) * step; lat <= north; lat += step)
+        for (int i = 0; i < kMaxGraticuleLines && firstLat + i * step <= north; ++i)
         {
-            const double y = toPixel(CLLocationCoordinate2D{lat, centre.longitude}).y;
+            const double y = toPixel(CLLocationCoordinate2D{firstLat + i * step, centre.longitude}).y;
             canvas.Segment(0, y, pixelWidth, y, scale, line);
         }
     }

@@ -579,9 +579,10 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
         return;
     }
     HttpUrl parsed;
-    if (!ParseHttpUrl(request.url, parsed))
+    std::string problem;
+    if (!ParseHttpUrl(request.url, parsed, &problem))
     {
-        Fail("unsupported URL");
+        Fail("unsupported URL: " + problem);
         return;
     }
     const bool get = request.method != "POST";

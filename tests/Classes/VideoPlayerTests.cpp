@@ -1,6 +1,7 @@
 // The video player on the demo's movie: readiness after loading, a texture for each new picture
 // of the player's time (the same time gives the same texture without reading), whole-second
-// seeks and the end told to the delegate.
+// seeks and the end told to the delegate; a damaged movie whose frames decode smaller than its
+// header says still fills textures of the header's size.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl3.h>
@@ -156,6 +157,41 @@ TEST(VideoPlayer, PlaysToATexturePerNewPictureSeeksAndFinishes)
         WaitForLoad(missing);
         EXPECT_EQ(none.ready, 0);
         EXPECT_FALSE(missing.playToTexture());
+    }
+    gles::ReleaseCurrent();
+    gles::DestroyContext(context);
+}
+
+TEST(VideoPlayer, AMovieWhoseFramesShrinkStillFillsItsTextures)
+{
+    // Its header gives 568 x 320; from 0.12 s its frames decode red at 32 x 24.
+    const std::string movie = std::string(MOVRA_MEDIA_FIXTURES) + "/shrinking.mkv";
+    RequireGlesDisplay();
+    std::string error;
+    gles::Context* context = gles::CreateContext(3, 64, 64, error);
+    ASSERT_NE(context, nullptr) << "no OpenGL ES context on Mesa: " << error;
+    ASSERT_TRUE(gles::MakeCurrent(context));
+    {
+        VideoPlayer player;
+        Delegate delegate;
+        player.delegate = &delegate;
+        ASSERT_TRUE(player.loadVideo(movie));
+        WaitForLoad(player);
+        ASSERT_TRUE(player.readyToPlay());
+        ASSERT_TRUE(player.playToTexture());
+        player.Advance(0.2);
+        const unsigned texture = player.curFrameTexture();
+        ASSERT_NE(texture, 0u);
+        EXPECT_EQ(player.videoWidth(), 568);
+        EXPECT_EQ(player.videoHeight(), 320);
+        const std::vector<uint8_t> pixels = ReadTexture(texture, 568, 320);
+        for (size_t i = 0; i < pixels.size(); i += 4 * 331)
+        {
+            ASSERT_GE(pixels[i], 230) << i;
+            ASSERT_LE(pixels[i + 1], 16) << i;
+            ASSERT_LE(pixels[i + 2], 16) << i;
+        }
+        player.unloadPlayer();
     }
     gles::ReleaseCurrent();
     gles::DestroyContext(context);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <sstream>
 
 #include "Runtime/Animator/Kelvo/ClipMuscle.h"
@@ -624,6 +625,75 @@ TEST_F(AnimationClipStoredTest, CompressedRotationsRoundTripAndReportNegativeTim
     back->OnAfterLoad(0);
     ASSERT_EQ(back->GetRotationCurves().size(), 2u);
     EXPECT_FLOAT_EQ(back->GetRotationCurves()[0].curve.keys[0].time, -0.5f);
+}
+
+TEST_F(AnimationClipStoredTest, CurvesWithKeysThatAreNotFiniteNumbersAreDroppedOnReading)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Damage
+    {
+        const char* path;
+        void (*apply)(QuaternionKeyframe&, float nan, float inf);
+    };
+    const Damage rotations[] = {
+        {"Sound", [](QuaternionKeyframe&, float, float) {}},
+        {"Stepped", [](QuaternionKeyframe& k, float, float inf) { k.outSlope = Quaternionf(inf, inf, inf, inf); }},
+        {"NaNValue", [](QuaternionKeyframe& k, float nan, float) { k.value.y = nan; }},
+        {"InfiniteValue", [](QuaternionKeyframe& k, float, float inf) { k.value.w = -inf; }},
+        {"InfiniteTime", [](QuaternionKeyframe& k, float, float inf) { k.time = inf; }},
+        {"NaNSlope", [](QuaternionKeyframe& k, float nan, float) { k.inSlope.z = nan; }},
+    };
+    AnimationClip* clip = MakeClip("Wave");
+    for (const Damage& d : rotations)
+    {
+        QuaternionCurve curve;
+        curve.path = d.path;
+        QuaternionKeyframe a, b;
+        b.time = 1.0f;
+        b.value = Quaternionf(0.0f, 0.7071068f, 0.0f, 0.7071068f);
+        d.apply(b, nan, inf);
+        curve.curve.keys = {a, b};
+        clip->AddRotationCurve(curve);
+    }
+    Vector3Curve far = MakeBob("Far");
+    far.curve.keys[1].value.x = nan;
+    clip->AddPositionCurve(far);
+    clip->AddPositionCurve(MakeBob("Near"));
+    Vector3Curve big = MakeBob("Big");
+    big.curve.keys[0].value.z = inf;
+    clip->AddScaleCurve(big);
+
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+    AnimationClip* copy = MakeClip("Copy");
+    TestConsoleText().clear();
+    ReadObjectFromMemory(*copy, written, 0);
+    EXPECT_TRUE(Logged("AnimationClip 'Wave': curves with a key that is not a finite number are dropped: rotation "
+                       "'NaNValue', rotation 'InfiniteValue', rotation 'InfiniteTime', rotation 'NaNSlope', position "
+                       "'Far', scale 'Big'."))
+        << TestConsoleText();
+    ASSERT_EQ(copy->GetRotationCurves().size(), 2u);
+    EXPECT_EQ(copy->GetRotationCurves()[0].path, "Sound");
+    EXPECT_EQ(copy->GetRotationCurves()[1].path, "Stepped");
+    ASSERT_EQ(copy->GetPositionCurves().size(), 1u);
+    EXPECT_EQ(copy->GetPositionCurves()[0].path, "Near");
+    EXPECT_TRUE(copy->GetScaleCurves().empty());
+
+    // What is left packs and restores as any clip.
+    copy->SetCompressed(true);
+    MemoryStreamBytes compressed;
+    WriteObjectToMemory(*copy, compressed, 0);
+    AnimationClip* back = MakeClip("Back");
+    ReadObjectFromMemory(*back, compressed, 0);
+    back->OnAfterLoad(0);
+    ASSERT_EQ(back->GetRotationCurves().size(), 2u);
+    for (const QuaternionCurve& curve : back->GetRotationCurves())
+        for (const QuaternionKeyframe& key : curve.curve.keys)
+            EXPECT_TRUE(std::isfinite(key.time) && std::isfinite(key.value.x) && std::isfinite(key.value.y) &&
+                        std::isfinite(key.value.z) && std::isfinite(key.value.w))
+                << curve.path;
+    EXPECT_NEAR(back->GetRotationCurves()[0].curve.keys[1].value.y, 0.7071068f, 1e-3f);
 }
 
 TEST_F(AnimationClipStoredTest, FewerStoredCurvesReplaceTheOldOnes)

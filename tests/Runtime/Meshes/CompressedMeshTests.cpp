@@ -175,6 +175,30 @@ TEST(PackedBitVector, QuaternionSelectorsAndComponents)
     }
 }
 
+TEST(PackedBitVector, QuaternionsWithoutARotationStoreTheIdentity)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Quaternionf quaternions[] = {Quaternionf(0, nan, 0, 1), Quaternionf(nan, nan, nan, nan),
+                                       Quaternionf(0, 0, -inf, 0.5f), Quaternionf(inf, 0, 0, 0)};
+    const int count = static_cast<int>(std::size(quaternions));
+    PackedBitVector v;
+    v.PackQuaternions(quaternions, count);
+    PackedBitVector identity;
+    const std::vector<Quaternionf> identities(std::size(quaternions), Quaternionf(0, 0, 0, 1));
+    identity.PackQuaternions(identities.data(), count);
+    EXPECT_EQ(Hex(v.m_Data), Hex(identity.m_Data));
+    std::vector<Quaternionf> back(std::size(quaternions));
+    v.UnpackQuaternions(back.data());
+    for (const Quaternionf& q : back)
+    {
+        EXPECT_NEAR(q.x, 0.0f, 4e-3f);
+        EXPECT_NEAR(q.y, 0.0f, 4e-3f);
+        EXPECT_NEAR(q.z, 0.0f, 4e-3f);
+        EXPECT_NEAR(q.w, 1.0f, 1e-5f);
+    }
+}
+
 TEST_F(MeshTest, SkinWeightsPackInThirtyFirsts)
 {
     struct Case

@@ -97,6 +97,67 @@ TEST(HttpUrlTest, ParsesAndDropsCredentialsOnly)
     EXPECT_FALSE(ParseHttpUrl("http://", url));
 }
 
+TEST(HttpUrlTest, RefusesMalformedHostsAndPortsWithAReason)
+{
+    const struct
+    {
+        const char* url;
+        const char* problem;
+    } refused[] = {
+        {"https://host:8443:/path", "its host holds a colon outside brackets"},
+        {"http://a:b:c/", "its host holds a colon outside brackets"},
+        {"https://bob:pw@host:8443:/", "its host holds a colon outside brackets"},
+        {"https://host:/path", "its port is empty"},
+        {"http://host:80x/", "its port is not a number from 0 to 65535"},
+        {"http://host:65536/", "its port is not a number from 0 to 65535"},
+        {"http://host:-1/", "its port is not a number from 0 to 65535"},
+        {"http://[::1/", "its host has no closing bracket"},
+        {"http://[::1]x:80/", "its host goes on after the closing bracket"},
+        {"http://:80/", "its host is empty"},
+        {"ftp://host/", "it is not an absolute http or https URL"},
+    };
+    for (const auto& c : refused)
+    {
+        HttpUrl url;
+        std::string problem;
+        EXPECT_FALSE(ParseHttpUrl(c.url, url, &problem)) << c.url;
+        EXPECT_EQ(problem, c.problem) << c.url;
+    }
+    const struct
+    {
+        const char* url;
+        const char* host;
+        const char* port;
+    } accepted[] = {
+        {"http://[::1]:8080/a", "[::1]", "8080"},
+        {"http://[fe80::1]/", "[fe80::1]", ""},
+        {"https://bob:pw@example.org:65535/", "example.org", "65535"},
+        {"http://example.org?q=a:b", "example.org", ""},
+    };
+    for (const auto& c : accepted)
+    {
+        HttpUrl url;
+        ASSERT_TRUE(ParseHttpUrl(c.url, url)) << c.url;
+        EXPECT_EQ(url.host, c.host) << c.url;
+        EXPECT_EQ(url.port, c.port) << c.url;
+    }
+}
+
+TEST(HttpConnectionTest, AURLWithASecondColonFailsWithoutARequest)
+{
+    // Read as host "127.0.0.1:PORT" on the default port, the URL was rebuilt into one that
+    // reached the server on PORT.
+    START_SERVER(server);
+    Recorder recorder;
+    HttpRequest request;
+    request.url = "http://127.0.0.1:" + std::to_string(server.Port()) + ":/hello";
+    HttpConnection connection(request, &recorder);
+    RunUntilEnded(recorder);
+    EXPECT_TRUE(recorder.failed);
+    EXPECT_EQ(recorder.failure, "unsupported URL: its host holds a colon outside brackets");
+    EXPECT_EQ(recorder.responses, 0);
+}
+
 TEST(HttpConnectionTest, GetWithHeadersAndQuery)
 {
     START_SERVER(server);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/media/MovieDecoder.h"
@@ -121,6 +122,37 @@ TEST(MovieDecoder, GivesTheToneAtTheMixersRate)
         peak = std::max(peak, std::fabs(v));
     EXPECT_GT(peak, 0.05f);
     EXPECT_LE(peak, 1.01f);
+}
+
+TEST(MovieDecoder, FramesOfAnotherSizeThanTheStreamsAreScaledToIt)
+{
+    // The header gives 568 x 320; three frames of a test card decode at that size, then five
+    // red ones at 32 x 24.
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(kFolder + "/shrinking.mkv", error);
+    ASSERT_TRUE(decoder) << error;
+    ASSERT_EQ(decoder->Width(), 568);
+    ASSERT_EQ(decoder->Height(), 320);
+    std::vector<uint8_t> bgra;
+    double time = 0.0;
+    int frames = 0;
+    while (decoder->ReadVideoFrame(bgra, time))
+    {
+        SCOPED_TRACE(frames);
+        ASSERT_EQ(bgra.size(), size_t(568) * 320 * 4);
+        if (frames >= 3)
+            for (const auto& [x, y] : {std::pair{0, 0}, {567, 0}, {284, 160}, {0, 319}, {567, 319}})
+            {
+                const uint8_t* p = &bgra[(size_t(y) * 568 + size_t(x)) * 4];
+                EXPECT_LE(p[0], 16) << x << "," << y;
+                EXPECT_LE(p[1], 16) << x << "," << y;
+                EXPECT_GE(p[2], 230) << x << "," << y;
+                EXPECT_EQ(p[3], 255) << x << "," << y;
+            }
+        ++frames;
+    }
+    EXPECT_EQ(decoder->LastError(), "");
+    EXPECT_EQ(frames, 8);
 }
 
 TEST(MovieDecoder, RefusesFilesItCannotPlayWithAReason)

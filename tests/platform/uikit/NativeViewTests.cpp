@@ -157,12 +157,16 @@ TEST(NativeViews, WebViewReadsDataFilesAndKeepsItsHistory)
     EXPECT_FALSE(view.canGoForward());
     EXPECT_EQ(view.historySize(), 2u);
     for (const std::string url : {"file:secret.txt", "file:Data/../secret.txt", "file:Data/Raw/web/none.html",
-                                  "mailto:someone", "not a url"})
+                                  "mailto:someone", "not a url", "https://host:8443:/path"})
         load(url);
-    ASSERT_EQ(delegate.failed.size(), 5u);
+    ASSERT_EQ(delegate.failed.size(), 6u);
     EXPECT_EQ(delegate.failed[0], "The file lies outside the data folder.");
     EXPECT_EQ(delegate.failed[1], "The file lies outside the data folder.");
     EXPECT_EQ(delegate.failed[2], "The file does not exist.");
+    EXPECT_EQ(delegate.failed[3], "unsupported URL: it is not an absolute http or https URL");
+    EXPECT_EQ(delegate.failed[4], "unsupported URL: it is not an absolute http or https URL");
+    // Not a host "host:8443" on port 443 (nor its cookie jar) while libcurl connects to 8443.
+    EXPECT_EQ(delegate.failed[5], "unsupported URL: its host holds a colon outside brackets");
     EXPECT_EQ(view.title(), "Second");
     EXPECT_EQ(HtmlEscape("<b>\"a\" & 'b'</b>"), "&lt;b&gt;&quot;a&quot; &amp; &#39;b&#39;&lt;/b&gt;");
     UIWebView::setFileRoot("");
