@@ -140,7 +140,10 @@ const Case kSourceCases[] = {
     {"MaxDistance", false, 1.0f, "", 1.000001f},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fields, AudioSourceDamagedTest, ::testing::ValuesIn(kSourceCases));
+INSTANTIATE_TEST_SUITE_P(Fields, AudioSourceDamagedTest, ::testing::ValuesIn(kSourceCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return CaseName(info.param.field, info.index);
+                         });
 
 TEST_F(AudioDamagedRecordTest, ACurveWithAKeyThatIsNotANumberGetsItsDefaultKeys)
 {
@@ -222,7 +225,10 @@ const ClipCase kClipCases[] = {
     {"m_Format", 2, ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Codes, AudioClipDamagedTest, ::testing::ValuesIn(kClipCases));
+INSTANTIATE_TEST_SUITE_P(Codes, AudioClipDamagedTest, ::testing::ValuesIn(kClipCases),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) {
+                             return CaseName(info.param.field, info.index);
+                         });
 
 // Sound bytes the kit cannot open (a WAV whose format chunk claims no channel) are named once;
 // the clip loads without a sound.

@@ -198,5 +198,8 @@ const Case kCases[] = {
      std::numeric_limits<float>::max()},
 };
 
-INSTANTIATE_TEST_SUITE_P(Fields, PhysicsDamagedRecordTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Fields, PhysicsDamagedRecordTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             return CaseName(info.param.field, info.index);
+                         });
 } // namespace PhysicsDamagedRecordTests

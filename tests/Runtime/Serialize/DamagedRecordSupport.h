@@ -154,6 +154,15 @@ private:
     std::string m_Console;
 };
 
+// A test name for a case of a table: its field's letters and digits, then its row.
+inline std::string CaseName(const std::string& field, size_t row)
+{
+    std::string name;
+    for (char c : field)
+        name += (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ? c : '_';
+    return name + "_" + std::to_string(row);
+}
+
 // The start of the one line a damaged value gets: the object, its file and the field.
 inline std::string DamagedLineStart(const char* className, const char* name, const std::string& path,
                                     const std::string& field)
