@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -149,6 +150,12 @@ void NavMesh::CreateNavMesh()
         const nmResult status = m_Mesh->InitFromData(m_MeshData.data(), m_MeshData.size());
         if (nmStatusFailed(status))
             failed = true;
+        else if (!CheckSetLength())
+        {
+            DestroyRuntimeData();
+            m_MeshData.clear();
+            return;
+        }
         else if (m_Mesh->tileCount() == 0)
         {
             DestroyRuntimeData();
@@ -191,6 +198,26 @@ void NavMesh::CreateNavMesh()
         ErrorStringObject("Creating NavMesh failed", GetInstanceID());
         DestroyRuntimeData();
     }
+}
+
+bool NavMesh::CheckSetLength() const
+{
+    // Read only once the set loaded: its count and every entry's size lie inside the bytes.
+    nmTileSetHeader header;
+    std::memcpy(&header, m_MeshData.data(), sizeof(header));
+    size_t end = sizeof(header);
+    for (int i = 0; i < header.tileCount; ++i)
+    {
+        int32_t dataSize;
+        std::memcpy(&dataSize, m_MeshData.data() + end + 4, sizeof(dataSize));
+        end += 8 + static_cast<size_t>(dataSize);
+    }
+    if (end == m_MeshData.size())
+        return true;
+    StoredValueCheck(*this).Report("m_MeshData", FormatString("%zu bytes", m_MeshData.size()),
+                                   FormatString("end with its %d tile entries, after %zu bytes", header.tileCount, end),
+                                   "the NavMesh is not made");
+    return false;
 }
 
 bool NavMesh::CheckTileValues() const

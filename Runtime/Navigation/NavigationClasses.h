@@ -67,6 +67,9 @@ public:
     // Values of the loaded tiles that the queries take as finite (walkable sizes at least 0,
     // the grid origin, vertices): false, after one line naming the first bad one, when any is not.
     bool CheckTileValues() const;
+    // The set's entries end where its bytes end: bytes past them are tiles that a damaged count
+    // or entry size lost. False, after one line, when they do not.
+    bool CheckSetLength() const;
     void DestroyRuntimeData();
     nmNavMesh* GetRuntimeMesh() const { return m_Mesh; }
     nmNavMeshQuery* GetQuery() const { return m_Query; }

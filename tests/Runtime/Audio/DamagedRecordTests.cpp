@@ -249,7 +249,8 @@ TEST_F(AudioDamagedRecordTest, StoredBytesTheKitRefusesAreNamedOnce)
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(load.DamagedLines(), 1) << load.Console();
     const std::string start = DamagedLineStart("AudioClip", "Damaged", LevelPath(), "m_AudioData") +
-                              std::to_string(bytes.size()) + " bytes, where it must hold a sound the audio kit can open";
+                              std::to_string(bytes.size()) +
+                              " bytes, where it must hold a sound the audio kit can open";
     EXPECT_NE(load.Console().find(start), std::string::npos) << load.Console();
     EXPECT_NE(load.Console().find("; the clip has no sound."), std::string::npos) << load.Console();
     EXPECT_EQ(loaded->GetSampleCount(), 0u);

@@ -205,4 +205,46 @@ INSTANTIATE_TEST_SUITE_P(Values, NavMeshDamagedTest, ::testing::ValuesIn(kMeshCa
                          [](const ::testing::TestParamInfo<MeshCase>& info) {
                              return CaseName(info.param.what[0] != 0 ? info.param.what : "allowed", info.index);
                          });
+// A count of 0 tiles (which loads as a mesh without tiles) over a set that still holds its tile:
+// the bytes past the entries are named and the mesh is refused.
+TEST_F(NavigationDamagedTest, ASetWithBytesPastItsEntriesIsRefusedInOneLine)
+{
+    auto* mesh = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+    mesh->SetName("Damaged");
+    std::vector<uint8_t> set = ArenaSet();
+    const int32_t none = 0;
+    std::memcpy(&set[offsetof(nmTileSetHeader, tileCount)], &none, sizeof(none));
+    mesh->SetMeshData(set);
+    ASSERT_TRUE(WriteObjectsFile(LevelPath(), {mesh}));
+    DestroyObjectNoChecks(mesh);
+
+    FileLoad load(LevelPath());
+    NavMesh* loaded = load.Loaded<NavMesh>(1);
+    ASSERT_NE(loaded, nullptr) << load.Console();
+    EXPECT_EQ(load.DamagedLines(), 1) << load.Console();
+    const std::string line = DamagedLineStart("NavMesh", "Damaged", LevelPath(), "m_MeshData") +
+                             std::to_string(set.size()) + " bytes, where it must end with its 0 tile entries, after " +
+                             std::to_string(sizeof(nmTileSetHeader)) + " bytes; the NavMesh is not made.";
+    EXPECT_NE(load.Console().find(line), std::string::npos) << "expected: " << line << "\nconsole:\n"
+                                                          << load.Console();
+    EXPECT_EQ(loaded->GetRuntimeMesh(), nullptr);
+}
+
+// A set of no tiles at all is a mesh without tiles, loaded without a word.
+TEST_F(NavigationDamagedTest, ASetOfNoTilesLoadsWithoutAWord)
+{
+    auto* mesh = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+    mesh->SetName("Empty");
+    std::vector<uint8_t> set = ArenaSet();
+    set.resize(sizeof(nmTileSetHeader));
+    const int32_t none = 0;
+    std::memcpy(&set[offsetof(nmTileSetHeader, tileCount)], &none, sizeof(none));
+    mesh->SetMeshData(set);
+    ASSERT_TRUE(WriteObjectsFile(LevelPath(), {mesh}));
+    DestroyObjectNoChecks(mesh);
+
+    FileLoad load(LevelPath());
+    ASSERT_NE(load.Loaded<NavMesh>(1), nullptr);
+    EXPECT_EQ(load.Console(), "");
+}
 } // namespace NavigationDamagedRecordTests

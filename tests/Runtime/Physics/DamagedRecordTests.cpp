@@ -62,7 +62,7 @@ protected:
     {
         GameObject* gameObject = CreateGameObject("Damaged", "Transform", nullptr);
         std::string error;
-        if (c.classId != InteractiveCloth::kClassId)
+        if (c.classId != InteractiveCloth::kClassId && c.classId != SkinnedCloth::kClassId)
             AddComponentToGameObject(*gameObject, Rigidbody::kClassId, nullptr, &error);
         Component* component = AddComponentToGameObject(*gameObject, c.classId, nullptr, &error);
         EXPECT_NE(component, nullptr) << error;
@@ -136,6 +136,7 @@ TEST_P(PhysicsDamagedRecordTest, OneLineNamesTheDamagedFieldAndTheLoadGoesOn)
 }
 
 constexpr int kCloth = InteractiveCloth::kClassId;
+constexpr int kSkinned = SkinnedCloth::kClassId;
 constexpr int kHinge = HingeJoint::kClassId;
 constexpr int kSpring = SpringJoint::kClassId;
 constexpr int kCharacter = CharacterJoint::kClassId;
@@ -157,6 +158,9 @@ const Case kCases[] = {
     {kCloth, "m_TearFactor", false, kNaN, "nan, where it must be a finite number of at least 0; 0 is used instead.",
      0.0f},
     {kCloth, "m_AttachmentResponse", false, 3.0f, "3, where it must lie between 0 and 1; 0.2 is used instead.", 0.2f},
+    {kSkinned, "m_WorldVelocityScale", false, kInfinity, "inf, where it must be a finite number; 0.5 is used instead.",
+     0.5f},
+    {kSkinned, "m_Damping", false, -1.0f, "-1, where it must lie between 0 and 1; 0 is used instead.", 0.0f},
     // Values the cloth allows.
     {kCloth, "m_Thickness", false, 0.001f, "", 0.001f},
     {kCloth, "m_BendingStiffness", false, 1.0f, "", 1.0f},
