@@ -176,7 +176,11 @@ void AudioSource::CheckConsistency()
         check.Finite(m_MinDistance, "MinDistance", 1.0f);
     else if (m_MinDistance < 0.0f)
         check.Report("MinDistance", StoredValueCheck::Number(m_MinDistance), "be at least 0", "0 is used instead");
-    check.Finite(m_MaxDistance, "MaxDistance", 500.0f);
+    // A maximum below the minimum is what a minimum set above it leaves, and is raised below; one
+    // below 0 no setter stores.
+    if (check.Finite(m_MaxDistance, "MaxDistance", 500.0f) && m_MaxDistance < 0.0f)
+        check.Report("MaxDistance", StoredValueCheck::Number(m_MaxDistance), "be at least 0",
+                     StoredValueCheck::Number(std::max(m_MinDistance, 0.0f) + 0.000001f) + " is used instead");
     check.Clamped(m_Pan, -1.0f, 1.0f, "Pan2D", 0.0f);
     check.Within(m_RolloffMode, kRolloffLogarithmic, kRolloffCustom, "rolloffMode", kRolloffLogarithmic);
     CheckCurve(check, *m_RolloffCurve, "rolloffCustomCurve");

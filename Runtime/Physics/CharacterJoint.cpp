@@ -77,6 +77,8 @@ void CheckSoftLimit(const StoredValueCheck& check, SoftJointLimit& limit, const 
 
 void CheckDrive(const StoredValueCheck& check, JointDrive& drive, const std::string& field)
 {
+    // The kit reads the two low bits of the mode (1 position, 2 velocity): the same two are kept.
+    check.Within(drive.mode, 0, 3, (field + ".mode").c_str(), drive.mode & 3);
     CheckJointKitValue(check, drive.positionSpring, 0.0f, kNoBound, (field + ".positionSpring").c_str(), 0.0f);
     CheckJointKitValue(check, drive.positionDamper, 0.0f, kNoBound, (field + ".positionDamper").c_str(), 0.0f);
     CheckJointKitValue(check, drive.maximumForce, 0.0f, kNoBound, (field + ".maximumForce").c_str(), kNoBound);

@@ -54,7 +54,7 @@ void Joint::OnAfterLoad(int mode)
 }
 
 void CheckJointKitValue(const StoredValueCheck& check, float& value, float low, float high, const char* field,
-                          float fallback)
+                        float fallback)
 {
     if (!check.Finite(value, field, fallback) || (value >= low && value <= high))
         return;
@@ -72,14 +72,14 @@ void Joint::CheckConsistency()
     check.FiniteVector(m_Anchor, "m_Anchor", Vector3f(0.0f, 0.0f, 0.0f));
     check.FiniteVector(m_Axis, "m_Axis", Vector3f(1.0f, 0.0f, 0.0f));
     check.FiniteVector(m_ConnectedAnchor, "m_ConnectedAnchor", Vector3f(0.0f, 0.0f, 0.0f));
-    // Any number breaks the joint at its size, +infinity never; a break value that is not a
-    // number has no size.
+    // A finite break value breaks the joint at its size, +infinity never; one that is not a
+    // number, or -infinity, has no size to break at.
     for (auto [value, field] : {std::pair<float*, const char*>{&m_BreakForce, "m_BreakForce"},
                                 std::pair<float*, const char*>{&m_BreakTorque, "m_BreakTorque"}})
     {
-        if (!std::isnan(*value))
+        if (std::isfinite(*value) || *value == std::numeric_limits<float>::infinity())
             continue;
-        check.Report(field, StoredValueCheck::Number(*value), "be a number",
+        check.Report(field, StoredValueCheck::Number(*value), "be a finite number or +infinity",
                      "infinity (never breaking) is used instead");
         *value = std::numeric_limits<float>::infinity();
     }

@@ -11,7 +11,7 @@
 
 std::string StoredValueCheck::Number(float value)
 {
-    return FormatString("%g", static_cast<double>(value));
+    return FormatString("%.7g", static_cast<double>(value));
 }
 
 std::string StoredValueCheck::Describe(const Object& object)
@@ -56,8 +56,8 @@ bool StoredValueCheck::FiniteVector(float& x, float& y, float& z, const char* fi
 {
     if (std::isfinite(x) && std::isfinite(y) && std::isfinite(z))
         return true;
-    Report(field, FormatString("(%g, %g, %g)", x, y, z), "be finite",
-           FormatString("(%g, %g, %g) is used instead", fallbackX, fallbackY, fallbackZ));
+    Report(field, FormatString("(%.7g, %.7g, %.7g)", x, y, z), "be finite",
+           FormatString("(%.7g, %.7g, %.7g) is used instead", fallbackX, fallbackY, fallbackZ));
     x = fallbackX;
     y = fallbackY;
     z = fallbackZ;

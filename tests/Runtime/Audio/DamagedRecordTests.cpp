@@ -129,6 +129,7 @@ const Case kSourceCases[] = {
     {"MinDistance", false, -2.0f, "-2, where it must be at least 0; 0 is used instead.", 0.0f},
     {"MinDistance", false, kNaN, "nan, where it must be a finite number; 1 is used instead.", 1.0f},
     {"MaxDistance", false, kInfinity, "inf, where it must be a finite number; 500 is used instead.", 500.0f},
+    {"MaxDistance", false, -500.0f, "-500, where it must be at least 0; 1.000001 is used instead.", 1.000001f},
     {"Pan2D", false, 2.0f, "2, where it must lie between -1 and 1; 1 is used instead.", 1.0f},
     {"rolloffMode", true, 7.0f, "7, where it must lie between 0 and 2; 0 is used instead.", 0.0f},
     // Values the source allows; a maximum distance at the minimum is raised without a word, as

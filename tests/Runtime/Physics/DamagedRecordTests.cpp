@@ -138,6 +138,7 @@ TEST_P(PhysicsDamagedRecordTest, OneLineNamesTheDamagedFieldAndTheLoadGoesOn)
 constexpr int kCloth = InteractiveCloth::kClassId;
 constexpr int kSkinned = SkinnedCloth::kClassId;
 constexpr int kHinge = HingeJoint::kClassId;
+constexpr int kFixed = FixedJoint::kClassId;
 constexpr int kSpring = SpringJoint::kClassId;
 constexpr int kCharacter = CharacterJoint::kClassId;
 constexpr int kConfigurable = ConfigurableJoint::kClassId;
@@ -171,7 +172,9 @@ const Case kCases[] = {
     // is kept, and the kit refuses the joint as it refuses any such descriptor.
     {kHinge, "m_Anchor.x", false, kNaN, "(nan, 0, 0), where it must be finite; (0, 0, 0) is used instead.", 0.0f},
     {kHinge, "m_BreakForce", false, kNaN,
-     "nan, where it must be a number; infinity (never breaking) is used instead.", kInfinity},
+     "nan, where it must be a finite number or +infinity; infinity (never breaking) is used instead.", kInfinity},
+    {kFixed, "m_BreakTorque", false, -kInfinity,
+     "-inf, where it must be a finite number or +infinity; infinity (never breaking) is used instead.", kInfinity},
     {kHinge, "m_Limits.minBounce", false, 1.5f,
      "1.5, where it must lie between 0 and 1; the physics kit refuses the joint.", 1.5f},
     {kHinge, "m_Motor.force", false, -1.0f, "-1, where it must be at least 0; the physics kit refuses the joint.",
@@ -190,6 +193,9 @@ const Case kCases[] = {
      "3, where it must be 0 (locked), 1 (limited) or 2 (free); the physics kit refuses the joint.", 3.0f},
     {kConfigurable, "m_XDrive.maximumForce", false, -1.0f,
      "-1, where it must be at least 0; the physics kit refuses the joint.", -1.0f},
+    {kConfigurable, "m_XDrive.mode", true, -2147483648.0f,
+     "-2147483648, where it must lie between 0 and 3; 0 is used instead.", 0.0f},
+    {kConfigurable, "m_SlerpDrive.mode", true, 5.0f, "5, where it must lie between 0 and 3; 1 is used instead.", 1.0f},
     {kConfigurable, "m_TargetVelocity.z", false, kNaN,
      "(0, 0, nan), where it must be finite; (0, 0, 0) is used instead.", 0.0f},
     // Values the joints allow: any break force that is a number, hinge limits past a turn (the
@@ -198,6 +204,7 @@ const Case kCases[] = {
     {kHinge, "m_BreakTorque", false, kInfinity, "", kInfinity},
     {kHinge, "m_Limits.min", false, -400.0f, "", -400.0f},
     {kCharacter, "m_Swing1Limit.limit", false, 200.0f, "", 180.0f},
+    {kConfigurable, "m_XDrive.mode", true, 3.0f, "", 3.0f},
     {kConfigurable, "m_XDrive.maximumForce", false, std::numeric_limits<float>::max(), "",
      std::numeric_limits<float>::max()},
 };
