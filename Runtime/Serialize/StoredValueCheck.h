@@ -32,7 +32,8 @@ public:
     // `fallback`.
     bool Clamped(float& value, float low, float high, const char* field, float fallback) const;
 
-    // The line alone: "<field> is <value>, where it must <rule>; <outcome>."
+    // The line alone, an error of the object: "Damaged <Describe>: <field> is <value>, where it
+    // must <rule>; <outcome>."
     void Report(const char* field, const std::string& value, const std::string& rule,
                 const std::string& outcome) const;
 
