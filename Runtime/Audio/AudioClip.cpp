@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "platform/tressel/Registration.h"
 
@@ -559,12 +560,42 @@ void AudioClip::Reload()
         manager->ReloadFromDisk(this);
 }
 
+void AudioClip::CheckStoredFields()
+{
+    // Codes outside the kit's lists come only from a damaged record; 0 lets the kit find the
+    // type and format from the bytes, and load mode 0 is what any other value is read as.
+    const StoredValueCheck check(*this);
+    check.Within(m_Format, AudioKit::kFormatNone, AudioKit::kFormatPcmFloat, "m_Format", AudioKit::kFormatNone);
+    switch (m_Type)
+    {
+    case 0: case 2: case 10: case 12: case 13: case 14: case 16: case 17: case 20: case 21: case 22: case 24:
+        break;
+    default:
+        check.Report("m_Type", std::to_string(m_Type), "be a sound type code of the audio kit", "0 is used instead");
+        m_Type = 0;
+        break;
+    }
+    check.Within(m_Stream, 0, 2, "m_Stream", 0);
+}
+
 void AudioClip::OnAfterLoad(int mode)
 {
+    // Every load wakes the clip here, a threaded one without the consistency step.
+    if (!m_IsUserClip && !m_IsFedClip)
+        CheckStoredFields();
     // A clip integrated from a loading thread loads its sound here too, on the main thread:
     // the kit's objects are not shared with the loading threads.
-    if ((mode & 2) == 0 || m_LoadState != 0)
-        LoadSound();
+    if ((mode & 2) != 0 && m_LoadState == 0)
+        return;
+    const size_t stored = m_StreamPath.empty() ? m_AudioData.size() : static_cast<size_t>(m_StreamSize);
+    if (LoadSound() || m_IsUserClip || m_IsFedClip || stored == 0 || GetAudioManager().GetExistingSystem() == nullptr)
+        return;
+    // The kit refused the stored bytes: said here once, as the clip otherwise stays silent.
+    const std::string& reason = GetAudioManager().lastErrorText;
+    StoredValueCheck(*this).Report("m_AudioData", FormatString("%zu bytes", stored),
+                                   "hold a sound the audio kit can open" +
+                                       (reason.empty() ? std::string() : " (" + reason + ")"),
+                                   "the clip has no sound");
 }
 
 bool AudioClip::InitFromMemory(const uint8_t* bytes, size_t size, bool is3D, bool hardware, int stream, bool fed,

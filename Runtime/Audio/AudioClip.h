@@ -61,6 +61,8 @@ public:
     void Reload();
     void Set3D(bool is3D);
     void OnAfterLoad(int mode) override;
+    // Stored codes outside the kit's lists are told and replaced.
+    void CheckStoredFields();
 
     // Type codes of download URLs' extensions (any letter case); 0 for unknown ones.
     static int GetTypeFromExtension(const std::string& extension);

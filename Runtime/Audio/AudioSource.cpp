@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
 
 namespace
@@ -119,8 +121,75 @@ void AudioSource::SetDefaultValues()
     CheckConsistency();
 }
 
+namespace
+{
+// A curve the distance evaluation can search: finite times in ascending order, finite values,
+// slopes that are numbers (an infinite slope marks a step).
+bool CurveIsSearchable(const AnimationCurve& curve)
+{
+    const auto& keys = curve.GetKeys();
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        const Keyframe& key = keys[i];
+        if (!std::isfinite(key.time) || !std::isfinite(key.value) || std::isnan(key.inSlope) ||
+            std::isnan(key.outSlope) || (i > 0 && key.time < keys[i - 1].time))
+            return false;
+    }
+    return true;
+}
+
+// A damaged curve is told and emptied, so that the rules below give it its default keys.
+void CheckCurve(const StoredValueCheck& check, AnimationCurve& curve, const char* field)
+{
+    if (CurveIsSearchable(curve))
+        return;
+    check.Report(field, FormatString("a curve of %d keys", curve.GetKeyCount()),
+                 "have finite keys in ascending time", "its default keys are used instead");
+    curve.GetKeys().clear();
+    curve.ResetCache();
+}
+
+// The value of a one-key curve: one outside 0..1 is told as well as clamped.
+void CheckSingleKey(const StoredValueCheck& check, AnimationCurve& curve, const char* field, float fallback)
+{
+    if (curve.GetKeyCount() == 1)
+        check.Clamped(curve.GetKeys()[0].value, 0.0f, 1.0f, field, fallback);
+}
+} // namespace
+
 void AudioSource::CheckConsistency()
 {
+    // Values outside these rules come only from a damaged record (the setters keep within
+    // them): each is told in one line before the rules below bring it back; a value that is
+    // not a number, which no clamp can place, gets its default.
+    const StoredValueCheck check(*this);
+    check.Clamped(m_Volume, 0.0f, 1.0f, "m_Volume", 1.0f);
+    if (m_Priority < 0 || m_Priority > 255)
+    {
+        const int32_t used = std::clamp(m_Priority, 0, 255);
+        check.Report("Priority", std::to_string(m_Priority), "lie between 0 and 255",
+                     std::to_string(used) + " is used instead");
+    }
+    check.Clamped(m_Pitch, -3.0f, 3.0f, "m_Pitch", 1.0f);
+    check.Clamped(m_DopplerLevel, 0.0f, 5.0f, "DopplerLevel", 1.0f);
+    if (!std::isfinite(m_MinDistance))
+        check.Finite(m_MinDistance, "MinDistance", 1.0f);
+    else if (m_MinDistance < 0.0f)
+        check.Report("MinDistance", StoredValueCheck::Number(m_MinDistance), "be at least 0", "0 is used instead");
+    // A maximum below the minimum is what a minimum set above it leaves, and is raised below; one
+    // below 0 no setter stores.
+    if (check.Finite(m_MaxDistance, "MaxDistance", 500.0f) && m_MaxDistance < 0.0f)
+        check.Report("MaxDistance", StoredValueCheck::Number(m_MaxDistance), "be at least 0",
+                     StoredValueCheck::Number(std::max(m_MinDistance, 0.0f) + 0.000001f) + " is used instead");
+    check.Clamped(m_Pan, -1.0f, 1.0f, "Pan2D", 0.0f);
+    check.Within(m_RolloffMode, kRolloffLogarithmic, kRolloffCustom, "rolloffMode", kRolloffLogarithmic);
+    CheckCurve(check, *m_RolloffCurve, "rolloffCustomCurve");
+    CheckCurve(check, *m_PanLevelCurve, "panLevelCustomCurve");
+    CheckCurve(check, *m_SpreadCurve, "spreadCustomCurve");
+    CheckSingleKey(check, *m_RolloffCurve, "rolloffCustomCurve", 1.0f);
+    CheckSingleKey(check, *m_PanLevelCurve, "panLevelCustomCurve", 1.0f);
+    CheckSingleKey(check, *m_SpreadCurve, "spreadCustomCurve", 0.0f);
+
     m_Volume = ClampTo(m_Volume, 0.0f, 1.0f);
     m_Priority = std::clamp(m_Priority, 0, 255);
     m_Pitch = ClampTo(m_Pitch, -3.0f, 3.0f);

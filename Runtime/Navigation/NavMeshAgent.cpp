@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Navigation/NavMeshManager.h"
@@ -9,6 +11,7 @@
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 
@@ -108,6 +111,36 @@ void NavMeshAgent::OnAfterLoad(int mode)
 
 void NavMeshAgent::CheckConsistency()
 {
+    // A value the clamps would change is one no setter stores: it comes from a damaged record
+    // and is told before it is clamped. One that is not finite gets its default, as a clamp
+    // would keep an infinity (or an unbounded speed) that the crowd cannot step.
+    const StoredValueCheck check(*this);
+    if (avoidancePriority < 0 || avoidancePriority > 99)
+        check.Report("avoidancePriority", std::to_string(avoidancePriority), "lie between 0 and 99",
+                     std::to_string(std::clamp(avoidancePriority, 0, 99)) + " is used instead");
+    if (check.Finite(m_Speed, "m_Speed", 3.5f))
+        check.Clamped(m_Speed, 0.0f, 1e15f, "m_Speed", 3.5f);
+    using Field = std::tuple<float*, const char*, float>;
+    for (auto [value, field, fallback] : {Field{&m_StoppingDistance, "m_StoppingDistance", 0.0f},
+                                          Field{&m_Acceleration, "m_Acceleration", 8.0f},
+                                          Field{&m_AngularSpeed, "m_AngularSpeed", 120.0f}})
+    {
+        if (check.Finite(*value, field, fallback) && *value < 0.0f)
+            check.Report(field, StoredValueCheck::Number(*value), "be at least 0", "0 is used instead");
+    }
+    for (auto [value, field, fallback] : {Field{&m_Height, "m_Height", 2.0f}, Field{&m_Radius, "m_Radius", 0.5f}})
+    {
+        if (check.Finite(*value, field, fallback) && !(*value >= 0.00001f))
+            check.Report(field, StoredValueCheck::Number(*value), "be at least 1e-05", "1e-05 is used instead");
+    }
+    check.Finite(m_BaseOffset, "m_BaseOffset", 0.0f);
+    check.Within(m_ObstacleAvoidanceType, 0, 4, "m_ObstacleAvoidanceType",
+                 m_ObstacleAvoidanceType < 0 ? 0 : 4);
+    ClampParameters();
+}
+
+void NavMeshAgent::ClampParameters()
+{
     avoidancePriority = avoidancePriority < 0 ? 0 : (avoidancePriority > 99 ? 99 : avoidancePriority);
     m_Speed = m_Speed > 0.0f ? (m_Speed < 1e15f ? m_Speed : 1e15f) : 0.0f;
     m_StoppingDistance = m_StoppingDistance > 0.0f ? m_StoppingDistance : 0.0f;
@@ -174,7 +207,7 @@ nmMemberParams NavMeshAgent::FillCrowdParams() const
 
 void NavMeshAgent::UpdateCrowdParams()
 {
-    CheckConsistency();
+    ClampParameters();
     if (m_CrowdMember >= 0)
     {
         if (nmAgentCrowd* crowd = Crowd())

@@ -2,13 +2,18 @@
 // scene's navigation settings.
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 #include "Runtime/Navigation/NavMeshManager.h"
 #include "Runtime/Navigation/NavigationClasses.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
 #include "base/Logging.h"
 
 namespace
@@ -122,6 +127,18 @@ void NavMesh::DestroyRuntimeData()
 void NavMesh::CreateNavMesh()
 {
     DestroyRuntimeData();
+    // Built here whichever wakes first, the asset or the scene's settings. A terrain placed at
+    // no finite position cannot be sampled: its record is dropped.
+    const StoredValueCheck check(*this);
+    for (size_t i = m_Heightmaps.size(); i-- > 0;)
+    {
+        const Vector3f& p = m_Heightmaps[i].position;
+        if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
+            continue;
+        check.Report(FormatString("m_Heightmaps[%zu].position", i).c_str(), FormatString("(%g, %g, %g)", p.x, p.y, p.z),
+                     "be finite", "the terrain's heights are not used");
+        m_Heightmaps.erase(m_Heightmaps.begin() + static_cast<std::ptrdiff_t>(i));
+    }
     if (m_MeshData.empty())
         return;
     bool failed = false;
@@ -133,9 +150,22 @@ void NavMesh::CreateNavMesh()
         const nmResult status = m_Mesh->InitFromData(m_MeshData.data(), m_MeshData.size());
         if (nmStatusFailed(status))
             failed = true;
+        else if (!CheckSetLength())
+        {
+            DestroyRuntimeData();
+            m_MeshData.clear();
+            return;
+        }
         else if (m_Mesh->tileCount() == 0)
         {
             DestroyRuntimeData();
+            return;
+        }
+        else if (!CheckTileValues())
+        {
+            // Refused whole, and once: the settings wake the asset's mesh again.
+            DestroyRuntimeData();
+            m_MeshData.clear();
             return;
         }
     }
@@ -168,6 +198,89 @@ void NavMesh::CreateNavMesh()
         ErrorStringObject("Creating NavMesh failed", GetInstanceID());
         DestroyRuntimeData();
     }
+}
+
+bool NavMesh::CheckSetLength() const
+{
+    // Read only once the set loaded: its count and every entry's size lie inside the bytes.
+    nmTileSetHeader header;
+    std::memcpy(&header, m_MeshData.data(), sizeof(header));
+    size_t end = sizeof(header);
+    for (int i = 0; i < header.tileCount; ++i)
+    {
+        int32_t dataSize;
+        std::memcpy(&dataSize, m_MeshData.data() + end + 4, sizeof(dataSize));
+        end += 8 + static_cast<size_t>(dataSize);
+    }
+    if (end == m_MeshData.size())
+        return true;
+    StoredValueCheck(*this).Report("m_MeshData", FormatString("%zu bytes", m_MeshData.size()),
+                                   FormatString("end with its %d tile entries, after %zu bytes", header.tileCount, end),
+                                   "the NavMesh is not made");
+    return false;
+}
+
+bool NavMesh::CheckTileValues() const
+{
+    const StoredValueCheck check(*this);
+    const char* const kRefused = "the NavMesh is not made";
+    const nmMeshGridParams& grid = m_Mesh->params();
+    for (int k = 0; k < 3; ++k)
+    {
+        if (!std::isfinite(grid.orig[k]))
+        {
+            check.Report("m_MeshData's grid origin",
+                         FormatString("(%g, %g, %g)", grid.orig[0], grid.orig[1], grid.orig[2]), "be finite", kRefused);
+            return false;
+        }
+    }
+    auto finitePoints = [&](const float* points, int count, int tile, const char* what) {
+        for (int v = 0; v < count; ++v)
+        {
+            const float* p = &points[v * 3];
+            if (std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]))
+                continue;
+            check.Report(FormatString("m_MeshData's tile %d %s %d", tile, what, v).c_str(),
+                         FormatString("(%g, %g, %g)", p[0], p[1], p[2]), "be finite", kRefused);
+            return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < m_Mesh->maxTiles(); ++i)
+    {
+        const nmMeshTile* tile = m_Mesh->tileByIndex(i);
+        if (tile == nullptr || tile->header == nullptr)
+            continue;
+        const nmTileHeader& h = *tile->header;
+        const std::pair<float, const char*> sizes[] = {{h.walkableHeight, "walkableHeight"},
+                                                       {h.walkableRadius, "walkableRadius"},
+                                                       {h.walkableClimb, "walkableClimb"}};
+        for (const auto& [value, name] : sizes)
+        {
+            if (std::isfinite(value) && value >= 0.0f)
+                continue;
+            check.Report(FormatString("m_MeshData's tile %d %s", i, name).c_str(), StoredValueCheck::Number(value),
+                         "be a finite number of at least 0", kRefused);
+            return false;
+        }
+        if (!finitePoints(tile->verts, h.vertCount, i, "vertex") ||
+            !finitePoints(tile->detailVerts, h.detailVertCount, i, "detail vertex"))
+            return false;
+        for (int c = 0; c < h.offMeshConCount; ++c)
+        {
+            const nmOffMeshEntry& con = tile->offMeshCons[c];
+            if (!finitePoints(con.pos, 2, i, FormatString("off-mesh link %d end", c).c_str()))
+                return false;
+            if (!(std::isfinite(con.rad) && con.rad >= 0.0f) || std::isnan(con.cost))
+            {
+                check.Report(FormatString("m_MeshData's tile %d off-mesh link %d", i, c).c_str(),
+                             FormatString("radius %g, cost %g", con.rad, con.cost),
+                             "have a finite radius of at least 0 and a cost that is a number", kRefused);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 // NavMeshLayers ------------------------------------------------------------------------------

@@ -64,6 +64,12 @@ public:
     void Transfer(TransferFunction& transfer);
 
     void CreateNavMesh();
+    // Values of the loaded tiles that the queries take as finite (walkable sizes at least 0,
+    // the grid origin, vertices): false, after one line naming the first bad one, when any is not.
+    bool CheckTileValues() const;
+    // The set's entries end where its bytes end: bytes past them are tiles that a damaged count
+    // or entry size lost. False, after one line, when they do not.
+    bool CheckSetLength() const;
     void DestroyRuntimeData();
     nmNavMesh* GetRuntimeMesh() const { return m_Mesh; }
     nmNavMeshQuery* GetQuery() const { return m_Query; }
@@ -102,6 +108,9 @@ public:
     const Vector3f& GetDestination() const { return m_Destination; }
     float GetRemainingDistance() const;
     void SetBaseOffset(float value);
+    // The clamps of CheckConsistency; a stored value they would change (or one not finite) is
+    // told first by CheckConsistency, which only a load runs with such values.
+    void ClampParameters();
     void UpdateCrowdParams();
     void CreateCrowdAgent();
     void RemoveCrowdAgent();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
 #include <utility>
 
 #include "Runtime/Maths/Matrix3x3.h"
@@ -10,7 +12,9 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
 #include "platform/physicskit/PhysicsKitScene.h"
 
 IMPLEMENT_OBJECT_SERIALIZE(CharacterJoint)
@@ -57,13 +61,90 @@ void JointAxes(const Vector3f& axis, const Vector3f& second, Vector3f& a, Vector
 }
 } // namespace CharacterJointUnit
 
+namespace CharacterJointUnit
+{
+constexpr float kNoBound = std::numeric_limits<float>::max();
+
+// A stored soft limit: its angle (or distance) not a number becomes `fallback`; bounciness,
+// spring and damper as the kit takes them.
+void CheckSoftLimit(const StoredValueCheck& check, SoftJointLimit& limit, const std::string& field, float fallback)
+{
+    check.Finite(limit.limit, (field + ".limit").c_str(), fallback);
+    CheckJointKitValue(check, limit.bounciness, 0.0f, 1.0f, (field + ".bounciness").c_str(), 0.0f);
+    CheckJointKitValue(check, limit.spring, 0.0f, kNoBound, (field + ".spring").c_str(), 0.0f);
+    CheckJointKitValue(check, limit.damper, 0.0f, kNoBound, (field + ".damper").c_str(), 0.0f);
+}
+
+void CheckDrive(const StoredValueCheck& check, JointDrive& drive, const std::string& field)
+{
+    // The kit reads the two low bits of the mode (1 position, 2 velocity): the same two are kept.
+    check.Within(drive.mode, 0, 3, (field + ".mode").c_str(), drive.mode & 3);
+    CheckJointKitValue(check, drive.positionSpring, 0.0f, kNoBound, (field + ".positionSpring").c_str(), 0.0f);
+    CheckJointKitValue(check, drive.positionDamper, 0.0f, kNoBound, (field + ".positionDamper").c_str(), 0.0f);
+    CheckJointKitValue(check, drive.maximumForce, 0.0f, kNoBound, (field + ".maximumForce").c_str(), kNoBound);
+}
+} // namespace CharacterJointUnit
+
 void CharacterJoint::CheckConsistency()
 {
     Joint::CheckConsistency();
+    // The clamps hold finite limits within what the kit takes; one that is not a number gets
+    // its default first, as the clamps cannot place it.
+    const StoredValueCheck check(*this);
+    check.FiniteVector(m_SwingAxis, "m_SwingAxis", Vector3f(0.0f, 1.0f, 0.0f));
+    CharacterJointUnit::CheckSoftLimit(check, m_LowTwistLimit, "m_LowTwistLimit", -20.0f);
+    CharacterJointUnit::CheckSoftLimit(check, m_HighTwistLimit, "m_HighTwistLimit", 70.0f);
+    CharacterJointUnit::CheckSoftLimit(check, m_Swing1Limit, "m_Swing1Limit", 40.0f);
+    CharacterJointUnit::CheckSoftLimit(check, m_Swing2Limit, "m_Swing2Limit", 0.0f);
     m_LowTwistLimit.limit = std::clamp(m_LowTwistLimit.limit, -180.0f, 180.0f);
     m_HighTwistLimit.limit = std::clamp(m_HighTwistLimit.limit, -180.0f, 180.0f);
     m_Swing1Limit.limit = std::clamp(m_Swing1Limit.limit, 0.0f, 180.0f);
     m_Swing2Limit.limit = std::clamp(m_Swing2Limit.limit, 0.0f, 180.0f);
+}
+
+void ConfigurableJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    using CharacterJointUnit::CheckDrive;
+    using CharacterJointUnit::CheckSoftLimit;
+    const StoredValueCheck check(*this);
+    check.FiniteVector(m_SecondaryAxis, "m_SecondaryAxis", Vector3f(0.0f, 1.0f, 0.0f));
+    const std::pair<int32_t, const char*> motions[] = {
+        {m_XMotion, "m_XMotion"},           {m_YMotion, "m_YMotion"},           {m_ZMotion, "m_ZMotion"},
+        {m_AngularXMotion, "m_AngularXMotion"}, {m_AngularYMotion, "m_AngularYMotion"},
+        {m_AngularZMotion, "m_AngularZMotion"}};
+    for (const auto& [motion, field] : motions)
+    {
+        if (motion < 0 || motion > 2)
+            check.Report(field, std::to_string(motion), "be 0 (locked), 1 (limited) or 2 (free)",
+                         "the physics kit refuses the joint");
+    }
+    CheckSoftLimit(check, m_LinearLimit, "m_LinearLimit", 0.0f);
+    if (m_LinearLimit.limit < 0.0f)
+        check.Report("m_LinearLimit.limit", StoredValueCheck::Number(m_LinearLimit.limit), "be at least 0",
+                     "the physics kit refuses the joint");
+    CheckSoftLimit(check, m_LowAngularXLimit, "m_LowAngularXLimit", 0.0f);
+    CheckSoftLimit(check, m_HighAngularXLimit, "m_HighAngularXLimit", 0.0f);
+    CheckSoftLimit(check, m_AngularYLimit, "m_AngularYLimit", 0.0f);
+    CheckSoftLimit(check, m_AngularZLimit, "m_AngularZLimit", 0.0f);
+    check.FiniteVector(m_TargetPosition, "m_TargetPosition", Vector3f(0.0f, 0.0f, 0.0f));
+    check.FiniteVector(m_TargetVelocity, "m_TargetVelocity", Vector3f(0.0f, 0.0f, 0.0f));
+    check.FiniteVector(m_TargetAngularVelocity, "m_TargetAngularVelocity", Vector3f(0.0f, 0.0f, 0.0f));
+    Quaternionf& q = m_TargetRotation;
+    if (!std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z) || !std::isfinite(q.w))
+    {
+        check.Report("m_TargetRotation", FormatString("(%g, %g, %g, %g)", q.x, q.y, q.z, q.w), "be finite",
+                     "the identity rotation is used instead");
+        q = Quaternionf(0.0f, 0.0f, 0.0f, 1.0f);
+    }
+    CheckDrive(check, m_XDrive, "m_XDrive");
+    CheckDrive(check, m_YDrive, "m_YDrive");
+    CheckDrive(check, m_ZDrive, "m_ZDrive");
+    CheckDrive(check, m_AngularXDrive, "m_AngularXDrive");
+    CheckDrive(check, m_AngularYZDrive, "m_AngularYZDrive");
+    CheckDrive(check, m_SlerpDrive, "m_SlerpDrive");
+    check.Finite(m_ProjectionDistance, "m_ProjectionDistance", 0.1f);
+    check.Finite(m_ProjectionAngle, "m_ProjectionAngle", 5.0f);
 }
 
 void CharacterJoint::SetDefaultValues()

@@ -120,6 +120,7 @@ public:
 
     ConfigurableJoint(MemoryLabel label, int mode) : Joint(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
+    void CheckConsistency() override;
     void SetDefaultValues() override;
     void CalculateGlobalHingeSpace(Vector3f& anchor, Vector3f& axis, Vector3f& normal) override;
     void Create() override;

@@ -22,7 +22,9 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "base/FormatString.h"
 #include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCloth.h"
 #include "platform/physicskit/PhysicsKitScene.h"
@@ -179,6 +181,20 @@ void Cloth::SetDefaultValues()
     m_SelfCollision = false;
     m_ExternalAcceleration = Vector3f(0.0f, 0.0f, 0.0f);
     m_RandomAcceleration = Vector3f(0.0f, 0.0f, 0.0f);
+}
+
+void Cloth::CheckConsistency()
+{
+    Behaviour::CheckConsistency();
+    // The kit takes these as they are: a value the setters would refuse reaches its solver
+    // only from a damaged record.
+    const StoredValueCheck check(*this);
+    check.Within(m_BendingStiffness, 0.0f, 1.0f, "m_BendingStiffness", 0.0f);
+    check.AboveAtMost(m_StretchingStiffness, 0.0f, 1.0f, "m_StretchingStiffness", 1.0f);
+    check.Within(m_Damping, 0.0f, 1.0f, "m_Damping", 0.0f);
+    check.Above(m_Thickness, 0.0f, "m_Thickness", 0.2f);
+    check.FiniteVector(m_ExternalAcceleration, "m_ExternalAcceleration", Vector3f(0.0f, 0.0f, 0.0f));
+    check.FiniteVector(m_RandomAcceleration, "m_RandomAcceleration", Vector3f(0.0f, 0.0f, 0.0f));
 }
 
 void Cloth::SetKitFlag(uint32_t flag, bool on)
@@ -673,6 +689,19 @@ void InteractiveCloth::SetDefaultValues()
     m_AttachedColliders.clear();
 }
 
+void InteractiveCloth::CheckConsistency()
+{
+    Cloth::CheckConsistency();
+    const StoredValueCheck check(*this);
+    check.Within(m_Friction, 0.0f, 1.0f, "m_Friction", 0.5f);
+    check.Above(m_Density, 0.0f, "m_Density", 1.0f);
+    check.AtLeast(m_Pressure, 0.0f, "m_Pressure", 0.0f);
+    check.AtLeast(m_CollisionResponse, 0.0f, "m_CollisionResponse", 0.0f);
+    check.AtLeast(m_AttachmentTearFactor, 0.0f, "m_AttachmentTearFactor", 0.5f);
+    check.Within(m_AttachmentResponse, 0.0f, 1.0f, "m_AttachmentResponse", 0.2f);
+    check.AtLeast(m_TearFactor, 0.0f, "m_TearFactor", 0.0f);
+}
+
 void InteractiveCloth::AddToManager()
 {
     if (m_InManager)
@@ -926,6 +955,28 @@ void SkinnedCloth::SetDefaultValues()
     Cloth::SetDefaultValues();
     m_WorldVelocityScale = 0.5f;
     m_WorldAccelerationScale = 1.0f;
+}
+
+void SkinnedCloth::CheckConsistency()
+{
+    Cloth::CheckConsistency();
+    const StoredValueCheck check(*this);
+    check.Finite(m_WorldVelocityScale, "m_WorldVelocityScale", 0.5f);
+    check.Finite(m_WorldAccelerationScale, "m_WorldAccelerationScale", 1.0f);
+    // The kit reads the whole list as its constraints: each damaged record is told and gets
+    // the values a new record gets.
+    for (size_t i = 0; i < m_Coefficients.size(); ++i)
+    {
+        ClothConstrainCoefficients& c = m_Coefficients[i];
+        if (std::isfinite(c.maxDistance) && std::isfinite(c.maxDistanceBias) &&
+            std::isfinite(c.collisionSphereRadius) && std::isfinite(c.collisionSphereDistance))
+            continue;
+        check.Report(FormatString("m_Coefficients[%zu]", i).c_str(),
+                     FormatString("(%g, %g, %g, %g)", c.maxDistance, c.maxDistanceBias, c.collisionSphereRadius,
+                                  c.collisionSphereDistance),
+                     "hold finite numbers", "(0.05, 0, 0.5, 0) is used instead");
+        c = ClothConstrainCoefficients();
+    }
 }
 
 void SkinnedCloth::AddToManager()

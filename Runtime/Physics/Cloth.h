@@ -41,6 +41,8 @@ public:
     ~Cloth() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     void OnAfterLoad(int mode) override;
+    // Stored parameters outside their ranges (or not finite) are reported and get their defaults.
+    void CheckConsistency() override;
     void SetDefaultValues() override;
     void Deactivate(int operation) override;
     void FixedUpdate() override;
@@ -211,6 +213,7 @@ public:
     ~InteractiveCloth() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     void OnAfterLoad(int mode) override;
+    void CheckConsistency() override;
     void SetDefaultValues() override;
     void FixedUpdate() override;
     void AddToManager() override;
@@ -301,6 +304,7 @@ public:
     SkinnedCloth(MemoryLabel label, int mode) : Cloth(label, mode) {}
     ~SkinnedCloth() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    void CheckConsistency() override;
     void SetDefaultValues() override;
     void LateUpdate() override;
     void SetEnabled(bool enabled) override;

@@ -1,10 +1,12 @@
 #include "Runtime/Physics/HingeJoint.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 
@@ -24,6 +26,23 @@ float ClampHingeLimit(float degrees)
     return degrees;
 }
 } // namespace HingeJointUnit
+
+void HingeJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    constexpr float kNoBound = std::numeric_limits<float>::max();
+    const StoredValueCheck check(*this);
+    // Limits beyond one turn are the kit step's own report; one that is not a number has no turn.
+    check.Finite(m_Limits.min, "m_Limits.min", 0.0f);
+    check.Finite(m_Limits.max, "m_Limits.max", 0.0f);
+    CheckJointKitValue(check, m_Limits.minBounce, 0.0f, 1.0f, "m_Limits.minBounce", 0.0f);
+    CheckJointKitValue(check, m_Limits.maxBounce, 0.0f, 1.0f, "m_Limits.maxBounce", 0.0f);
+    CheckJointKitValue(check, m_Spring.spring, 0.0f, kNoBound, "m_Spring.spring", 0.0f);
+    CheckJointKitValue(check, m_Spring.damper, 0.0f, kNoBound, "m_Spring.damper", 0.0f);
+    check.Finite(m_Spring.targetPosition, "m_Spring.targetPosition", 0.0f);
+    check.Finite(m_Motor.targetVelocity, "m_Motor.targetVelocity", 0.0f);
+    CheckJointKitValue(check, m_Motor.force, 0.0f, kNoBound, "m_Motor.force", 0.0f);
+}
 
 physicskit::KitJointDesc HingeJoint::MakeDefaultDesc() const
 {
@@ -65,6 +84,17 @@ void SpringJoint::SetDefaultValues()
     m_MaxDistance = 0.5f;
     m_Spring = 2.0f;
     m_Damper = 0.2f;
+}
+
+void SpringJoint::CheckConsistency()
+{
+    Joint::CheckConsistency();
+    constexpr float kNoBound = std::numeric_limits<float>::max();
+    const StoredValueCheck check(*this);
+    CheckJointKitValue(check, m_Spring, 0.0f, kNoBound, "m_Spring", 2.0f);
+    CheckJointKitValue(check, m_Damper, 0.0f, kNoBound, "m_Damper", 0.2f);
+    CheckJointKitValue(check, m_MinDistance, 0.0f, kNoBound, "m_MinDistance", 0.0f);
+    CheckJointKitValue(check, m_MaxDistance, 0.0f, kNoBound, "m_MaxDistance", 0.5f);
 }
 
 physicskit::KitJointDesc SpringJoint::MakeDefaultDesc() const

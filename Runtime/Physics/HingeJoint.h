@@ -67,6 +67,7 @@ public:
 
     HingeJoint(MemoryLabel label, int mode) : Joint(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
+    void CheckConsistency() override;
     void Create() override;
     DECLARE_OBJECT_SERIALIZE()
 
@@ -122,6 +123,7 @@ public:
 
     SpringJoint(MemoryLabel label, int mode) : Joint(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
+    void CheckConsistency() override;
     void SetDefaultValues() override;
     void Create() override;
     DECLARE_OBJECT_SERIALIZE()

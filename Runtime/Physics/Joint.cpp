@@ -2,6 +2,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Meshes/ObjectBounds.h"
@@ -12,6 +14,7 @@
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/StoredValueCheck.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitScene.h"
@@ -50,9 +53,36 @@ void Joint::OnAfterLoad(int mode)
         Cleanup();
 }
 
+void CheckJointKitValue(const StoredValueCheck& check, float& value, float low, float high, const char* field,
+                        float fallback)
+{
+    if (!check.Finite(value, field, fallback) || (value >= low && value <= high))
+        return;
+    check.Report(field, StoredValueCheck::Number(value),
+                 high == std::numeric_limits<float>::max()
+                     ? "be at least " + StoredValueCheck::Number(low)
+                     : "lie between " + StoredValueCheck::Number(low) + " and " + StoredValueCheck::Number(high),
+                 "the physics kit refuses the joint");
+}
+
 void Joint::CheckConsistency()
 {
     Component::CheckConsistency();
+    const StoredValueCheck check(*this);
+    check.FiniteVector(m_Anchor, "m_Anchor", Vector3f(0.0f, 0.0f, 0.0f));
+    check.FiniteVector(m_Axis, "m_Axis", Vector3f(1.0f, 0.0f, 0.0f));
+    check.FiniteVector(m_ConnectedAnchor, "m_ConnectedAnchor", Vector3f(0.0f, 0.0f, 0.0f));
+    // A finite break value breaks the joint at its size, +infinity never; one that is not a
+    // number, or -infinity, has no size to break at.
+    for (auto [value, field] : {std::pair<float*, const char*>{&m_BreakForce, "m_BreakForce"},
+                                std::pair<float*, const char*>{&m_BreakTorque, "m_BreakTorque"}})
+    {
+        if (std::isfinite(*value) || *value == std::numeric_limits<float>::infinity())
+            continue;
+        check.Report(field, StoredValueCheck::Number(*value), "be a finite number or +infinity",
+                     "infinity (never breaking) is used instead");
+        *value = std::numeric_limits<float>::infinity();
+    }
     GameObject* owner = GetGameObject();
     Rigidbody* connected = m_ConnectedBody.Get();
     if (owner != nullptr && connected != nullptr && connected == owner->FindComponentExact(Rigidbody::kClassId))

@@ -14,6 +14,8 @@
 #include "Runtime/Physics/Rigidbody.h"
 #include "platform/physicskit/PhysicsKitJoint.h"
 
+class StoredValueCheck;
+
 namespace physicskit
 {
 class PhysicsKitScene;
@@ -159,6 +161,12 @@ public:
 protected:
     physicskit::KitJointDesc MakeDefaultDesc() const override;
 };
+
+// A joint's stored value not finite becomes `fallback`, told by `check`; a finite one outside
+// [low, high] is told and kept: the kit refuses every descriptor carrying it, so the joint is
+// not made, as for any such value.
+void CheckJointKitValue(const StoredValueCheck& check, float& value, float low, float high, const char* field,
+                        float fallback);
 
 // Degrees to radians as the kit boundary converts them (single precision, in this order).
 inline float JointDegreesToRadians(float degrees) { return degrees / 360.0f * 2.0f * 3.1415927f; }

@@ -436,6 +436,15 @@ int PersistentManager::ClassIdForPathAndPathId(const std::string& path, int32_t 
     return file->ClassIdOfObject(pathID);
 }
 
+std::string PersistentManager::PathOfInstanceId(int32_t instanceID)
+{
+    ScopedLock lock(m_Mutex);
+    FileObjectKey key;
+    if (instanceID == 0 || !LookupInstanceId(instanceID, key) || key.serializedFileIndex < 0)
+        return std::string();
+    return FileIndexToPath(key.serializedFileIndex);
+}
+
 int32_t PersistentManager::LocalIdentifierToInstanceId(int32_t fileID, int32_t pathID)
 {
     if (pathID == 0)

@@ -110,6 +110,8 @@ public:
     // Identifiers.
     int32_t GetInstanceIdForPath(const std::string& path, int32_t pathID);
     int ClassIdForPathAndPathId(const std::string& path, int32_t pathID);
+    // The path of the file the object is stored in; empty for an object of no file.
+    std::string PathOfInstanceId(int32_t instanceID);
     bool InstanceIdToLocalIdentifier(int32_t instanceID, int32_t& fileID, int32_t& pathID) override;
     int32_t LocalIdentifierToInstanceId(int32_t fileID, int32_t pathID) override;
     void PushActiveFile(int index) { m_ActiveFiles.push_back(index); }
