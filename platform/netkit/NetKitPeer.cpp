@@ -561,7 +561,7 @@ void Peer::ServiceLocked()
             {
                 uint8_t refusal[2] = {KIT_REFUSED, ID_NO_FREE_INCOMING_CONNECTIONS};
                 SendKit(event.peer, refusal, sizeof(refusal));
-                enet_peer_disconnect_later(event.peer, 0);
+                enet_peer_disconnect_later(event.peer, ID_NO_FREE_INCOMING_CONNECTIONS);
                 break;
             }
             auto incoming = std::make_unique<Connection>();
@@ -590,6 +590,10 @@ void Peer::ServiceLocked()
                 PushLocked(event.data == ID_DISCONNECTION_NOTIFICATION ? ID_DISCONNECTION_NOTIFICATION
                                                                         : ID_CONNECTION_LOST,
                            c->address, c->guid);
+            else if (c->outgoing && (event.data == ID_INVALID_PASSWORD || event.data == ID_NO_FREE_INCOMING_CONNECTIONS))
+                // The refusal rides on the disconnect too: the transport drops a packet that
+                // arrives together with the disconnect before it is handed over.
+                PushLocked(static_cast<uint8_t>(event.data), c->address, UNASSIGNED_GUID);
             else if (c->outgoing)
                 PushLocked(ID_CONNECTION_ATTEMPT_FAILED, c->address, UNASSIGNED_GUID);
             DropLocked(event.peer);
@@ -651,7 +655,7 @@ void Peer::HandleReceiveLocked(Connection& c, const uint8_t* data, size_t length
         {
             uint8_t refusal[2] = {KIT_REFUSED, ID_INVALID_PASSWORD};
             SendKit(enetPeer, refusal, sizeof(refusal));
-            enet_peer_disconnect_later(enetPeer, 0);
+            enet_peer_disconnect_later(enetPeer, ID_INVALID_PASSWORD);
             DropLocked(enetPeer);
             return;
         }

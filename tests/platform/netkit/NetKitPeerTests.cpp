@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <enet/enet.h>
 
 #include "platform/netkit/NetKitPeer.h"
 
@@ -111,6 +114,39 @@ TEST_F(NetKitPair, WrongOrMissingPasswordIsRefused)
         EXPECT_EQ(NextID(client), ID_INVALID_PASSWORD) << password;
         EXPECT_FALSE(NextPacket(server, 50)) << password;
         EXPECT_EQ(server.NumberOfConnections(), 0u);
+    }
+}
+
+// A refusal whose packet is lost with the disconnect that follows it (the transport drops
+// what arrives in the same pass as a disconnect) is still told by its reason, not as a failed
+// attempt: a bare transport host refuses with the disconnect alone.
+TEST(NetKitPeer, ARefusalCarriedOnlyByTheDisconnectKeepsItsReason)
+{
+    ASSERT_EQ(enet_initialize(), 0);
+    for (const uint8_t reason : {uint8_t(ID_INVALID_PASSWORD), uint8_t(ID_NO_FREE_INCOMING_CONNECTIONS)})
+    {
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = 0;
+        ENetHost* host = enet_host_create(&address, 4, 0, 0, 0);
+        ASSERT_NE(host, nullptr) << "cannot open a UDP port on 127.0.0.1";
+        std::atomic<bool> stop{false};
+        std::thread server([&] {
+            while (!stop)
+            {
+                ENetEvent event;
+                if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT)
+                    enet_peer_disconnect(event.peer, reason);
+            }
+        });
+        Peer client;
+        ASSERT_EQ(client.Startup(1, 0, "127.0.0.1"), STARTUP_OK);
+        ASSERT_EQ(client.Connect("127.0.0.1", host->address.port, ""), CONNECTION_ATTEMPT_STARTED);
+        EXPECT_EQ(NextID(client), reason);
+        client.Shutdown(0);
+        stop = true;
+        server.join();
+        enet_host_destroy(host);
     }
 }
 
