@@ -337,6 +337,12 @@ ObjectRef AssetLoader::TryGetCached(const std::string& name, int32_t mode, Bundl
     return asset;
 }
 
+void AssetLoader::DropQueuedActions()
+{
+    if (LoaderQueue())
+        LoaderQueue()->Clear();
+}
+
 void AssetLoader::RunOnLoaderQueue(MainThreadQueue::Action action)
 {
     if (!LoaderQueue())

@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetLoader.h"
@@ -560,6 +561,21 @@ void LoadFromPackageAsync(const std::string& name, std::function<void(BundleRef)
         Queue().PostRoutine(std::make_unique<LambdaRoutine>([routine](LambdaRoutine&) { return routine->MoveNext(); }));
     });
 }
+
+void Shutdown()
+{
+    PackageStreams::DestroyHost();
+    AssetLoader::DropQueuedActions();
+    Queue().Clear();
+}
+
+namespace
+{
+// The queues are static and their pending loads hold buffers of the file layer's pool: left to
+// the exit handlers they would be freed in whatever order the statics go. Run first among the
+// shut-down functions (the highest order), before the engine tears its memory down.
+void* g_ShutdownRegistration = RegisterStartupCallbacks(&g_ShutdownRegistration, nullptr, &Shutdown, 1000);
+} // namespace
 
 int32_t PackageOpenCount() { return g_PackageOpens.load(); }
 
