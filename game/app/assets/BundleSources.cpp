@@ -69,10 +69,12 @@ std::string g_Stamp;
 bool g_Validated = false;
 std::atomic<int32_t> g_PackageOpens{0};
 
+// Never destroyed: Shutdown empties it, and the exit handlers may run Shutdown after a static
+// made later than this queue is gone.
 MainThreadQueue& Queue()
 {
-    static MainThreadQueue queue(kQueueName);
-    return queue;
+    static MainThreadQueue* queue = new MainThreadQueue(kQueueName);
+    return *queue;
 }
 
 // The rest of the stream as one array; the stream is closed either way.
@@ -574,7 +576,7 @@ namespace
 // The queues are static and their pending loads hold buffers of the file layer's pool: left to
 // the exit handlers they would be freed in whatever order the statics go. Run first among the
 // shut-down functions (the highest order), before the engine tears its memory down.
-void* g_ShutdownRegistration = RegisterStartupCallbacks(&g_ShutdownRegistration, nullptr, &Shutdown, 1000);
+void* g_BundleShutdownRegistration = RegisterStartupCallbacks(&g_BundleShutdownRegistration, nullptr, &Shutdown, 1000);
 } // namespace
 
 int32_t PackageOpenCount() { return g_PackageOpens.load(); }
