@@ -36,9 +36,12 @@ namespace
 std::string Tail(const std::string& text, int lines)
 {
     size_t at = text.size();
-    for (int n = 0; n <= lines && at > 0; ++n)
-        at = text.rfind('\n', at - 1);
-    return at == std::string::npos ? text : text.substr(at + 1);
+    for (int n = 0; n <= lines; ++n)
+    {
+        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
+            return text;
+    }
+    return text.substr(at + 1);
 }
 
 // Only the opaque inside of the views is compared: the game's scene behind them is not this
@@ -105,10 +108,9 @@ TEST(ViewsTour, SignsInThroughTheNativePanelOverThePausedGame)
     EXPECT_LT(grey, 100);
 }
 
-// The tour quit on every frame from 100 to 150 (its frame limit): bundle loads, package reads and
-// the views' timers are still in flight on some of those frames, which the shut-down must stop
-// and drop before the static objects and the pools they free into go. Each run has folders of
-// its own; a few run at once.
+// The tour quit on every frame from 100 to 150 (its frame limit): on some of those frames bundle
+// loads and package reads are still in flight, which the shut-down must stop and drop before the
+// static objects and the pools they free into go. Each run has folders of its own.
 TEST(ViewsTour, QuitsCleanlyOnEveryFrameFrom100To150)
 {
     TestTempDir root("views-tour-quit");
@@ -133,7 +135,8 @@ TEST(ViewsTour, QuitsCleanlyOnEveryFrameFrom100To150)
                            input + "' --frames " + std::to_string(frames[i]));
         }
     };
-    const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
+    // The runs are independent: two to four at once, whatever the machine, keep the test short.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < workers; ++i)
         threads.emplace_back(work);
