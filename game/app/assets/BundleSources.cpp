@@ -573,10 +573,11 @@ void Shutdown()
 
 namespace
 {
-// The queues are static and their pending loads hold buffers of the file layer's pool: left to
-// the exit handlers they would be freed in whatever order the statics go. Run first among the
-// shut-down functions (the highest order), before the engine tears its memory down.
-void* g_BundleShutdownRegistration = RegisterStartupCallbacks(&g_BundleShutdownRegistration, nullptr, &Shutdown, 1000);
+// The pending loads hold buffers of the file layer's pool and callbacks into the loader: they go
+// here, while all they reach is still there. Run first among the shut-down functions (the highest
+// order), before the engine tears its memory down.
+void* g_BundleShutdownRegistration =
+    RegisterStartupCallbacks(&g_BundleShutdownRegistration, nullptr, &Shutdown, 1000);
 } // namespace
 
 int32_t PackageOpenCount() { return g_PackageOpens.load(); }
