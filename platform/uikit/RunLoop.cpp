@@ -42,10 +42,12 @@ RunLoop::~RunLoop()
         link->Invalidate();
 }
 
+// Never destroyed: threads left to the process's exit (the browser engine's) and pumps stopped
+// by other statics' destructors still hand blocks to it while the exit handlers run.
 RunLoop& RunLoop::Main()
 {
-    static RunLoop s_Main;
-    return s_Main;
+    static RunLoop* s_Main = new RunLoop();
+    return *s_Main;
 }
 
 void RunLoop::Dispatch(std::function<void()> block)

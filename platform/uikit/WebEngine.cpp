@@ -25,9 +25,12 @@ namespace WebEngine
 {
 namespace
 {
-std::mutex g_EventLock;
-std::condition_variable g_EventWake;
-std::deque<Event> g_Events;
+// The engine's thread is left to the process's exit (see Open): what it reaches, the event queue
+// here and the pages below, is never destroyed, so an event or a page's signal arriving while
+// the exit handlers run finds them still there.
+std::mutex& g_EventLock = *new std::mutex;
+std::condition_variable& g_EventWake = *new std::condition_variable;
+std::deque<Event>& g_Events = *new std::deque<Event>;
 bool g_DeliveryQueued = false;
 bool g_OpenFailed = false;
 
@@ -193,8 +196,8 @@ struct Page
     std::vector<uint8_t> frame;
 };
 
-std::mutex g_PagesLock;
-std::map<uint64_t, std::shared_ptr<Page>> g_Pages;
+std::mutex& g_PagesLock = *new std::mutex;
+std::map<uint64_t, std::shared_ptr<Page>>& g_Pages = *new std::map<uint64_t, std::shared_ptr<Page>>;
 uint64_t g_NextPage = 1;
 
 std::shared_ptr<Page> FindPage(uint64_t id)

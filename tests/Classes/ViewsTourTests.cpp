@@ -4,11 +4,17 @@
 // paused frames with the panel and with the alert, and the game back after it closed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/Classes/DemoTour.h"
 #include "tests/Classes/GoldenImage.h"
+#include "tests/TestTempDir.h"
+#include "tests/ToolProcess.h"
 
 namespace
 {
@@ -24,6 +30,18 @@ namespace
         at = found + line.size();
     }
     return ::testing::AssertionSuccess();
+}
+
+// The last lines of a run's output, for a failure's message.
+std::string Tail(const std::string& text, int lines)
+{
+    size_t at = text.size();
+    for (int n = 0; n <= lines; ++n)
+    {
+        if (at == 0 || (at = text.rfind('\n', at - 1)) == std::string::npos)
+            return text;
+    }
+    return text.substr(at + 1);
 }
 
 // Only the opaque inside of the views is compared: the game's scene behind them is not this
@@ -88,4 +106,48 @@ TEST(ViewsTour, SignsInThroughTheNativePanelOverThePausedGame)
             grey += p[0] == 242 && p[1] == 242 && p[2] == 247;
         }
     EXPECT_LT(grey, 100);
+}
+
+// The tour quit on every frame from 100 to 150 (its frame limit): on some of those frames bundle
+// loads and package reads are still in flight, which the shut-down must stop and drop before the
+// static objects and the pools they free into go. Each run has folders of its own.
+TEST(ViewsTour, QuitsCleanlyOnEveryFrameFrom100To150)
+{
+    TestTempDir root("views-tour-quit");
+    ASSERT_FALSE(root.Path().empty());
+    const std::string input = std::string(MOVRA_SOURCE_DIR) + "/data/demo/input/views-tour.txt";
+    std::vector<int> frames;
+    for (int frame = 100; frame <= 150; ++frame)
+        frames.push_back(frame);
+    std::vector<movra_test::ToolRun> runs(frames.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < frames.size(); i = next++)
+        {
+            const std::filesystem::path home = root.Path() / ("frames-" + std::to_string(frames[i]));
+            std::filesystem::create_directories(home);
+            const std::string q = "'";
+            runs[i] = movra_test::RunTool(
+                "env", "XDG_DATA_HOME=" + q + (home / "data").string() + q + " XDG_CACHE_HOME=" + q +
+                           (home / "cache").string() + q + " XDG_CONFIG_HOME=" + q + (home / "config").string() + q +
+                           " XDG_STATE_HOME=" + q + (home / "state").string() + q + " '" MOVRA_PLAYER_PATH
+                           "' --data '" MOVRA_DEMO_DATA_FOLDER "' --headless --capture-framerate 30 --input '" +
+                           input + "' --frames " + std::to_string(frames[i]));
+        }
+    };
+    // The runs are independent: two to four at once, whatever the machine, keep the test short.
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < workers; ++i)
+        threads.emplace_back(work);
+    for (std::thread& thread : threads)
+        thread.join();
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const movra_test::ToolRun& run = runs[i];
+        const bool clean = run.status == 0 && run.output.find("Assertion failed") == std::string::npos &&
+                           run.output.find("-> applicationWillTerminate()") != std::string::npos;
+        EXPECT_TRUE(clean) << "quit at frame " << frames[i] << ": status " << run.status << "\n"
+                           << Tail(run.output, 40);
+    }
 }

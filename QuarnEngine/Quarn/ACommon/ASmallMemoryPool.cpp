@@ -148,16 +148,19 @@ int ASmallMemoryPool::GetBlockClass(const void* p)
     return (static_cast<const BlockHeader*>(p) - 1)->iClass;
 }
 
+// The two process pools are never destroyed: static objects made before a pool's first use
+// (a queue holding file buffers, a message holding octets) free into it at exit, after a pool
+// destroyed in the reverse order of construction would be gone.
 ASmallMemoryPool& af_GetFilePool()
 {
-    static ASmallMemoryPool s_Pool(8192, 131072, 0x200000);
-    return s_Pool;
+    static ASmallMemoryPool* s_Pool = new ASmallMemoryPool(8192, 131072, 0x200000);
+    return *s_Pool;
 }
 
 ASmallMemoryPool& a_GetCommonPool()
 {
-    static ASmallMemoryPool s_Pool(64, 10240, 0x100000);
-    return s_Pool;
+    static ASmallMemoryPool* s_Pool = new ASmallMemoryPool(64, 10240, 0x100000);
+    return *s_Pool;
 }
 
 void* af_PoolAlloc(size_t size)

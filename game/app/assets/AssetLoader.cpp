@@ -37,10 +37,11 @@ std::vector<std::unique_ptr<BundleEntry>>& Retired()
     static std::vector<std::unique_ptr<BundleEntry>> retired;
     return retired;
 }
+// Never destroyed, as the bundle queue: the shut-down empties it (BundleSources::Shutdown).
 std::unique_ptr<MainThreadQueue>& LoaderQueue()
 {
-    static std::unique_ptr<MainThreadQueue> queue;
-    return queue;
+    static auto* queue = new std::unique_ptr<MainThreadQueue>();
+    return *queue;
 }
 
 std::string Ms(double seconds)
@@ -335,6 +336,12 @@ ObjectRef AssetLoader::TryGetCached(const std::string& name, int32_t mode, Bundl
     if (asset && asset->Kind() == AssetKind::Material && !RefreshCachedMaterial(*entry))
         return nullptr;
     return asset;
+}
+
+void AssetLoader::DropQueuedActions()
+{
+    if (LoaderQueue())
+        LoaderQueue()->Clear();
 }
 
 void AssetLoader::RunOnLoaderQueue(MainThreadQueue::Action action)

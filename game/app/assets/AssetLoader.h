@@ -77,6 +77,8 @@ public:
     void Unload(const std::string& name);
     void UnloadAll();
     static void RunOnLoaderQueue(MainThreadQueue::Action action);
+    // Drops the actions waiting on the loader queue (the shut-down, BundleSources::Shutdown).
+    static void DropQueuedActions();
     void CheckCachedType(const std::string& name, AssetKind kind, int32_t number);
     static bool ShouldCacheToDisk(const std::string& name);
     static std::string NormalizeName(const std::string& name);

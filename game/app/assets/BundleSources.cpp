@@ -12,6 +12,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameMain.h"
 #include "game/app/assets/AssetLoader.h"
@@ -68,10 +69,12 @@ std::string g_Stamp;
 bool g_Validated = false;
 std::atomic<int32_t> g_PackageOpens{0};
 
+// Never destroyed: Shutdown empties it, and the exit handlers may run Shutdown after a static
+// made later than this queue is gone.
 MainThreadQueue& Queue()
 {
-    static MainThreadQueue queue(kQueueName);
-    return queue;
+    static MainThreadQueue* queue = new MainThreadQueue(kQueueName);
+    return *queue;
 }
 
 // The rest of the stream as one array; the stream is closed either way.
@@ -560,6 +563,22 @@ void LoadFromPackageAsync(const std::string& name, std::function<void(BundleRef)
         Queue().PostRoutine(std::make_unique<LambdaRoutine>([routine](LambdaRoutine&) { return routine->MoveNext(); }));
     });
 }
+
+void Shutdown()
+{
+    PackageStreams::DestroyHost();
+    AssetLoader::DropQueuedActions();
+    Queue().Clear();
+}
+
+namespace
+{
+// The pending loads hold buffers of the file layer's pool and callbacks into the loader: they go
+// here, while all they reach is still there. Run first among the shut-down functions (the highest
+// order), before the engine tears its memory down.
+void* g_BundleShutdownRegistration =
+    RegisterStartupCallbacks(&g_BundleShutdownRegistration, nullptr, &Shutdown, 1000);
+} // namespace
 
 int32_t PackageOpenCount() { return g_PackageOpens.load(); }
 

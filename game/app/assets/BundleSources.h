@@ -89,6 +89,12 @@ std::unique_ptr<Routine> CreateFromPackageRoutine(StreamRef stream, std::functio
                                                   const std::string& name);
 std::unique_ptr<Routine> CreateFromMemoryRoutine(std::vector<uint8_t> bytes, std::function<void(BundleRef)> callback);
 
+// The engine's shut-down runs this (registered as a shut-down function) before static objects
+// go: the package reader stops first, an open it has begun still posting here; then every load
+// queued for the main thread, on this queue and on the asset loader's, is dropped with the file
+// buffers it holds. The queues stay usable.
+void Shutdown();
+
 // Counts package opens (tests check that cached loads skip the packages).
 int32_t PackageOpenCount();
 void ResetForTests();

@@ -173,16 +173,22 @@ void MainThreadQueue::DrainRoutines()
 
 void MainThreadQueue::Clear()
 {
+    // Taken out under the locks, destroyed outside them: what a dropped action or routine
+    // holds may post to this queue as it goes.
+    std::vector<Action> pending;
+    std::vector<std::unique_ptr<Routine>> pendingRoutines;
     {
         std::lock_guard<std::mutex> lock(m_PendingLock);
-        m_Pending.clear();
+        pending.swap(m_Pending);
     }
     {
         std::lock_guard<std::mutex> lock(m_PendingRoutinesLock);
-        m_PendingRoutines.clear();
+        pendingRoutines.swap(m_PendingRoutines);
     }
-    m_Running.clear();
-    m_RunningRoutines.clear();
+    std::vector<Action> running;
+    running.swap(m_Running);
+    std::vector<std::unique_ptr<Routine>> runningRoutines;
+    runningRoutines.swap(m_RunningRoutines);
     m_TimeUsed = 0.0;
     m_ActionsThisFrame = 0;
     m_Depth = 0;

@@ -106,12 +106,14 @@ std::mutex g_TimingLock;
 std::vector<TimingEntry> g_Timings;
 bool g_TimingOn = false;
 std::chrono::steady_clock::time_point g_Stopwatch;
+// Never destroyed: the engine's shut-down stops the worker (DestroyHost), and the exit handlers
+// may run it after a static made later than this holder is gone.
 std::unique_ptr<BackgroundJobThread>& Host()
 {
-    static std::unique_ptr<BackgroundJobThread> host;
-    return host;
+    static auto* host = new std::unique_ptr<BackgroundJobThread>();
+    return *host;
 }
-std::mutex g_HostLock;
+std::mutex& g_HostLock = *new std::mutex;
 
 PackageStream OpenRaw(const std::string& name)
 {

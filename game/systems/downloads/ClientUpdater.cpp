@@ -9,6 +9,7 @@
 
 #include "QuarnEngine/Quarn/Patcher/PatcherApi.h"
 #include "QuarnEngine/Quarn/Patcher/PatcherText.h"
+#include "Runtime/Core/StartupCallbacks.h"
 #include "game/lua/LuaLog.h"
 #include "game/systems/downloads/FileDownloader.h"
 #include "game/systems/downloads/Md5Hash.h"
@@ -19,14 +20,37 @@ namespace Game
 {
 namespace fs = std::filesystem;
 
+namespace
+{
+// The updater Instance made; cleared by its destructor.
+std::atomic<ClientUpdater*> g_MadeUpdater{nullptr};
+
+// An update left running to the exit handlers would go on downloading, on its own thread,
+// while the statics it uses are destroyed. Run first among the shut-down functions.
+void* g_UpdaterShutdownRegistration =
+    RegisterStartupCallbacks(&g_UpdaterShutdownRegistration, nullptr, &ClientUpdater::StopRunning, 1000);
+} // namespace
+
 ClientUpdater& ClientUpdater::Instance()
 {
     static ClientUpdater updater;
+    g_MadeUpdater.store(&updater);
     return updater;
+}
+
+void ClientUpdater::StopRunning()
+{
+    if (ClientUpdater* updater = g_MadeUpdater.load())
+    {
+        updater->Cancel();
+        updater->Join();
+    }
 }
 
 ClientUpdater::~ClientUpdater()
 {
+    ClientUpdater* self = this;
+    g_MadeUpdater.compare_exchange_strong(self, nullptr);
     Cancel();
     Join();
 }

@@ -75,6 +75,9 @@ public:
     ClientUpdater& operator=(const ClientUpdater&) = delete;
 
     static ClientUpdater& Instance();
+    // The engine's shut-down (registered as a shut-down function): the update Instance runs,
+    // if any, is cancelled and its thread joined before the exit handlers run.
+    static void StopRunning();
     void SetHooks(Hooks hooks) { m_Hooks = std::move(hooks); }
 
     void SetRequest(const ClientUpdateRequest& request);

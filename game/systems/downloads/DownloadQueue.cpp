@@ -12,7 +12,9 @@ namespace Game
 {
 DownloadQueue::DownloadQueue(std::string folder) : m_Folder(std::move(folder)) {}
 
-DownloadQueue::~DownloadQueue()
+DownloadQueue::~DownloadQueue() { StopAll(); }
+
+void DownloadQueue::StopAll()
 {
     Clear();
     std::thread worker;

@@ -71,6 +71,9 @@ public:
     bool Stop(const std::string& key);
     bool Remove(const std::string& key);
     void Clear();
+    // Clear, then waits for the worker: a running transfer ends at its next block (the
+    // destructor and the engine's shut-down). Tasks added later start a new worker.
+    void StopAll();
     bool TryGetInfo(const std::string& key, DownloadTaskInfo& info) const;
     // Only for a failed task.
     bool TryGetError(const std::string& key, DownloadError& error) const;

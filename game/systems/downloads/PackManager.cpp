@@ -1,10 +1,12 @@
 #include "game/systems/downloads/PackManager.h"
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "game/lua/LuaLog.h"
 #include "game/systems/data/XmlNodes.h"
 
@@ -26,6 +28,13 @@ PackDefaults& Defaults()
 }
 std::mutex g_StarterMutex;
 PackManager::InstallStarter g_InstallStarter;
+// The manager Instance made; cleared by its destructor.
+std::atomic<PackManager*> g_MadePackManager{nullptr};
+
+// A download left running to the exit handlers would go on fetching, on its own thread, while
+// the statics it uses are destroyed. Run first among the shut-down functions.
+void* g_PackShutdownRegistration =
+    RegisterStartupCallbacks(&g_PackShutdownRegistration, nullptr, &PackManager::StopDownloads, 1000);
 } // namespace
 
 void PackManager::SetInstallStarter(InstallStarter starter)
@@ -42,7 +51,14 @@ void PackManager::SetDefaults(std::string dataFolder, Hooks hooks)
 PackManager& PackManager::Instance()
 {
     static PackManager manager(Defaults().dataFolder, ClientConfig::ReadDownloadEntries(), Defaults().hooks);
+    g_MadePackManager.store(&manager);
     return manager;
+}
+
+void PackManager::StopDownloads()
+{
+    if (PackManager* manager = g_MadePackManager.load())
+        manager->m_Queue->StopAll();
 }
 
 bool PackManager::IsPlainFileName(const std::string& name)
@@ -73,7 +89,12 @@ PackManager::PackManager(std::string dataFolder, std::vector<DownloadEntry> entr
             m_Queue->Add(entry.text4, entry.text3);
 }
 
-PackManager::~PackManager() { m_Queue.reset(); }
+PackManager::~PackManager()
+{
+    PackManager* self = this;
+    g_MadePackManager.compare_exchange_strong(self, nullptr);
+    m_Queue.reset();
+}
 
 std::string PackManager::PacksFolder() const
 {

@@ -63,6 +63,9 @@ public:
     // The one manager of the game, made on first use from SetDefaults' folder and hooks and
     // the configuration's download entries.
     static PackManager& Instance();
+    // The engine's shut-down (registered as a shut-down function): the manager, when one was
+    // made, stops its downloads and waits for its worker before the exit handlers run.
+    static void StopDownloads();
     static void SetDefaults(std::string dataFolder, Hooks hooks);
 
     const std::vector<DownloadEntry>& Entries() const { return m_Entries; }

@@ -1,8 +1,11 @@
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "game/app/assets/BundleSources.h"
+#include "game/app/services/PackageStreams.h"
+#include "game/lua/native/NativeFiles.h"
 #include "tests/game/assets/AssetTestSupport.h"
 
 namespace BundleSourcesTests
@@ -256,5 +259,47 @@ TEST_F(SourcesTest, LoadFromPackageAsyncReadsARawBundle)
         std::this_thread::yield();
     }
     EXPECT_TRUE(bundle);
+}
+
+// The quit while the reader has a load in hand and the loader queue has an action left for the
+// next frame: the reader finishes the open it has begun and posts it, then the shut-down drops
+// what both queues hold, the package buffer going back, without running any of it.
+TEST_F(SourcesTest, ShutdownStopsTheReaderThenDropsTheQueuedLoads)
+{
+    Bundle("assets/plain", 0);
+    Mount();
+    std::promise<void> started;
+    std::promise<void> release;
+    std::future<void> go = release.get_future();
+    Game::PackageStreams::GetHost().Enqueue([&] {
+        started.set_value();
+        go.wait();
+    });
+    started.get_future().wait();
+    const int freedBefore = Game::NativeFiles::FreeBufferCallCount();
+    Result r;
+    BS::LoadBundle("assets/plain", false, false, Into(r)); // queued behind the held job
+    int ran = 0;
+    auto kept = std::make_shared<int>(0);
+    for (int i = 0; i < 3; ++i) // a budget of two a frame: the third waits
+        Game::Assets::AssetLoader::RunOnLoaderQueue([&ran, kept] { ++ran; });
+    ASSERT_EQ(ran, 2);
+    ASSERT_EQ(kept.use_count(), 2);
+    release.set_value();
+
+    BS::Shutdown();
+    EXPECT_FALSE(Game::PackageStreams::HasHost());
+    EXPECT_EQ(BS::get_Queue().RoutineCount(), 0u);
+    EXPECT_EQ(BS::get_Queue().PendingActionCount(), 0u);
+    EXPECT_EQ(Game::NativeFiles::FreeBufferCallCount(), freedBefore + 1);
+    EXPECT_EQ(kept.use_count(), 1);
+    Frames(3);
+    EXPECT_FALSE(r.called);
+    EXPECT_EQ(ran, 2);
+
+    // The queues stay usable.
+    Result after;
+    BS::LoadBundle("assets/plain", true, true, Into(after));
+    EXPECT_TRUE(after.bundle);
 }
 } // namespace BundleSourcesTests

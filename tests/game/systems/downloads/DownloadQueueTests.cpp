@@ -254,6 +254,45 @@ TEST_F(DownloadQueueTest, StopDuringATransferKeepsThePartialFile)
     EXPECT_EQ(DownloadQueue::ComputeMd5(path), m_Key);
 }
 
+// The engine's shut-down while a transfer is held by the server: StopAll drops every task and
+// returns once the worker has ended, the transfer stopping at its next block; the queue then
+// takes new tasks with a worker of its own.
+TEST_F(DownloadQueueTest, StopAllEndsTheRunningTransferAndWaitsForTheWorker)
+{
+    const std::string path = (fs::path(m_Folder) / m_Key).string();
+    DownloadQueue queue(m_Folder);
+    TaskLatch latch;
+    latch.Attach(queue);
+    queue.Add(m_Key, Url("one.bin", "hold=40000"));
+    ASSERT_TRUE(queue.Start(m_Key));
+    DownloadTaskInfo info;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (queue.TryGetInfo(m_Key, info) && info.Done < 40000 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_EQ(info.Done, 40000);
+
+    std::thread stopper([&queue] { queue.StopAll(); });
+    // The tasks go first; the worker is still in its held transfer until the server lets go.
+    while (queue.TryGetInfo(m_Key, info) && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_FALSE(queue.TryGetInfo(m_Key, info));
+    HttpFetch(m_Server.Url("/release"), HttpFetchOptions());
+    stopper.join();
+    EXPECT_TRUE(queue.Tasks().empty());
+    {
+        std::lock_guard<std::mutex> lock(latch.mutex);
+        EXPECT_TRUE(latch.seen.empty());
+    }
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_LT(fs::file_size(path), 150000u);
+
+    queue.Add(m_Key, Url("one.bin"));
+    ASSERT_TRUE(queue.Start(m_Key));
+    ASSERT_TRUE(latch.WaitFor(1));
+    EXPECT_EQ(latch.seen[0].State, kDownloadCompleted);
+    EXPECT_EQ(DownloadQueue::ComputeMd5(path), m_Key);
+}
+
 TEST(DownloadQueueMd5Test, MatchesMd5sumAndReadsMissingFilesAsEmpty)
 {
     TestTempDir dir("queue-md5");
