@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "Runtime/Camera/Atlas/TexturePacking.h"
 #include "Runtime/Camera/Noise/PerlinNoise.h"
@@ -262,15 +263,22 @@ void DetailDatabase::BuildAtlasOnLoad()
     if (atlas == nullptr)
         return;
     atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1, 0);
+    {
+        // The sources were queued for upload when this thread read them: no upload (which may
+        // drop their pixels) runs while they are packed.
+        const std::unique_lock<std::mutex> hold = Texture2D::HoldPendingUploads();
+        bool linear = false;
+        for (Texture2D* texture : textures)
+            if (texture->GetStoredColorSpace() != 0)
+                linear = true;
+        atlas->SetColorSpaceNoApply(linear ? 1 : 0);
+        m_AtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
+        PackTextures(atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(),
+                     m_AtlasRects.data(), 0, false, false);
+    }
+    // Queued for upload only once packed: packing replaces the atlas's pixels, which an upload
+    // on the main thread would otherwise read while they are freed.
     atlas->OnAfterLoadThreaded();
-    bool linear = false;
-    for (Texture2D* texture : textures)
-        if (texture->GetStoredColorSpace() != 0)
-            linear = true;
-    atlas->SetColorSpaceNoApply(linear ? 1 : 0);
-    m_AtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
-    PackTextures(atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(), m_AtlasRects.data(), 0,
-                 false, false);
     m_Atlas = atlas;
     m_AtlasPackedWhileLoading = true;
     m_AtlasAwaitsUpload = true;

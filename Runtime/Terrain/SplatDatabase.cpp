@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -15,9 +16,9 @@ namespace
 constexpr int kTerrainHideFlags = 13;
 
 // A new texture, or null (and nothing left behind) when this build cannot make one.
-Texture2D* NewTerrainTexture(MemoryLabel label)
+Texture2D* NewTerrainTexture(MemoryLabel label, int mode = kCreateObjectDefault)
 {
-    Object* object = ProduceObject(Texture2D::kClassId, 0, label, kCreateObjectDefault);
+    Object* object = ProduceObject(Texture2D::kClassId, 0, label, mode);
     auto* texture = dynamic_cast<Texture2D*>(object);
     if (texture == nullptr && object != nullptr)
         DestroyObjectImmediately(object);
@@ -267,7 +268,10 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
     const int B = std::max(1, m_BaseMapResolution);
     if (m_BaseMap == nullptr)
     {
-        m_BaseMap = NewTerrainTexture(kSplatTextureLabel);
+        // Made on the loading thread, it stays out of the object map (where the main thread would
+        // find it while its pixels are written) until RegisterBaseMap hands it over.
+        m_BaseMap = NewTerrainTexture(kSplatTextureLabel,
+                                      registerBaseMap ? kCreateObjectDefault : kCreateObjectNoRegistration);
         if (m_BaseMap == nullptr)
             return;
         m_BaseMap->InitTexture(B, B, kTexFormatRGBA32, kTextureInitMipMap | kTextureInitKeepData, 1);
@@ -284,6 +288,11 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     bool linear = false;
     char message[128];
+    // On the loading thread the splats' pixels are read while no queued upload runs (an upload
+    // drops the pixels of a texture that is not readable).
+    std::unique_lock<std::mutex> hold;
+    if (!registerBaseMap)
+        hold = Texture2D::HoldPendingUploads();
     for (size_t j = 0; j < n; ++j)
     {
         const SplatPrototype& splat = m_Splats[j];
@@ -334,6 +343,8 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
                           sampler.yStep / 2) &
                          sampler.yMask;
     }
+    if (hold.owns_lock())
+        hold.unlock();
     m_BaseMap->SetColorSpaceNoApply(linear ? 1 : 0);
     std::vector<uint8_t> weights;
     const int r = GetAlphamapBytes(weights);
@@ -364,6 +375,8 @@ void SplatDatabase::RegisterBaseMap()
 {
     if (m_BaseMap == nullptr)
         return;
+    if (m_BaseMap->GetInstanceID() == 0)
+        Object::AllocateInstanceId(m_BaseMap);
     m_BaseMap->SetHideFlags(kTerrainHideFlags);
     m_BaseMap->SetWrapMode(1);
     m_BaseMap->OnAfterLoad(0);
