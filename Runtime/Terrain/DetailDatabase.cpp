@@ -15,6 +15,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/UnpublishedTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
@@ -207,11 +208,10 @@ void DetailDatabase::RefreshPrototypesAndAtlas()
 
     if (m_Atlas != nullptr && m_AtlasAwaitsUpload)
     {
-        // Packed on the loading thread: register and upload it. (Produced there, it may hold an
-        // identifier already; the flag, not the identifier, tells that it waits.)
+        // Packed on the loading thread, out of the object map: register and upload it. (It holds
+        // an identifier already; the flag, not the identifier, tells that it waits.)
         m_AtlasAwaitsUpload = false;
-        if (m_Atlas->GetInstanceID() == 0)
-            Object::AllocateInstanceId(m_Atlas);
+        PublishTexture(m_Atlas);
         m_Atlas->SetHideFlags(kDetailHideFlags);
         m_Atlas->SetWrapMode(1);
         m_AtlasRects.resize(m_DetailPrototypes.size());
@@ -258,8 +258,7 @@ void DetailDatabase::BuildAtlasOnLoad()
             return;
         textures.push_back(texture);
     }
-    auto* atlas =
-        dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, kDetailLabel, kCreateObjectNoRegistration));
+    Texture2D* atlas = ProduceUnpublishedTexture(kDetailLabel);
     if (atlas == nullptr)
         return;
     atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1, 0);

@@ -8,6 +8,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/UnpublishedTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/Logging.h"
 
@@ -16,9 +17,9 @@ namespace
 constexpr int kTerrainHideFlags = 13;
 
 // A new texture, or null (and nothing left behind) when this build cannot make one.
-Texture2D* NewTerrainTexture(MemoryLabel label, int mode = kCreateObjectDefault)
+Texture2D* NewTerrainTexture(MemoryLabel label)
 {
-    Object* object = ProduceObject(Texture2D::kClassId, 0, label, mode);
+    Object* object = ProduceObject(Texture2D::kClassId, 0, label, kCreateObjectDefault);
     auto* texture = dynamic_cast<Texture2D*>(object);
     if (texture == nullptr && object != nullptr)
         DestroyObjectImmediately(object);
@@ -270,8 +271,8 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
     {
         // Made on the loading thread, it stays out of the object map (where the main thread would
         // find it while its pixels are written) until RegisterBaseMap hands it over.
-        m_BaseMap = NewTerrainTexture(kSplatTextureLabel,
-                                      registerBaseMap ? kCreateObjectDefault : kCreateObjectNoRegistration);
+        m_BaseMap = registerBaseMap ? NewTerrainTexture(kSplatTextureLabel)
+                                    : ProduceUnpublishedTexture(kSplatTextureLabel);
         if (m_BaseMap == nullptr)
             return;
         m_BaseMap->InitTexture(B, B, kTexFormatRGBA32, kTextureInitMipMap | kTextureInitKeepData, 1);
@@ -375,8 +376,7 @@ void SplatDatabase::RegisterBaseMap()
 {
     if (m_BaseMap == nullptr)
         return;
-    if (m_BaseMap->GetInstanceID() == 0)
-        Object::AllocateInstanceId(m_BaseMap);
+    PublishTexture(m_BaseMap);
     m_BaseMap->SetHideFlags(kTerrainHideFlags);
     m_BaseMap->SetWrapMode(1);
     m_BaseMap->OnAfterLoad(0);

@@ -73,7 +73,7 @@ TEST_F(WorldLoadingTest, TheWorldLevelLoadsAgainAndAgainWhileTheMainThreadUpload
         EXPECT_TRUE(details.IsAtlasPackedWhileLoading());
         Texture2D* atlas = details.GetAtlas();
         ASSERT_NE(atlas, nullptr);
-        EXPECT_NE(atlas->GetInstanceID(), 0);
+        EXPECT_EQ(FindObjectByInstanceId(atlas->GetInstanceID()), atlas);
         EXPECT_GT(atlas->GetDataWidth(), 2) << "the atlas was handed over before it was packed";
         ASSERT_NE(atlas->GetRawImageData(), nullptr);
         const uint8_t* pixels = atlas->GetRawImageData();
