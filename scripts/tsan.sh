@@ -67,15 +67,16 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
   -DMOVRA_TEST_OPT="-O0;-g1" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
   -DMOVRA_UNITY_BATCH="${MOVRA_UNITY_BATCH:-0}" -DMOVRA_TEST_PROGRAMS=ON -DMOVRA_SHARED_LIBS=ON >/dev/null
 
+# Halt at the first report; reports in third-party code only are listed (with their reasons)
+# in scripts/tsan.supp. Set for the build too: the demo data's build runs instrumented tools.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4}:suppressions=$root/scripts/tsan.supp"
+
 if [ -t 1 ]; then
   cmake --build "$build" -j"$jobs" --target "${targets[@]}"
 else
   cmake --build "$build" -j"$jobs" --target "${targets[@]}" | awk -f "$root/scripts/build-progress.awk"
 fi
 
-# Halt at the first report; reports in third-party code only are listed (with their reasons)
-# in scripts/tsan.supp.
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:abort_on_error=1:second_deadlock_stack=1:history_size=4}:suppressions=$root/scripts/tsan.supp"
 export LP_NUM_THREADS="${LP_NUM_THREADS:-0}"
 export MESA_SHADER_CACHE_DIR="$build/mesa-shader-cache"
 export MOVRA_SOURCE_DIR="$root"
