@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "Runtime/Camera/Atlas/TexturePacking.h"
 #include "Runtime/Camera/Noise/PerlinNoise.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/UnpublishedTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 
 namespace
@@ -206,11 +208,10 @@ void DetailDatabase::RefreshPrototypesAndAtlas()
 
     if (m_Atlas != nullptr && m_AtlasAwaitsUpload)
     {
-        // Packed on the loading thread: register and upload it. (Produced there, it may hold an
-        // identifier already; the flag, not the identifier, tells that it waits.)
+        // Packed on the loading thread, out of the object map: register and upload it. (It holds
+        // an identifier already; the flag, not the identifier, tells that it waits.)
         m_AtlasAwaitsUpload = false;
-        if (m_Atlas->GetInstanceID() == 0)
-            Object::AllocateInstanceId(m_Atlas);
+        PublishTexture(m_Atlas);
         m_Atlas->SetHideFlags(kDetailHideFlags);
         m_Atlas->SetWrapMode(1);
         m_AtlasRects.resize(m_DetailPrototypes.size());
@@ -257,20 +258,26 @@ void DetailDatabase::BuildAtlasOnLoad()
             return;
         textures.push_back(texture);
     }
-    auto* atlas =
-        dynamic_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, kDetailLabel, kCreateObjectNoRegistration));
+    Texture2D* atlas = ProduceUnpublishedTexture(kDetailLabel);
     if (atlas == nullptr)
         return;
     atlas->InitTexture(2, 2, kTexFormatARGB32, kTextureInitMipMap, 1, 0);
+    {
+        // The sources were queued for upload when this thread read them: no upload (which may
+        // drop their pixels) runs while they are packed.
+        const std::unique_lock<std::mutex> hold = Texture2D::HoldPendingUploads();
+        bool linear = false;
+        for (Texture2D* texture : textures)
+            if (texture->GetStoredColorSpace() != 0)
+                linear = true;
+        atlas->SetColorSpaceNoApply(linear ? 1 : 0);
+        m_AtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
+        PackTextures(atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(),
+                     m_AtlasRects.data(), 0, false, false);
+    }
+    // Queued for upload only once packed: packing replaces the atlas's pixels, which an upload
+    // on the main thread would otherwise read while they are freed.
     atlas->OnAfterLoadThreaded();
-    bool linear = false;
-    for (Texture2D* texture : textures)
-        if (texture->GetStoredColorSpace() != 0)
-            linear = true;
-    atlas->SetColorSpaceNoApply(linear ? 1 : 0);
-    m_AtlasRects.assign(textures.size(), Rectf(0, 0, 0, 0));
-    PackTextures(atlas, kAtlasMaximumSize, static_cast<int>(textures.size()), textures.data(), m_AtlasRects.data(), 0,
-                 false, false);
     m_Atlas = atlas;
     m_AtlasPackedWhileLoading = true;
     m_AtlasAwaitsUpload = true;

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Terrain/TerrainData.h"
+#include "Runtime/Terrain/UnpublishedTexture.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/Logging.h"
 
@@ -267,7 +269,10 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
     const int B = std::max(1, m_BaseMapResolution);
     if (m_BaseMap == nullptr)
     {
-        m_BaseMap = NewTerrainTexture(kSplatTextureLabel);
+        // Made on the loading thread, it stays out of the object map (where the main thread would
+        // find it while its pixels are written) until RegisterBaseMap hands it over.
+        m_BaseMap = registerBaseMap ? NewTerrainTexture(kSplatTextureLabel)
+                                    : ProduceUnpublishedTexture(kSplatTextureLabel);
         if (m_BaseMap == nullptr)
             return;
         m_BaseMap->InitTexture(B, B, kTexFormatRGBA32, kTextureInitMipMap | kTextureInitKeepData, 1);
@@ -284,6 +289,11 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
     static const uint8_t kWhite[4] = {255, 255, 255, 255};
     bool linear = false;
     char message[128];
+    // On the loading thread the splats' pixels are read while no queued upload runs (an upload
+    // drops the pixels of a texture that is not readable).
+    std::unique_lock<std::mutex> hold;
+    if (!registerBaseMap)
+        hold = Texture2D::HoldPendingUploads();
     for (size_t j = 0; j < n; ++j)
     {
         const SplatPrototype& splat = m_Splats[j];
@@ -334,6 +344,8 @@ void SplatDatabase::RecalculateBaseMap(bool registerBaseMap)
                           sampler.yStep / 2) &
                          sampler.yMask;
     }
+    if (hold.owns_lock())
+        hold.unlock();
     m_BaseMap->SetColorSpaceNoApply(linear ? 1 : 0);
     std::vector<uint8_t> weights;
     const int r = GetAlphamapBytes(weights);
@@ -364,6 +376,7 @@ void SplatDatabase::RegisterBaseMap()
 {
     if (m_BaseMap == nullptr)
         return;
+    PublishTexture(m_BaseMap);
     m_BaseMap->SetHideFlags(kTerrainHideFlags);
     m_BaseMap->SetWrapMode(1);
     m_BaseMap->OnAfterLoad(0);

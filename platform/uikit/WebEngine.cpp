@@ -498,11 +498,13 @@ bool Open(std::string* why)
                 ok = g_Api.wpe_fdo_initialize_shm();
                 GMainLoop* loop = ok ? g_Api.g_main_loop_new(context, FALSE) : nullptr;
                 {
+                    // Woken under the lock: the opener's condition variable lives on its stack and
+                    // is gone as soon as the opener sees done.
                     std::lock_guard<std::mutex> lock(started);
                     g_Context = context;
                     done = true;
+                    ready.notify_all();
                 }
-                ready.notify_all();
                 if (loop)
                     g_Api.g_main_loop_run(loop);
             }).detach();

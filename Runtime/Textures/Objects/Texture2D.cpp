@@ -40,6 +40,14 @@ std::mutex& PendingUploadMutex()
     return mutex;
 }
 
+// Held by the main thread while it uploads a batch, and by a loading thread while it reads
+// textures it queued before; taken before PendingUploadMutex.
+std::mutex& PendingUploadPixelsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
 std::vector<Texture2D*>& PendingUploads()
 {
     static std::vector<Texture2D*> list;
@@ -82,6 +90,8 @@ constexpr int GetBaseTextureClassId()
 
 void RemoveFromPendingUploads(Texture2D* texture)
 {
+    // Not while a batch that holds it is being uploaded.
+    std::lock_guard<std::mutex> pixels(PendingUploadPixelsMutex());
     std::lock_guard<std::mutex> lock(PendingUploadMutex());
     std::vector<Texture2D*>& list = PendingUploads();
     list.erase(std::remove(list.begin(), list.end(), texture), list.end());
@@ -420,8 +430,15 @@ void Texture2D::OnAfterLoadThreaded()
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+std::unique_lock<std::mutex> Texture2D::HoldPendingUploads()
+{
+    return std::unique_lock<std::mutex>(PendingUploadPixelsMutex());
+}
+
 void Texture2D::ProcessPendingUploads()
 {
+    // The list lock may go before the uploads; this one stays until the batch is uploaded.
+    std::lock_guard<std::mutex> pixels(PendingUploadPixelsMutex());
     std::unique_lock<std::mutex> lock(PendingUploadMutex());
     std::vector<Texture2D*> batch;
     batch.swap(PendingUploads());

@@ -5,6 +5,7 @@
 // the pending-upload queue of the loading thread, and PNG / JPEG loading.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "Runtime/Textures/ImageDecoding.h"
 #include "Runtime/Textures/Objects/Texture.h"
@@ -108,6 +109,10 @@ public:
 
     // Main thread: uploads what the loading thread queued.
     static void ProcessPendingUploads();
+    // A loading thread that reads textures it has already queued (a terrain packing its detail
+    // atlas from them) holds this meanwhile: no upload runs, and so no upload frees the pixels
+    // it reads. Take it before the queue's own lock, never while holding that.
+    static std::unique_lock<std::mutex> HoldPendingUploads();
     // Number of textures waiting in the queue.
     static size_t CountPendingUploads();
 

@@ -24,6 +24,7 @@
 #include "Runtime/Player/EngineInitialization.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerPrefs.h"
+#include "Runtime/Player/PreloadManager.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "Runtime/Textures/Procedural/ProctexArchive.h"
@@ -101,6 +102,13 @@ public:
         PhysicsModule::Register();
         InitializeEngine();
         SetConsoleOutputHook(nullptr);
+    }
+    // The preload thread ends before the process's exit handlers take down the memory manager
+    // it allocates from, as the player's quit sequence stops it.
+    void TearDown() override
+    {
+        if (IsPreloadManagerCreated())
+            GetPreloadManager().Stop();
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Concurrency/Thread.h"
@@ -439,17 +440,23 @@ struct LoaderJob
     PersistentManager* manager;
     std::string path;
     std::atomic<bool> loaded{false};
+    std::thread::id thread; // the loading thread, read after it has ended
 };
 
 void* LoaderMain(void* data)
 {
     LoaderJob* job = static_cast<LoaderJob*>(data);
+    job->thread = std::this_thread::get_id();
     job->manager->LoadFileCompletelyThreaded(job->path, nullptr, nullptr, -1, false, nullptr);
     job->loaded = true;
     job->manager->WaitForIntegration();
     return nullptr;
 }
 
+// What the threads guarantee, whatever their timing: every object is read on the loading thread
+// and integrated once, in the order it was read, on the main thread, no call integrating more
+// than its budget; how many calls that takes depends on when the loading thread looks at the
+// queue (a call whose try-lock meets it stops early: the main thread never waits for that lock).
 TEST_F(ThreadedLoadingTest, ThePreloadThreadReadsAndTheMainThreadIntegrates)
 {
     const std::string path = MakeAssetFile("threaded.assets", 20);
@@ -460,31 +467,39 @@ TEST_F(ThreadedLoadingTest, ThePreloadThreadReadsAndTheMainThreadIntegrates)
     Thread thread;
     thread.SetName("MovraPreload");
     ASSERT_TRUE(thread.Run(LoaderMain, &job, 512 * 1024));
-    // Bounded wait for the loading thread to finish reading and open integration.
-    for (int i = 0; i < 5000 && !(job.loaded && m_Manager->IsIntegrationAllowed()); ++i)
-        Thread::Sleep(0.001);
+    // The loading thread opens integration once it has read everything; that is reported.
+    for (;;)
+    {
+        const uint64_t seen = m_Manager->GetLoadingProgressCount();
+        if (m_Manager->IsIntegrationAllowed())
+            break;
+        m_Manager->WaitForLoadingProgress(seen, 1.0);
+    }
     ASSERT_TRUE(job.loaded);
-    ASSERT_TRUE(m_Manager->IsIntegrationAllowed());
     const std::vector<int32_t> ids = PendingIds();
     ASSERT_EQ(ids.size(), 20u);
     for (int32_t id : ids)
         EXPECT_EQ(FindObjectByInstanceId(id), nullptr);
-    // A frame whose try-lock meets the loading thread looking at the queue integrates nothing
-    // and is not counted: the main thread never waits for that lock.
-    int frames = 0;
-    for (int calls = 0; m_Manager->HasThreadedObjectsToIntegrate() && calls < 100000; ++calls)
+    // Each call's budget (2.5 ms of a clock that moves 1 ms a look) takes at most three objects.
+    while (m_Manager->HasThreadedObjectsToIntegrate())
     {
         const size_t before = SerializeTestAsset::AfterLoadLog().size();
+        FakeClockNow() = 0.0;
         m_Manager->IntegrateThreadedObjects(0.0025);
-        const size_t integrated = SerializeTestAsset::AfterLoadLog().size() - before;
-        EXPECT_LE(integrated, 3u);
-        if (integrated > 0)
-            ++frames;
+        EXPECT_LE(SerializeTestAsset::AfterLoadLog().size() - before, 3u);
     }
     thread.WaitForExit();
-    EXPECT_EQ(frames, 7);
-    for (int32_t id : ids)
-        EXPECT_NE(FindObjectByInstanceId(id), nullptr);
+    ASSERT_EQ(SerializeTestAsset::AfterLoadLog().size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+    {
+        EXPECT_EQ(SerializeTestAsset::AfterLoadLog()[i], std::make_pair(ids[i], 3)) << "integration " << i;
+        EXPECT_EQ(SerializeTestAsset::AfterLoadThreads()[i], std::this_thread::get_id()) << "integration " << i;
+        auto* asset = dynamic_cast<SerializeTestAsset*>(FindObjectByInstanceId(ids[i]));
+        ASSERT_NE(asset, nullptr);
+        EXPECT_EQ(asset->threadedCalls, 1);
+        EXPECT_EQ(asset->threadedOn, job.thread);
+    }
+    EXPECT_NE(job.thread, std::this_thread::get_id());
     EXPECT_FALSE(m_Manager->IsIntegrationAllowed());
 }
 

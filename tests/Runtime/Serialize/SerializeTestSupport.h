@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Objects/NamedObject.h"
@@ -29,8 +30,16 @@ public:
     static const char* GetClassStringStatic() { return "SerializeTestAsset"; }
     SerializeTestAsset(MemoryLabel label, int mode) : NamedObject(label, mode) {}
     int GetClassIdOfInstance() const override { return kClassId; }
-    void OnAfterLoad(int mode) override { AfterLoadLog().push_back(std::make_pair(GetInstanceID(), mode)); }
-    void OnAfterLoadThreaded() override { ++threadedCalls; }
+    void OnAfterLoad(int mode) override
+    {
+        AfterLoadLog().push_back(std::make_pair(GetInstanceID(), mode));
+        AfterLoadThreads().push_back(std::this_thread::get_id());
+    }
+    void OnAfterLoadThreaded() override
+    {
+        ++threadedCalls;
+        threadedOn = std::this_thread::get_id();
+    }
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
@@ -50,6 +59,12 @@ public:
         static std::vector<std::pair<int32_t, int>> log;
         return log;
     }
+    // The thread of each entry of AfterLoadLog.
+    static std::vector<std::thread::id>& AfterLoadThreads()
+    {
+        static std::vector<std::thread::id> threads;
+        return threads;
+    }
 
     int32_t value = 0;
     float scale = 0.0f;
@@ -57,6 +72,7 @@ public:
     std::vector<int32_t> list;
     PPtr<Object> reference;
     int threadedCalls = 0;
+    std::thread::id threadedOn;
 };
 
 void RegisterSerializeTestAsset();
@@ -116,6 +132,7 @@ protected:
         ObjectTest::SetUp();
         RegisterSerializeTestAsset();
         SerializeTestAsset::AfterLoadLog().clear();
+        SerializeTestAsset::AfterLoadThreads().clear();
         m_Manager = new TestPersistentManager();
         SetPersistentManager(m_Manager);
     }

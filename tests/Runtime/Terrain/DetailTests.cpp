@@ -488,6 +488,8 @@ TEST_F(DetailTest, TheLoadingThreadPacksTheAtlasFromTexturesItHasNotPublished)
         if (readable)
         {
             ASSERT_NE(atlas, nullptr);
+            // Out of the object map while it is the loading thread's: the first draw publishes it.
+            EXPECT_EQ(FindObjectByInstanceId(atlas->GetInstanceID()), nullptr);
             ASSERT_EQ(details.GetAtlasRects().size(), 2u);
             EXPECT_GT(details.GetAtlasRects()[1].width, details.GetAtlasRects()[0].width) << "8 wide against 4";
         }

@@ -265,9 +265,17 @@ TEST_F(TerrainTest, BaseMapOnTheLoadingThreadWaitsForTexturesNotInMemory)
         EXPECT_EQ(TestConsoleText(), "");
         if (c.builtOnTheLoadingThread)
         {
+            Texture2D* baseMap = splats.GetBaseMap();
             std::vector<ColorRGBA32> pixels(16);
-            ASSERT_TRUE(splats.GetBaseMap()->GetPixels32(0, pixels.data()));
+            ASSERT_TRUE(baseMap->GetPixels32(0, pixels.data()));
             EXPECT_EQ(pixels[5].r, 200 * 255 >> 8);
+            // Made on the loading thread, the map stays out of the object map (where the main
+            // thread finds objects) until the main thread's after-load step registers it.
+            ASSERT_NE(baseMap->GetInstanceID(), 0);
+            EXPECT_EQ(FindObjectByInstanceId(baseMap->GetInstanceID()), nullptr);
+            data->OnAfterLoad(3);
+            EXPECT_EQ(splats.GetBaseMap(), baseMap);
+            EXPECT_EQ(FindObjectByInstanceId(baseMap->GetInstanceID()), baseMap);
         }
     }
     // Once the textures are in memory the main thread's step builds the map it was left.
