@@ -103,11 +103,16 @@ if [ "$sanitize" = 1 ]; then
       return 0
     fi
     # The tests the leak checker's own crash stopped run again, up to three times, as long as
-    # that crash is all that failed (it strikes the same program's exit now and then under load).
+    # that crash is all that failed (it strikes the same program's exit now and then under load):
+    # a test that also failed in its own right fails the suite as it stands.
     local others attempt
     for attempt in 1 2 3; do
       others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
-      if [ -n "$others" ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+      if [ -n "$others" ]; then
+        echo "test: failed:" $others
+        return 1
+      fi
+      if ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
         return 1
       fi
       echo "test: the leak checker itself crashed; running the tests it stopped once more ($attempt of 3)"
