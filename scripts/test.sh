@@ -33,28 +33,33 @@ unity="${MOVRA_UNITY_BATCH:-0}"
 
 if [ "$sanitize" = 1 ]; then
   build="${BUILD_DIR:-$root/build-sanitize}"
+  # Built with clang: its UndefinedBehaviorSanitizer also checks that every call through a
+  # function pointer reaches a function of the pointer's own type (function) and that no
+  # pointer arithmetic wraps or starts from null (pointer-overflow), which GCC's does not.
   # Memory accesses call AddressSanitizer's checks instead of inlining them: the same checks,
-  # about a tenth less compile time for the unoptimised instrumented code, a few percent more
-  # run time.
+  # less compile time for the unoptimised instrumented code, a few percent more run time.
   flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -O0"
-  flags="$flags --param=asan-instrumentation-with-call-threshold=0"
+  flags="$flags -mllvm -asan-instrumentation-with-call-threshold=0"
   # The suites' own code (GoogleTest's expansions, fixtures) keeps AddressSanitizer but leaves
-  # out UndefinedBehaviorSanitizer, which nearly triples its compile time, and its line tables, a
-  # seventh (a failed expectation names its own file and line; reports still name the test's
+  # out UndefinedBehaviorSanitizer, which multiplies its compile time, and its line tables (a
+  # failed expectation names its own file and line; reports still name the test's
   # functions); the code under test keeps every check of both and its lines.
   # The project's libraries are shared here: every instrumented program would otherwise carry
   # its own copy of each library it uses (some 16 GB of programs in all, a full disk on a
-  # small machine); shared, the build stays near 2.5 GB and links in a fraction of the time.
+  # small machine); shared, the build stays small and links in a fraction of the time. The
+  # sanitizers' run time is linked into each program (clang's default), which the libraries
+  # resolve against.
   # Programs link at fixed addresses (-no-pie): instrumented code holds millions of pointers in
   # writable data that a position-independent program relocates, page by page, at every start;
   # each of the thousands of test processes and player runs starts sooner and links faster.
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
     -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined -no-pie -Qunused-arguments" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined -Qunused-arguments" \
     -DMOVRA_TEST_OPT="-O0;-g0;-fno-sanitize=undefined" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
     -DMOVRA_UNITY_BATCH="$unity" -DMOVRA_TEST_PROGRAMS=ON -DMOVRA_SHARED_LIBS=ON >/dev/null
-  # Warnings are errors in the other builds; GCC's flow warnings give false positives in
-  # the standard library under the sanitizers' instrumentation, so here they stay warnings.
+  # Warnings are errors in the other builds (GCC's); clang's own set stays warnings here, as
+  # in the compile check (scripts/fuzz.sh --check).
   # Halt on the first report of either sanitizer; leaks are errors too.
   export ASAN_OPTIONS="${ASAN_OPTIONS:-halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0}"
   export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
@@ -103,11 +108,16 @@ if [ "$sanitize" = 1 ]; then
       return 0
     fi
     # The tests the leak checker's own crash stopped run again, up to three times, as long as
-    # that crash is all that failed (it strikes the same program's exit now and then under load).
+    # that crash is all that failed (it strikes the same program's exit now and then under load):
+    # a test that also failed in its own right fails the suite as it stands.
     local others attempt
     for attempt in 1 2 3; do
       others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
-      if [ -n "$others" ] || ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+      if [ -n "$others" ]; then
+        echo "test: failed:" $others
+        return 1
+      fi
+      if ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
         return 1
       fi
       echo "test: the leak checker itself crashed; running the tests it stopped once more ($attempt of 3)"

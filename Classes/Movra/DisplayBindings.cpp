@@ -104,12 +104,12 @@ void InstallDisplayEventDelivery()
 void RegisterDisplayBindings()
 {
     static const InternalCallBody s_Bodies[] = {
-        {"MovraEngine.Display::GetSystemExtImpl", reinterpret_cast<const void*>(&Display_GetSystemExtImpl)},
-        {"MovraEngine.Display::GetRenderingExtImpl", reinterpret_cast<const void*>(&Display_GetSystemExtImpl)},
-        {"MovraEngine.Display::GetRenderingBuffersImpl", reinterpret_cast<const void*>(&Display_GetRenderingBuffersImpl)},
+        {"MovraEngine.Display::GetSystemExtImpl", tressel::InternalCallOf<&Display_GetSystemExtImpl>()},
+        {"MovraEngine.Display::GetRenderingExtImpl", tressel::InternalCallOf<&Display_GetSystemExtImpl>()},
+        {"MovraEngine.Display::GetRenderingBuffersImpl", tressel::InternalCallOf<&Display_GetRenderingBuffersImpl>()},
         {"MovraEngine.Display::SetRenderingResolutionImpl",
-         reinterpret_cast<const void*>(&Display_SetRenderingResolutionImpl)},
-        {"MovraEngine.Display::ActivateDisplayImpl", reinterpret_cast<const void*>(&Display_ActivateDisplayImpl)},
+         tressel::InternalCallOf<&Display_SetRenderingResolutionImpl>()},
+        {"MovraEngine.Display::ActivateDisplayImpl", tressel::InternalCallOf<&Display_ActivateDisplayImpl>()},
     };
     (void)s_Bodies;
 }

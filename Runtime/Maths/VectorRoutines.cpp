@@ -121,9 +121,12 @@ void TransformVerticesStrided(const void* begin, const void* end, const void* ex
             Float4Store(reinterpret_cast<float*>(dst), Float4WithW(d, t[3]));
             dst += 16;
         }
+        // The extra words and tangents are null when the variant has none: no offset on them.
         src += stride;
-        extra += stride;
-        tangent += stride;
+        if (K > 0)
+            extra += stride;
+        if (hasTangent)
+            tangent += stride;
     }
 }
 

@@ -35,34 +35,34 @@ constexpr std::array<MissingBodyFunction, kInternalCallCount> kMissingBodies =
     MakeMissingBodies(std::make_index_sequence<kInternalCallCount>());
 
 // Bodies supplied by binding units, filled by static initialisers (built on first use).
-std::map<std::string, const void*>& SuppliedBodies()
+std::map<std::string, tressel::InternalCall>& SuppliedBodies()
 {
-    static std::map<std::string, const void*>* bodies = new std::map<std::string, const void*>();
+    static std::map<std::string, tressel::InternalCall>* bodies = new std::map<std::string, tressel::InternalCall>();
     return *bodies;
 }
 } // namespace
 
 namespace ScriptApi
 {
-void AddInternalCall(const char* name, const void* body) { tressel::AddInternalCall(name, body); }
+void AddInternalCall(const char* name, tressel::InternalCall body) { tressel::AddInternalCall(name, body); }
 
 const void* LookupInternalCall(const char* name) { return tressel::LookupInternalCall(name); }
 } // namespace ScriptApi
 
-InternalCallBody::InternalCallBody(const char* name, const void* body)
+InternalCallBody::InternalCallBody(const char* name, tressel::InternalCall body)
 {
-    if (name != nullptr && body != nullptr)
+    if (name != nullptr && body.function != nullptr)
         SuppliedBodies()[name] = body;
 }
 
 void RegisterAllInternalCalls()
 {
-    std::map<std::string, const void*>& supplied = SuppliedBodies();
+    std::map<std::string, tressel::InternalCall>& supplied = SuppliedBodies();
     size_t matched = 0;
     for (size_t i = 0; i < kInternalCallCount; ++i)
     {
         auto found = supplied.find(kInternalCallNames[i]);
-        const void* body = reinterpret_cast<const void*>(kMissingBodies[i]);
+        tressel::InternalCall body = tressel::RaisingInternalCall(kMissingBodies[i]);
         if (found != supplied.end())
         {
             body = found->second;

@@ -6,10 +6,13 @@
 // that names it.
 #include <cstddef>
 
+#include "platform/tressel/InternalCall.h"
+
 namespace ScriptApi
 {
 // Hands (name, body) to the run time's table; a second registration replaces the body.
-void AddInternalCall(const char* name, const void* body);
+// Bodies come from tressel::InternalCallOf<&Function>(), which keeps their types.
+void AddInternalCall(const char* name, tressel::InternalCall body);
 // The run time's lookup: the name as given, else cut at its first "(".
 const void* LookupInternalCall(const char* name);
 }
@@ -34,7 +37,7 @@ bool InternalCallHasBody(const char* name);
 class InternalCallBody
 {
 public:
-    InternalCallBody(const char* name, const void* body);
+    InternalCallBody(const char* name, tressel::InternalCall body);
 };
 
 // The body registered for a name without one: raises System.MissingMethodException.

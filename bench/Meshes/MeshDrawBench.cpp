@@ -167,19 +167,20 @@ ScriptedMesh& GetScriptedMesh()
     return fixture;
 }
 
-typedef ScriptingArrayPtr (*GetVerticesBody)(ScriptingObjectPtr);
-typedef void (*SetVerticesBody)(ScriptingObjectPtr, ScriptingArrayPtr);
+using GetVerticesBody = tressel::InternalCaller<ScriptingArrayPtr (*)(ScriptingObjectPtr)>;
+using SetVerticesBody = tressel::InternalCaller<void (*)(ScriptingObjectPtr, ScriptingArrayPtr)>;
 
 void BM_MeshVerticesGetSet(benchmark::State& state)
 {
     ScriptedMesh& f = GetScriptedMesh();
-    auto get = reinterpret_cast<GetVerticesBody>(ScriptApi::LookupInternalCall("MovraEngine.Mesh::get_vertices"));
-    auto set = reinterpret_cast<SetVerticesBody>(ScriptApi::LookupInternalCall("MovraEngine.Mesh::set_vertices"));
-    if (get == nullptr || set == nullptr || f.managed == nullptr)
+    if (ScriptApi::LookupInternalCall("MovraEngine.Mesh::get_vertices") == nullptr ||
+        ScriptApi::LookupInternalCall("MovraEngine.Mesh::set_vertices") == nullptr || f.managed == nullptr)
     {
         state.SkipWithError("the mesh bodies or the managed mesh are missing");
         return;
     }
+    const GetVerticesBody get = GetVerticesBody::Resolve("MovraEngine.Mesh::get_vertices");
+    const SetVerticesBody set = SetVerticesBody::Resolve("MovraEngine.Mesh::set_vertices");
     for (auto _ : state)
     {
         ScriptingArrayPtr vertices = get(f.managed);

@@ -22,7 +22,7 @@ tressel::ClassDef<Counter> s_Counter("ScriptingBench.dll", "Bench", "Counter", [
 
 int64_t g_InternalTotal = 0;
 __attribute__((noinline)) void TimeBody(int32_t amount) { g_InternalTotal += amount; }
-InternalCallBody s_TimeBody("MovraEngine.Time::get_time", reinterpret_cast<const void*>(&TimeBody));
+InternalCallBody s_TimeBody("MovraEngine.Time::get_time", tressel::InternalCallOf<&TimeBody>());
 
 struct NativeBase
 {
@@ -68,8 +68,7 @@ void BM_InternalCallThroughResolvedPointer(benchmark::State& state)
 {
     StartRunTime();
     // Managed code resolves once by its full signature and calls through the kept pointer.
-    typedef void (*Body)(int32_t);
-    Body body = reinterpret_cast<Body>(ScriptApi::LookupInternalCall("MovraEngine.Time::get_time()"));
+    const auto body = tressel::InternalCaller<void (*)(int32_t)>::Resolve("MovraEngine.Time::get_time()");
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(body);

@@ -41,14 +41,14 @@ namespace
 constexpr int kVertices = 1000;
 static_assert(sizeof(UIVertex) * kVertices == 60000, "a UI vertex is 60 bytes");
 
-typedef void (*SetVerticesBody)(ScriptingObjectPtr self, ScriptingObjectPtr vertices);
+using SetVerticesBody = tressel::InternalCaller<void (*)(ScriptingObjectPtr self, ScriptingObjectPtr vertices)>;
 
 struct CanvasVerticesWorld
 {
     UI::CanvasRenderer* renderer = nullptr;
     ScriptingObjectPtr self = nullptr;
     ScriptingObjectPtr list = nullptr;
-    SetVerticesBody body = nullptr;
+    SetVerticesBody body{nullptr};
     std::vector<UIVertex> source;
     std::vector<UIVertex> target;
 
@@ -79,8 +79,8 @@ struct CanvasVerticesWorld
         GetTransformOf(item)->SetParent(GetTransformOf(root), kLocalPositionStays);
         renderer = dynamic_cast<UI::CanvasRenderer*>(item->FindComponentExact(UI::CanvasRenderer::kClassId));
         self = GetScriptingWrapper(renderer);
-        body = reinterpret_cast<SetVerticesBody>(
-            ScriptApi::LookupInternalCall("MovraEngine.CanvasRenderer::SetVerticesInternal"));
+        if (ScriptApi::LookupInternalCall("MovraEngine.CanvasRenderer::SetVerticesInternal") != nullptr)
+            body = SetVerticesBody::Resolve("MovraEngine.CanvasRenderer::SetVerticesInternal");
         if (renderer == nullptr || self == nullptr || body == nullptr)
         {
             std::fprintf(stderr, "canvas vertices bench: the renderer or its internal call is missing\n");

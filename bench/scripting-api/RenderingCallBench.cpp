@@ -32,7 +32,7 @@ void BenchSetFloat(MovraEngine::Material* self, int32_t id, float value)
 
 void RegisterBenchBodies()
 {
-    ScriptApi::AddInternalCall("MovraEngine.Material::SetFloat", reinterpret_cast<const void*>(&BenchSetFloat));
+    ScriptApi::AddInternalCall("MovraEngine.Material::SetFloat", tressel::InternalCallOf<&BenchSetFloat>());
 }
 
 MovraEngine::Material* BenchMaterial()
@@ -82,8 +82,8 @@ void BM_NativeSetFloatDirect(benchmark::State& state)
     MovraEngine::Material* material = BenchMaterial();
     // The body as the run time's table holds it, called through a pointer the compiler
     // cannot see through, as the slot's is.
-    auto body = reinterpret_cast<void (*)(MovraEngine::Material*, int32_t, float)>(
-        const_cast<void*>(ScriptApi::LookupInternalCall("MovraEngine.Material::SetFloat")));
+    auto body = tressel::InternalCaller<void (*)(MovraEngine::Material*, int32_t, float)>::Resolve(
+        "MovraEngine.Material::SetFloat");
     benchmark::DoNotOptimize(body);
     float value = 0.0f;
     for (auto _ : state)

@@ -39,7 +39,7 @@ float BenchDeltaTime() { return kFrameTime; }
 
 void InstallBenchBodies()
 {
-    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&BenchDeltaTime));
+    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", tressel::InternalCallOf<&BenchDeltaTime>());
 }
 
 struct FollowWorld

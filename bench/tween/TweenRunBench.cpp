@@ -42,7 +42,7 @@ float RunBenchDeltaTime() { return kRunFrameTime; }
 
 void InstallRunBenchBodies()
 {
-    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&RunBenchDeltaTime));
+    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", tressel::InternalCallOf<&RunBenchDeltaTime>());
 }
 
 // The baseline's component: a script behaviour with nothing in it.

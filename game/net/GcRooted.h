@@ -5,11 +5,12 @@
 #include <cstddef>
 #include <new>
 
+#include "base/AddressSanitizer.h"
 #include "platform/tressel/Collector.h"
 
 #include <gc/gc_allocator.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if MOVRA_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #define MOVRA_QNET_LSAN_ROOTS 1
 #endif

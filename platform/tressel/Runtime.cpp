@@ -37,7 +37,7 @@ RuntimeState& GetState()
 struct InternalCalls
 {
     std::mutex lock;
-    std::map<std::string, const void*> table;
+    std::map<std::string, InternalCall> table;
 };
 
 InternalCalls& GetInternalCalls()
@@ -124,19 +124,21 @@ Domain* Initialize(const char* rootDomainName)
 
 bool IsInitialized() { return GetState().initialized; }
 
-void AddInternalCall(const char* name, const void* function)
+void AddInternalCall(const char* name, InternalCall call)
 {
     if (name == nullptr)
         return;
     InternalCalls& calls = GetInternalCalls();
     std::lock_guard<std::mutex> guard(calls.lock);
-    calls.table[name] = function;
+    calls.table[name] = call;
 }
 
-const void* LookupInternalCall(const char* name)
+namespace
+{
+InternalCall FindInternalCall(const char* name)
 {
     if (name == nullptr)
-        return nullptr;
+        return {};
     InternalCalls& calls = GetInternalCalls();
     std::lock_guard<std::mutex> guard(calls.lock);
     auto it = calls.table.find(name);
@@ -144,9 +146,30 @@ const void* LookupInternalCall(const char* name)
         return it->second;
     const char* paren = std::strchr(name, '(');
     if (paren == nullptr)
-        return nullptr;
+        return {};
     it = calls.table.find(std::string(name, paren));
-    return it == calls.table.end() ? nullptr : it->second;
+    return it == calls.table.end() ? InternalCall() : it->second;
+}
+} // namespace
+
+const void* LookupInternalCall(const char* name) { return FindInternalCall(name).function; }
+
+const void* ResolveInternalCall(const char* fullName, const std::type_info& signature)
+{
+    const InternalCall call = FindInternalCall(fullName);
+    if (call.function == nullptr)
+        RaiseException("System", "MissingMethodException", "The internal call %s is not registered",
+                       fullName != nullptr ? fullName : "(null)");
+    if (call.signature == nullptr)
+    {
+        reinterpret_cast<void (*)()>(const_cast<void*>(call.function))();
+        RaiseException("System", "MissingMethodException", "The internal call %s has no native body", fullName);
+    }
+    // Called through another type the body would read its arguments wrongly.
+    if (*call.signature != signature)
+        RaiseException("System", "MissingMethodException",
+                       "The internal call %s is registered with other parameter or result types", fullName);
+    return call.function;
 }
 
 inline Object* Call(const Method* method, Object* object, void** arguments)

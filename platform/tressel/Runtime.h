@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/tressel/Class.h"
+#include "platform/tressel/InternalCall.h"
 #include "platform/tressel/Object.h"
 
 namespace tressel
@@ -21,7 +22,10 @@ bool IsInitialized();
 
 // Internal calls: registered before Initialize, resolved by name afterwards. A name
 // with a parameter list that is not registered as given is cut at the first "(".
-void AddInternalCall(const char* name, const void* function);
+// Entries come from InternalCallOf (InternalCall.h); callers resolve them with their own
+// types through InternalCaller. The lookup gives the entry's function for a caller that only
+// asks whether the name is there.
+void AddInternalCall(const char* name, InternalCall call);
 const void* LookupInternalCall(const char* name);
 
 // Runs the method; a managed exception gives null and lands in *exception.

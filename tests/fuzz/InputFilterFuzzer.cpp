@@ -50,7 +50,7 @@ tressel::ClassDef<FuzzValidator> s_FuzzValidator("Game.dll", "Fuzz", "FuzzValida
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
-        tressel::AddInternalCall("MovraEngine.Behaviour::get_enabled()", reinterpret_cast<const void*>(&AlwaysEnabled));
+        tressel::AddInternalCall("MovraEngine.Behaviour::get_enabled()", tressel::InternalCallOf<&AlwaysEnabled>());
         tressel::Initialize("Fuzz Input Filters");
         return true;
     }();

@@ -43,11 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool started = [] {
         tressel::AddInternalCall("MovraEngine.Debug::Internal_Log(System.Int32,System.String,MovraEngine.Object)",
-                                 reinterpret_cast<const void*>(&QuietLog));
+                                 tressel::InternalCallOf<&QuietLog>());
         tressel::AddInternalCall("MovraEngine.PlayerPrefs::GetString(System.String,System.String)",
-                                 reinterpret_cast<const void*>(&DefaultPreference));
+                                 tressel::InternalCallOf<&DefaultPreference>());
         tressel::AddInternalCall("MovraEngine.PlayerPrefs::TrySetSetString(System.String,System.String)",
-                                 reinterpret_cast<const void*>(&KeepNoPreference));
+                                 tressel::InternalCallOf<&KeepNoPreference>());
         XUI::Localization::SetAssetSource([](const std::string&, std::vector<uint8_t>&, std::string&) { return false; });
         tressel::Initialize("Fuzz Localization");
         return true;

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GLES/FrameRecordGLES.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace gles_api
@@ -17,3 +18,13 @@ inline uint64_t CallCount() { return g_CallCount; }
 }
 
 #define GLES_CALL(expr) (++gles_api::g_CallCount, (expr))
+
+// A source of vertex attributes as the pointer calls take it: the address at that offset in
+// client memory, or, without client memory, the offset itself inside the bound buffer,
+// converted from the integer (an offset added to a null pointer would be undefined).
+inline const void* GLESSourcePointer(const uint8_t* clientMemory, size_t offset)
+{
+    if (clientMemory != nullptr)
+        return clientMemory + offset;
+    return reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
+}

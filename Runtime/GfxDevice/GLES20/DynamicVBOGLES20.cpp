@@ -225,7 +225,7 @@ void DynamicGLES2VBO::ReleaseChunk(uint32_t vertexCount, uint32_t indexCount)
         m_ChannelPointers[c] = nullptr;
         if (m_LastChunkChannelMask & (1u << c))
         {
-            m_ChannelPointers[c] = base + offset;
+            m_ChannelPointers[c] = GLESSourcePointer(base, offset);
             offset += static_cast<size_t>(VertexChannelByteSize(c));
         }
     }

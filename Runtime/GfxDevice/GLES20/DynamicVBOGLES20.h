@@ -78,6 +78,6 @@ private:
     uint32_t m_Stride = 0;
     uint32_t m_VertexCount = 0;
     uint32_t m_IndexCount = 0;
-    const uint8_t* m_ChannelPointers[6] = {};
+    const void* m_ChannelPointers[6] = {};
     GLuint m_QuadIndexBuffer = 0;
 };

@@ -326,7 +326,7 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
         s.present = true;
         s.components = channel.format == kChannelFormatColor ? 4 : channel.dimension;
         s.stride = static_cast<GLsizei>(strides[c]);
-        s.pointer = base + offsets[c];
+        s.pointer = GLESSourcePointer(base, offsets[c]);
     }
     m_Device.GetState().vertexColorPresent =
         bindings.GetSourceForTarget(ShaderChannelBindings::DefaultTarget(kShaderChannelColor)) == kShaderChannelColor &&

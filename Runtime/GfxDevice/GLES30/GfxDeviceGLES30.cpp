@@ -706,7 +706,7 @@ void GfxDeviceGLES30::ImmediateEnd()
         entry.format = format;
         entry.dimension = dimension;
         entry.stride = stride;
-        entry.pointer = base + offset;
+        entry.pointer = GLESSourcePointer(base, offset);
         entry.buffer = name;
         layout.mask |= 1u << location;
     };

@@ -274,7 +274,7 @@ void GLES3VBO::SetupVertexAttributes(AttributeDescriptionGLES30& description,
         const StreamBuffers& s = m_StreamBuffers[info.stream & 3];
         entry.format = info.format;
         entry.dimension = info.format == kChannelFormatColor ? 4 : info.dimension;
-        entry.pointer = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(info.offset));
+        entry.pointer = GLESSourcePointer(nullptr, info.offset);
         entry.stride = static_cast<int>(s.stride);
         const DataBufferGLES30* buffer = s.buffers[s.current];
         entry.buffer = buffer ? buffer->GetName() : 0;
@@ -679,7 +679,7 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
         AttributeDescriptionGLES30::Entry& entry = channels[c];
         entry.format = VertexChannelFormat(c);
         entry.dimension = entry.format == kChannelFormatColor ? 4 : VertexChannelDimension(c);
-        entry.pointer = base + offset;
+        entry.pointer = GLESSourcePointer(base, offset);
         entry.stride = static_cast<int>(m_Stride);
         entry.buffer = name;
         present[c] = true;

@@ -23,7 +23,8 @@ struct AttributeDescriptionGLES30
         int format = 0;
         int dimension = 0;
         int stride = 0;
-        const uint8_t* pointer = nullptr;
+        // An address in client memory, or the offset inside buffer (GLESSourcePointer).
+        const void* pointer = nullptr;
         GLuint buffer = 0;
     };
     Entry entries[kAttributeLocationCountGLES30];

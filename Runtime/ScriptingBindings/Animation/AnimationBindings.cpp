@@ -585,10 +585,10 @@ void GameObject_SampleAnimation(ScriptingObjectPtr self, ScriptingObjectPtr clip
 struct AnimationBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 #define ANIMATION_BODY(klass, name)                                                                                    \
-    {"MovraEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+    {"MovraEngine." #klass "::" #name, tressel::InternalCallOf<&klass##_##name>()}
 const AnimationBodyEntry kAnimationBodies[] = {
     ANIMATION_BODY(AnimationCurve, Init),
     ANIMATION_BODY(AnimationCurve, Cleanup),

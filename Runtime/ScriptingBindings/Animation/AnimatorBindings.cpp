@@ -152,26 +152,26 @@ ScriptingObjectPtr AnimationInfo_ClipInstanceToScriptingObject(int32_t instanceI
 }
 
 const bool s_AnimatorBodiesRegistered = [] {
-    InternalCallBody("MovraEngine.Animator::StringToHash", reinterpret_cast<const void*>(&Animator_StringToHash));
-    InternalCallBody("MovraEngine.Animator::Play", reinterpret_cast<const void*>(&Animator_Play));
-    InternalCallBody("MovraEngine.Animator::Update", reinterpret_cast<const void*>(&Animator_Update));
+    InternalCallBody("MovraEngine.Animator::StringToHash", tressel::InternalCallOf<&Animator_StringToHash>());
+    InternalCallBody("MovraEngine.Animator::Play", tressel::InternalCallOf<&Animator_Play>());
+    InternalCallBody("MovraEngine.Animator::Update", tressel::InternalCallOf<&Animator_Update>());
     InternalCallBody("MovraEngine.Animator::get_runtimeAnimatorController",
-                     reinterpret_cast<const void*>(&Animator_get_runtimeAnimatorController));
+                     tressel::InternalCallOf<&Animator_get_runtimeAnimatorController>());
     InternalCallBody("MovraEngine.Animator::GetCurrentAnimatorStateInfo",
-                     reinterpret_cast<const void*>(&Animator_GetCurrentAnimatorStateInfo));
-    InternalCallBody("MovraEngine.Animator::SetFloatString", reinterpret_cast<const void*>(&Animator_SetFloatString));
-    InternalCallBody("MovraEngine.Animator::GetFloatString", reinterpret_cast<const void*>(&Animator_GetFloatString));
-    InternalCallBody("MovraEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&Animator_SetBoolString));
-    InternalCallBody("MovraEngine.Animator::GetBoolString", reinterpret_cast<const void*>(&Animator_GetBoolString));
+                     tressel::InternalCallOf<&Animator_GetCurrentAnimatorStateInfo>());
+    InternalCallBody("MovraEngine.Animator::SetFloatString", tressel::InternalCallOf<&Animator_SetFloatString>());
+    InternalCallBody("MovraEngine.Animator::GetFloatString", tressel::InternalCallOf<&Animator_GetFloatString>());
+    InternalCallBody("MovraEngine.Animator::SetBoolString", tressel::InternalCallOf<&Animator_SetBoolString>());
+    InternalCallBody("MovraEngine.Animator::GetBoolString", tressel::InternalCallOf<&Animator_GetBoolString>());
     InternalCallBody("MovraEngine.Animator::SetIntegerString",
-                     reinterpret_cast<const void*>(&Animator_SetIntegerString));
+                     tressel::InternalCallOf<&Animator_SetIntegerString>());
     InternalCallBody("MovraEngine.Animator::GetIntegerString",
-                     reinterpret_cast<const void*>(&Animator_GetIntegerString));
-    InternalCallBody("MovraEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&Animator_SetTriggerString));
+                     tressel::InternalCallOf<&Animator_GetIntegerString>());
+    InternalCallBody("MovraEngine.Animator::SetTriggerString", tressel::InternalCallOf<&Animator_SetTriggerString>());
     InternalCallBody("MovraEngine.Animator::ResetTriggerString",
-                     reinterpret_cast<const void*>(&Animator_ResetTriggerString));
+                     tressel::InternalCallOf<&Animator_ResetTriggerString>());
     InternalCallBody("MovraEngine.AnimationInfo::ClipInstanceToScriptingObject",
-                     reinterpret_cast<const void*>(&AnimationInfo_ClipInstanceToScriptingObject));
+                     tressel::InternalCallOf<&AnimationInfo_ClipInstanceToScriptingObject>());
     return true;
 }();
 } // namespace

@@ -223,7 +223,7 @@ int32_t Microphone_GetPosition(ScriptingStringPtr deviceName)
     return static_cast<int32_t>(Microphone::GetPosition(MicrophoneDevice(deviceName)));
 }
 
-#define AUDIO_BODY(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
+#define AUDIO_BODY(name, function) InternalCallBody s_##function(name, tressel::InternalCallOf<&function>())
 AUDIO_BODY("MovraEngine.AudioClip::get_length", AudioClip_get_length);
 AUDIO_BODY("MovraEngine.AudioClip::get_samples", AudioClip_get_samples);
 AUDIO_BODY("MovraEngine.AudioClip::get_channels", AudioClip_get_channels);

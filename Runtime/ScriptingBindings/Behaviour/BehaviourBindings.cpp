@@ -143,7 +143,7 @@ void Debug_Internal_LogException(ScriptingObjectPtr exception, ScriptingObjectPt
 
 namespace
 {
-#define BODY(name, function) InternalCallBody s_##function("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function("MovraEngine." name, tressel::InternalCallOf<&function>())
 BODY("Behaviour::get_enabled", Behaviour_get_enabled);
 BODY("Behaviour::set_enabled", Behaviour_set_enabled);
 BODY("Behaviour::get_isActiveAndEnabled", Behaviour_get_isActiveAndEnabled);

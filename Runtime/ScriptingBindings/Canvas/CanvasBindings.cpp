@@ -230,9 +230,9 @@ namespace
 struct CanvasBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define CANVAS_BODY(klass, name) {"MovraEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+#define CANVAS_BODY(klass, name) {"MovraEngine." #klass "::" #name, tressel::InternalCallOf<&klass##_##name>()}
 const CanvasBodyEntry kCanvasBodies[] = {
     CANVAS_BODY(Canvas, get_renderMode),
     CANVAS_BODY(Canvas, get_isRootCanvas),

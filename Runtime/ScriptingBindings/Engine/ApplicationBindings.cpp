@@ -194,7 +194,7 @@ bool Debug_get_isDebugBuild()
     return build != nullptr && build->isDebugBuild;
 }
 
-#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_Registered = [] {
     BODY("Application::Quit", Quit);
     BODY("Application::CancelQuit", CancelQuit);

@@ -178,7 +178,7 @@ bool SystemInfo_get_supportsVibration() { return SystemInfoImpl::get_supportsVib
 int32_t SystemInfo_get_deviceType() { return 1; }
 int32_t SystemInfo_get_maxTextureSize() { return Caps().maxTextureSize; }
 
-#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_AssetBodiesRegistered = [] {
     BODY("Resources::FindObjectsOfTypeAll", Resources_FindObjectsOfTypeAll);
     BODY("Resources::Load", Resources_Load);

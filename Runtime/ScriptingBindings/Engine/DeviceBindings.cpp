@@ -254,7 +254,7 @@ ScriptingArrayPtr TextAsset_get_bytes(ScriptingObjectPtr self)
     return array;
 }
 
-#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_DeviceBodiesRegistered = [] {
     BODY("TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", Keyboard_Constructor);
     BODY("TouchScreenKeyboard::Destroy", Keyboard_Destroy);

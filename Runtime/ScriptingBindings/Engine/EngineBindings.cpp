@@ -6,7 +6,7 @@
 
 namespace EngineBindings
 {
-void AddBody(const std::string& name, const void* body) { InternalCallBody(name.c_str(), body); }
+void AddBody(const std::string& name, tressel::InternalCall body) { InternalCallBody(name.c_str(), body); }
 } // namespace EngineBindings
 
 void RegisterEngineBindings()

@@ -11,13 +11,14 @@
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Particles/Rand.h"
 #include "Runtime/Scripting/ScriptApi.h"
+#include "platform/tressel/InternalCall.h"
 
 void RegisterEngineBindings();
 
 namespace EngineBindings
 {
 // Supplies the body of one registered name (the name is copied).
-void AddBody(const std::string& name, const void* body);
+void AddBody(const std::string& name, tressel::InternalCall body);
 
 // The typed shortcut properties of Component and GameObject.
 struct ShortcutClass

@@ -37,8 +37,8 @@ void Light_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf* color)
 namespace
 {
 const bool s_LightBodiesRegistered = [] {
-    AddBody("MovraEngine.Light::INTERNAL_get_color", reinterpret_cast<const void*>(&Light_INTERNAL_get_color));
-    AddBody("MovraEngine.Light::INTERNAL_set_color", reinterpret_cast<const void*>(&Light_INTERNAL_set_color));
+    AddBody("MovraEngine.Light::INTERNAL_get_color", tressel::InternalCallOf<&Light_INTERNAL_get_color>());
+    AddBody("MovraEngine.Light::INTERNAL_set_color", tressel::InternalCallOf<&Light_INTERNAL_set_color>());
     return true;
 }();
 } // namespace

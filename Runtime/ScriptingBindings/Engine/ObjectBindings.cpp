@@ -519,14 +519,14 @@ template <int... Index>
 void AddShortcutBodies(std::integer_sequence<int, Index...>)
 {
     (AddBody(FormatString("MovraEngine.Component::get_%s", kShortcutClasses[Index].property),
-             reinterpret_cast<const void*>(&ComponentShortcut<Index>)),
+             tressel::InternalCallOf<&ComponentShortcut<Index>>()),
      ...);
     (AddBody(FormatString("MovraEngine.GameObject::get_%s", kShortcutClasses[Index].property),
-             reinterpret_cast<const void*>(&GameObjectShortcut<Index>)),
+             tressel::InternalCallOf<&GameObjectShortcut<Index>>()),
      ...);
 }
 
-#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_ObjectBodiesRegistered = [] {
     BODY("Object::CompareBaseObjectsInternal", Object_CompareBaseObjectsInternal);
     BODY("Object::Internal_CloneSingle", Object_Internal_CloneSingle);

@@ -17,7 +17,7 @@ ScriptingObjectPtr GameObject_CreatePrimitive(int32_t type)
 namespace
 {
 const bool s_PrimitiveBodiesRegistered = [] {
-    AddBody("MovraEngine.GameObject::CreatePrimitive", reinterpret_cast<const void*>(&GameObject_CreatePrimitive));
+    AddBody("MovraEngine.GameObject::CreatePrimitive", tressel::InternalCallOf<&GameObject_CreatePrimitive>());
     return true;
 }();
 } // namespace

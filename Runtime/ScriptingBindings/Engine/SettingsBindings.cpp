@@ -105,7 +105,7 @@ int32_t get_activeColorSpace()
     return settings ? settings->GetSupportedColorSpace() : 0;
 }
 
-#define BODY(name, function) AddBody("MovraEngine.QualitySettings::" name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine.QualitySettings::" name, tressel::InternalCallOf<&function>())
 const bool s_SettingsBodiesRegistered = [] {
     BODY("get_names", QualitySettings_get_names);
     BODY("GetQualityLevel", QualitySettings_GetQualityLevel);

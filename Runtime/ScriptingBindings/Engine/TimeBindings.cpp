@@ -92,7 +92,7 @@ ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingString
 bool PlayerPrefs_HasKey(ScriptingStringPtr key) { return PlayerPrefs::HasKey(TimeUtf8(key)); }
 void PlayerPrefs_DeleteKey(ScriptingStringPtr key) { PlayerPrefs::DeleteKey(TimeUtf8(key)); }
 
-#define BODY(name, function) AddBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) AddBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_TimeBodiesRegistered = [] {
     BODY("Random::Range", Random_Range);
     BODY("Random::RandomRangeInt", Random_RandomRangeInt);

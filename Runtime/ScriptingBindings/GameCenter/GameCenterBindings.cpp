@@ -626,7 +626,7 @@ bool GcLeaderboard_Loading(ScriptingObjectPtr self)
 
 void GcLeaderboard_Dispose(ScriptingObjectPtr self) { FreeRecord(self); }
 
-#define GC_BODY(name, function) InternalCallBody s_##function("MovraEngine.SocialPlatforms.GameCenter." name, reinterpret_cast<const void*>(&function))
+#define GC_BODY(name, function) InternalCallBody s_##function("MovraEngine.SocialPlatforms.GameCenter." name, tressel::InternalCallOf<&function>())
 GC_BODY("GameCenterPlatform::Internal_Authenticate", GameCenterPlatform_Internal_Authenticate);
 GC_BODY("GameCenterPlatform::Internal_Authenticated", GameCenterPlatform_Internal_Authenticated);
 GC_BODY("GameCenterPlatform::Internal_UserName", GameCenterPlatform_Internal_UserName);

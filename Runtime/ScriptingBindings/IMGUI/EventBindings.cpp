@@ -171,7 +171,7 @@ void MakeMasterEventCurrent()
 }
 
 #define BODY(name, function) \
-    InternalCallBody s_##function("MovraEngine.Event::" name, reinterpret_cast<const void*>(&function))
+    InternalCallBody s_##function("MovraEngine.Event::" name, tressel::InternalCallOf<&function>())
 BODY("Init", Event_Init);
 BODY("Cleanup", Event_Cleanup);
 BODY("InitCopy", Event_InitCopy);

@@ -371,7 +371,7 @@ void CallWindowFunction(GUIWindow& window, bool)
 
 void ReleaseWindowReference(uint32_t reference) { ScriptApi::FreeGCHandle(reference); }
 
-#define BODY(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function(name, tressel::InternalCallOf<&function>())
 BODY("MovraEngine.GUI::INTERNAL_set_backgroundColor", GUI_SetBackgroundColor);
 BODY("MovraEngine.GUI::INTERNAL_set_contentColor", GUI_SetContentColor);
 BODY("MovraEngine.GUI::set_changed", GUI_SetChanged);
@@ -388,13 +388,13 @@ BODY("MovraEngine.GUIUtility::Internal_ExitGUI", GUIUtility_ExitGUI);
 BODY("MovraEngine.GUIUtility::Internal_GetGUIDepth", GUIUtility_GetGUIDepth);
 BODY("MovraEngine.GUIStyleState::Init", GUIStyleState_Init);
 InternalCallBody s_GUIStyleState_Cleanup("MovraEngine.GUIStyleState::Cleanup",
-                                         reinterpret_cast<const void*>(&CleanupRecord<GUIStyleState>));
+                                         tressel::InternalCallOf<&CleanupRecord<GUIStyleState>>());
 BODY("MovraEngine.GUIStyleState::SetBackgroundInternal", GUIStyleState_SetBackground);
 BODY("MovraEngine.GUIStyleState::GetBackgroundInternal", GUIStyleState_GetBackground);
 BODY("MovraEngine.GUIStyleState::INTERNAL_set_textColor", GUIStyleState_SetTextColor);
 BODY("MovraEngine.RectOffset::Init", RectOffset_Init);
 InternalCallBody s_RectOffset_Cleanup("MovraEngine.RectOffset::Cleanup",
-                                      reinterpret_cast<const void*>(&CleanupRecord<RectOffset>));
+                                      tressel::InternalCallOf<&CleanupRecord<RectOffset>>());
 BODY("MovraEngine.RectOffset::get_left", RectOffset_GetLeft);
 BODY("MovraEngine.RectOffset::set_left", RectOffset_SetLeft);
 BODY("MovraEngine.RectOffset::get_right", RectOffset_GetRight);
@@ -408,7 +408,7 @@ BODY("MovraEngine.RectOffset::get_vertical", RectOffset_GetVertical);
 BODY("MovraEngine.RectOffset::INTERNAL_CALL_Remove", RectOffset_Remove);
 BODY("MovraEngine.GUIStyle::Init", GUIStyle_Init);
 InternalCallBody s_GUIStyle_Cleanup("MovraEngine.GUIStyle::Cleanup",
-                                    reinterpret_cast<const void*>(&CleanupRecord<GUIStyle>));
+                                    tressel::InternalCallOf<&CleanupRecord<GUIStyle>>());
 BODY("MovraEngine.GUIStyle::get_name", GUIStyle_GetName);
 BODY("MovraEngine.GUIStyle::set_name", GUIStyle_SetName);
 BODY("MovraEngine.GUIStyle::GetStyleStatePtr", GUIStyle_GetStyleStatePtr);

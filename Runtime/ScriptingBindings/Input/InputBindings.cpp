@@ -247,7 +247,7 @@ void Screen_set_sleepTimeout(int32_t value)
         screen->SetScreenTimeout(value);
 }
 
-#define BODY(name, function) InternalCallBody("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody("MovraEngine." name, tressel::InternalCallOf<&function>())
 const bool s_Registered = [] {
     BODY("Input::mainGyroIndex_Internal", Input_mainGyroIndex_Internal);
     BODY("Input::GetKeyInt", Input_GetKeyInt);

@@ -246,42 +246,36 @@ namespace
 struct Entry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-
-template <class F>
-const void* Body(F* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
 } // namespace
 
 void RegisterMathsBindings()
 {
     using namespace MathsBindings;
     const Entry entries[] = {
-        {"MovraEngine.Vector3::INTERNAL_CALL_Slerp", Body(&Vector3_Slerp)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_AngleAxis", Body(&Quaternion_AngleAxis)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_FromToRotation", Body(&Quaternion_FromToRotation)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_LookRotation", Body(&Quaternion_LookRotation)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_Slerp", Body(&Quaternion_Slerp)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp", Body(&Quaternion_UnclampedSlerp)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_Lerp", Body(&Quaternion_Lerp)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_Inverse", Body(&Quaternion_Inverse)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", Body(&Quaternion_ToEulerRad)},
-        {"MovraEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", Body(&Quaternion_FromEulerRad)},
-        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Inverse", Body(&Matrix4x4_Inverse)},
-        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Transpose", Body(&Matrix4x4_Transpose)},
-        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Invert", Body(&Matrix4x4_Invert)},
-        {"MovraEngine.Matrix4x4::get_isIdentity", Body(&Matrix4x4_get_isIdentity)},
-        {"MovraEngine.Matrix4x4::INTERNAL_CALL_TRS", Body(&Matrix4x4_TRS)},
-        {"MovraEngine.Matrix4x4::Ortho", Body(&Matrix4x4_Ortho)},
-        {"MovraEngine.Matrix4x4::Perspective", Body(&Matrix4x4_Perspective)},
-        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_Contains", Body(&Bounds_Contains)},
-        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", Body(&Bounds_SqrDistance)},
-        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", Body(&Bounds_IntersectRay)},
-        {"MovraEngine.Mathf::GammaToLinearSpace", Body(&Mathf_GammaToLinearSpace)},
-        {"MovraEngine.Mathf::LinearToGammaSpace", Body(&Mathf_LinearToGammaSpace)},
+        {"MovraEngine.Vector3::INTERNAL_CALL_Slerp", tressel::InternalCallOf<&Vector3_Slerp>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_AngleAxis", tressel::InternalCallOf<&Quaternion_AngleAxis>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_FromToRotation", tressel::InternalCallOf<&Quaternion_FromToRotation>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_LookRotation", tressel::InternalCallOf<&Quaternion_LookRotation>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_Slerp", tressel::InternalCallOf<&Quaternion_Slerp>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_UnclampedSlerp", tressel::InternalCallOf<&Quaternion_UnclampedSlerp>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_Lerp", tressel::InternalCallOf<&Quaternion_Lerp>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_Inverse", tressel::InternalCallOf<&Quaternion_Inverse>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_Internal_ToEulerRad", tressel::InternalCallOf<&Quaternion_ToEulerRad>()},
+        {"MovraEngine.Quaternion::INTERNAL_CALL_Internal_FromEulerRad", tressel::InternalCallOf<&Quaternion_FromEulerRad>()},
+        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Inverse", tressel::InternalCallOf<&Matrix4x4_Inverse>()},
+        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Transpose", tressel::InternalCallOf<&Matrix4x4_Transpose>()},
+        {"MovraEngine.Matrix4x4::INTERNAL_CALL_Invert", tressel::InternalCallOf<&Matrix4x4_Invert>()},
+        {"MovraEngine.Matrix4x4::get_isIdentity", tressel::InternalCallOf<&Matrix4x4_get_isIdentity>()},
+        {"MovraEngine.Matrix4x4::INTERNAL_CALL_TRS", tressel::InternalCallOf<&Matrix4x4_TRS>()},
+        {"MovraEngine.Matrix4x4::Ortho", tressel::InternalCallOf<&Matrix4x4_Ortho>()},
+        {"MovraEngine.Matrix4x4::Perspective", tressel::InternalCallOf<&Matrix4x4_Perspective>()},
+        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_Contains", tressel::InternalCallOf<&Bounds_Contains>()},
+        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_SqrDistance", tressel::InternalCallOf<&Bounds_SqrDistance>()},
+        {"MovraEngine.Bounds::INTERNAL_CALL_Internal_IntersectRay", tressel::InternalCallOf<&Bounds_IntersectRay>()},
+        {"MovraEngine.Mathf::GammaToLinearSpace", tressel::InternalCallOf<&Mathf_GammaToLinearSpace>()},
+        {"MovraEngine.Mathf::LinearToGammaSpace", tressel::InternalCallOf<&Mathf_LinearToGammaSpace>()},
     };
     for (const Entry& entry : entries)
     {

@@ -287,7 +287,7 @@ void RaycastHit_CalculateRaycastTexCoord(Vector2f* result, ScriptingObjectPtr co
                                                 point != nullptr ? *point : Vector3f(), triangle, channel);
 }
 
-#define BODY(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function(name, tressel::InternalCallOf<&function>())
 BODY("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast", Physics_Internal_Raycast);
 BODY("MovraEngine.Physics::INTERNAL_CALL_RaycastAll", Physics_RaycastAll);
 BODY("MovraEngine.Collider::get_enabled", Collider_get_enabled);
@@ -404,7 +404,7 @@ struct InstallCollisionMaker
     {
         SetScriptCollisionMaker(&MakeManagedCollision);
         SetScriptControllerHitMaker(&MakeManagedControllerHit);
-        ScriptApi::AddInternalCall("MovraEngine.Rigidbody::IsSleeping", reinterpret_cast<const void*>(&Rigidbody_IsSleeping));
+        ScriptApi::AddInternalCall("MovraEngine.Rigidbody::IsSleeping", tressel::InternalCallOf<&Rigidbody_IsSleeping>());
     }
 } s_InstallCollisionMaker;
 } // namespace

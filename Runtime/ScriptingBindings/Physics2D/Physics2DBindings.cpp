@@ -199,7 +199,7 @@ ScriptingObjectPtr MakeManagedCollision2D(const ContactRecord2D& copy)
     return managed;
 }
 
-#define BODY2D(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
+#define BODY2D(name, function) InternalCallBody s_##function(name, tressel::InternalCallOf<&function>())
 BODY2D("MovraEngine.Physics2D::INTERNAL_CALL_Internal_Raycast", Physics2D_Internal_Raycast);
 BODY2D("MovraEngine.Physics2D::INTERNAL_CALL_RaycastAll", Physics2D_RaycastAll);
 BODY2D("MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc", Physics2D_GetRayIntersectionNonAlloc);

@@ -329,11 +329,11 @@ Matrix4x4f Camera_INTERNAL_CALL_CalculateObliqueMatrix(ScriptingObjectPtr self, 
 
 namespace
 {
-#define CAMERA_BODY(name) {"MovraEngine.Camera::" #name, reinterpret_cast<const void*>(&Camera_##name)}
+#define CAMERA_BODY(name) {"MovraEngine.Camera::" #name, tressel::InternalCallOf<&Camera_##name>()}
 struct BodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 const BodyEntry kCameraBodies[] = {
     CAMERA_BODY(get_fieldOfView), CAMERA_BODY(set_fieldOfView), CAMERA_BODY(get_nearClipPlane),

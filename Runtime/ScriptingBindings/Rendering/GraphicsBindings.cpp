@@ -148,9 +148,9 @@ void RenderSettings_set_skybox(ScriptingObjectPtr material)
 struct GraphicsBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define GRAPHICS_BODY(cls, name) {"MovraEngine." #cls "::" #name, reinterpret_cast<const void*>(&cls##_##name)}
+#define GRAPHICS_BODY(cls, name) {"MovraEngine." #cls "::" #name, tressel::InternalCallOf<&cls##_##name>()}
 const GraphicsBodyEntry kGraphicsBodies[] = {
     GRAPHICS_BODY(Graphics, Internal_BlitMaterial),
     GRAPHICS_BODY(RenderSettings, get_fog),

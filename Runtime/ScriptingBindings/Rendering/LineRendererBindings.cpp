@@ -56,9 +56,9 @@ void LineRenderer_set_useWorldSpace(ScriptingObjectPtr self, bool value) { ThisL
 struct LineBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define LINE_BODY(name) {"MovraEngine.LineRenderer::" #name, reinterpret_cast<const void*>(&LineRenderer_##name)}
+#define LINE_BODY(name) {"MovraEngine.LineRenderer::" #name, tressel::InternalCallOf<&LineRenderer_##name>()}
 const LineBodyEntry kLineBodies[] = {
     LINE_BODY(INTERNAL_CALL_SetWidth),    LINE_BODY(INTERNAL_CALL_SetColors), LINE_BODY(INTERNAL_CALL_SetVertexCount),
     LINE_BODY(INTERNAL_CALL_SetPosition), LINE_BODY(get_useWorldSpace),       LINE_BODY(set_useWorldSpace),

@@ -436,12 +436,12 @@ void Shader_WarmupAllShaders()
 
 namespace
 {
-#define MATERIAL_BODY(name) {"MovraEngine.Material::" #name, reinterpret_cast<const void*>(&Material_##name)}
-#define SHADER_BODY(name) {"MovraEngine.Shader::" #name, reinterpret_cast<const void*>(&Shader_##name)}
+#define MATERIAL_BODY(name) {"MovraEngine.Material::" #name, tressel::InternalCallOf<&Material_##name>()}
+#define SHADER_BODY(name) {"MovraEngine.Shader::" #name, tressel::InternalCallOf<&Shader_##name>()}
 struct MaterialBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 const MaterialBodyEntry kMaterialBodies[] = {
     MATERIAL_BODY(get_shader), MATERIAL_BODY(set_shader), MATERIAL_BODY(INTERNAL_CALL_SetColor),

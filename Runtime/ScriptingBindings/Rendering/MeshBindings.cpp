@@ -580,14 +580,14 @@ void StaticBatchingUtility_InternalCombineIndices(ScriptingArrayPtr subMeshes, S
 
 namespace
 {
-#define MESH_BODY(name) {"MovraEngine.Mesh::" #name, reinterpret_cast<const void*>(&Mesh_##name)}
-#define MESH_FILTER_BODY(name) {"MovraEngine.MeshFilter::" #name, reinterpret_cast<const void*>(&MeshFilter_##name)}
+#define MESH_BODY(name) {"MovraEngine.Mesh::" #name, tressel::InternalCallOf<&Mesh_##name>()}
+#define MESH_FILTER_BODY(name) {"MovraEngine.MeshFilter::" #name, tressel::InternalCallOf<&MeshFilter_##name>()}
 #define STATIC_BATCHING_BODY(name)                                                                                     \
-    {"MovraEngine.StaticBatchingUtility::" #name, reinterpret_cast<const void*>(&StaticBatchingUtility_##name)}
+    {"MovraEngine.StaticBatchingUtility::" #name, tressel::InternalCallOf<&StaticBatchingUtility_##name>()}
 struct MeshBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 const MeshBodyEntry kMeshBodies[] = {
     MESH_BODY(Internal_Create), MESH_BODY(Clear), MESH_BODY(get_isReadable), MESH_BODY(get_canAccess),

@@ -86,12 +86,12 @@ void ParticleSystemRenderer_set_mesh(ScriptingObjectPtr self, ScriptingObjectPtr
 struct ParticleBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 #define PARTICLE_SYSTEM_BODY(name) \
-    {"MovraEngine.ParticleSystem::" #name, reinterpret_cast<const void*>(&ParticleSystem_##name)}
+    {"MovraEngine.ParticleSystem::" #name, tressel::InternalCallOf<&ParticleSystem_##name>()}
 #define PARTICLE_RENDERER_BODY(name) \
-    {"MovraEngine.ParticleSystemRenderer::" #name, reinterpret_cast<const void*>(&ParticleSystemRenderer_##name)}
+    {"MovraEngine.ParticleSystemRenderer::" #name, tressel::InternalCallOf<&ParticleSystemRenderer_##name>()}
 const ParticleBodyEntry kParticleBodies[] = {
     PARTICLE_SYSTEM_BODY(Internal_Play),
     PARTICLE_SYSTEM_BODY(Internal_Stop),

@@ -302,9 +302,9 @@ namespace
 struct RendererBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define RENDERER_BODY(name) {"MovraEngine.Renderer::" #name, reinterpret_cast<const void*>(&Renderer_##name)}
+#define RENDERER_BODY(name) {"MovraEngine.Renderer::" #name, tressel::InternalCallOf<&Renderer_##name>()}
 const RendererBodyEntry kRendererBodies[] = {
     RENDERER_BODY(set_staticBatchRootTransform), RENDERER_BODY(get_staticBatchIndex), RENDERER_BODY(SetSubsetIndex),
     RENDERER_BODY(get_isPartOfStaticBatch), RENDERER_BODY(INTERNAL_get_worldToLocalMatrix),
@@ -319,7 +319,7 @@ const RendererBodyEntry kRendererBodies[] = {
     RENDERER_BODY(get_lightProbeAnchor), RENDERER_BODY(set_lightProbeAnchor), RENDERER_BODY(get_sortingLayerName),
     RENDERER_BODY(set_sortingLayerName), RENDERER_BODY(get_sortingLayerID), RENDERER_BODY(set_sortingLayerID),
     RENDERER_BODY(get_sortingOrder), RENDERER_BODY(set_sortingOrder),
-    {"MovraEngine.LightmapSettings::set_lightmaps", reinterpret_cast<const void*>(&LightmapSettings_set_lightmaps)},
+    {"MovraEngine.LightmapSettings::set_lightmaps", tressel::InternalCallOf<&LightmapSettings_set_lightmaps>()},
 };
 #undef RENDERER_BODY
 static_assert(sizeof(kRendererBodies) / sizeof(kRendererBodies[0]) == 37,

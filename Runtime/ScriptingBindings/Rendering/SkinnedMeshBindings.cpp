@@ -126,10 +126,10 @@ void SkinnedMeshRenderer_SetBlendShapeWeight(ScriptingObjectPtr self, int32_t in
 struct SkinnedBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 #define SKINNED_BODY(name)                                                                                             \
-    {"MovraEngine.SkinnedMeshRenderer::" #name, reinterpret_cast<const void*>(&SkinnedMeshRenderer_##name)}
+    {"MovraEngine.SkinnedMeshRenderer::" #name, tressel::InternalCallOf<&SkinnedMeshRenderer_##name>()}
 const SkinnedBodyEntry kSkinnedBodies[] = {
     SKINNED_BODY(get_bones),           SKINNED_BODY(set_bones),
     SKINNED_BODY(get_quality),         SKINNED_BODY(set_quality),

@@ -118,13 +118,13 @@ void SpriteRenderer_INTERNAL_set_color(ScriptingObjectPtr self, const ColorRGBAf
 struct SpriteBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define SPRITE_BODY(name) {"MovraEngine.Sprite::" #name, reinterpret_cast<const void*>(&Sprite_##name)}
+#define SPRITE_BODY(name) {"MovraEngine.Sprite::" #name, tressel::InternalCallOf<&Sprite_##name>()}
 #define SPRITE_RENDERER_BODY(name) \
-    {"MovraEngine.SpriteRenderer::" #name, reinterpret_cast<const void*>(&SpriteRenderer_##name)}
+    {"MovraEngine.SpriteRenderer::" #name, tressel::InternalCallOf<&SpriteRenderer_##name>()}
 #define DATA_UTILITY_BODY(name) \
-    {"MovraEngine.Sprites.DataUtility::" #name, reinterpret_cast<const void*>(&DataUtility_##name)}
+    {"MovraEngine.Sprites.DataUtility::" #name, tressel::InternalCallOf<&DataUtility_##name>()}
 const SpriteBodyEntry kSpriteBodies[] = {
     SPRITE_BODY(INTERNAL_get_rect),         SPRITE_BODY(get_pixelsPerUnit),
     SPRITE_BODY(get_texture),               SPRITE_BODY(INTERNAL_get_textureRect),

@@ -548,11 +548,11 @@ namespace TextureBindingsUnit
 struct TextureBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 #define TEXTURE_BODY(klass, member)                                                                                    \
     {                                                                                                                  \
-        "MovraEngine." #klass "::" #member, reinterpret_cast<const void*>(&klass##_##member)                           \
+        "MovraEngine." #klass "::" #member, tressel::InternalCallOf<&klass##_##member>()                           \
     }
 const TextureBodyEntry kTextureBodies[] = {
     TEXTURE_BODY(Texture, SetGlobalAnisotropicFilteringLimits), TEXTURE_BODY(Texture, Internal_GetWidth),

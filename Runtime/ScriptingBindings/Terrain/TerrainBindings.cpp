@@ -225,20 +225,20 @@ void TerrainCollider_set_terrainData(ScriptingObjectPtr self, ScriptingObjectPtr
     collider.SetTerrainData(ScriptApi::GetInstanceID(data));
 }
 
-#define BODY(name, function) InternalCallBody s_##function(name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function(name, tressel::InternalCallOf<&function>())
 #define SETTING(name, field, type)                                                                         \
     InternalCallBody s_Get##name("MovraEngine.Terrain::Internal_Get" #name,                                \
-                                 reinterpret_cast<const void*>(&GetSetting<&TerrainRenderHost::field>));   \
+                                 tressel::InternalCallOf<&GetSetting<&TerrainRenderHost::field>>());   \
     InternalCallBody s_Set##name("MovraEngine.Terrain::Internal_Set" #name,                                \
-                                 reinterpret_cast<const void*>(&SetSetting<&TerrainRenderHost::field, type>))
+                                 tressel::InternalCallOf<&SetSetting<&TerrainRenderHost::field, type>>())
 #define FLAG(name, field)                                                                                  \
     InternalCallBody s_Get##name("MovraEngine.Terrain::Internal_Get" #name,                                \
-                                 reinterpret_cast<const void*>(&GetFlag<&TerrainRenderHost::field>));      \
+                                 tressel::InternalCallOf<&GetFlag<&TerrainRenderHost::field>>());      \
     InternalCallBody s_Set##name("MovraEngine.Terrain::Internal_Set" #name,                                \
-                                 reinterpret_cast<const void*>(&SetFlag<&TerrainRenderHost::field>))
+                                 tressel::InternalCallOf<&SetFlag<&TerrainRenderHost::field>>())
 #define GETTER(name, field)                                                                                \
     InternalCallBody s_Get##name("MovraEngine.Terrain::Internal_Get" #name,                                \
-                                 reinterpret_cast<const void*>(&GetSetting<&TerrainRenderHost::field>))
+                                 tressel::InternalCallOf<&GetSetting<&TerrainRenderHost::field>>())
 
 BODY("MovraEngine.Terrain::Construct", Terrain_Construct);
 BODY("MovraEngine.Terrain::Cleanup", Terrain_Cleanup);

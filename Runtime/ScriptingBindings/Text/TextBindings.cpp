@@ -391,14 +391,14 @@ namespace
 struct TextBodyEntry
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
-#define TEXT_BODY(klass, name) {"MovraEngine." #klass "::" #name, reinterpret_cast<const void*>(&klass##_##name)}
+#define TEXT_BODY(klass, name) {"MovraEngine." #klass "::" #name, tressel::InternalCallOf<&klass##_##name>()}
 const TextBodyEntry kTextBodies[] = {
     TEXT_BODY(TextGenerator, Init),
     TEXT_BODY(TextGenerator, Dispose_cpp),
     {"MovraEngine.TextGenerator::INTERNAL_CALL_Populate_Internal_cpp",
-     reinterpret_cast<const void*>(&TextGenerator_Populate_Internal_cpp)},
+     tressel::InternalCallOf<&TextGenerator_Populate_Internal_cpp>()},
     TEXT_BODY(TextGenerator, INTERNAL_get_rectExtents),
     TEXT_BODY(TextGenerator, get_vertexCount),
     TEXT_BODY(TextGenerator, get_characterCount),

@@ -128,7 +128,7 @@ ScriptingObjectPtr AssetBundle_LoadAsync(ScriptingObjectPtr self, ScriptingStrin
 
 void AssetBundle_Unload(ScriptingObjectPtr self, bool unloadAll) { AssetBundleImpl::Unload(&ThisBundle(self), unloadAll); }
 
-#define BODY(name, function) InternalCallBody s_##function("MovraEngine." name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function("MovraEngine." name, tressel::InternalCallOf<&function>())
 BODY("AssetBundleCreateRequest::get_assetBundle", CreateRequest_get_assetBundle);
 BODY("AssetBundleCreateRequest::DisableCompatibilityChecks", CreateRequest_DisableCompatibilityChecks);
 BODY("AssetBundle::CreateFromMemory", AssetBundle_CreateFromMemory);

@@ -133,7 +133,7 @@ ScriptingObjectPtr GetAudioClipInternal(ScriptingObjectPtr self, bool threeD, bo
     return clip != nullptr ? GetScriptingWrapper(clip) : nullptr;
 }
 
-#define BODY(name, function) InternalCallBody s_##function("MovraEngine.WWW::" name, reinterpret_cast<const void*>(&function))
+#define BODY(name, function) InternalCallBody s_##function("MovraEngine.WWW::" name, tressel::InternalCallOf<&function>())
 BODY("InitWWW", InitWWW);
 BODY("DestroyWWW", DestroyWWW);
 BODY("get_isDone", get_isDone);
@@ -149,5 +149,5 @@ void RegisterWWWBindings()
     WWWBindings::LinkAssetBundleBindings();
     // Not one of the table's names: the managed WWW reaches it by this name alone.
     ScriptApi::AddInternalCall("MovraEngine.WWW::GetAudioClipInternal",
-                               reinterpret_cast<const void*>(&WWWBindings::GetAudioClipInternal));
+                               tressel::InternalCallOf<&WWWBindings::GetAudioClipInternal>());
 }

@@ -86,7 +86,7 @@ tressel::Array* Hits2D()
 }
 
 // The game object of a hit: its live rigid body's, else its collider's.
-EngineObject* HitGameObject(EngineObject* collider, EngineObject* (*attachedBody)(EngineObject*))
+EngineObject* HitGameObject(EngineObject* collider, tressel::InternalCaller<EngineObject* (*)(EngineObject*)> attachedBody)
 {
     EngineObject* body = Live(collider) ? attachedBody(collider) : nullptr;
     return s_GameObjectOf.Get()(Live(body) ? body : collider);

@@ -224,7 +224,8 @@ void Event::set_current(Event* value)
     if (chosen == nullptr)
         tressel::RaiseNullReferenceEmpty();
     s_Current = chosen;
-    InternalCall<EVENT_CALL("Internal_SetNativeEvent(System.IntPtr)"), void(void*)>(chosen->nativeEvent);
+    InternalCall<EVENT_CALL("Internal_SetNativeEvent(System.IntPtr)"), void(intptr_t)>(
+        reinterpret_cast<intptr_t>(chosen->nativeEvent));
 }
 
 void Event::Internal_MakeMasterEventCurrent()
@@ -232,7 +233,8 @@ void Event::Internal_MakeMasterEventCurrent()
     if (masterEvent == nullptr)
         masterEvent = New();
     s_Current = masterEvent;
-    InternalCall<EVENT_CALL("Internal_SetNativeEvent(System.IntPtr)"), void(void*)>(masterEvent->nativeEvent);
+    InternalCall<EVENT_CALL("Internal_SetNativeEvent(System.IntPtr)"), void(intptr_t)>(
+        reinterpret_cast<intptr_t>(masterEvent->nativeEvent));
 }
 
 bool Event::PopEvent(Event* outEvent)

@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 
+#include "platform/tressel/InternalCall.h"
+
 namespace MovraEngine
 {
 constexpr const char* kEngineImage = "MovraEngine.dll";
@@ -33,37 +35,32 @@ inline float Clamp01Value(float t)
     return t;
 }
 
-namespace detail
-{
-// The run time's lookup by full name; a name without a function is a build fault and
-// raises MissingMethodException rather than calling through null.
-const void* ResolveInternalCall(const char* fullName);
-} // namespace detail
-
 // One static slot per internal call, filled on first use and shared by every member
-// that calls it. Resolving twice is harmless, so a relaxed atomic is enough.
+// that calls it. Resolving twice is harmless, so a relaxed atomic is enough. A name without
+// a function, or with one of other types, is a build fault and raises
+// MissingMethodException rather than calling through null or the wrong type.
 template <class Function>
 class InternalCallSlot
 {
 public:
+    using Caller = tressel::InternalCaller<Function>;
+
     explicit constexpr InternalCallSlot(const char* fullName) : m_Name(fullName), m_Function(nullptr) {}
 
-    Function Get()
+    Caller Get()
     {
-        Function function = m_Function.load(std::memory_order_relaxed);
+        const void* function = m_Function.load(std::memory_order_relaxed);
         if (__builtin_expect(function == nullptr, 0))
         {
-            // A function pointer from an object pointer: the const goes first, as no cast may
-            // drop it on the way.
-            function = reinterpret_cast<Function>(const_cast<void*>(detail::ResolveInternalCall(m_Name)));
+            function = tressel::ResolveInternalCall(m_Name, Caller::GetSignature());
             m_Function.store(function, std::memory_order_relaxed);
         }
-        return function;
+        return Caller(function);
     }
     const char* GetName() const { return m_Name; }
 
 private:
     const char* m_Name;
-    std::atomic<Function> m_Function;
+    std::atomic<const void*> m_Function;
 };
 } // namespace MovraEngine

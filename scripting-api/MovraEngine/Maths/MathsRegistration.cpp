@@ -34,16 +34,4 @@ void RegisterMovraEngineMaths()
     detail::LinkMathf();
     detail::LinkColours();
 }
-
-namespace detail
-{
-const void* ResolveInternalCall(const char* fullName)
-{
-    const void* function = tressel::LookupInternalCall(fullName);
-    if (function == nullptr)
-        tressel::RaiseException("System", "MissingMethodException", "The internal call %s is not registered",
-                                fullName);
-    return function;
-}
-} // namespace detail
 } // namespace MovraEngine

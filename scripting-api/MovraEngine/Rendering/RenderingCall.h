@@ -37,13 +37,13 @@ struct RenderingCallSlot
 {
     static inline std::atomic<const void*> entry{nullptr};
 
-    static const void* Get()
+    static const void* Get(const std::type_info& signature)
     {
         const void* function = entry.load(std::memory_order_relaxed);
         if (function == nullptr)
         {
             // Two threads racing here store the same entry.
-            function = ResolveScriptingInternalCall(Name.text);
+            function = ResolveScriptingInternalCall(Name.text, signature);
             RenderingCallLookups().fetch_add(1, std::memory_order_relaxed);
             entry.store(function, std::memory_order_relaxed);
         }
@@ -59,9 +59,8 @@ struct RenderingCall<Name, R(A...)>
 {
     static R Call(A... arguments)
     {
-        // The const goes first: no cast may drop it on the way to a function pointer.
-        auto function = reinterpret_cast<R (*)(A...)>(const_cast<void*>(RenderingCallSlot<Name>::Get()));
-        return function(arguments...);
+        using Caller = tressel::InternalCaller<R (*)(A...)>;
+        return Caller(RenderingCallSlot<Name>::Get(Caller::GetSignature()))(arguments...);
     }
 };
 } // namespace detail

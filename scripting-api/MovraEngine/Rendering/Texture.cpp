@@ -274,8 +274,8 @@ void Texture2D::Internal_Create(Texture2D* texture, int32_t width, int32_t heigh
 {
     InternalCall<TEXTURE2D_CALL("Internal_Create(MovraEngine.Texture2D,System.Int32,System.Int32,"
                                 "MovraEngine.TextureFormat,System.Boolean,System.Boolean,System.IntPtr)"),
-                 void(Texture2D*, int32_t, int32_t, int32_t, bool, bool, void*)>(texture, width, height, format,
-                                                                                 mipmap, linear, nativeTexture);
+                 void(Texture2D*, int32_t, int32_t, int32_t, bool, bool, intptr_t)>(
+        texture, width, height, format, mipmap, linear, reinterpret_cast<intptr_t>(nativeTexture));
 }
 int32_t Texture2D::get_mipmapCount()
 {

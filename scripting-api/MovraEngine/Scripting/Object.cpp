@@ -12,12 +12,9 @@ using tressel::String;
 
 namespace detail
 {
-const void* ResolveScriptingInternalCall(const char* fullName)
+const void* ResolveScriptingInternalCall(const char* fullName, const std::type_info& signature)
 {
-    const void* function = tressel::LookupInternalCall(fullName);
-    if (function == nullptr)
-        tressel::RaiseException("System", "MissingMethodException", "The internal call %s is not registered", fullName);
-    return function;
+    return tressel::ResolveInternalCall(fullName, signature);
 }
 
 void LinkEngineObject() {}

@@ -9,6 +9,7 @@
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/InternalCall.h"
 #include "platform/tressel/Object.h"
 #include "platform/tressel/Registration.h"
 
@@ -21,8 +22,9 @@ struct Quaternion;
 
 namespace detail
 {
-// The run time's lookup by full name; a missing function raises MissingMethodException.
-const void* ResolveScriptingInternalCall(const char* fullName);
+// The run time's lookup by full name for a caller of that signature; a missing function or
+// one of other types raises MissingMethodException.
+const void* ResolveScriptingInternalCall(const char* fullName, const std::type_info& signature);
 // Keep the units with the class registrations in the program.
 void LinkScriptingObjects();
 void LinkEngineObject();
@@ -39,29 +41,30 @@ inline constexpr uint16_t kPrivateMethod = 0x1;
 inline constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
 
 // One static slot per internal call, filled on first use and shared by every member that
-// resolves the same name. Resolving twice is harmless, so a relaxed atomic is enough.
+// resolves the same name. Resolving twice is harmless, so a relaxed atomic is enough. The
+// call goes through the registered thunk with the slot's own types (tressel::InternalCaller).
 template <class Function>
 class ScriptingCallSlot
 {
 public:
+    using Caller = tressel::InternalCaller<Function>;
+
     explicit constexpr ScriptingCallSlot(const char* fullName) : m_Name(fullName), m_Function(nullptr) {}
-    Function Get()
+    Caller Get()
     {
-        Function function = m_Function.load(std::memory_order_relaxed);
+        const void* function = m_Function.load(std::memory_order_relaxed);
         if (function == nullptr)
         {
-            // The const goes first: no cast may drop it on the way to a function pointer.
-            function =
-                reinterpret_cast<Function>(const_cast<void*>(detail::ResolveScriptingInternalCall(m_Name)));
+            function = detail::ResolveScriptingInternalCall(m_Name, Caller::GetSignature());
             m_Function.store(function, std::memory_order_relaxed);
         }
-        return function;
+        return Caller(function);
     }
     const char* GetName() const { return m_Name; }
 
 private:
     const char* m_Name;
-    std::atomic<Function> m_Function;
+    std::atomic<const void*> m_Function;
 };
 
 // The slot of an internal call of the given result and argument types.

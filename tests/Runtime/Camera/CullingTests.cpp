@@ -40,8 +40,12 @@ TEST(CullNodeSets, EachSetAnswersAsThePlainTestOfEveryBox)
     std::uniform_real_distribution<float> place(-30.0f, 70.0f), size(0.0f, 6.0f);
     std::vector<AABB> boxes;
     for (int i = 0; i < 203; ++i)
-        boxes.push_back(AABB(Vector3f(place(random) * 0.5f, place(random) * 0.5f, place(random)),
-                             Vector3f(size(random), size(random), size(random))));
+    {
+        // Drawn one by one: the order of a call's arguments differs between compilers.
+        const float sz = size(random), sy = size(random), sx = size(random);
+        const float pz = place(random), py = place(random), px = place(random);
+        boxes.push_back(AABB(Vector3f(px * 0.5f, py * 0.5f, pz), Vector3f(sx, sy, sz)));
+    }
     // Exactly touching planes (reach plus distance is zero), degenerate and not-a-number boxes.
     boxes.push_back(AABB(Vector3f(12, 0, 10), Vector3f(2, 1, 1)));
     boxes.push_back(AABB(Vector3f(0, 0, 52), Vector3f(1, 1, 2)));

@@ -138,7 +138,7 @@ std::vector<UIVertex> Quad(float x, float y, float w, float h, uint8_t gray = 25
     {
         v[static_cast<size_t>(i)].position = Vector3f(xs[i], ys[i], 0);
         v[static_cast<size_t>(i)].color = ColorRGBA32(gray, gray, gray, 255);
-        v[static_cast<size_t>(i)].tangent = Vector4f(1, 0, 0, -1);
+        v[static_cast<size_t>(i)].tangent = Vector4f{1, 0, 0, -1};
         v[static_cast<size_t>(i)].normal = Vector3f(0, 0, -1);
     }
     return v;

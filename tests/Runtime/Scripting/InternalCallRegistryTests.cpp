@@ -93,9 +93,7 @@ TEST_F(InternalCallRegistryTest, SuppliedBodiesAreRegisteredAndStrayOnesReported
     EXPECT_TRUE(InternalCallHasBody("MovraEngine.Transform::get_childCount"));
     EXPECT_FALSE(InternalCallHasBody("MovraEngine.Camera::Render"));
     EXPECT_FALSE(InternalCallHasBody("MovraEngine.Nowhere::Nothing"));
-    typedef int32_t (*ChildCount)();
-    EXPECT_EQ(reinterpret_cast<ChildCount>(ScriptApi::LookupInternalCall("MovraEngine.Transform::get_childCount()"))(),
-              7);
+    EXPECT_EQ(tressel::InternalCaller<int32_t (*)()>::Resolve("MovraEngine.Transform::get_childCount()")(), 7);
     EXPECT_NE(StartupOutput().find("Internal call body 'MovraEngine.Nowhere::Nothing' does not match any registered "
                                    "internal call"),
               std::string::npos);

@@ -148,8 +148,8 @@ ClassDef<WithEnum> s_WithEnum(kTestImage, "Tests", "WithEnum", [](ClassBuilder<W
 
 int32_t ChildCountBody() { return 7; }
 InternalCallBody s_ChildCountBody("MovraEngine.Transform::get_childCount",
-                                  reinterpret_cast<const void*>(&ChildCountBody));
-InternalCallBody s_StrayBody("MovraEngine.Nowhere::Nothing", reinterpret_cast<const void*>(&ChildCountBody));
+                                  tressel::InternalCallOf<&ChildCountBody>());
+InternalCallBody s_StrayBody("MovraEngine.Nowhere::Nothing", tressel::InternalCallOf<&ChildCountBody>());
 
 class ScriptingEnvironment : public ::testing::Environment
 {
@@ -228,10 +228,7 @@ void Scripted::Log(String* message, int32_t mode)
 
 void Scripted::CallInternal(String* name)
 {
-    typedef int32_t (*Body)();
-    const void* body = ScriptApi::LookupInternalCall(StringToUtf8(name).c_str());
-    ScriptApi::CheckNotNull(body);
-    reinterpret_cast<Body>(body)();
+    tressel::InternalCaller<int32_t (*)()>::Resolve(StringToUtf8(name).c_str())();
 }
 
 void Grumpy::Construct() { RaiseException("System", "InvalidOperationException", "not in this mood"); }

@@ -22,8 +22,9 @@ inline const void* Body(const char* name)
 template <class R, class... A>
 R Call(const char* name, A... arguments)
 {
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(Body(name))(arguments...);
+    Body(name);
+    // The types of the arguments given: the body's own, or the resolution raises.
+    return tressel::InternalCaller<R (*)(A...)>::Resolve(name)(arguments...);
 }
 
 // The managed exception a call raised: "<class name>: <message>", or "" when none.

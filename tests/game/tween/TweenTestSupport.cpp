@@ -69,11 +69,11 @@ int32_t ScreenHeightBody() { return Record().screenHeight; }
 
 void InstallTestBodies()
 {
-    ScriptApi::AddInternalCall("MovraEngine.Gizmos::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&DrawLineBody));
-    ScriptApi::AddInternalCall("MovraEngine.Gizmos::INTERNAL_set_color", reinterpret_cast<const void*>(&SetGizmoColourBody));
-    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&DeltaTimeBody));
-    ScriptApi::AddInternalCall("MovraEngine.Screen::get_width", reinterpret_cast<const void*>(&ScreenWidthBody));
-    ScriptApi::AddInternalCall("MovraEngine.Screen::get_height", reinterpret_cast<const void*>(&ScreenHeightBody));
+    ScriptApi::AddInternalCall("MovraEngine.Gizmos::INTERNAL_CALL_DrawLine", tressel::InternalCallOf<&DrawLineBody>());
+    ScriptApi::AddInternalCall("MovraEngine.Gizmos::INTERNAL_set_color", tressel::InternalCallOf<&SetGizmoColourBody>());
+    ScriptApi::AddInternalCall("MovraEngine.Time::get_deltaTime", tressel::InternalCallOf<&DeltaTimeBody>());
+    ScriptApi::AddInternalCall("MovraEngine.Screen::get_width", tressel::InternalCallOf<&ScreenWidthBody>());
+    ScriptApi::AddInternalCall("MovraEngine.Screen::get_height", tressel::InternalCallOf<&ScreenHeightBody>());
 }
 
 std::string ShaderText(const char* file)

@@ -6,6 +6,7 @@
 
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Camera/Rendering/CameraRendering.h"
+#include "base/AddressSanitizer.h"
 #include "base/ThreadId.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -40,7 +41,7 @@
 // object headers out of this unit.
 void RegisterAnimationClasses();
 
-#if defined(__SANITIZE_ADDRESS__)
+#if MOVRA_ADDRESS_SANITIZER
 // The driver's code generator keeps a 24-byte thread-local block that glibc allocates with
 // malloc the first time the main thread compiles a shader. This toolchain's AddressSanitizer
 // takes a heap block starting 16 bytes into a page for an old glibc's TLS layout and records

@@ -34,6 +34,56 @@ void RaiseThroughNativeFrame(bool& released)
 
 const char* Body1() { return "one"; }
 const char* Body2() { return "two"; }
+
+// Two types of one layout, as the managed and the native side each have their own.
+struct ManagedPoint
+{
+    float x, y, z;
+};
+struct NativePoint
+{
+    float x, y, z;
+};
+enum class Mode : int32_t
+{
+    Quiet = 3,
+    Loud = 9,
+};
+struct Tally
+{
+    int32_t value;
+};
+
+// A body of the native side's types: pointers, a reference, an enumeration and structures
+// by value both ways.
+NativePoint Scale(const NativePoint* point, Tally& holder, Mode mode, NativePoint offset)
+{
+    holder.value += static_cast<int32_t>(mode);
+    const float f = static_cast<float>(holder.value);
+    return {point->x * f + offset.x, point->y * f + offset.y, point->z * f + offset.z};
+}
+void Nothing() {}
+bool g_RaiserRan = false;
+void Raiser()
+{
+    g_RaiserRan = true;
+    RaiseException("System", "NotSupportedException", "raised on resolution");
+}
+
+// The message of the managed exception the call raises, empty when it raises none.
+template <class F>
+std::string RaisedMessage(F&& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const ManagedException& e)
+    {
+        return ExceptionClassName(e.GetObject()) + ": " + ExceptionMessage(e.GetObject());
+    }
+    return "";
+}
 } // namespace
 
 TEST_F(InvocationTests, InstanceAndStaticMethodsWithArguments)
@@ -289,26 +339,100 @@ TEST_F(InvocationTests, ActivatorRunsTheDefaultConstructor)
 
 TEST_F(InvocationTests, InternalCallLookupFallsBackToTheCutName)
 {
-    AddInternalCall("MovraEngine.Transform::get_childCount", reinterpret_cast<const void*>(&Body1));
-    AddInternalCall("MovraEngine.Object::get_name", reinterpret_cast<const void*>(&Body2));
+    AddInternalCall("MovraEngine.Transform::get_childCount", InternalCallOf<&Body1>());
+    AddInternalCall("MovraEngine.Object::get_name", InternalCallOf<&Body2>());
+    using Text = InternalCaller<const char* (*)()>;
     struct Case
     {
         const char* name;
-        const void* expected;
+        const char* expected; // null: not registered
     };
     const Case cases[] = {
-        {"MovraEngine.Transform::get_childCount", reinterpret_cast<const void*>(&Body1)},
-        {"MovraEngine.Transform::get_childCount()", reinterpret_cast<const void*>(&Body1)},
-        {"MovraEngine.Object::get_name()(int)", reinterpret_cast<const void*>(&Body2)},
+        {"MovraEngine.Transform::get_childCount", "one"},
+        {"MovraEngine.Transform::get_childCount()", "one"},
+        {"MovraEngine.Object::get_name()(int)", "two"},
         {"MovraEngine.Transform::get_parent()", nullptr},
         {"MovraEngine.Transform::get_parent", nullptr},
         {"", nullptr},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(LookupInternalCall(c.name), c.expected) << c.name;
+    {
+        if (c.expected == nullptr)
+        {
+            EXPECT_EQ(LookupInternalCall(c.name), nullptr) << c.name;
+            EXPECT_EQ(RaisedMessage([&] { Text::Resolve(c.name); }),
+                      std::string("System.MissingMethodException: The internal call ") + c.name + " is not registered");
+            continue;
+        }
+        EXPECT_NE(LookupInternalCall(c.name), nullptr) << c.name;
+        EXPECT_STREQ(Text::Resolve(c.name)(), c.expected) << c.name;
+    }
     // A second registration replaces the body.
-    AddInternalCall("MovraEngine.Object::get_name", reinterpret_cast<const void*>(&Body1));
-    EXPECT_EQ(LookupInternalCall("MovraEngine.Object::get_name()"), reinterpret_cast<const void*>(&Body1));
+    AddInternalCall("MovraEngine.Object::get_name", InternalCallOf<&Body1>());
+    EXPECT_STREQ(Text::Resolve("MovraEngine.Object::get_name()")(), "one");
+}
+
+TEST_F(InvocationTests, InternalCallsReachTheBodyWithTheCallersOwnTypes)
+{
+    AddInternalCall("Tests.Point::Scale", InternalCallOf<&Scale>());
+    // The caller's types: its own structure, a pointer and a reference to it, a plain
+    // integer for the enumeration.
+    using ScaleCall = InternalCaller<ManagedPoint (*)(ManagedPoint*, Tally*, int32_t, ManagedPoint)>;
+    ManagedPoint point{1.0f, 2.0f, 3.0f};
+    Tally holder{1};
+    const ManagedPoint scaled = ScaleCall::Resolve("Tests.Point::Scale")(&point, &holder, 9, ManagedPoint{0.5f, 0, -1});
+    EXPECT_EQ(holder.value, 10);
+    EXPECT_FLOAT_EQ(scaled.x, 10.5f);
+    EXPECT_FLOAT_EQ(scaled.y, 20.0f);
+    EXPECT_FLOAT_EQ(scaled.z, 29.0f);
+    // The caller's enumeration and reference give the same signature.
+    using ModeCall = InternalCaller<NativePoint (*)(NativePoint*, Tally&, Mode, NativePoint)>;
+    NativePoint native{1.0f, 0.0f, 0.0f};
+    EXPECT_FLOAT_EQ(ModeCall::Resolve("Tests.Point::Scale")(&native, holder, Mode::Quiet, NativePoint{}).x, 13.0f);
+    EXPECT_EQ(holder.value, 13);
+}
+
+TEST_F(InvocationTests, InternalCallsOfOtherTypesAndRaisingBodiesRaiseOnResolution)
+{
+    AddInternalCall("Tests.Point::Scale", InternalCallOf<&Scale>());
+    AddInternalCall("Tests.Point::Nothing", InternalCallOf<&Nothing>());
+    AddInternalCall("Tests.Point::Raiser", RaisingInternalCall(&Raiser));
+    const std::string otherTypes = " is registered with other parameter or result types";
+    struct Case
+    {
+        const char* name;
+        std::string (*resolve)(const char* name);
+        std::string raised;
+    };
+    const Case cases[] = {
+        // Another result, another structure size, a missing parameter, one too many.
+        {"Tests.Point::Scale",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<int32_t (*)(void*, void*, int32_t, ManagedPoint)>::Resolve(n); }); },
+         otherTypes},
+        {"Tests.Point::Scale",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<ManagedPoint (*)(void*, void*, int32_t, Tally)>::Resolve(n); }); },
+         otherTypes},
+        {"Tests.Point::Scale",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<ManagedPoint (*)(void*, void*, int32_t)>::Resolve(n); }); },
+         otherTypes},
+        {"Tests.Point::Nothing",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<void (*)(int32_t)>::Resolve(n); }); },
+         otherTypes},
+        {"Tests.Point::Nothing",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<void (*)()>::Resolve(n)(); }); }, ""},
+        // A raising entry raises its own exception for a caller of any types.
+        {"Tests.Point::Raiser",
+         [](const char* n) { return RaisedMessage([&] { InternalCaller<int32_t (*)(float)>::Resolve(n); }); },
+         "System.NotSupportedException: raised on resolution"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string expected = c.raised == otherTypes
+                                         ? std::string("System.MissingMethodException: The internal call ") + c.name + otherTypes
+                                         : c.raised;
+        EXPECT_EQ(c.resolve(c.name), expected) << c.name;
+    }
+    EXPECT_TRUE(g_RaiserRan);
 }
 
 TEST_F(InvocationTests, DelegatesCombineInvokeInOrderAndRemove)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AddressSanitizer.h"
 #include "tests/tools/testserver/ProcessSupport.h"
 
 namespace NetProcess
@@ -288,7 +289,7 @@ TEST(HostileServerFlood, AHundredThousandProtocolsArriveUnderBackPressureInBound
     std::string error;
     ASSERT_TRUE(usage.Start(MOVRA_PLAYER_PATH, {"--help"}, {}, error)) << error;
     ASSERT_TRUE(usage.WaitForExit(Clock::now() + kRunLimit));
-#if defined(__SANITIZE_ADDRESS__)
+#if MOVRA_ADDRESS_SANITIZER
     const long margin = 320L * 1024L;
 #else
     const long margin = 64L * 1024L;

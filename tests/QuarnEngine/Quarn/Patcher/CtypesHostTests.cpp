@@ -1,5 +1,6 @@
 // A Python ctypes host loads the shared library by name and checks the host record layout,
 // the callback slots, the shims and the getters.
+#include "base/AddressSanitizer.h"
 #include "tests/QuarnEngine/Quarn/Patcher/PatcherTestUtil.h"
 
 namespace ctypes_host_tests
@@ -105,9 +106,14 @@ TEST(CtypesHost, RecordSlotsAndShims)
     MakePacks(dir + "/shipped", {{"lua/a.lua", "a"}});
     WriteText(dir + "/host.py", kScript);
     std::string prefix;
-#if defined(__SANITIZE_ADDRESS__)
-    // The sanitized library needs its run time loaded first in the (unsanitized) interpreter.
+#if MOVRA_ADDRESS_SANITIZER
+    // The sanitized library needs its run time loaded first in the (unsanitized) interpreter:
+    // GCC's shared one, or clang's, which clang links into programs only (not libraries).
+#if defined(__clang__)
+    prefix = "LD_PRELOAD=$(clang -print-file-name=libclang_rt.asan-x86_64.so) ASAN_OPTIONS=detect_leaks=0 ";
+#else
     prefix = "LD_PRELOAD=$(gcc -print-file-name=libasan.so) ASAN_OPTIONS=detect_leaks=0 ";
+#endif
 #endif
     std::string cmd = prefix + PATCHER_PYTHON + " " + dir + "/host.py " + PATCHER_SHARED_PATH + " " + dir + " > " +
                       dir + "/out.txt 2>&1";

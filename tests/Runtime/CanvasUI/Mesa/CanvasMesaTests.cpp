@@ -68,7 +68,7 @@ std::vector<UIVertex> Quad(float x, float y, float w, float h, ColorRGBA32 color
         v[i].normal = Vector3f(0, 0, -1);
         v[i].color = color;
         v[i].uv0 = Vector2f(us[i], vs[i]);
-        v[i].tangent = Vector4f(1, 0, 0, -1);
+        v[i].tangent = Vector4f{1, 0, 0, -1};
     }
     return v;
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/UniformBufferSetGLES.h"
@@ -443,6 +446,44 @@ TEST(DynamicGLES3VBO, ChunkPlacementKindsAndLimits)
     EXPECT_FALSE(dynamic.GetChunk(quadMask, 16381 * 4, 0, kDrawQuads, &vertices, &indices));
     EXPECT_FALSE(dynamic.GetChunk(quadMask, 70000, 30, kDrawIndexedTriangles, &vertices, &indices));
     EXPECT_EQ(log.Count("beyond 16-bit indices"), 2);
+}
+
+TEST(DynamicGLES3VBO, AChunkInABufferPointsItsChannelsAtTheirOffsets)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    DynamicGLES3VBO& dynamic = device->GetDynamicGLES3VBO();
+    // Position, colour, uv0, uv1: 32 bytes per vertex, 40 vertices go to a mapped buffer, 10 to
+    // client memory.
+    const uint32_t mask = kShaderChannelMaskVertex | kShaderChannelMaskColor | kShaderChannelMaskTexCoord0 |
+                          kShaderChannelMaskTexCoord1;
+    for (const uint32_t count : {40u, 10u})
+    {
+        void* vertices = nullptr;
+        void* indices = nullptr;
+        ASSERT_TRUE(dynamic.GetChunk(mask, count, 0, kDrawTriangleStrip, &vertices, &indices));
+        const bool inBuffer = dynamic.ChunkVerticesInBuffer();
+        EXPECT_EQ(inBuffer, count == 40u);
+        std::memset(vertices, 0, count * 32);
+        const uintptr_t base = inBuffer ? 0 : reinterpret_cast<uintptr_t>(vertices);
+        dynamic.ReleaseChunk(count, 0);
+        dynamic.DrawChunk(gles3_test::BindingsFor(mask));
+        std::vector<uintptr_t> offsets;
+        for (GLuint location = 0; location < kAttributeLocationCountGLES30; ++location)
+        {
+            if (!(GetEnabledAttributeMaskGLES30() & (1u << location)))
+                continue;
+            void* pointer = nullptr;
+            glGetVertexAttribPointerv(location, GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+            GLint buffer = -1;
+            glGetVertexAttribiv(location, GL_VERTEX_ATTRIB_ARRAY_BUFFER_BINDING, &buffer);
+            EXPECT_EQ(buffer != 0, inBuffer) << location;
+            offsets.push_back(reinterpret_cast<uintptr_t>(pointer) - base);
+        }
+        std::sort(offsets.begin(), offsets.end());
+        EXPECT_EQ(offsets, (std::vector<uintptr_t>{0, 12, 16, 24})) << count << " vertices";
+    }
+    DisableAllVertexAttributes();
 }
 
 TEST(VertexAttributesGLES30, ByteChannelsAreNormalisedExceptAtLocationZero)

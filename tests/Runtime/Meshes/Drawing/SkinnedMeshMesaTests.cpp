@@ -201,7 +201,7 @@ TEST_F(SkinnedMeshGpu, TheFramePassSkinsOnTheGpuAsTheCpuDoes)
     {
         points.push_back(Vector3f(0.3f * float(v % 2), 0.25f * float(v / 2), 0.1f * float(v % 3)));
         normals.push_back(Vector3f(0, 0, 1));
-        tangents.push_back(Vector4f(1, 0, 0, v % 2 ? -1.0f : 1.0f));
+        tangents.push_back(Vector4f{1, 0, 0, v % 2 ? -1.0f : 1.0f});
         skin[size_t(v)].boneIndex[0] = 0;
         skin[size_t(v)].boneIndex[1] = 1;
         skin[size_t(v)].weight[0] = 1.0f - float(v) / float(kCount - 1);

@@ -245,7 +245,7 @@ TEST_F(SkinnedRendererTest, BakeKeepsTheChannelsTheSkinLeavesAlone)
     const Vector2f uv2[3] = {Vector2f(0.5f, 0.25f), Vector2f(0.75f, 0.5f), Vector2f(0.125f, 1)};
     mesh->SetUV(0, uv, 3);
     mesh->SetUV(1, uv2, 3);
-    const Vector4f tangents[3] = {Vector4f(1, 0, 0, 1), Vector4f(1, 0, 0, -1), Vector4f(1, 0, 0, 1)};
+    const Vector4f tangents[3] = {Vector4f{1, 0, 0, 1}, Vector4f{1, 0, 0, -1}, Vector4f{1, 0, 0, 1}};
     mesh->SetTangents(tangents, 3);
     renderer->SetSharedMesh(mesh->GetInstanceID());
     renderer->SetQuality(1);

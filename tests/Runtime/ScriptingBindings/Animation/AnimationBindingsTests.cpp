@@ -162,7 +162,7 @@ TEST_F(AnimationBindingsTest, AScriptMadeClipDrivesABlendShapeThroughTheBinding)
 {
     SkinnedMeshRenderer* renderer = NewBulgingRenderer();
     ScriptingObjectPtr clip = NewManaged("AnimationClip");
-    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip, clip);
+    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip);
     auto* native = ScriptApi::ObjectFromManaged<AnimationClip>(clip);
     ASSERT_NE(native, nullptr);
     m_Made.push_back(native->GetInstanceID());
@@ -211,7 +211,7 @@ TEST_F(AnimationBindingsTest, AScriptMadeClipDrivesABlendShapeThroughTheBinding)
 TEST_F(AnimationBindingsTest, SetCurveRefusesTypesThatAreNotComponentsAndNullThisRaises)
 {
     ScriptingObjectPtr clip = NewManaged("AnimationClip");
-    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip, clip);
+    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip);
     auto* native = ScriptApi::ObjectFromManaged<AnimationClip>(clip);
     m_Made.push_back(native->GetInstanceID());
     ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 0, 0, 0}, {1.0f, 1.0f, 0, 0, 0}});
@@ -240,7 +240,7 @@ TEST_F(AnimationBindingsTest, SetCurveRefusesTypesThatAreNotComponentsAndNullThi
 TEST_F(AnimationBindingsTest, ClipFrameRateContinuityAndDefaultClipThroughTheLookup)
 {
     ScriptingObjectPtr clip = NewManaged("AnimationClip");
-    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip, clip);
+    Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip);
     auto* native = ScriptApi::ObjectFromManaged<AnimationClip>(clip);
     ASSERT_NE(native, nullptr);
     m_Made.push_back(native->GetInstanceID());

@@ -208,8 +208,11 @@ TEST_F(CanvasBindingsTest, AMissingOrWrongClassThisRaisesANullReferenceWithAnEmp
          [&](Obj self) { Call<void>("MovraEngine.RectTransform::INTERNAL_set_pivot", self, &v); }},
     };
     Obj wrongClass = W(material);
-    for (const auto& [name, call] : members)
+    for (const auto& member : members)
     {
+        // A lambda may not capture a structured binding in clang 14.
+        const auto& name = member.first;
+        const auto& call = member.second;
         EXPECT_EQ(Raised([&] { call(nullptr); }), kNullReference) << name;
         EXPECT_EQ(Raised([&] { call(wrongClass); }), kNullReference) << name << " on a material";
     }

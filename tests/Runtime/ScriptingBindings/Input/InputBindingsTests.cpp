@@ -44,9 +44,8 @@ public:
 template <class R, class... A>
 R Call(const char* name, A... arguments)
 {
-    const void* body = ScriptApi::LookupInternalCall(name);
     EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    return reinterpret_cast<R (*)(A...)>(body)(arguments...);
+    return tressel::InternalCaller<R (*)(A...)>::Resolve(name)(arguments...);
 }
 
 template <class F>

@@ -144,7 +144,7 @@ TEST_F(MathsBindingsTest, EveryMathsNameHasItsBodyFoundByTheManagedSignature)
     }
     EXPECT_EQ(ScriptApi::LookupInternalCall("MovraEngine.Quaternion::INTERNAL_CALL_Slerp(MovraEngine.Quaternion&,"
                                             "MovraEngine.Quaternion&,System.Single)"),
-              reinterpret_cast<const void*>(&Quaternion_Slerp));
+              tressel::InternalCallOf<&Quaternion_Slerp>().function);
 }
 
 TEST_F(MathsBindingsTest, AngleAxisAgainstGlm)

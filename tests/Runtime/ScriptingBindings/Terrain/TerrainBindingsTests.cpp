@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -112,11 +114,19 @@ TEST(TerrainBindings, SettingsOfANewRecordAndTheirSetters)
 
 TEST(TerrainBindings, AZeroAddressRaisesInsteadOfBeingUsed)
 {
-    for (const char* name : {TERRAIN("Internal_GetTreeDistance"), TERRAIN("Internal_GetLightmapSize"),
-                             TERRAIN("GetEditorRenderFlags")})
+    // Each getter called with its own result type.
+    const std::pair<const char*, std::function<void()>> getters[] = {
+        {TERRAIN("Internal_GetTreeDistance"),
+         [] { Call<float>(TERRAIN("Internal_GetTreeDistance"), static_cast<void*>(nullptr)); }},
+        {TERRAIN("Internal_GetLightmapSize"),
+         [] { Call<int32_t>(TERRAIN("Internal_GetLightmapSize"), static_cast<void*>(nullptr)); }},
+        {TERRAIN("GetEditorRenderFlags"),
+         [] { Call<int32_t>(TERRAIN("GetEditorRenderFlags"), static_cast<void*>(nullptr)); }},
+    };
+    for (const auto& getter : getters)
     {
-        const std::string raised = Raised([name] { Call<int32_t>(name, static_cast<void*>(nullptr)); });
-        EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << name << ": " << raised;
+        const std::string raised = Raised(getter.second);
+        EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << getter.first << ": " << raised;
     }
     const std::string raised =
         Raised([] { Call<void>(TERRAIN("Internal_SetDetailObjectDensity"), static_cast<void*>(nullptr), 0.5f); });

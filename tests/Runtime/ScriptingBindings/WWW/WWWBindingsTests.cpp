@@ -60,7 +60,7 @@ template <class R, class... A>
 R Call(const char* name, A... arguments)
 {
     EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    return reinterpret_cast<R (*)(A...)>(ScriptApi::LookupInternalCall(name))(arguments...);
+    return tressel::InternalCaller<R (*)(A...)>::Resolve(name)(arguments...);
 }
 
 template <class F>

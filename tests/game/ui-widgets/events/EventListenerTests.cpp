@@ -288,7 +288,7 @@ void RecordDebugLine(const MovraEngine::Vector3* from, const MovraEngine::Vector
 // The outline of a box: four red lines around its x and y extent, at its centre's depth.
 TEST_F(EventListenerTest, DrawBoundsOutlinesTheBoxInRedAtItsCentresDepth)
 {
-    ScriptApi::AddInternalCall("MovraEngine.Debug::INTERNAL_CALL_DrawLine", reinterpret_cast<const void*>(&RecordDebugLine));
+    ScriptApi::AddInternalCall("MovraEngine.Debug::INTERNAL_CALL_DrawLine", tressel::InternalCallOf<&RecordDebugLine>());
     g_DebugLines.clear();
     XUI::UIDebug::DrawBounds(MovraEngine::Bounds(MovraEngine::Vector3(1, 2, 3), MovraEngine::Vector3(4, 6, 8)));
     ASSERT_EQ(g_DebugLines.size(), 4u);

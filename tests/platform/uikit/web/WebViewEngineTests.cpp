@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <source_location>
 #include <string>
 #include <vector>
 
@@ -62,8 +61,9 @@ struct Recorder : UIWebViewDelegate
 // layer while a view loads, and otherwise sleeps until the engine reports something. A wait
 // that never ends fails the test at its caller's line with the views' state, after two minutes
 // (far past what a loaded machine needs), instead of holding the suite until its time-out.
+// The caller's file and line come as default arguments (clang 14 has no source_location).
 bool PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>& views,
-               const std::source_location where = std::source_location::current())
+               const char* whereFile = __builtin_FILE(), int whereLine = __builtin_LINE())
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done())
@@ -79,7 +79,7 @@ bool PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>&
                          (picture ? ", picture " + std::to_string(width) + " x " + std::to_string(height)
                                   : ", no picture");
             }
-            ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            ADD_FAILURE_AT(whereFile, whereLine)
                 << "the wait did not end within two minutes; the views:" << state;
             return false;
         }
@@ -125,18 +125,18 @@ protected:
     }
 
     void Load(UIWebView& target, const std::string& path, const Recorder& watch,
-              const std::source_location where = std::source_location::current())
+              const char* whereFile = __builtin_FILE(), int whereLine = __builtin_LINE())
     {
         const int before = watch.finished + watch.failed;
         NSURLRequest request;
         request.url = server.Url(path);
         target.loadRequest(request);
-        PumpUntil([&] { return watch.finished + watch.failed > before; }, {&target}, where);
+        PumpUntil([&] { return watch.finished + watch.failed > before; }, {&target}, whereFile, whereLine);
     }
 
     // Waits for a picture of the page with at least `dark` dark pixels.
     std::vector<uint8_t> WaitForPicture(UIWebView& target, int dark, int& width, int& height,
-                                        const std::source_location where = std::source_location::current())
+                                        const char* whereFile = __builtin_FILE(), int whereLine = __builtin_LINE())
     {
         std::vector<uint8_t> picture;
         PumpUntil(
@@ -147,7 +147,7 @@ protected:
                 picture = *now;
                 return true;
             },
-            {&target}, where);
+            {&target}, whereFile, whereLine);
         return picture;
     }
 

@@ -74,15 +74,12 @@ public:
     {
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::RegisterMovraEngineAssets();
-        auto install = [](const char* name, auto* body) {
-            tressel::AddInternalCall(name, reinterpret_cast<const void*>(body));
-        };
-        install("MovraEngine.AssetBundle::Load", &BundleLoad);
-        install("MovraEngine.Resources::Load", &ResourcesLoad);
-        install("MovraEngine.AssetBundle::Internal_CreateFromFile", &CreateFromFile);
-        install("MovraEngine.LayerMask::NameToLayer", &NameToLayer);
-        install("MovraEngine.SystemInfo::get_graphicsShaderLevel", &ShaderLevel);
-        install("MovraEngine.Coroutine::ReleaseCoroutine", &ReleaseCoroutine);
+        tressel::AddInternalCall("MovraEngine.AssetBundle::Load", tressel::InternalCallOf<&BundleLoad>());
+        tressel::AddInternalCall("MovraEngine.Resources::Load", tressel::InternalCallOf<&ResourcesLoad>());
+        tressel::AddInternalCall("MovraEngine.AssetBundle::Internal_CreateFromFile", tressel::InternalCallOf<&CreateFromFile>());
+        tressel::AddInternalCall("MovraEngine.LayerMask::NameToLayer", tressel::InternalCallOf<&NameToLayer>());
+        tressel::AddInternalCall("MovraEngine.SystemInfo::get_graphicsShaderLevel", tressel::InternalCallOf<&ShaderLevel>());
+        tressel::AddInternalCall("MovraEngine.Coroutine::ReleaseCoroutine", tressel::InternalCallOf<&ReleaseCoroutine>());
         tressel::Initialize("Assets Tests");
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll"), nullptr);
     }

@@ -130,7 +130,7 @@ void SetVerticesInternalArray(CanvasRenderer*, tressel::ArrayOf<UIVertex>*, int3
     Fakes().vertexCounts.push_back(size);
 }
 
-#define FAKE(name, body) {"MovraEngine." name, reinterpret_cast<const void*>(&body)}
+#define FAKE(name, body) {"MovraEngine." name, tressel::InternalCallOf<&body>()}
 const bool s_Installed = [] {
     MovraEngine::RegisterMovraEngineCanvas();
     EngineApiTests::InstallBodiesBeforeStart({

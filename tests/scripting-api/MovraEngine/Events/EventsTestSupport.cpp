@@ -43,8 +43,8 @@ public:
         MovraEngine::RegisterMovraEngineScripting();
         MovraEngine::Events::RegisterMovraEngineEvents();
         RegisterAllInternalCalls();
-        tressel::AddInternalCall("MovraEngine.Object::CompareBaseObjectsInternal", reinterpret_cast<const void*>(&Compare));
-        tressel::AddInternalCall("MovraEngine.Debug::Internal_Log", reinterpret_cast<const void*>(&InternalLog));
+        tressel::AddInternalCall("MovraEngine.Object::CompareBaseObjectsInternal", tressel::InternalCallOf<&Compare>());
+        tressel::AddInternalCall("MovraEngine.Debug::Internal_Log", tressel::InternalCallOf<&InternalLog>());
         tressel::Initialize("Events Tests");
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll"), nullptr);
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "EventsTests.dll"), nullptr);

@@ -118,7 +118,11 @@ void SendMessage(EngineObject* target, tressel::String* name, tressel::Object*, 
     TheWorld().messages.push_back(TheWorld().names[target] + "." + tressel::StringToUtf8(name));
 }
 
-void Install(const char* name, auto* body) { tressel::AddInternalCall(name, reinterpret_cast<const void*>(body)); }
+template <auto Body>
+void Install(const char* name)
+{
+    tressel::AddInternalCall(name, tressel::InternalCallOf<Body>());
+}
 
 class MouseEvents : public ::testing::Test
 {
@@ -127,27 +131,27 @@ protected:
     {
         TheWorld() = World{};
         SendMouseEvents::ResetState();
-        Install("MovraEngine.Input::INTERNAL_get_mousePosition", &MousePosition);
-        Install("MovraEngine.Input::GetMouseButton", &MouseButton);
-        Install("MovraEngine.Input::GetMouseButtonDown", &MouseButtonDown);
-        Install("MovraEngine.Camera::get_allCamerasCount", &CameraCount);
-        Install("MovraEngine.Camera::GetAllCameras", &AllCameras);
-        Install("MovraEngine.Camera::get_targetTexture", &TargetTexture);
-        Install("MovraEngine.Camera::INTERNAL_get_pixelRect", &PixelRect);
-        Install("MovraEngine.Camera::get_eventMask", &EventMask);
-        Install("MovraEngine.Camera::get_cullingMask", &CullingMask);
-        Install("MovraEngine.Camera::get_clearFlags", &ClearFlags);
-        Install("MovraEngine.Camera::get_farClipPlane", &FarClip);
-        Install("MovraEngine.Camera::get_nearClipPlane", &NearClip);
-        Install("MovraEngine.Camera::INTERNAL_CALL_ScreenPointToRay", &ScreenPointToRay);
-        Install("MovraEngine.Component::InternalGetGameObject", &GameObjectOf);
-        Install("MovraEngine.Component::GetComponent", &GetComponent);
-        Install("MovraEngine.GUILayer::INTERNAL_CALL_HitTest", &HitTest);
-        Install("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast", &Raycast);
-        Install("MovraEngine.Collider::get_attachedRigidbody", &NoBody);
-        Install("MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc", &RayIntersection2D);
-        Install("MovraEngine.Collider2D::get_attachedRigidbody", &NoBody);
-        Install("MovraEngine.GameObject::SendMessage", &SendMessage);
+        Install<&MousePosition>("MovraEngine.Input::INTERNAL_get_mousePosition");
+        Install<&MouseButton>("MovraEngine.Input::GetMouseButton");
+        Install<&MouseButtonDown>("MovraEngine.Input::GetMouseButtonDown");
+        Install<&CameraCount>("MovraEngine.Camera::get_allCamerasCount");
+        Install<&AllCameras>("MovraEngine.Camera::GetAllCameras");
+        Install<&TargetTexture>("MovraEngine.Camera::get_targetTexture");
+        Install<&PixelRect>("MovraEngine.Camera::INTERNAL_get_pixelRect");
+        Install<&EventMask>("MovraEngine.Camera::get_eventMask");
+        Install<&CullingMask>("MovraEngine.Camera::get_cullingMask");
+        Install<&ClearFlags>("MovraEngine.Camera::get_clearFlags");
+        Install<&FarClip>("MovraEngine.Camera::get_farClipPlane");
+        Install<&NearClip>("MovraEngine.Camera::get_nearClipPlane");
+        Install<&ScreenPointToRay>("MovraEngine.Camera::INTERNAL_CALL_ScreenPointToRay");
+        Install<&GameObjectOf>("MovraEngine.Component::InternalGetGameObject");
+        Install<&GetComponent>("MovraEngine.Component::GetComponent");
+        Install<&HitTest>("MovraEngine.GUILayer::INTERNAL_CALL_HitTest");
+        Install<&Raycast>("MovraEngine.Physics::INTERNAL_CALL_Internal_Raycast");
+        Install<&NoBody>("MovraEngine.Collider::get_attachedRigidbody");
+        Install<&RayIntersection2D>("MovraEngine.Physics2D::INTERNAL_CALL_GetRayIntersectionNonAlloc");
+        Install<&NoBody>("MovraEngine.Collider2D::get_attachedRigidbody");
+        Install<&SendMessage>("MovraEngine.GameObject::SendMessage");
         camera = AddCamera();
         a = AddObject("A");
         b = AddObject("B");

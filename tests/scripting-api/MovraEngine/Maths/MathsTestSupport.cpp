@@ -23,7 +23,7 @@ public:
         RegisterMathsBindings();
         RegisterAllInternalCalls();
         // Time's body belongs to another family; the tests answer for it.
-        tressel::AddInternalCall("MovraEngine.Time::get_deltaTime", reinterpret_cast<const void*>(&FakeDeltaTime));
+        tressel::AddInternalCall("MovraEngine.Time::get_deltaTime", tressel::InternalCallOf<&FakeDeltaTime>());
         tressel::Initialize("Maths Tests");
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll"), nullptr);
     }

@@ -180,12 +180,12 @@ void TextureReadPixels(MovraEngine::Texture2D* self, MovraEngine::Rect* source, 
                   std::to_string(y) + " " + Flag(mips));
 }
 void TextureCreate(MovraEngine::Texture2D* self, int32_t width, int32_t height, int32_t format, bool mipmap,
-                   bool linear, void* native)
+                   bool linear, intptr_t native)
 {
     self->m_CachedPtr = &g_NativeStandIn;
     RecordDefault("Internal_Create " + std::to_string(width) + " " + std::to_string(height) + " " +
                   std::to_string(format) + " " + Flag(mipmap) + " " + Flag(linear) + " " +
-                  (native == nullptr ? "null" : "handle"));
+                  (native == 0 ? "null" : "handle"));
 }
 void MeshClear(Mesh* self, bool keepLayout)
 {
@@ -331,7 +331,7 @@ void CombineIndices(ArrayOf<MeshSubsetCombineUtility::SubMeshInstance>* subsets,
     batch.subsets.assign(subsets->Items(), subsets->Items() + subsets->length);
 }
 
-#define FAKE(name, body) {"MovraEngine." name, reinterpret_cast<const void*>(&body)}
+#define FAKE(name, body) {"MovraEngine." name, tressel::InternalCallOf<&body>()}
 const bool s_Installed = [] {
     EngineApiTests::InstallBodiesBeforeStart({
         FAKE("Object::CompareBaseObjectsInternal", CompareObjects),

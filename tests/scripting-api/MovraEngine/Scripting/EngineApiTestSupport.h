@@ -21,7 +21,7 @@ constexpr const char* kGameImage = "GameTests.dll";
 struct InstalledBody
 {
     const char* name;
-    const void* body;
+    tressel::InternalCall body;
 };
 void InstallBodiesBeforeStart(const std::vector<InstalledBody>& bodies);
 

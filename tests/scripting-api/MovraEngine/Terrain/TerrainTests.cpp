@@ -93,17 +93,17 @@ SETTING(MaterialTemplate, MovraEngine::Material*)
 #undef SETTING
 
 #define BODIES(name)                                                                                          \
-    {"MovraEngine.Terrain::Internal_Set" #name, reinterpret_cast<const void*>(&name##Fake::Set)},             \
-        {"MovraEngine.Terrain::Internal_Get" #name, reinterpret_cast<const void*>(&name##Fake::Get)}
+    {"MovraEngine.Terrain::Internal_Set" #name, tressel::InternalCallOf<&name##Fake::Set>()},             \
+        {"MovraEngine.Terrain::Internal_Get" #name, tressel::InternalCallOf<&name##Fake::Get>()}
 const bool s_Installed = [] {
     EngineApiTests::InstallBodiesBeforeStart({
-        {"MovraEngine.Object::CompareBaseObjectsInternal", reinterpret_cast<const void*>(&Alive)},
-        {"MovraEngine.MovraBehaviour::.ctor", reinterpret_cast<const void*>(&Nothing)},
-        {"MovraEngine.Terrain::MakeSureObjectIsAlive", reinterpret_cast<const void*>(&Nothing)},
-        {"MovraEngine.Terrain::Construct", reinterpret_cast<const void*>(&Construct)},
-        {"MovraEngine.Terrain::Cleanup", reinterpret_cast<const void*>(&Cleanup)},
-        {"MovraEngine.Terrain::Internal_OnDisable", reinterpret_cast<const void*>(&NothingHost)},
-        {"MovraEngine.Terrain::Internal_SetNeighbors", reinterpret_cast<const void*>(&SetNeighbors)},
+        {"MovraEngine.Object::CompareBaseObjectsInternal", tressel::InternalCallOf<&Alive>()},
+        {"MovraEngine.MovraBehaviour::.ctor", tressel::InternalCallOf<&Nothing>()},
+        {"MovraEngine.Terrain::MakeSureObjectIsAlive", tressel::InternalCallOf<&Nothing>()},
+        {"MovraEngine.Terrain::Construct", tressel::InternalCallOf<&Construct>()},
+        {"MovraEngine.Terrain::Cleanup", tressel::InternalCallOf<&Cleanup>()},
+        {"MovraEngine.Terrain::Internal_OnDisable", tressel::InternalCallOf<&NothingHost>()},
+        {"MovraEngine.Terrain::Internal_SetNeighbors", tressel::InternalCallOf<&SetNeighbors>()},
         BODIES(TerrainData), BODIES(TreeDistance), BODIES(TreeBillboardDistance), BODIES(TreeCrossFadeLength),
         BODIES(TreeMaximumFullLODCount), BODIES(DetailObjectDistance), BODIES(DetailObjectDensity),
         BODIES(HeightmapPixelError), BODIES(BasemapDistance), BODIES(HeightmapMaximumLOD), BODIES(CastShadows),

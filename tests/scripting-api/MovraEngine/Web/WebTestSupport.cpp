@@ -33,7 +33,8 @@ namespace WebTestSupport
 {
 namespace
 {
-void (*g_RealDestroy)(MovraEngine::WWW*, bool) = nullptr;
+using DestroyCall = tressel::InternalCaller<void (*)(MovraEngine::WWW*, bool)>;
+DestroyCall g_RealDestroy(nullptr);
 
 void CountingDestroy(MovraEngine::WWW* self, bool cancel)
 {
@@ -66,11 +67,9 @@ public:
         ASSERT_TRUE(InitScriptingRuntime(".", ".", 1, argv));
         ASSERT_NE(tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll"), nullptr);
         // The release and the log are watched; the release still frees the request.
-        g_RealDestroy = reinterpret_cast<void (*)(MovraEngine::WWW*, bool)>(
-            tressel::LookupInternalCall("MovraEngine.WWW::DestroyWWW"));
-        ASSERT_NE(g_RealDestroy, nullptr);
-        tressel::AddInternalCall("MovraEngine.WWW::DestroyWWW", reinterpret_cast<const void*>(&CountingDestroy));
-        tressel::AddInternalCall("MovraEngine.Debug::Internal_Log", reinterpret_cast<const void*>(&InternalLog));
+        g_RealDestroy = DestroyCall::Resolve("MovraEngine.WWW::DestroyWWW");
+        tressel::AddInternalCall("MovraEngine.WWW::DestroyWWW", tressel::InternalCallOf<&CountingDestroy>());
+        tressel::AddInternalCall("MovraEngine.Debug::Internal_Log", tressel::InternalCallOf<&InternalLog>());
     }
 };
 [[maybe_unused]] ::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new WebEnvironment);

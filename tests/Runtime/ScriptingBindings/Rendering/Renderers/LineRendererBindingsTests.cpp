@@ -21,10 +21,8 @@ namespace
 template <class R, class... A>
 R CallLine(const char* name, A... arguments)
 {
-    const void* body = ScriptApi::LookupInternalCall(name);
     EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(body)(arguments...);
+    return tressel::InternalCaller<R (*)(A...)>::Resolve(name)(arguments...);
 }
 
 std::string LineRaised(void (*call)(ScriptingObjectPtr), ScriptingObjectPtr self)

@@ -22,10 +22,8 @@ namespace
 template <class R, class... A>
 R CallSkinned(const char* name, A... arguments)
 {
-    const void* body = ScriptApi::LookupInternalCall(name);
     EXPECT_TRUE(InternalCallHasBody(name)) << name;
-    typedef R (*Function)(A...);
-    return reinterpret_cast<Function>(body)(arguments...);
+    return tressel::InternalCaller<R (*)(A...)>::Resolve(name)(arguments...);
 }
 
 template <class F>
