@@ -4,8 +4,8 @@
 #           serialized_file, web_stream, navmesh_tile or glsl_fog.
 # scripts/fuzz.sh --build only builds every target. scripts/fuzz.sh --check compiles every file
 # of the tree's libraries, tools and fuzz targets with clang, parsing and checking without
-# generating code (scripts/compile-check.sh), into build-fuzz-check/: CI does, so the clang
-# build cannot break; the GCC builds link the same fuzz targets as their corpus replays.
+# generating code (scripts/compile-check.sh), into build-fuzz-check/ (CI's sanitizer build
+# compiles the same files with clang); the other builds link the fuzz targets as corpus replays.
 # Builds build-fuzz/ with clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer),
 # starts from the stored corpus tests/fuzz/corpus/TARGET/ and keeps new inputs in
 # build-fuzz/fuzz-corpus/TARGET/. Crashes land in build-fuzz/fuzz-findings/TARGET/; the run
