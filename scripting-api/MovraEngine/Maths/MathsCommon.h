@@ -35,6 +35,14 @@ inline float Clamp01Value(float t)
     return t;
 }
 
+namespace detail
+{
+// The run time's lookup by full name and signature. Defined beside the maths registration, so
+// that every member calling the engine links the value classes (vectors, colours...) whose
+// registration its calls' types need, in a static build too.
+const void* ResolveInternalCall(const char* fullName, const std::type_info& signature);
+} // namespace detail
+
 // One static slot per internal call, filled on first use and shared by every member
 // that calls it. Resolving twice is harmless, so a relaxed atomic is enough. A name without
 // a function, or with one of other types, is a build fault and raises
@@ -52,7 +60,7 @@ public:
         const void* function = m_Function.load(std::memory_order_relaxed);
         if (__builtin_expect(function == nullptr, 0))
         {
-            function = tressel::ResolveInternalCall(m_Name, Caller::GetSignature());
+            function = detail::ResolveInternalCall(m_Name, Caller::GetSignature());
             m_Function.store(function, std::memory_order_relaxed);
         }
         return Caller(function);

@@ -34,4 +34,12 @@ void RegisterMovraEngineMaths()
     detail::LinkMathf();
     detail::LinkColours();
 }
+
+namespace detail
+{
+const void* ResolveInternalCall(const char* fullName, const std::type_info& signature)
+{
+    return tressel::ResolveInternalCall(fullName, signature);
+}
+} // namespace detail
 } // namespace MovraEngine
