@@ -12,6 +12,7 @@
 
 #include "Classes/GameShutdown.h"
 #include "Runtime/Input/InputModule.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Input/TouchInput.h"
 #include "game/app/services/MainThreadDispatcher.h"
 #include "platform/uikit/UIDevice.h"
@@ -339,4 +340,29 @@ TEST_F(ShellGlueOnDemoData, ThePlayersExitReleasesAWorkerWaitingOnTheMainThreadD
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "worker released");
+}
+
+TEST(ShellGlue, AnOrientationIsEnabledWhenAnyOfTheAskedBitsIsEnabledInTheScreenManager)
+{
+    const bool had = GetScreenManagerPtr() != nullptr;
+    if (!had)
+        CreateScreenManager();
+    ScreenManager& screen = *GetScreenManagerPtr();
+    const int saved = screen.GetEnabledOrientations();
+    for (int bit : {1, 2, 4, 8})
+        screen.SetAllowedOrientation(bit, bit == 2 || bit == 8);
+    const struct
+    {
+        int bits;
+        bool enabled;
+    } cases[] = {{1, false}, {2, true}, {4, false}, {8, true}, {1 | 4, false}, {1 | 8, true}, {15, true}, {0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MovraIsOrientationEnabled(c.bits), c.enabled) << c.bits;
+    for (int bit : {1, 2, 4, 8})
+        screen.SetAllowedOrientation(bit, (saved & bit) != 0);
+    if (!had)
+    {
+        CleanupScreenManager();
+        EXPECT_FALSE(MovraIsOrientationEnabled(15)) << "without a screen manager";
+    }
 }
