@@ -14,6 +14,7 @@
 #include "platform/media/MoviePlayerController.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/NSBundle.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/PropertyList.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
@@ -196,6 +197,7 @@ MoviePlayerContext::~MoviePlayerContext()
 {
     if (m_MovieHolderView)
         finish();
+    NSNotificationCenter::defaultCenter().removeObserver(this);
 }
 
 void MoviePlayerContext::actuallyStartTheMovie(const std::string& location)
@@ -216,6 +218,8 @@ void MoviePlayerContext::actuallyStartTheMovie(const std::string& location)
     m_MoviePlayer->prepareToPlay();
     m_MoviePlayer->setControlStyle(m_MovieControlMode);
     m_MoviePlayer->setScalingMode(m_ScalingMode);
+    NSNotificationCenter::defaultCenter().addObserver(this, media::kAudioSessionRouteChangeNotification,
+                                                      [this](const std::string&, void*) { audioRouteChanged(); });
     if (m_MoviePlayer->IsFinished())
     {
         LogString("movie: cannot play " + MovieFileName(location) + ": " + m_MoviePlayer->Error());
@@ -306,6 +310,7 @@ void MoviePlayerContext::finish()
         m_MoviePlayer->pause();
         m_MoviePlayer->stop();
         StopSound();
+        NSNotificationCenter::defaultCenter().removeObserver(this, media::kAudioSessionRouteChangeNotification);
     }
     if (m_MovieHolderView)
     {

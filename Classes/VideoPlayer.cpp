@@ -9,10 +9,14 @@
 
 #include "platform/media/MovieDecoder.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace
 {
+// Set by the first audio route change any video player saw; never cleared.
+bool g_AudioRouteChanged = false;
+
 bool IsFileURL(const std::string& url)
 {
     return url.find("://") == std::string::npos || url.compare(0, 7, "file://") == 0;
@@ -88,6 +92,10 @@ void VideoPlayer::prepareAsset(const std::string& url, bool playable, const std:
         fflush(stdout);
         return;
     }
+    // Playback goes on after a route change (headphones pulled): the next picture restarts a
+    // player the change stopped.
+    NSNotificationCenter::defaultCenter().addObserver(this, media::kAudioSessionRouteChangeNotification,
+                                                      [](const std::string&, void*) { audioRouteChanged(); });
     // The item's status is ready and the player has its item.
     m_VideoWidth = m_Player->PictureWidth();
     m_VideoHeight = m_Player->PictureHeight();
@@ -194,6 +202,8 @@ unsigned VideoPlayer::curFrameTexture()
         return 0;
     const unsigned latest = m_Texture;
     const double t = CurrentTime();
+    if (g_AudioRouteChanged && m_Player && !m_Finished && !m_Player->isPlaying())
+        m_Player->play();
     if (t == m_CurTime)
         return latest;
     m_CurTime = t;
@@ -272,8 +282,21 @@ void VideoPlayer::cleanupAssetReader() { m_Reader.reset(); }
 void VideoPlayer::cleanupPlayer()
 {
     if (m_Player)
+    {
+        NSNotificationCenter::defaultCenter().removeObserver(this, media::kAudioSessionRouteChangeNotification);
         m_Player->pause();
+    }
     m_Player.reset();
+}
+
+void VideoPlayer::audioRouteChanged()
+{
+    g_AudioRouteChanged = true;
+}
+
+bool VideoPlayer::AudioRouteChanged()
+{
+    return g_AudioRouteChanged;
 }
 
 void VideoPlayer::unloadPlayer()

@@ -80,6 +80,11 @@ public:
     // A load whose answer has not reached the main queue yet.
     bool IsLoading() const { return m_Loading; }
 
+    // The observer of audio route changes: sets the process-wide flag, which curFrameTexture
+    // reads (a stopped player with the flag set plays again).
+    static void audioRouteChanged();
+    static bool AudioRouteChanged();
+
     VideoPlayerDelegate* delegate = nullptr;
 
 private:

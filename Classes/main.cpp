@@ -24,6 +24,7 @@
 #include "Classes/MovraAppController.h"
 #include "Classes/MoviePlayerContext.h"
 #include "Classes/ClassCounts.h"
+#include "Classes/GameShutdown.h"
 #include "Classes/PlayerStandIns.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/WebRequest.h"
@@ -680,6 +681,7 @@ int main(int argc, char** argv)
     });
 
     SetupArgv(argc, argv);
+    InstallGameShutdown();
     RecordMainThreadAndArgs();
     // The scripting classes, the managed engine and game classes and the internal-call
     // bodies are in place before the run time and the engine start.

@@ -55,6 +55,8 @@ public:
     // The sorting key (layer value low 16 bits, order high 16) of a renderer that is not a
     // Renderer component, such as a one-frame renderer; a Renderer answers its own.
     virtual uint32_t GetOwnSortingData() const { return 0; }
+    // The lightmap the renderer draws with, -1 for none.
+    virtual int GetLightmapIndex() const { return -1; }
     // The Renderer component this is, or null: what the culling loops ask per renderer,
     // answered without a cast through the type information.
     virtual Renderer* AsRendererComponent() { return nullptr; }

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Memory/FixedSizeAllocator.h"
 #include "Runtime/Meshes/Mesh.h"
+#include "base/Logging.h"
 
 namespace IntermediateRendererUnit
 {
@@ -77,6 +78,19 @@ void AddTo(MeshIntermediateRenderer* renderer, int layer, Camera* camera)
     scene.GetIntermediateBounds().push_back(bounds);
 }
 } // namespace IntermediateRendererUnit
+
+void IntermediateRenderer::SetLightmapIndex(int index)
+{
+    if (index == -1)
+        m_LightmapIndex = 255;
+    else if (index >= 0 && index <= 255)
+        m_LightmapIndex = static_cast<uint8_t>(index);
+    else
+    {
+        m_LightmapIndex = 255;
+        ErrorString("Lightmap index must be less than 256");
+    }
+}
 
 void IntermediateRenderer::Initialize(const Matrix4x4f& worldMatrix, const AABB& localBounds, int32_t materialID,
                                       int layer, bool castShadows, bool receiveShadows)

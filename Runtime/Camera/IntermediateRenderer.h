@@ -32,6 +32,10 @@ public:
     void SetCustomProperties(const PropertyBlock& block);
     uint32_t GetOwnSortingData() const override { return m_SortingData; }
     void SetSortingData(uint32_t data) { m_SortingData = data; }
+    // -1 stores none (255); an index above 255 logs "Lightmap index must be less than 256" and
+    // stores none.
+    void SetLightmapIndex(int index);
+    int GetLightmapIndex() const override { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
     bool GetCastShadows() const { return m_CastShadows; }
     bool GetReceiveShadows() const { return m_ReceiveShadows; }
     // Whether it is on a mesh's users list.
@@ -46,6 +50,7 @@ private:
     uint32_t m_SortingData = 0;
     int32_t m_MaterialID = 0;
     int32_t m_Layer = 0;
+    uint8_t m_LightmapIndex = 255;
     bool m_CastShadows = false;
     bool m_ReceiveShadows = false;
 };

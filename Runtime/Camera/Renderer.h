@@ -107,7 +107,7 @@ public:
     void SetLODGroup(LODGroup* group) { m_LODGroup = group; }
 
     // -1 for none (stored as 255); 0 to 255 are kept, anything else logs and stores none.
-    int GetLightmapIndex() const { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
+    int GetLightmapIndex() const override { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
     void SetLightmapIndex(int index);
     bool IsLightmapped() const { return m_LightmapIndex < 254; }
 

@@ -26,7 +26,6 @@ unsigned g_Frame = 0;
 unsigned (*g_FrameSource)() = nullptr;
 std::unique_ptr<MovraView> g_MainView;
 InputModuleOptions g_Options;
-bool g_SensorsStarted = false;
 
 void InputProcess()
 {
@@ -169,6 +168,8 @@ void InstallInputModule(const InputModuleOptions& options)
     hooks.deliverSendMessageQueue = &DeliverMessages;
     hooks.hideKeyboard = &HideKeyboard;
     hooks.shellInputStep = &ShellInputStep;
+    // The platform layer's part of the player's shut-down: touches, samples, orientation events.
+    hooks.platformShutdown = &ShutdownTouchInput;
 
     // The main view and the screen state it starts with; the window, when there is one,
     // reports its own size later.
@@ -188,16 +189,16 @@ void InstallInputModule(const InputModuleOptions& options)
 void ShellInputStep()
 {
     g_Frame = g_FrameSource != nullptr ? g_FrameSource() : g_Frame + 1;
-    if (!g_SensorsStarted)
-    {
-        g_SensorsStarted = true;
-        const int frequency = g_Options.accelerometerFrequency != nullptr ? g_Options.accelerometerFrequency() : 60;
-        MovraStartMotionSensors(g_Options.gyroscopeFeature, frequency);
-    }
     if (g_Script != nullptr)
         g_Script->ApplyFrame(g_Frame);
     MovraUpdateMotion();
     UpdateTouchFrame();
+}
+
+void StartShellMotionSensors()
+{
+    const int frequency = g_Options.accelerometerFrequency != nullptr ? g_Options.accelerometerFrequency() : 60;
+    MovraStartMotionSensors(g_Options.gyroscopeFeature, frequency);
 }
 
 void ShellInputScriptStep()

@@ -12,12 +12,15 @@ struct InputModuleOptions
     int viewWidth = 320;
     int viewHeight = 568;
     int scale = 2;
-    // Read when the motion sensors start, at the first input step (after the settings load).
+    // Read when the motion sensors start, at the end of the graphics start-up (settings loaded).
     bool gyroscopeFeature = false;
     int (*accelerometerFrequency)() = nullptr;
 };
 
 void InstallInputModule(const InputModuleOptions& options = InputModuleOptions());
+// Starts the motion sensors with the module's gyroscope feature flag and accelerometer frequency
+// (the graphics start-up's last step, before the touch state is reset).
+void StartShellMotionSensors();
 // The shell's per-frame input step: a scripted input file's lines for this frame, then
 // the motion sensors and the touch frame step (which also polls the game controllers).
 void ShellInputStep();

@@ -177,5 +177,6 @@ void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>& modes));
 // Start-up after the player settings are loaded: their allowed orientations, then the default
 // orientation (automatic rotation, 5, for their default 4).
 void ApplyPlayerSettingsOrientations();
-// Sets the render manager's window rectangle after the rendering size changed.
+// Sets the render manager's window rectangle after the rendering size changed; installed by
+// InstallCameraRendering.
 void SetRenderWindowRectHook(void (*setWindowRect)(int width, int height));

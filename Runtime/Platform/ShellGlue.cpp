@@ -10,8 +10,14 @@
 #include "base/Logging.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/DeviceSensors.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Input/TouchInput.h"
 #include "base/PathUtilities.h"
 #include "Runtime/Platform/DeviceModel.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
+#include "Runtime/Player/LevelIntegration.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -19,6 +25,8 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -84,9 +92,26 @@ void InvokeMouseEvents(int mouseUsed, int flag)
     invocation.Invoke();
 }
 
+// An additive level's terrains are told how far their lightmap index moves: they are the
+// behaviours of the built-in "Terrain" script.
+int TerrainScriptInstanceId()
+{
+    const Object* script = GetBuiltinResourceTable().GetResource(MovraScript::kClassId, "Terrain");
+    return script != nullptr ? script->GetInstanceID() : 0;
+}
+
+int BehaviourScriptInstanceId(Object* object)
+{
+    const MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(object);
+    return behaviour != nullptr ? behaviour->GetScriptInstanceID() : 0;
+}
+
 // The player reaches the run time only through these hooks.
 void InstallScriptingPlayerHooks()
 {
+    LightmapMergeHooks& merge = GetLightmapMergeHooks();
+    merge.terrainScriptInstanceId = &TerrainScriptInstanceId;
+    merge.behaviourScriptInstanceId = &BehaviourScriptInstanceId;
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     hooks.invokeMouseEvents = &InvokeMouseEvents;
     hooks.scriptingRootDomain = &ScriptingRootDomain;
@@ -138,6 +163,8 @@ void MovraInitApplicationGraphics(bool headless)
     }
     if (!PlayerInitEngineGraphics())
         FailStartup("gfx intialization failed");
+    StartShellMotionSensors();
+    InitializeTouchInput();
 }
 
 void MovraLoadApplication()
@@ -264,6 +291,12 @@ int MovraAccelerometerFrequency()
     return settings != nullptr ? settings->accelerometerFrequency : 60;
 }
 
+bool MovraIsOrientationEnabled(int bits)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && (screen->GetEnabledOrientations() & bits) != 0;
+}
+
 int MovraAutorotationOrientationBits(const PlayerSettings& settings)
 {
     int bits = 0;
@@ -314,10 +347,9 @@ void MovraFramePresented()
         g_Callbacks.present(stats);
 }
 
-// No motion manager exists on this platform.
 bool IsGyroAvailable()
 {
-    return false;
+    return MovraGyroAvailable();
 }
 
 namespace InputImpl

@@ -48,6 +48,9 @@ bool MovraUse24BitDepth();
 bool MovraUseOSAutorotation();
 int MovraTargetResolution();
 int MovraAccelerometerFrequency();
+// Whether any of the enabled-orientation bits (1 portrait, 2 upside down, 4 landscape left,
+// 8 landscape right) is enabled in the screen manager; false without one.
+bool MovraIsOrientationEnabled(int bits);
 
 // Enabled-orientation bits (1 portrait, 2 upside down, 4 landscape left, 8 landscape
 // right) that the player settings allow for automatic rotation.
@@ -87,6 +90,7 @@ void MovraSetDelegateCallbacks(const MovraDelegateCallbacks& callbacks);
 void MovraFramePresented();
 
 // Entries the engine's internal calls reach.
+// The motion manager's gyroscope (false before the graphics start-up started the sensors).
 bool IsGyroAvailable();
 namespace InputImpl
 {

@@ -17,7 +17,9 @@ void AfterLevelLoad();
 void MergeLoadedLightmapSettings(LoadAwakeQueue& queue);
 
 // What additive loads need of the lightmap settings and renderers, installed by their
-// modules; without them the merge only destroys the loaded settings.
+// modules: the settings' by InstallTexturePlayerHooks, the renderers' by InstallCameraRendering,
+// the scripts' by the shell glue's scripting start-up. Without them the merge only destroys the
+// loaded settings.
 struct LightmapMergeHooks
 {
     int (*lightmapCount)(class Object* settings) = nullptr;

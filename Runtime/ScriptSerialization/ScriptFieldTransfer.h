@@ -271,6 +271,7 @@ void CallInternalOnAfterDeserialize(ScriptingObjectPtr style);
 ScriptingObjectPtr ScriptingObjectFromInstanceID(int32_t instanceID, int transferFlags);
 
 // Context of the depth-limit message: the instance identifier of the script asset whose
-// class is the given class. Installed by the script assets' owner; 0 without one.
+// class is the given class. InstallScriptFieldTransfer installs the scripting manager's lookup;
+// 0 without one.
 typedef int32_t (*ScriptAssetForClassFunction)(ScriptingClassPtr klass);
 void SetScriptAssetForClassFunction(ScriptAssetForClassFunction function);

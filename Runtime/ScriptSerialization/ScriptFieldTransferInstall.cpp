@@ -2,7 +2,9 @@
 
 #include "Runtime/ScriptSerialization/ScriptFieldTransfer.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/MovraScriptCache.h"
+#include "Runtime/Scripting/ScriptingManager.h"
 
 namespace
 {
@@ -31,15 +33,25 @@ void TypeTree(TypeTreeBuildTransfer& transfer, ScriptingObjectPtr instance, Scri
 }
 
 const ScriptFieldTransferHooks kHooks = {&Write, &Read, &Remap, &TypeTree};
+
+// The depth-limit message names the script asset of the class it stopped at.
+int32_t ScriptAssetForClass(ScriptingClassPtr klass)
+{
+    ScriptingManager* manager = GetScriptingManager();
+    MovraScript* script = manager != nullptr ? manager->FindScriptForClass(klass) : nullptr;
+    return script != nullptr ? script->GetInstanceID() : 0;
+}
 } // namespace
 
 void InstallScriptFieldTransfer()
 {
     SetScriptFieldTransferHooks(&kHooks);
     SetScriptLayoutFreeFunction(&FreeScriptTransferCache);
+    SetScriptAssetForClassFunction(&ScriptAssetForClass);
 }
 
 void UninstallScriptFieldTransfer()
 {
     SetScriptFieldTransferHooks(nullptr);
+    SetScriptAssetForClassFunction(nullptr);
 }

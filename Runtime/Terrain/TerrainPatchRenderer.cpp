@@ -529,6 +529,7 @@ int TerrainPatchRenderer::Render(Camera* camera, int layer, bool castShadows, Ma
             auto* renderer = new QuadTreeNodeRenderer(this, node);
             renderer->Initialize(world, nullptr, node->localBounds, material != nullptr ? material->GetInstanceID() : 0,
                                  layer, castShadows, true, 0);
+            renderer->SetLightmapIndex(m_LightmapIndex);
             if (camera != nullptr)
                 camera->GetIntermediateRenderers().Add(renderer, layer);
             else

@@ -13,6 +13,10 @@ namespace media
 {
 class MovieDecoder;
 
+// Posted on the default notification centre when the audio output route changes (headphones
+// pulled or plugged in); movie players keep playing through it.
+inline constexpr const char* kAudioSessionRouteChangeNotification = "AVAudioSessionRouteChangeNotification";
+
 class MoviePlayerController
 {
 public:

@@ -12,6 +12,7 @@
 #include "Classes/MoviePlayerContext.h"
 #include "base/SystemFolders.h"
 #include "platform/media/MoviePlayerController.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
 
@@ -183,4 +184,22 @@ TEST_F(MoviePlayerContextTest, RefusedMissingAndBrokenMoviesLeaveNothingPlaying)
     RunPending();
     EXPECT_FALSE(MoviePlayerContext::isPlaying());
     EXPECT_FALSE(HolderShown());
+}
+
+TEST_F(MoviePlayerContextTest, ARouteChangeKeepsTheMoviePlaying)
+{
+    ASSERT_TRUE(Play("movies/demo_intro.mp4", 1));
+    MoviePlayerContext* context = MoviePlayerContext::currentPlayingContext();
+    ASSERT_NE(context, nullptr);
+    RunPending();
+    ASSERT_NE(context->moviePlayer(), nullptr);
+    // Headphones pulled: the system pauses the output, the route change follows.
+    context->moviePlayer()->pause();
+    ASSERT_FALSE(context->moviePlayer()->isPlaying());
+    NSNotificationCenter::defaultCenter().postNotification(media::kAudioSessionRouteChangeNotification, nullptr);
+    EXPECT_TRUE(context->moviePlayer()->isPlaying());
+    // Once the movie is over nothing listens any more.
+    MovraStopCurrentMovie();
+    RunPending();
+    EXPECT_EQ(NSNotificationCenter::defaultCenter().observerCount(media::kAudioSessionRouteChangeNotification), 0);
 }

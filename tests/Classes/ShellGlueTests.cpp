@@ -10,6 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "Classes/GameShutdown.h"
+#include "Runtime/Input/InputModule.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Input/TouchInput.h"
+#include "game/app/services/MainThreadDispatcher.h"
+#include "platform/uikit/UIDevice.h"
+
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Player.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -282,4 +289,80 @@ TEST_F(ShellGlueOnDemoData, LoadingTheFirstSceneStartsTheDevicesFrameStatistics)
             std::_Exit(device->Stats().IsMeasuring() ? 0 : 3);
         },
         ::testing::ExitedWithCode(0), "frame statistics started");
+}
+
+TEST_F(ShellGlueOnDemoData, TheGraphicsStartUpStartsTheMotionSensorsSoTheGyroscopeIsAvailable)
+{
+    // The simulated device has a gyroscope; the scripts' Input.isGyroAvailable and
+    // SystemInfo.supportsGyroscope answer this.
+    EXPECT_TRUE(IsGyroAvailable());
+}
+
+TEST_F(ShellGlueOnDemoData, ThePlayersShutdownShutsTheTouchInputDown)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // The input module as movra-player installs it.
+            InstallInputModule();
+            AddAccelerationSample(0.0f, 0.0f, -1.0f, 1.0);
+            InputImpl::get_deviceOrientation();
+            UIDevice& device = UIDevice::currentDevice();
+            if (GetAccelerationEventCount() != 1 || !device.isGeneratingDeviceOrientationNotifications())
+            {
+                fprintf(stderr, "no sample or no orientation notifications before the shutdown\n");
+                std::exit(2);
+            }
+            ShutdownPlayer(true, true);
+            fprintf(stderr, "after shutdown: %d samples, orientation notifications %s\n", GetAccelerationEventCount(),
+                    device.isGeneratingDeviceOrientationNotifications() ? "on" : "off");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "after shutdown: 0 samples, orientation notifications off");
+}
+
+TEST_F(ShellGlueOnDemoData, ThePlayersExitReleasesAWorkerWaitingOnTheMainThreadDispatcher)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // As movra-player installs it; GameMain creates the dispatcher.
+            InstallGameShutdown();
+            Game::MainThreadDispatcher::Create();
+            // No frame runs any more: only the shut-down can let the worker go.
+            std::thread worker([] { Game::MainThreadDispatcher::RunActionAndWait([] {}); });
+            while (Game::MainThreadDispatcher::QueuedCount() == 0)
+                std::this_thread::yield();
+            ShutdownPlayer(true, true);
+            PlayerExitHandler();
+            worker.join();
+            fprintf(stderr, "worker released\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "worker released");
+}
+
+TEST(ShellGlue, AnOrientationIsEnabledWhenAnyOfTheAskedBitsIsEnabledInTheScreenManager)
+{
+    const bool had = GetScreenManagerPtr() != nullptr;
+    if (!had)
+        CreateScreenManager();
+    ScreenManager& screen = *GetScreenManagerPtr();
+    const int saved = screen.GetEnabledOrientations();
+    for (int bit : {1, 2, 4, 8})
+        screen.SetAllowedOrientation(bit, bit == 2 || bit == 8);
+    const struct
+    {
+        int bits;
+        bool enabled;
+    } cases[] = {{1, false}, {2, true}, {4, false}, {8, true}, {1 | 4, false}, {1 | 8, true}, {15, true}, {0, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(MovraIsOrientationEnabled(c.bits), c.enabled) << c.bits;
+    for (int bit : {1, 2, 4, 8})
+        screen.SetAllowedOrientation(bit, (saved & bit) != 0);
+    if (!had)
+    {
+        CleanupScreenManager();
+        EXPECT_FALSE(MovraIsOrientationEnabled(15)) << "without a screen manager";
+    }
 }

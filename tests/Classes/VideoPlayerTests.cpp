@@ -11,6 +11,8 @@
 #include "Classes/VideoPlayer.h"
 #include "platform/gles/GlesPlatform.h"
 #include "platform/media/MovieDecoder.h"
+#include "platform/media/MoviePlayerController.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 #include "tests/platform/gles/GlesTestDisplay.h"
 
@@ -195,4 +197,41 @@ TEST(VideoPlayer, AMovieWhoseFramesShrinkStillFillsItsTextures)
     }
     gles::ReleaseCurrent();
     gles::DestroyContext(context);
+}
+
+TEST(VideoPlayer, AfterARouteChangeAStoppedPlayerPlaysAgainAtTheNextPicture)
+{
+    // The route flag is the process's and never cleared: the case runs in a process of its own.
+    RequireGlesDisplay();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string error;
+            gles::Context* context = gles::CreateContext(3, 64, 64, error);
+            if (context == nullptr || !gles::MakeCurrent(context))
+            {
+                fprintf(stderr, "no OpenGL ES context on Mesa: %s\n", error.c_str());
+                std::exit(2);
+            }
+            VideoPlayer player;
+            if (!player.loadVideo(kMovie))
+                std::exit(3);
+            WaitForLoad(player);
+            if (!player.playToTexture())
+                std::exit(4);
+            player.pause();
+            player.Advance(1.0 / 30.0);
+            player.curFrameTexture();
+            const bool playingBefore = player.isPlaying();
+            NSNotificationCenter::defaultCenter().postNotification(media::kAudioSessionRouteChangeNotification,
+                                                                   nullptr);
+            const bool playingAtChange = player.isPlaying();
+            player.curFrameTexture();
+            fprintf(stderr, "before %d, at the change %d, at the next picture %d, flag %d\n", playingBefore,
+                    playingAtChange, player.isPlaying(), VideoPlayer::AudioRouteChanged());
+            player.unloadPlayer();
+            gles::DestroyContext(context);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "before 0, at the change 0, at the next picture 1, flag 1");
 }

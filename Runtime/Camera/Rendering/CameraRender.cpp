@@ -18,6 +18,8 @@
 #include "Runtime/Camera/Rendering/GraphicsSettings.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
+#include "Runtime/Input/ScreenManager.h"
+#include "Runtime/Player/LevelIntegration.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Camera/Rendering/Halo.h"
 #include "Runtime/Camera/Rendering/ShadowSetup.h"
@@ -85,6 +87,41 @@ bool UsesDualLightmaps()
 {
     const LightmapSettings* settings = GetLightmapSettings();
     return settings != nullptr && settings->GetLightmapsMode() == kDualLightmapsMode;
+}
+
+// What the render loops read of the scene's lightmap settings, taken afresh at each read: an
+// additive load or a script may have changed the list since.
+const LightmapSettingsView* LightmapView()
+{
+    static LightmapSettingsView view;
+    const LightmapSettings* settings = GetLightmapSettings();
+    if (settings == nullptr)
+        return nullptr;
+    view.mode = settings->GetLightmapsMode();
+    const int count = settings->GetTextureIDCount();
+    view.lightmaps.resize(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+    {
+        const TextureID* ids = settings->GetTextureIDs(i);
+        LightmapEntry& entry = view.lightmaps[static_cast<size_t>(i)];
+        entry.lightmap = ids != nullptr ? ids[0] : TextureID(0);
+        entry.indirect = ids != nullptr ? ids[1] : TextureID(0);
+        entry.third = ids != nullptr ? ids[2] : TextureID(0);
+    }
+    return &view;
+}
+
+// An additive level's renderers move past the lightmaps already loaded.
+int MergeRendererLightmapIndex(Object* object)
+{
+    const Renderer* renderer = dynamic_cast<Renderer*>(object);
+    return renderer != nullptr ? renderer->GetLightmapIndex() : -1;
+}
+
+void MergeSetRendererLightmapIndex(Object* object, int index)
+{
+    if (Renderer* renderer = dynamic_cast<Renderer*>(object))
+        renderer->SetLightmapIndex(index);
 }
 
 bool HasLightProbes()
@@ -856,6 +893,13 @@ void InstallCameraRendering()
     InstallHaloHooks();
     InstallFlareHooks();
     SetCameraRenderTexturesQuery(&RenderTexture::IsEnabled);
+    SetLightmapSettingsProvider(&CameraRenderUnit::LightmapView);
+    GetLightmapMergeHooks().rendererLightmapIndex = &CameraRenderUnit::MergeRendererLightmapIndex;
+    GetLightmapMergeHooks().setRendererLightmapIndex = &CameraRenderUnit::MergeSetRendererLightmapIndex;
+    // A new rendering size is the render manager's new window.
+    SetRenderWindowRectHook([](int width, int height) {
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+    });
     GetCullingLightmapQueries().dualLightmaps = &CameraRenderUnit::UsesDualLightmaps;
     GetCullingLightmapQueries().hasLightProbes = &CameraRenderUnit::HasLightProbes;
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();

@@ -17,7 +17,8 @@ struct LightmapEntry
     TextureID third = 0;
 };
 
-// What the loops read of the lightmap settings; the texture module installs the provider.
+// What the loops read of the lightmap settings; InstallCameraRendering installs the provider
+// over the scene's LightmapSettings.
 struct LightmapSettingsView
 {
     std::vector<LightmapEntry> lightmaps;

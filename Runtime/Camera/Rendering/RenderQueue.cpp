@@ -156,9 +156,9 @@ void BuildRenderQueues(RenderLoopContext& context, CullResults& results)
             item.renderQueue = static_cast<int16_t>(queue);
             item.subsetIndex = static_cast<uint16_t>(renderer->GetSubsetIndex(slot));
             item.materialIndex = static_cast<uint16_t>(slot);
-            item.lightmapIndex = owner != nullptr ? static_cast<uint16_t>(owner->GetLightmapIndex() & 0xFF) : 0xFF;
-            if (owner != nullptr && owner->GetLightmapIndex() < 0)
-                item.lightmapIndex = 0xFF;
+            // Components and one-frame renderers (a terrain's patches) alike.
+            const int lightmapIndex = renderer->GetLightmapIndex();
+            item.lightmapIndex = lightmapIndex < 0 ? 0xFF : static_cast<uint16_t>(lightmapIndex & 0xFF);
             item.distanceSortingOrder = static_cast<uint16_t>(renderer->GetDistanceSortingOrder());
             item.staticBatchIndex = renderer->GetStaticBatchIndex();
             item.distance = distance;

@@ -6,8 +6,10 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Player/LevelIntegration.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/LowerResBlitTexture.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
@@ -90,9 +92,34 @@ void StartTexturesAfterGraphics()
     InitializeBuiltinTextures();
 }
 
+// What an additive level load asks of the lightmap settings it merges.
+int MergeLightmapCount(Object* settings)
+{
+    const LightmapSettings* lightmaps = dynamic_cast<LightmapSettings*>(settings);
+    return lightmaps != nullptr ? static_cast<int>(lightmaps->GetLightmaps().size()) : 0;
+}
+
+int MergeLightmapsMode(Object* settings)
+{
+    const LightmapSettings* lightmaps = dynamic_cast<LightmapSettings*>(settings);
+    return lightmaps != nullptr ? lightmaps->GetLightmapsMode() : 0;
+}
+
+void MergeAppendLightmaps(Object* current, Object* loaded)
+{
+    LightmapSettings* to = dynamic_cast<LightmapSettings*>(current);
+    const LightmapSettings* from = dynamic_cast<LightmapSettings*>(loaded);
+    if (to != nullptr && from != nullptr)
+        to->AppendLightmaps(from->GetLightmaps());
+}
+
 void InstallTexturePlayerHooks()
 {
     EngineModuleHooks& hooks = GetEngineModuleHooks();
+    LightmapMergeHooks& merge = GetLightmapMergeHooks();
+    merge.lightmapCount = &MergeLightmapCount;
+    merge.lightmapsMode = &MergeLightmapsMode;
+    merge.appendLightmaps = &MergeAppendLightmaps;
     hooks.textureUploadStep = &Texture2D::ProcessPendingUploads;
     hooks.setTextureAnisotropicFiltering = &SetTextureAnisotropicFilteringFromQuality;
     hooks.setMasterTextureLimit = &Texture::SetMasterTextureLimit;

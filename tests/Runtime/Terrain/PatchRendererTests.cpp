@@ -464,3 +464,29 @@ TEST_F(PatchTest, SplatDatabaseWithoutSplatsGivesAWhiteBaseMap)
         EXPECT_EQ(p, ColorRGBA32(255, 255, 255, 255));
     EXPECT_FALSE(data->GetSplatDatabase().IsBaseMapDirty());
 }
+
+TEST_F(PatchTest, EveryDrawnPatchCarriesTheTerrainsLightmapIndex)
+{
+    TerrainData* data = NewData(2, 9000.0f);
+    RendererScene& scene = GetRendererScene();
+    // Built with one index, then moved (as an additive load or a script does), then none.
+    const struct
+    {
+        int set;
+        int drawn;
+    } cases[] = {{3, 3}, {7, 7}, {-1, -1}};
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), 1);
+    for (const auto& c : cases)
+    {
+        renderer.SetLightmapIndex(c.set);
+        const size_t before = scene.GetIntermediateNodes().size();
+        std::vector<PatchNode*> drawn;
+        renderer.SelectLevels(Camera(Vector3f(-60, 20, -60)), 0, 5.0f, 0.5f);
+        renderer.Render(nullptr, 0, false, nullptr, drawn);
+        ASSERT_FALSE(drawn.empty());
+        ASSERT_EQ(scene.GetIntermediateNodes().size() - before, drawn.size());
+        for (size_t i = before; i < scene.GetIntermediateNodes().size(); ++i)
+            EXPECT_EQ(scene.GetIntermediateNodes()[i].renderer->GetLightmapIndex(), c.drawn) << c.set;
+        scene.ClearIntermediateRenderers(before);
+    }
+}
