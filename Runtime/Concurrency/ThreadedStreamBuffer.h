@@ -59,7 +59,11 @@ public:
     // Bytes recorded so far for a growable buffer, else the buffer size.
     uint32_t GetAllocatedSize() const;
     double GetReadWaitTime() const { return m_ReadWaitTime; }
+    // True while the reader sleeps (or is about to) for data not yet submitted.
+    bool IsReaderWaiting() const { return m_ReaderWaiting.load() != 0; }
     double GetWriteWaitTime() const { return m_WriteWaitTime; }
+    // True while the writer sleeps (or is about to) for room the reader has not yet freed.
+    bool IsWriterWaiting() const { return m_WriterWaiting.load() != 0; }
 
     // Room for size bytes at the given alignment, waiting for the reader when the
     // ring is full. Null (reported) when the reservation can never be served: larger

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #include "Runtime/Concurrency/Thread.h"
@@ -146,7 +147,8 @@ TEST(ThreadedStreamBufferTest, WriterOneWrapAheadWritesUpToExactlyTheReadersPosi
             buffer.WriteValueType<uint32_t>(4);
             buffer.SubmitWrites();
         });
-    Thread::Sleep(0.02);
+    while (!buffer.IsWriterWaiting())
+        std::this_thread::yield();
     EXPECT_FALSE(writer.done.load());
     EXPECT_EQ(buffer.ReadValueType<uint32_t>(), 2u);
     buffer.SubmitReads();
@@ -173,7 +175,9 @@ TEST(ThreadedStreamBufferTest, ReaderSeesNothingWrittenAfterTheLastSubmit)
             buffer.ReadValueType<uint32_t>();
             second = buffer.ReadValueType<uint32_t>();
         });
-    Thread::Sleep(0.02);
+    // The reader has read the first value and sleeps for the second.
+    while (!buffer.IsReaderWaiting())
+        std::this_thread::yield();
     EXPECT_FALSE(reader.done.load());
     buffer.SubmitWrites();
     reader.thread.WaitForExit();

@@ -314,6 +314,11 @@ protected:
         Host::Now() = 1700000000;
         Host::Bias() = 0;
         TaskInterface::GetInstance()->Release();
+        // The store keeps its deliver back-off over a release (as over a reload of the pack),
+        // and the task clock it reads runs on from test to test: the tasks of the fixtures'
+        // packs start without one, whichever test asked for them before.
+        for (uint32_t id = 1000; id < 2000; ++id)
+            ATaskTemplStore::GetInstance()->ResetDeliverRetry(id);
         ATaskTemplStore::GetInstance()->Release();
     }
     void TearDown() override
