@@ -298,13 +298,19 @@ TEST_F(ShellGlueOnDemoData, TheGraphicsStartUpStartsTheMotionSensorsSoTheGyrosco
     EXPECT_TRUE(IsGyroAvailable());
 }
 
-TEST_F(ShellGlueOnDemoData, ThePlayersShutdownShutsTheTouchInputDown)
+TEST(ShellGlueStartUp, ThePlayersShutdownShutsTheTouchInputDown)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            // The input module as movra-player installs it.
+            // The input module as movra-player installs it: before the engine loads its
+            // managers, so that the input manager is read as its own class.
             InstallInputModule();
+            if (!StartPlayerOnDemoData())
+            {
+                fprintf(stderr, "no demo data at %s\n", MOVRA_DEMO_DATA_FOLDER);
+                std::exit(2);
+            }
             AddAccelerationSample(0.0f, 0.0f, -1.0f, 1.0);
             InputImpl::get_deviceOrientation();
             UIDevice& device = UIDevice::currentDevice();
