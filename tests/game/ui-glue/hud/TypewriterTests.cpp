@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/ui-glue/hud/UITypewriterEffect.h"
+#include "game/ui-widgets/interaction/UIProgressBar.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
+#include "game/ui-widgets/widgets/UITexture.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "tests/game/ui-glue/hud/HudTestSupport.h"
 
@@ -175,4 +178,50 @@ TEST_F(TypewriterTest, ARestartBeginsAtTheFirstCharacterOnTheClockOfTheRestart)
     m_Effect->ResetToStart();
     EXPECT_EQ(At(160.0f), "H") << "not every character due since the earlier run";
     EXPECT_EQ(At(160.1f), "He");
+}
+
+// The scroll view set on the typewriter follows the growing text: with its bar at the end, each
+// revealed line moves the content so that its last line stays at the window's bottom.
+TEST_F(TypewriterTest, KeepsItsScrollViewAtTheBarsPlaceAsTheTextGrows)
+{
+    using MovraEngine::Vector3;
+    // A window 100 wide and 32 high (two lines) around the view's origin.
+    auto* panel = WidgetTests::MakeObject("TypedView")->AddComponent<XUI::UIPanel>();
+    panel->set_clipMode(XUI::UIPanel::kSoftClip);
+    panel->set_clipEdgeSoftness(MovraEngine::Vector2(0.0f, 0.0f));
+    panel->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 100.0f, 32.0f));
+    auto* view = panel->get_gameObject()->AddComponent<XUI::UIScrollView>();
+    view->movement = XUI::UIScrollView::Vertical;
+    MovraEngine::GameObject* barObject = WidgetTests::MakeObject("TypedBar");
+    auto* foreground = barObject->AddComponent<XUI::UITexture>();
+    foreground->SetDimensions(10, 100);
+    auto* bar = barObject->AddComponent<XUI::UIScrollBar>();
+    bar->set_foregroundWidget(foreground);
+    bar->set_fillDirection(XUI::UIProgressBar::TopToBottom);
+    bar->set_value(1.0f);
+    view->verticalScrollBar = bar;
+
+    // Five-character words on 50-wide lines: one word a line, the label growing downward
+    // from the window's top.
+    Make("aaaa bbbb cccc dddd eeee ffff", 100);
+    m_Effect->get_transform()->set_parent(view->get_transform());
+    m_Effect->get_transform()->set_localPosition(Vector3(-25.0f, 16.0f, 0.0f));
+    m_Label->set_rawPivot(XUI::UIWidget::Pivot::Top);
+    m_Label->set_overflowMethod(XUI::UILabel::GrowHeight);
+    m_Label->SetDimensions(50, 16);
+    m_Effect->scrollView = view;
+    view->Start();
+    const float start = view->get_transform()->get_localPosition().y;
+
+    std::string text;
+    for (int frame = 0; frame < 40 && text != "aaaa bbbb cccc dddd eeee ffff"; ++frame)
+        text = At(100.0f + 0.01f * static_cast<float>(frame));
+    ASSERT_EQ(text, "aaaa bbbb cccc dddd eeee ffff");
+    EXPECT_EQ(m_Label->get_height(), 6 * 16) << "six lines";
+    // Six lines in a two-line window: the content moved up by the four that do not fit, the
+    // last line at the window's bottom.
+    const float moved = view->get_transform()->get_localPosition().y - start;
+    EXPECT_NEAR(moved, 4 * 16, 1.0f) << "the view follows the text";
+    const float labelBottom = view->get_transform()->get_localPosition().y + 16.0f - 6 * 16;
+    EXPECT_NEAR(labelBottom, -16.0f, 1.0f) << "the last line sits at the window's bottom";
 }
