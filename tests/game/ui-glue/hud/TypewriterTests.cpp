@@ -180,8 +180,9 @@ TEST_F(TypewriterTest, ARestartBeginsAtTheFirstCharacterOnTheClockOfTheRestart)
     EXPECT_EQ(At(160.1f), "He");
 }
 
-// The scroll view set on the typewriter follows the growing text: with its bar at the end, each
-// revealed line moves the content so that its last line stays at the window's bottom.
+// The scroll view set on the typewriter follows the growing text from its bar's place: with the
+// bar at the end, each revealed line moves the content up by a line, the last line kept at the
+// window's bottom.
 TEST_F(TypewriterTest, KeepsItsScrollViewAtTheBarsPlaceAsTheTextGrows)
 {
     using MovraEngine::Vector3;
@@ -211,17 +212,37 @@ TEST_F(TypewriterTest, KeepsItsScrollViewAtTheBarsPlaceAsTheTextGrows)
     m_Label->SetDimensions(50, 16);
     m_Effect->scrollView = view;
     view->Start();
-    const float start = view->get_transform()->get_localPosition().y;
+    const float top = view->get_transform()->get_localPosition().y;
 
-    std::string text;
-    for (int frame = 0; frame < 40 && text != "aaaa bbbb cccc dddd eeee ffff"; ++frame)
-        text = At(100.0f + 0.01f * static_cast<float>(frame));
-    ASSERT_EQ(text, "aaaa bbbb cccc dddd eeee ffff");
-    EXPECT_EQ(m_Label->get_height(), 6 * 16) << "six lines";
-    // Six lines in a two-line window: the content moved up by the four that do not fit, the
-    // last line at the window's bottom.
-    const float moved = view->get_transform()->get_localPosition().y - start;
-    EXPECT_NEAR(moved, 4 * 16, 1.0f) << "the view follows the text";
-    const float labelBottom = view->get_transform()->get_localPosition().y + 16.0f - 6 * 16;
-    EXPECT_NEAR(labelBottom, -16.0f, 1.0f) << "the last line sits at the window's bottom";
+    // One character a frame until the label holds the given number of lines.
+    int frame = 0;
+    auto revealLines = [&](int lines)
+    {
+        for (; frame < 40 && m_Label->get_height() < lines * 16; ++frame)
+            At(100.0f + 0.01f * static_cast<float>(frame));
+        return m_Label->get_height();
+    };
+    auto moved = [&] { return view->get_transform()->get_localPosition().y - top; };
+
+    // The first line: the bar at the end puts it at the window's bottom.
+    At(100.0f);
+    ++frame;
+    EXPECT_NEAR(moved(), -16.0f, 0.5f) << "one line at the window's bottom";
+    // Two lines fill the window: the bar has no room left and goes to the top with the content.
+    ASSERT_EQ(revealLines(2), 32);
+    EXPECT_NEAR(moved(), 0.0f, 0.5f);
+    EXPECT_NEAR(bar->get_value(), 0.0f, 0.01f);
+    // Three lines with the bar at the top: the content stays.
+    ASSERT_EQ(revealLines(3), 48);
+    EXPECT_NEAR(moved(), 0.0f, 0.5f) << "the first line stays at the window's top";
+
+    // The reader drags the bar to the end: the last line comes to the window's bottom and each
+    // further line moves the content up by one.
+    bar->set_value(1.0f);
+    EXPECT_NEAR(moved(), 16.0f, 0.5f);
+    ASSERT_EQ(revealLines(4), 64);
+    EXPECT_NEAR(moved(), 32.0f, 0.5f) << "the view follows the text";
+    ASSERT_EQ(revealLines(5), 80);
+    EXPECT_NEAR(moved(), 48.0f, 0.5f) << "the view follows the text";
+    EXPECT_NEAR(bar->get_value(), 1.0f, 0.01f) << "the bar stays at the end";
 }
