@@ -18,6 +18,7 @@
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/PreparationObject.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/tressel/InternalCall.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"
 
@@ -71,8 +72,16 @@ function OnAppPause(p) printlog("OnAppPause " .. tostring(p)) end
     return files;
 }
 
+namespace
+{
+// The engine's reachability without the engine's bindings: the local network, as this machine has.
+int32_t LocalNetworkReachability() { return 2; }
+} // namespace
+
 void Fixture::SetUp()
 {
+    tressel::AddInternalCall("MovraEngine.Application::get_internetReachability",
+                             tressel::InternalCallOf<&LocalNetworkReachability>());
     tressel::Initialize("App Tests");
     SetConsoleOutputHook(&QuietConsole);
     ResetStatics();
