@@ -74,14 +74,18 @@ function OnAppPause(p) printlog("OnAppPause " .. tostring(p)) end
 
 namespace
 {
-// The engine's reachability without the engine's bindings: the local network, as this machine has.
+// The engine's answers without the engine's bindings: the local network, as this machine has,
+// and no accelerometer events (tests hand the shake detector their own).
 int32_t LocalNetworkReachability() { return 2; }
+int32_t NoAccelerationEvents() { return 0; }
 } // namespace
 
 void Fixture::SetUp()
 {
     tressel::AddInternalCall("MovraEngine.Application::get_internetReachability",
                              tressel::InternalCallOf<&LocalNetworkReachability>());
+    tressel::AddInternalCall("MovraEngine.Input::get_accelerationEventCount",
+                             tressel::InternalCallOf<&NoAccelerationEvents>());
     tressel::Initialize("App Tests");
     SetConsoleOutputHook(&QuietConsole);
     ResetStatics();
