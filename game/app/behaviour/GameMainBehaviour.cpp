@@ -28,6 +28,7 @@
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/boot/PreparationObject.h"
 #include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
@@ -302,9 +303,6 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
         core->centerMessage = Text(centerMessage);
         ::GameObject* gameObject = NativeGameObject();
         Host()->gameObjectId = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
-        // The hidden root the object cache keeps its spare objects under, made before any
-        // script can cache one.
-        Assets::CreateObjectCacheRoot();
         // The timer report names its sets by their owner's managed game object.
         core->RegisterTimerOwners(gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr);
         try
@@ -490,6 +488,9 @@ void RegisterGameMainBehaviour()
         [] { return Game::LuaMarshal::StoredObjectCount(); },
         [] { return Game::Assets::ObjectCache::get_Instance().get_Count(); });
     Game::GameHost::Set(Game::Host());
+    // The hidden root the object cache keeps its spare objects under, made at the end of the frame
+    // services' start-up (before the start chunk, so before any script can cache one).
+    Game::FrameServices::get_Instance().createObjectCacheRoot = &Game::Assets::CreateObjectCacheRoot;
     // The winning screen sleep request sets the engine's screen timeout.
     Game::ScreenSleep::SetHandler([](int32_t timeout) { MovraEngine::Screen::set_sleepTimeout(timeout); });
     // The boot flow's preparation: the start-up sequence, or nothing with skip_patch.
