@@ -59,14 +59,15 @@ function OnUpdate(dt)
 end
 )";
 
-// The HUD's stick (ui/hud-drag.txt) pressed at its centre once the scripts have started, pushed
-// 16 points to the right (twice its radius) and held there for two seconds at 30 frames a second.
-const char* const kStickInput = "100 touch began 10 182 360\n"
-                                "102 touch moved 10 186 360\n"
-                                "103 touch moved 10 190 360\n"
-                                "104 touch moved 10 194 360\n"
-                                "106 touch moved 10 198 360\n"
-                                "166 touch ended 10 198 360\n";
+// The HUD's stick (ui/hud-drag.txt) pressed at its centre well after the scripts have started
+// (about frame 50; slower builds load over more frames), pushed 16 points to the right (twice its
+// radius) and held there for two seconds at 30 frames a second.
+const char* const kStickInput = "180 touch began 10 182 360\n"
+                                "182 touch moved 10 186 360\n"
+                                "183 touch moved 10 190 360\n"
+                                "184 touch moved 10 194 360\n"
+                                "186 touch moved 10 198 360\n"
+                                "246 touch ended 10 198 360\n";
 
 struct Position
 {
@@ -161,7 +162,7 @@ TEST(JoystickMoveRun, TheStickWalksTheEntityAlongTheViewCameraAndTheMoveIsReport
     const std::string output = (dir / "player.out").string();
     const std::vector<std::string> arguments = {MOVRA_PLAYER_PATH,  "--data",   (dir / "Data").string(),
                                                 "--headless",       "--capture-framerate", "30",
-                                                "--frames",         "220",      "--level",
+                                                "--frames",         "300",      "--level",
                                                 "Demo",             "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                                 "--input",          input.string(), "--log",
                                                 logPath.string()};
@@ -186,7 +187,7 @@ TEST(JoystickMoveRun, TheStickWalksTheEntityAlongTheViewCameraAndTheMoveIsReport
     // Still before the press, then steps of speed / 30 along +x while the stick is held, then
     // still again.
     const std::vector<Position> positions = WalkerPositions(log);
-    ASSERT_GT(positions.size(), 150u);
+    ASSERT_GT(positions.size(), 200u);
     const double step = 2.0 / 30.0;
     int moving = 0;
     size_t firstMove = 0, lastMove = 0;
@@ -210,7 +211,7 @@ TEST(JoystickMoveRun, TheStickWalksTheEntityAlongTheViewCameraAndTheMoveIsReport
         lastMove = i;
     }
     EXPECT_EQ(lastMove - firstMove + 1, size_t(moving)) << "one walk, without pauses";
-    // The stick is pushed from frame 100 to frame 166; its direction is full from the first move.
+    // The stick is pushed from frame 180 to frame 246; its direction is full from the first move.
     EXPECT_GE(moving, 58);
     EXPECT_LE(moving, 66);
     size_t releasedFrame = 0;
@@ -225,7 +226,7 @@ TEST(JoystickMoveRun, TheStickWalksTheEntityAlongTheViewCameraAndTheMoveIsReport
     // then one at the first frame past each half second, moving along +x (angle 0) while the
     // stick is held, standing at the end afterwards. A joystick move sends no stop report.
     const std::vector<Report> reports = ReadReports(recordPath);
-    ASSERT_GE(reports.size(), 8u) << "a report each half second of the run's 5 s";
+    ASSERT_GE(reports.size(), 10u) << "one each half second of the move's 7 s";
     EXPECT_NEAR(reports[0].x, 0.0f, 1e-5f);
     EXPECT_EQ(reports[0].direction, 16384u);
     EXPECT_EQ(reports[0].elapsed, 0u);
