@@ -20,6 +20,7 @@
 #include "platform/services/CrashReporter.h"
 #include "platform/tressel/InternalCall.h"
 #include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Core/Input.h"
 #include "tests/TestTempDir.h"
 
 namespace AppTest
@@ -74,18 +75,36 @@ function OnAppPause(p) printlog("OnAppPause " .. tostring(p)) end
 
 namespace
 {
-// The engine's answers without the engine's bindings: the local network, as this machine has,
-// and no accelerometer events (tests hand the shake detector their own).
 int32_t LocalNetworkReachability() { return 2; }
-int32_t NoAccelerationEvents() { return 0; }
+int32_t AccelerationEventCount() { return static_cast<int32_t>(EngineAccelerationEvents().size()); }
+MovraEngine::AccelerationEvent AccelerationEventAt(int32_t index)
+{
+    const Game::AccelerationSample& s = EngineAccelerationEvents().at(static_cast<size_t>(index));
+    MovraEngine::AccelerationEvent event;
+    event.m_Acceleration = MovraEngine::Vector3(s.x, s.y, s.z);
+    event.m_TimeDelta = s.deltaTime;
+    return event;
+}
 } // namespace
 
-void Fixture::SetUp()
+std::vector<Game::AccelerationSample>& EngineAccelerationEvents()
+{
+    static std::vector<Game::AccelerationSample> events;
+    return events;
+}
+
+void RegisterEngineStandIns()
 {
     tressel::AddInternalCall("MovraEngine.Application::get_internetReachability",
                              tressel::InternalCallOf<&LocalNetworkReachability>());
     tressel::AddInternalCall("MovraEngine.Input::get_accelerationEventCount",
-                             tressel::InternalCallOf<&NoAccelerationEvents>());
+                             tressel::InternalCallOf<&AccelerationEventCount>());
+    tressel::AddInternalCall("MovraEngine.Input::GetAccelerationEvent", tressel::InternalCallOf<&AccelerationEventAt>());
+}
+
+void Fixture::SetUp()
+{
+    RegisterEngineStandIns();
     tressel::Initialize("App Tests");
     SetConsoleOutputHook(&QuietConsole);
     ResetStatics();
