@@ -79,7 +79,8 @@ tressel::String* Traceback(lua_State* L, const std::string& message);
 [[noreturn]] void RaiseWithTraceback(lua_State* L, const std::string& message);
 
 // Is the engine object null in the engine's sense (a destroyed object counts as null)?
-// The managed engine interface installs its equality; by default only null is null.
+// The engine members' registration installs the engine's equality (RegisterEngineGameLibMembers);
+// by default only null is null.
 typedef bool (*EngineNullTest)(tressel::Object* object);
 void SetEngineNullTest(EngineNullTest test);
 bool IsNullEngineObject(tressel::Object* object);

@@ -28,6 +28,7 @@
 #include "game/lua/native/ProfilerHooks.h"
 #include "game/systems/boot/PreparationObject.h"
 #include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
 #include "game/ui-glue/lua-events/UIGlueLua.h"
@@ -42,6 +43,7 @@
 #include "game/rich-text/kit/XUIHTML.h"
 #include "game/rich-text/kit/XUIHTMLEntry.h"
 #include "game/ui-glue/hud/HudLuaBindings.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
@@ -301,10 +303,8 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
         core->centerMessage = Text(centerMessage);
         ::GameObject* gameObject = NativeGameObject();
         Host()->gameObjectId = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
-        // The hidden root the object cache keeps its spare objects under, made before any
-        // script can cache one.
-        Assets::CreateObjectCacheRoot();
-        core->RegisterTimerOwners(gameObject);
+        // The timer report names its sets by their owner's managed game object.
+        core->RegisterTimerOwners(gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr);
         try
         {
             core->Start();
@@ -410,6 +410,36 @@ void StartGameUI(lua_State* L)
     }
 }
 
+// The timer report's owner: a managed game object (or a component, named by its game object)
+// by its hierarchy path; false once it has been destroyed. A stand-in owner of the systems'
+// own tests is named through the scene objects' access.
+bool DescribeTimerOwner(const void* owner, std::string& path)
+{
+    auto* object = static_cast<tressel::Object*>(const_cast<void*>(owner));
+    MovraEngine::GameObject* go = nullptr;
+    if (tressel::IsInstanceOf(object, tressel::ClassOf<MovraEngine::GameObject>()))
+        go = static_cast<MovraEngine::GameObject*>(object);
+    else if (tressel::IsInstanceOf(object, tressel::ClassOf<MovraEngine::Component>()))
+    {
+        auto* component = static_cast<MovraEngine::Component*>(object);
+        if (!MovraEngine::Object::op_Implicit(component))
+            return false;
+        go = component->get_gameObject();
+    }
+    else
+    {
+        const Game::SceneObjects::Access& scene = Game::SceneObjects::Get();
+        if (scene.isAlive != nullptr && !scene.isAlive(object))
+            return false;
+        path = scene.getName != nullptr ? scene.getName(object) : std::string();
+        return true;
+    }
+    if (go == nullptr || !MovraEngine::Object::op_Implicit(go))
+        return false;
+    path = XUI::XUITools::HierarchyPath(go);
+    return true;
+}
+
 bool ToVersion(const Game::PatchVersion& version, int32_t out[3])
 {
     out[0] = version.major, out[1] = version.minor, out[2] = version.build;
@@ -449,6 +479,7 @@ void RegisterGameMainBehaviour()
     Game::GameLibHooks::SetUsedHeapSource([] { return static_cast<double>(MovraEngine::Profiler::get_usedHeapSize()); });
     // Object timers run on the engine's game time, as GameMain's own timer sets do.
     Game::ObjectAgent::SetTimeSource([] { return Game::GameHost::Get().Time(); });
+    Game::TimerSet::SetOwnerDescriber(&DescribeTimerOwner);
     // What the profiler's counters show: GameMain's two timer sets, the Lua object store
     // and the object cache.
     Game::ProfilerHooks::SetCountSources(
@@ -457,6 +488,9 @@ void RegisterGameMainBehaviour()
         [] { return Game::LuaMarshal::StoredObjectCount(); },
         [] { return Game::Assets::ObjectCache::get_Instance().get_Count(); });
     Game::GameHost::Set(Game::Host());
+    // The hidden root the object cache keeps its spare objects under, made at the end of the frame
+    // services' start-up (before the start chunk, so before any script can cache one).
+    Game::FrameServices::get_Instance().createObjectCacheRoot = &Game::Assets::CreateObjectCacheRoot;
     // The winning screen sleep request sets the engine's screen timeout.
     Game::ScreenSleep::SetHandler([](int32_t timeout) { MovraEngine::Screen::set_sleepTimeout(timeout); });
     // The boot flow's preparation: the start-up sequence, or nothing with skip_patch.

@@ -6,6 +6,7 @@
 #include "game/app/services/ServiceFrame.h"
 #include "game/lua/LuaApi.h"
 #include "game/lua/LuaVm.h"
+#include "scripting-api/MovraEngine/Core/Input.h"
 
 namespace Game
 {
@@ -17,9 +18,22 @@ namespace
 {
 std::unique_ptr<ShakeDetector> g_Instance;
 int32_t g_Object = 0;
+// The frame's accelerometer events as the engine's input reports them.
+std::vector<AccelerationSample> EngineAccelerationEvents()
+{
+    std::vector<AccelerationSample> samples;
+    const int32_t count = MovraEngine::Input::get_accelerationEventCount();
+    for (int32_t i = 0; i < count; ++i)
+    {
+        MovraEngine::AccelerationEvent event = MovraEngine::Input::GetAccelerationEvent(i);
+        samples.push_back({event.m_Acceleration.x, event.m_Acceleration.y, event.m_Acceleration.z, event.m_TimeDelta});
+    }
+    return samples;
+}
+
 ShakeDetector::EventSource& Source()
 {
-    static ShakeDetector::EventSource source;
+    static ShakeDetector::EventSource source = &EngineAccelerationEvents;
     return source;
 }
 } // namespace
@@ -31,7 +45,10 @@ void ShakeDetector::SetParameters(float t, float w, float c)
     cooldownTime = c;
 }
 
-void ShakeDetector::SetEventSource(EventSource source) { Source() = std::move(source); }
+void ShakeDetector::SetEventSource(EventSource source)
+{
+    Source() = source ? std::move(source) : EventSource(&EngineAccelerationEvents);
+}
 
 void ShakeDetector::Create()
 {

@@ -23,7 +23,8 @@ public:
     static float cooldownTime;
     static void SetParameters(float threshold, float window, float cooldown);
 
-    // The frame's acceleration events (the engine input's; tests install their own).
+    // The frame's acceleration events: the engine input's, unless a test installs its own (null
+    // restores the engine's).
     typedef std::function<std::vector<AccelerationSample>()> EventSource;
     static void SetEventSource(EventSource source);
 

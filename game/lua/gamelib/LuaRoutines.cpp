@@ -209,17 +209,9 @@ void EndRoutine(LuaRoutineBase* routine)
     routine->step = -1;
     routine->current = nullptr;
 }
-
-tressel::Object* BoxedSeconds(float seconds) { return tressel::Box(tressel::ClassOf<float>(), &seconds); }
-WaitForSecondsFactory g_WaitForSeconds = &BoxedSeconds;
 } // namespace
 
-void SetWaitForSecondsFactory(WaitForSecondsFactory factory)
-{
-    g_WaitForSeconds = factory ? factory : &BoxedSeconds;
-}
-
-tressel::Object* MakeWaitForSeconds(float seconds) { return g_WaitForSeconds(seconds); }
+tressel::Object* MakeWaitForSeconds(float seconds) { return MovraEngine::WaitForSeconds::New(seconds); }
 
 bool FinishWithCallback(int32_t& reference, LuaCallbackTest test, bool noResults, LuaPushArgs pushArgs,
                         void* context)

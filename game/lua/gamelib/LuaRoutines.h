@@ -32,10 +32,8 @@ enum class LuaCallbackTest
 bool FinishWithCallback(int32_t& reference, LuaCallbackTest test, bool noResults, LuaPushArgs pushArgs,
                         void* context = nullptr);
 
-// What a step yields to wait for seconds of game time; the engine's coroutines install
-// their WaitForSeconds. Until then the delay is yielded as a boxed float.
-typedef tressel::Object* (*WaitForSecondsFactory)(float seconds);
-void SetWaitForSecondsFactory(WaitForSecondsFactory factory);
+// What a step yields to wait for seconds of game time: the engine's WaitForSeconds, which the
+// engine's coroutines know.
 tressel::Object* MakeWaitForSeconds(float seconds);
 
 // Step 0 yields WaitForSeconds(delay); step 1 invokes the action with the argument and

@@ -157,6 +157,8 @@ void GameLibMembers::ResetForTests() { GameLibState::Get().Reset(); }
 void RegisterGameLibMembers()
 {
     GameTextFiles::SetReader(&GameFiles::ReadText);
+    // The distribution channel the build ships with, among the game's files.
+    DeviceInfo::SetChannelReader([] { return GameFiles::ReadText(DeviceInfo::kChannelFile).value_or(std::string()); });
     GameFiles::AddLuaBinding();
     GameLibMembers::InstallAssetMembers();
     GameLibMembers::InstallMotionMembers();

@@ -24,8 +24,6 @@ tressel::ClassDef<TrailEmitter, MovraEngine::MovraBehaviour> s_TrailEmitter(
     });
 } // namespace
 
-float (*TrailEmitter::random)(float, float) = nullptr;
-
 void TrailEmitter::Construct()
 {
     MovraBehaviour::Construct();
@@ -50,8 +48,7 @@ void TrailEmitter::Update()
         FrameServices::MeshEffectToucher touch = services.Toucher();
         for (void* surface : services.MeshEffects())
         {
-            const float amplitude = random != nullptr ? random(amplitudeMin, amplitudeMax)
-                                                      : MovraEngine::Random::Range(amplitudeMin, amplitudeMax);
+            const float amplitude = MovraEngine::Random::Range(amplitudeMin, amplitudeMax);
             if (touch != nullptr)
                 touch(surface, position.x, position.y, position.z, amplitude, areaSize);
         }

@@ -19,9 +19,6 @@ struct TrailEmitter : MovraEngine::MovraBehaviour
     void Construct();
     void Awake();
     void Update();
-
-    // The amplitude draw (the engine's range; a test hook).
-    static float (*random)(float min, float max);
 };
 
 void LinkTrailEmitter();

@@ -14,6 +14,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/systems/boot/GameSettings.h"
 #include "platform/uikit/UIDevice.h"
+#include "scripting-api/MovraEngine/Core/Application.h"
 
 namespace Game::DeviceInfo
 {
@@ -33,11 +34,12 @@ std::string Trim(std::string text)
     return text.substr(first, last - first + 1);
 }
 std::string (*g_InstallationId)() = nullptr;
-bool (*g_Carrier)() = nullptr;
 std::string g_CachedHardwareAddress;
 int g_Walks = 0;
 
 const char* const kClientConstant = "movra-linux";
+// The engine's reachability value for a carrier data network (0 none, 2 the local network).
+constexpr int32_t kReachableViaCarrierDataNetwork = 1;
 
 std::string ReportGroupName()
 {
@@ -125,7 +127,6 @@ std::string IdentifierHash(const std::string& installationId)
 }
 
 void SetInstallationIdReader(std::string (*reader)()) { g_InstallationId = reader; }
-void SetCarrierReader(bool (*reader)()) { g_Carrier = reader; }
 
 std::string Describe()
 {
@@ -134,7 +135,7 @@ std::string Describe()
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     const long long memoryMb = pages > 0 && pageSize > 0 ? static_cast<long long>(pages) * pageSize / (1024 * 1024) : 0;
     const std::string id = IdentifierHash(g_InstallationId != nullptr ? g_InstallationId() : std::string());
-    const bool carrier = g_Carrier != nullptr && g_Carrier();
+    const bool carrier = MovraEngine::Application::get_internetReachability() == kReachableViaCarrierDataNetwork;
     std::string report;
     report += FormatString("group: %s\n", ReportGroupName().c_str());
     report += FormatString("model: %s\n", device.machine.c_str());

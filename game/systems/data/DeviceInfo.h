@@ -14,7 +14,8 @@ extern bool firstFlag;
 extern bool secondFlag;
 
 // The channel identifier, read once through the reader installed by the application
-// (the channel file of the data folders); the empty text when unknown.
+// (the channel file among the game's files, kChannelFile); the empty text when unknown.
+inline constexpr const char* kChannelFile = "channel.txt";
 typedef std::string (*ChannelReader)();
 void SetChannelReader(ChannelReader reader);
 std::string CurrentChannel();
@@ -41,10 +42,9 @@ inline constexpr const char* kReportGlobal = "DeviceReportExtra";
 // every device identifier.
 std::string IdentifierHash(const std::string& installationId);
 
-// Installed by the application (the analytics layer's installation identifier and the
-// engine's reachability); without them the identifier is empty and the network "wifi".
+// Installed by the application (the analytics layer's installation identifier, which lies above
+// this layer); without it the identifier is empty. The network kind is the engine's reachability.
 void SetInstallationIdReader(std::string (*reader)());
-void SetCarrierReader(bool (*reader)());
 // Tests: forget the cached address and count the reads of the record.
 void ResetHardwareAddressForTests();
 int HardwareAddressWalks();

@@ -378,7 +378,7 @@ TimerSet& ObjectAgent::Timers()
     if (!m_Timers)
     {
         m_Timers = std::make_unique<TimerSet>();
-        m_Timers->SetOwner(this);
+        m_Timers->SetOwner(GameObject());
     }
     return *m_Timers;
 }

@@ -24,14 +24,12 @@ void RegisterSet(TimerSet* set)
         g_TimerSets.push_back(set);
 }
 
-// The function behind a registry reference as text (its address form).
-std::string DescribeFunction(lua_State* L, int32_t ref)
+// The function behind a registry reference as the VM's formatter describes it (for a function,
+// its source and first line), so closures of one function read alike and count together.
+std::string DescribeFunction(LuaVm& vm, int32_t ref)
 {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
-    const void* pointer = lua_topointer(L, -1);
-    const char* type = luaL_typename(L, -1);
-    lua_pop(L, 1);
-    return FormatString("%s: %p", type, pointer);
+    lua_rawgeti(vm.L, LUA_REGISTRYINDEX, ref);
+    return vm.DescribeError();
 }
 } // namespace
 
@@ -203,18 +201,21 @@ int32_t TimerSet::ScheduledCount() { return g_LiveTimers; }
 std::string TimerSet::Report()
 {
     LuaVm* vm = LuaVmHolder::Get();
-    lua_State* L = vm != nullptr ? vm->L : nullptr;
+    const bool described = vm != nullptr && vm->L != nullptr;
     std::map<std::string, int32_t> counts;
     std::vector<std::string> order;
     std::string text;
     for (size_t i = 0; i < g_TimerSets.size(); ++i)
     {
         const TimerSet* set = g_TimerSets[i];
-        std::string owner = set->m_Owner && g_DescribeOwner ? g_DescribeOwner(set->m_Owner) : std::string();
+        std::string owner;
+        // A set whose owner has gone is left out.
+        if (set->m_Owner != nullptr && g_DescribeOwner != nullptr && !g_DescribeOwner(set->m_Owner, owner))
+            continue;
         text += FormatString("set %d %s: %d pending", static_cast<int>(i), owner.c_str(), set->PendingCount());
         for (const Timer& timer : set->m_Active)
         {
-            const std::string function = L ? DescribeFunction(L, timer.functionRef) : std::string("?");
+            const std::string function = described ? DescribeFunction(*vm, timer.functionRef) : std::string("?");
             if (counts[function]++ == 0)
                 order.push_back(function);
             text += FormatString("\n  timer %d interval %.3f due %.3f%s %s", timer.id,

@@ -36,17 +36,20 @@ public:
     // Drops every active timer (releasing references when a Lua state is held).
     void Clear();
 
-    // The owner shown in the report (an opaque handle) and how to name it; a set with an
-    // owner is listed in the registry until it goes or the owner is cleared.
-    typedef std::string (*OwnerDescriber)(const void* owner);
+    // The owner shown in the report (its game object, as a managed object) and how to name
+    // it: the describer writes the owner's hierarchy path and answers false once the owner is
+    // gone, which leaves its set out of the report. The game's start-up installs it. A set
+    // with an owner is listed in the registry until it goes or the owner is cleared.
+    typedef bool (*OwnerDescriber)(const void* owner, std::string& path);
     void SetOwner(const void* owner);
     const void* Owner() const { return m_Owner; }
     static void SetOwnerDescriber(OwnerDescriber describer);
 
     // Timers in the active lists of all sets.
     static int32_t ScheduledCount();
-    // Every registered set's timers (id, interval, due, once, the function), then the
-    // functions that more than one live timer calls, with their counts.
+    // Every registered set's timers (id, interval, due, once, the function as the Lua VM's
+    // formatter describes it), then the functions that more than one live timer calls, with
+    // their counts.
     static std::string Report();
 
 private:

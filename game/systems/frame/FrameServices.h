@@ -100,7 +100,8 @@ public:
     // Engine time of the heartbeat (null: the movement clock).
     double (*engineTime)() = nullptr;
 
-    // Makes the object cache's root at the end of the start-up; may be empty.
+    // Makes the object cache's root at the end of the start-up (the player installs the asset
+    // layer's, RegisterGameMainBehaviour); may be empty.
     std::function<void()> createObjectCacheRoot;
     TouchTracker tracker;
     OrbitCamera camera;

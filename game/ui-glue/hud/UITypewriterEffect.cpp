@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/XUIText.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/text/UILabel.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
@@ -70,7 +71,6 @@ std::u16string TypewriterAscii(const std::string& text) { return std::u16string(
 } // namespace
 
 UITypewriterEffect* UITypewriterEffect::current = nullptr;
-void (*UITypewriterEffect::updateScrollView)(MovraEngine::MovraBehaviour*) = nullptr;
 
 void UITypewriterEffect::Ctor()
 {
@@ -115,8 +115,8 @@ void UITypewriterEffect::SetLabelText(tressel::String* text)
 
 void UITypewriterEffect::UpdateScrollView()
 {
-    if (scrollView != nullptr && MovraEngine::Object::op_Implicit(scrollView) && updateScrollView != nullptr)
-        updateScrollView(scrollView);
+    if (scrollView != nullptr && MovraEngine::Object::op_Implicit(scrollView))
+        scrollView->UpdatePosition();
 }
 
 void UITypewriterEffect::RunFinished()

@@ -13,6 +13,7 @@
 namespace XUI
 {
 struct UILabel;
+struct UIScrollView;
 
 struct UITypewriterEffect : MovraEngine::MovraBehaviour
 {
@@ -31,7 +32,7 @@ struct UITypewriterEffect : MovraEngine::MovraBehaviour
     float fadeTime;
     float punctuationDelay;
     float lineBreakDelay;
-    MovraEngine::MovraBehaviour* scrollView;
+    UIScrollView* scrollView;
     bool keepFullSize;
     EventDelegate::List* onFinished;
     UILabel* label;
@@ -44,8 +45,6 @@ struct UITypewriterEffect : MovraEngine::MovraBehaviour
 
     // The component whose finished list is running; null otherwise.
     static UITypewriterEffect* current;
-    // Keeps a scroll view in step with the label; set by the layer that defines scroll views.
-    static void (*updateScrollView)(MovraEngine::MovraBehaviour* scrollView);
 
     void Ctor();
     bool get_isActive() { return active; }

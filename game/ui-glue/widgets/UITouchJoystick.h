@@ -16,6 +16,8 @@ struct UIWidget;
 
 // The Lua global the stick reports to, with one boolean.
 inline constexpr const char* kJoystickLuaFunction = "OnTouchJoystick";
+// The scene object whose stick the entities' joystick moves follow.
+inline constexpr const char* kTouchJoystickObjectName = "Stick";
 
 struct UITouchJoystick : MovraEngine::MovraBehaviour
 {

@@ -18,7 +18,9 @@
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/PreparationObject.h"
 #include "platform/services/CrashReporter.h"
+#include "platform/tressel/InternalCall.h"
 #include "platform/tressel/Runtime.h"
+#include "scripting-api/MovraEngine/Core/Input.h"
 #include "tests/TestTempDir.h"
 
 namespace AppTest
@@ -71,8 +73,38 @@ function OnAppPause(p) printlog("OnAppPause " .. tostring(p)) end
     return files;
 }
 
+namespace
+{
+int32_t LocalNetworkReachability() { return 2; }
+int32_t AccelerationEventCount() { return static_cast<int32_t>(EngineAccelerationEvents().size()); }
+MovraEngine::AccelerationEvent AccelerationEventAt(int32_t index)
+{
+    const Game::AccelerationSample& s = EngineAccelerationEvents().at(static_cast<size_t>(index));
+    MovraEngine::AccelerationEvent event;
+    event.m_Acceleration = MovraEngine::Vector3(s.x, s.y, s.z);
+    event.m_TimeDelta = s.deltaTime;
+    return event;
+}
+} // namespace
+
+std::vector<Game::AccelerationSample>& EngineAccelerationEvents()
+{
+    static std::vector<Game::AccelerationSample> events;
+    return events;
+}
+
+void RegisterEngineStandIns()
+{
+    tressel::AddInternalCall("MovraEngine.Application::get_internetReachability",
+                             tressel::InternalCallOf<&LocalNetworkReachability>());
+    tressel::AddInternalCall("MovraEngine.Input::get_accelerationEventCount",
+                             tressel::InternalCallOf<&AccelerationEventCount>());
+    tressel::AddInternalCall("MovraEngine.Input::GetAccelerationEvent", tressel::InternalCallOf<&AccelerationEventAt>());
+}
+
 void Fixture::SetUp()
 {
+    RegisterEngineStandIns();
     tressel::Initialize("App Tests");
     SetConsoleOutputHook(&QuietConsole);
     ResetStatics();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/app/services/ShakeDetector.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
 
@@ -140,4 +141,10 @@ protected:
 
 // The demo's scripts with an optional body appended to main.lua.
 std::map<std::string, std::string> DemoScripts(const std::string& extra = std::string());
+
+// The engine's input and reachability for suites without the engine's bindings: the local
+// network, and the accelerometer events of EngineAccelerationEvents (none unless a test adds them).
+// Registered by the fixture's SetUp; other fixtures call it themselves.
+void RegisterEngineStandIns();
+std::vector<Game::AccelerationSample>& EngineAccelerationEvents();
 } // namespace AppTest

@@ -7,6 +7,7 @@
 #include "game/app/services/SleepRequests.h"
 #include "game/app/services/SmallUtilities.h"
 #include "platform/services/AnalyticsService.h"
+#include "tests/game/app/AppTestSupport.h"
 #include "tests/game/app/ServiceTestSupport.h"
 
 namespace ServiceMiscTests
@@ -268,6 +269,21 @@ TEST_F(ShakeTest, HiddenBehaviourReadsTheFramesEvents)
     int shakes = 0;
     Game::ShakeDetector::Instance()->onShake = [&] { ++shakes; };
     Frame();
+    Frame();
+    EXPECT_EQ(shakes, 1);
+}
+
+// Without a source of its own the detector reads the engine input's events of the frame.
+TEST_F(ShakeTest, ByDefaultTheEnginesAccelerometerEventsAreRead)
+{
+    AppTest::RegisterEngineStandIns();
+    AppTest::EngineAccelerationEvents() = {{0, 0, -1, 0.02f}, {0, 1.3f, -1, 0.03f}};
+    Game::ShakeDetector::Create();
+    ASSERT_TRUE(Game::ShakeDetector::Exists());
+    int shakes = 0;
+    Game::ShakeDetector::Instance()->onShake = [&] { ++shakes; };
+    Frame();
+    AppTest::EngineAccelerationEvents().clear();
     Frame();
     EXPECT_EQ(shakes, 1);
 }

@@ -4,6 +4,7 @@
 #include "game/lua/gamelib/LuaRoutines.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "tests/game/lua/LuaTestSupport.h"
 
 using namespace Game;
@@ -88,7 +89,9 @@ TEST_F(LuaGameLibTest, DelayedInvokeWaitsThenInvokesOnce)
     DelayedInvokeRoutine* routine = LuaGameLib::MakeDelayedInvoke(action, argument, 1.5f);
     ASSERT_TRUE(routine->MoveNext());
     ASSERT_NE(routine->get_Current(), nullptr);
-    EXPECT_EQ(*static_cast<float*>(tressel::Unbox(routine->get_Current())), 1.5f);
+    ASSERT_TRUE(tressel::IsInstanceOf(routine->get_Current(), tressel::ClassOf<MovraEngine::WaitForSeconds>()))
+        << "the engine's coroutines wait for what they know";
+    EXPECT_EQ(static_cast<MovraEngine::WaitForSeconds*>(routine->get_Current())->m_Seconds, 1.5f);
     EXPECT_EQ(ActionTarget::s_Calls, 0);
     EXPECT_FALSE(routine->MoveNext());
     EXPECT_EQ(ActionTarget::s_Calls, 1);

@@ -34,6 +34,7 @@
 #include "Runtime/ScriptingBindings/Maths/MathsBindings.h"
 #include "Runtime/ScriptingBindings/WWW/WWWBindings.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -82,6 +83,8 @@ public:
                 RegisterAnimatorClass();
                 AudioModule::Register();
             });
+        // The maths value types register from a library nothing here references by symbol.
+        MovraEngine::RegisterMovraEngineMaths();
         MovraEngine::RegisterMovraEngineScripting();
         XUI::RegisterToolkitClasses();
         MovraEngine::LinkAnimationApi();

@@ -33,6 +33,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tools/prismel/PrismelDevice.h"
@@ -81,6 +82,9 @@ bool StartWidgetsEngine(std::string& error)
     // The layer names the player registers at start-up: the UI rig goes on "UI".
     ResetTagsAndLayers();
     InstallCameraRendering();
+    // The value types' registrations live in a library nothing else references by symbol:
+    // a shared-library link drops it unless start-up calls in, as the player does.
+    MovraEngine::RegisterMovraEngineMaths();
     MovraEngine::RegisterMovraEngineScripting();
     MovraEngine::RegisterMovraEngineRendering();
     XUI::RegisterToolkitClasses();

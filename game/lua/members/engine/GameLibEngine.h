@@ -26,16 +26,6 @@ void RegisterEngineGameLibMembers();
 
 namespace GameLibEngineHooks
 {
-// The HUD follower component as SetHudCallback reaches it: find answers the object's
-// follower (null: none); setCallback hands it a registry reference (LUA_REFNIL for nil),
-// the follower releasing its previous one. By default the UI glue's world follower and its
-// one-shot show function, which is the real component: the hook is a test seam.
-struct HudFollowerServices
-{
-    std::function<tressel::Object*(MovraEngine::GameObject* go)> find;
-    std::function<void(tressel::Object* follower, int32_t reference)> setCallback;
-};
-void SetHudFollowerServices(const HudFollowerServices& services);
 // The screen size CaptureScreenRect checks against (default: the engine's Screen; a test seam).
 void SetScreenSizeSource(std::function<void(int32_t& width, int32_t& height)> source);
 // Where the web, capture and connection members start their routines (default: on the

@@ -12,6 +12,7 @@
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/frame/OrbitCamera.h"
 #include "game/systems/input/TouchTracker.h"
+#include "game/ui-glue/widgets/UITouchJoystick.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/GCHandle.h"
@@ -175,6 +176,24 @@ MovraEngine::GameObject* CameraTarget()
     return Alive(target) ? target : nullptr;
 }
 
+// The on-screen joystick of the joystick moves: the stick on the scene object of its fixed
+// name, kept (weakly) while it lives and searched again while it is missing.
+XUI::UITouchJoystick* TouchJoystick()
+{
+    static tressel::GCHandle cached = 0;
+    auto* stick = static_cast<XUI::UITouchJoystick*>(tressel::GCHandleTarget(cached));
+    if (Alive(stick))
+        return stick;
+    tressel::FreeGCHandle(cached);
+    cached = 0;
+    MovraEngine::GameObject* go = MovraEngine::GameObject::Find(tressel::NewString(XUI::kTouchJoystickObjectName));
+    stick = Alive(go) ? go->GetComponent<XUI::UITouchJoystick>() : nullptr;
+    if (!Alive(stick))
+        return nullptr;
+    cached = tressel::NewWeakGCHandle(stick);
+    return stick;
+}
+
 OrbitCamera& Camera() { return FrameServices::get_Instance().camera; }
 
 // The orbit camera's static properties as Lua reaches them, each on the instance the frame
@@ -233,6 +252,24 @@ void InstallWorlds()
         if (!MovraEngine::Physics::Raycast(ToEngine(origin), ToEngine(direction), hit, length, kObstacleMask))
             return false;
         normal = FromEngine(hit.m_Normal);
+        return true;
+    };
+    // Joystick moves read the touch joystick's direction and walk along the view camera.
+    move.joystick = [](float& x, float& y) {
+        XUI::UITouchJoystick* stick = TouchJoystick();
+        if (stick == nullptr)
+            return false;
+        x = stick->direction.x;
+        y = stick->direction.y;
+        return true;
+    };
+    move.viewAxes = [](Vector3f& forward, Vector3f& right) {
+        MovraEngine::Camera* camera = ViewCameraComponent();
+        if (camera == nullptr)
+            return false;
+        MovraEngine::Transform* t = camera->get_transform();
+        forward = FromEngine(t->get_forward());
+        right = FromEngine(t->get_right());
         return true;
     };
     SetMoveWorld(move);

@@ -327,8 +327,20 @@ void GameLibEngineMembers::InstallEngineMembers()
     LuaGameLib::Implement("SetPinchNotify", &SetPinchNotify);
 }
 
+namespace
+{
+// The engine's equality with null: a destroyed engine object reads as nil and is refused as a
+// receiver or argument by every bound member.
+bool IsDestroyedEngineObject(tressel::Object* object)
+{
+    return tressel::IsInstanceOf(object, tressel::ClassOf<MovraEngine::Object>()) &&
+           !MovraEngine::Object::op_Implicit(static_cast<MovraEngine::Object*>(object));
+}
+} // namespace
+
 void RegisterEngineGameLibMembers()
 {
+    LuaMarshal::SetEngineNullTest(&IsDestroyedEngineObject);
     GameLibHooks::SetLightmapSink(&SetSceneLightmaps);
     GameLibHooks::SetDrawCallPoolTrimmer(&XUI::UIDrawCall::ReleaseInactive);
     GameLibEngineMembers::InstallWidgetMembers();

@@ -34,23 +34,6 @@ using namespace GameLibEngineMembers;
 using MovraEngine::GameObject;
 using MovraEngine::Transform;
 
-// The HUD follower is the world follower's one-shot show function; its "none" is 0, so the
-// nil reference goes over as 0 and is never released.
-GameLibEngineHooks::HudFollowerServices WorldFollowerServices()
-{
-    GameLibEngineHooks::HudFollowerServices services;
-    services.find = [](GameObject* go) -> tressel::Object* { return go->GetComponent<XUI::UIWorldFollower>(); };
-    services.setCallback = [](tressel::Object* follower, int32_t reference)
-    { static_cast<XUI::UIWorldFollower*>(follower)->SetShowFunction(reference == LUA_REFNIL ? 0 : reference); };
-    return services;
-}
-
-GameLibEngineHooks::HudFollowerServices& HudSlots()
-{
-    static GameLibEngineHooks::HudFollowerServices services = WorldFollowerServices();
-    return services;
-}
-
 [[noreturn]] void Fail(lua_State* L, const char* member, const std::string& what)
 {
     LuaRaiseMessage(L, std::string("GameLib.") + member + ": " + what);
@@ -197,13 +180,15 @@ int SetHudCallback(lua_State* L)
     Require(L, IsType(L, 1, LUA_TUSERDATA), kMember, 1, "an object");
     Require(L, IsNilOr(L, 2, LUA_TFUNCTION), kMember, 2, "nil or a function");
     GameObject* go = GameObjectAt(L, 1, kMember);
-    tressel::Object* follower = HudSlots().find ? HudSlots().find(go) : nullptr;
-    if (follower == nullptr || !HudSlots().setCallback)
+    // The HUD follower is the world follower, its callback the one-shot show function.
+    auto* follower = go->GetComponent<XUI::UIWorldFollower>();
+    if (follower == nullptr)
         Fail(L, kMember, "the object has no HUD follower");
     ::lua_settop(L, 2);
-    // nil stores as LUA_REFNIL, which the follower treats as no callback.
+    // nil stores as LUA_REFNIL; the follower's "none" is 0, so nil goes over as 0 and is
+    // never released.
     const int32_t reference = ::luaL_ref(L, LUA_REGISTRYINDEX);
-    HudSlots().setCallback(follower, reference);
+    follower->SetShowFunction(reference == LUA_REFNIL ? 0 : reference);
     return 0;
 }
 
@@ -330,8 +315,6 @@ int LoadTextureWithAlpha(lua_State* L)
     return LuaMarshal::PushManaged(L, texture, "Texture2D");
 }
 } // namespace
-
-void GameLibEngineHooks::SetHudFollowerServices(const HudFollowerServices& services) { HudSlots() = services; }
 
 void GameLibEngineMembers::InstallWidgetMembers()
 {

@@ -419,3 +419,60 @@ TEST(WorldRunLog, EveryPackageAndFileTheRunOpensIsThere)
     ASSERT_NE(log.find("Package layers: 0 "), std::string::npos) << DemoTour::Log("world");
     EXPECT_EQ(Occurrences(log, "Can not open"), 0) << log;
 }
+
+// The timer report in the player: each set is named by its owner's hierarchy path (GameMain's
+// own sets and an entity's), and functions are described by the Lua VM's formatter, so two
+// timers of one function and three closures of another are both counted as duplicates.
+TEST_F(PlayerRunTest, TheTimerReportNamesOwnersAndCountsClosuresOfOneFunction)
+{
+    RepackScripts(R"LUA(local Ticker = {frames = 0}
+local function every() end
+local function make()
+  return function() end
+end
+function Ticker.Update(dt)
+  Ticker.frames = Ticker.frames + 1
+  if Ticker.frames ~= 3 then return end
+  GameLib.AddTimer(100, true, every)
+  GameLib.AddTimer(100, true, every)
+  for i = 1, 3 do GameLib.AddTimer(100, false, make()) end
+  local plate = GameObject.Find("HUDPlayerPlate")
+  GameLib.AttachLuaBehaviour({}, plate, false)
+  GameLib.AddObjectTimer(plate, 100, true, every)
+  printlog("timer report begins\n" .. GameLib.GetTimerReport() .. "timer report ends")
+end
+function Ticker.LateUpdate(dt) end
+return Ticker
+)LUA");
+    ASSERT_EQ(Run(120), 0) << m_Output;
+    const size_t begin = m_Output.find("timer report begins\n");
+    const size_t end = m_Output.find("timer report ends");
+    ASSERT_NE(begin, std::string::npos) << m_Output;
+    ASSERT_NE(end, std::string::npos) << m_Output;
+    const std::string report = m_Output.substr(begin, end - begin);
+    // Every listed set has an owner's path; the plate's is below its parents.
+    EXPECT_EQ(report.find(" : "), std::string::npos) << "a set without its owner's name:\n" << report;
+    const size_t plate = report.find("/HUDPlayerPlate: 1 pending");
+    EXPECT_NE(plate, std::string::npos) << report;
+    // Line 2 is `every` (three timers in two sets), line 4 the function whose closures fire once.
+    EXPECT_NE(report.find("  function demo/ticker.lua:2: 3\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("  function demo/ticker.lua:4: 3\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("function: 0x"), std::string::npos) << "functions described by address:\n" << report;
+}
+
+// GameLib.SetHudCallback in the player reaches the name plate's world follower: its one-shot
+// function runs when the plate first shows.
+TEST_F(PlayerRunTest, TheHudCallbackRunsWhenTheNamePlateShows)
+{
+    RepackFiles({{"demo/hud_world_demo.lua", R"LUA(local M = {}
+function M.Start()
+  local plate = GameObject.Find("HUDPlayerPlate")
+  GameLib.SetHudCallback(plate, function() printlog("hud callback Player") end)
+  GameObject.GetComponent(plate, "UIWorldFollower"):set_allowShow(true)
+end
+return M
+)LUA"}});
+    ASSERT_EQ(Run(60), 0) << m_Output;
+    EXPECT_EQ(Count("hud callback Player"), 1) << m_Output;
+    EXPECT_EQ(Count("has no HUD follower"), 0) << m_Output;
+}

@@ -37,6 +37,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -61,6 +62,8 @@ public:
             RegisterScriptingClasses();
             AudioModule::Register();
         });
+        // The maths value types register from a library nothing here references by symbol.
+        MovraEngine::RegisterMovraEngineMaths();
         MovraEngine::RegisterMovraEngineScripting();
         Game::RegisterSoundManager();
         Game::GameLibEngineMembers::AddEngineClassBindings();

@@ -34,6 +34,7 @@
 #include "platform/tressel/Runtime.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 
 namespace VoiceTests
 {
@@ -45,6 +46,8 @@ class VoiceEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
+        // The maths value types register from a library nothing here references by symbol.
+        MovraEngine::RegisterMovraEngineMaths();
         tressel::Initialize("Voice Tests");
         StartClassSystemForTests([] {
             RegisterSceneClasses();

@@ -23,6 +23,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/app/ChannelSettings.h"
 #include "game/app/LaunchConfig.h"
 #include "platform/services/LocalNotificationRecorder.h"
 #include "game/lua/members/GameLibState.h"
@@ -33,6 +34,7 @@
 #include "game/systems/boot/GameSettings.h"
 #include "game/systems/entities/EntityController.h"
 #include "game/systems/entities/ObjectAgent.h"
+#include "game/systems/data/DeviceInfo.h"
 #include "game/systems/data/TimeUtil.h"
 #include "platform/services/AnalyticsRecorder.h"
 #include "platform/tressel/Registration.h"
@@ -573,6 +575,22 @@ void MembersTest::InstallTestTable()
 }
 
 TEST_F(MembersTest, RegistersEveryMemberOfTheGroupsInOrder) { RunScript("registration.lua"); }
+
+// The channel comes from the channel file among the game's files, read once, and picks the
+// channel's settings; without the file the default channel's.
+TEST_F(MembersTest, TheChannelFileNamesTheChannelWhoseSettingsApply)
+{
+    DeviceInfo::ResetChannel();
+    EXPECT_EQ(DeviceInfo::CurrentChannel(), "");
+    EXPECT_EQ(ChannelSettings::Get(ChannelSettings::kAnalyticsIdA), "movra-analytics-default");
+    std::ofstream(m_Streaming / DeviceInfo::kChannelFile, std::ios::binary) << "  beta\n";
+    EXPECT_EQ(DeviceInfo::CurrentChannel(), "") << "read once";
+    DeviceInfo::ResetChannel();
+    EXPECT_EQ(DeviceInfo::CurrentChannel(), "beta");
+    EXPECT_EQ(ChannelSettings::Get(ChannelSettings::kAnalyticsIdA), "movra-analytics-beta");
+    std::filesystem::remove(m_Streaming / DeviceInfo::kChannelFile);
+    DeviceInfo::ResetChannel();
+}
 
 TEST_F(MembersTest, Assets) { RunScript("assets.lua"); }
 TEST_F(MembersTest, Motions) { RunScript("motion.lua"); }

@@ -27,16 +27,10 @@ struct Touch
     float x, amplitude, size;
 };
 std::vector<Touch> g_Touches;
-float g_NextAmplitude = 2.0f;
 
 void Toucher(void* surface, float x, float, float, float amplitude, float size)
 {
     g_Touches.push_back({surface, x, amplitude, size});
-}
-float Draw(float min, float max)
-{
-    EXPECT_LE(min, max);
-    return g_NextAmplitude;
 }
 
 class TrailEmitterTest : public WidgetTest
@@ -48,11 +42,9 @@ protected:
         g_Touches.clear();
         Game::FrameServices::get_Instance().ResetForTests();
         Game::FrameServices::get_Instance().SetMeshEffectToucher(&Toucher);
-        Game::TrailEmitter::random = &Draw;
     }
     void TearDown() override
     {
-        Game::TrailEmitter::random = nullptr;
         Game::FrameServices::get_Instance().ResetForTests();
         WidgetTest::TearDown();
     }
@@ -82,6 +74,11 @@ TEST_F(TrailEmitterTest, DisturbsEverySurfaceOncePerStretch)
     EXPECT_EQ(g_Touches[1].surface, &surfaceB);
     EXPECT_FLOAT_EQ(g_Touches[0].x, 6.0f);
     EXPECT_FLOAT_EQ(g_Touches[0].size, 1.0f);
+    for (const Touch& touch : g_Touches)
+    {
+        EXPECT_GE(touch.amplitude, 2.0f) << "drawn in the default bounds";
+        EXPECT_LE(touch.amplitude, 3.0f);
+    }
     // A teleport of any length is one disturbance.
     g_Touches.clear();
     walker->get_transform()->set_position(Vector3(100.0f, 0, 0));
@@ -92,7 +89,6 @@ TEST_F(TrailEmitterTest, DisturbsEverySurfaceOncePerStretch)
 TEST_F(TrailEmitterTest, EqualBoundsGiveThatAmplitudeWithTheEnginesRange)
 {
     int surface = 0;
-    Game::TrailEmitter::random = nullptr;
     Game::FrameServices::get_Instance().RegisterSurface(&surface);
     auto* trail = WidgetTests::MakeObject("Walker")->AddComponent<Game::TrailEmitter>();
     trail->amplitudeMin = trail->amplitudeMax = 2.5f;

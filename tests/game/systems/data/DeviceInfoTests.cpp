@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "Runtime/Scripting/InternalCallRegistry.h"
 #include "game/lua/LuaVm.h"
 #include "platform/uikit/UIDevice.h"
 #include "tests/game/systems/data/DataTestSupport.h"
@@ -39,13 +40,23 @@ std::string Command(const char* command)
     return out;
 }
 
+// The engine's reachability as the device would report it: this machine has no carrier network.
+int32_t g_Reachability = 2;
+int32_t ReachabilityBody() { return g_Reachability; }
+
 class DeviceInfoTest : public DataTest
 {
 protected:
+    void SetUp() override
+    {
+        ScriptApi::AddInternalCall("MovraEngine.Application::get_internetReachability",
+                                   tressel::InternalCallOf<&ReachabilityBody>());
+        DataTest::SetUp();
+        g_Reachability = 2;
+    }
     void TearDown() override
     {
         DeviceInfo::SetInstallationIdReader(nullptr);
-        DeviceInfo::SetCarrierReader(nullptr);
         Game::LuaVmHolder::Reset();
         DataTest::TearDown();
     }
@@ -70,8 +81,10 @@ TEST_F(DeviceInfoTest, ReportLinesCarryOnlyTheHashedIdentifier)
     {
         EXPECT_EQ(report.find(hardware), std::string::npos) << "nor the hardware address";
     }
-    DeviceInfo::SetCarrierReader([] { return true; });
+    g_Reachability = 1;
     EXPECT_EQ(ReportLines(DeviceInfo::Describe())[10], "network: carrier");
+    g_Reachability = 0;
+    EXPECT_EQ(ReportLines(DeviceInfo::Describe())[10], "network: wifi") << "no network reads as the other kind";
 }
 
 TEST_F(DeviceInfoTest, TheScriptPartComesFromTheGlobalAndLeavesTheStackAsItWas)

@@ -159,5 +159,7 @@ TEST_F(TimerSetFiring, IdsIncreaseAcrossSetsAndTheReportListsDuplicates)
     EXPECT_GT(a.Add(true, Ref("function() end"), -2, 1, 0), second);
     const std::string report = TimerSet::Report();
     EXPECT_NE(report.find("timer " + std::to_string(first) + " interval 1.000"), std::string::npos) << report;
-    EXPECT_NE(report.find(": 2\n"), std::string::npos) << report;
+    // Functions are counted by their description (source and line): the second function,
+    // defined on the same chunk's line 1, counts with the first.
+    EXPECT_NE(report.find("  function chunk:1: 3\n"), std::string::npos) << report;
 }

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "game/ui-glue/hud/UITypewriterEffect.h"
+#include "game/ui-widgets/interaction/UIProgressBar.h"
+#include "game/ui-widgets/interaction/UIScrollView.h"
+#include "game/ui-widgets/widgets/UITexture.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "tests/game/ui-glue/hud/HudTestSupport.h"
 
@@ -175,4 +178,71 @@ TEST_F(TypewriterTest, ARestartBeginsAtTheFirstCharacterOnTheClockOfTheRestart)
     m_Effect->ResetToStart();
     EXPECT_EQ(At(160.0f), "H") << "not every character due since the earlier run";
     EXPECT_EQ(At(160.1f), "He");
+}
+
+// The scroll view set on the typewriter follows the growing text from its bar's place: with the
+// bar at the end, each revealed line moves the content up by a line, the last line kept at the
+// window's bottom.
+TEST_F(TypewriterTest, KeepsItsScrollViewAtTheBarsPlaceAsTheTextGrows)
+{
+    using MovraEngine::Vector3;
+    // A window 100 wide and 32 high (two lines) around the view's origin.
+    auto* panel = WidgetTests::MakeObject("TypedView")->AddComponent<XUI::UIPanel>();
+    panel->set_clipMode(XUI::UIPanel::kSoftClip);
+    panel->set_clipEdgeSoftness(MovraEngine::Vector2(0.0f, 0.0f));
+    panel->set_baseClipRegion(MovraEngine::Vector4(0.0f, 0.0f, 100.0f, 32.0f));
+    auto* view = panel->get_gameObject()->AddComponent<XUI::UIScrollView>();
+    view->movement = XUI::UIScrollView::Vertical;
+    MovraEngine::GameObject* barObject = WidgetTests::MakeObject("TypedBar");
+    auto* foreground = barObject->AddComponent<XUI::UITexture>();
+    foreground->SetDimensions(10, 100);
+    auto* bar = barObject->AddComponent<XUI::UIScrollBar>();
+    bar->set_foregroundWidget(foreground);
+    bar->set_fillDirection(XUI::UIProgressBar::TopToBottom);
+    bar->set_value(1.0f);
+    view->verticalScrollBar = bar;
+
+    // Five-character words on 50-wide lines: one word a line, the label growing downward
+    // from the window's top.
+    Make("aaaa bbbb cccc dddd eeee ffff", 100);
+    m_Effect->get_transform()->set_parent(view->get_transform());
+    m_Effect->get_transform()->set_localPosition(Vector3(-25.0f, 16.0f, 0.0f));
+    m_Label->set_rawPivot(XUI::UIWidget::Pivot::Top);
+    m_Label->set_overflowMethod(XUI::UILabel::GrowHeight);
+    m_Label->SetDimensions(50, 16);
+    m_Effect->scrollView = view;
+    view->Start();
+    const float top = view->get_transform()->get_localPosition().y;
+
+    // One character a frame until the label holds the given number of lines.
+    int frame = 0;
+    auto revealLines = [&](int lines)
+    {
+        for (; frame < 40 && m_Label->get_height() < lines * 16; ++frame)
+            At(100.0f + 0.01f * static_cast<float>(frame));
+        return m_Label->get_height();
+    };
+    auto moved = [&] { return view->get_transform()->get_localPosition().y - top; };
+
+    // The first line: the bar at the end puts it at the window's bottom.
+    At(100.0f);
+    ++frame;
+    EXPECT_NEAR(moved(), -16.0f, 0.5f) << "one line at the window's bottom";
+    // Two lines fill the window: the bar has no room left and goes to the top with the content.
+    ASSERT_EQ(revealLines(2), 32);
+    EXPECT_NEAR(moved(), 0.0f, 0.5f);
+    EXPECT_NEAR(bar->get_value(), 0.0f, 0.01f);
+    // Three lines with the bar at the top: the content stays.
+    ASSERT_EQ(revealLines(3), 48);
+    EXPECT_NEAR(moved(), 0.0f, 0.5f) << "the first line stays at the window's top";
+
+    // The reader drags the bar to the end: the last line comes to the window's bottom and each
+    // further line moves the content up by one.
+    bar->set_value(1.0f);
+    EXPECT_NEAR(moved(), 16.0f, 0.5f);
+    ASSERT_EQ(revealLines(4), 64);
+    EXPECT_NEAR(moved(), 32.0f, 0.5f) << "the view follows the text";
+    ASSERT_EQ(revealLines(5), 80);
+    EXPECT_NEAR(moved(), 48.0f, 0.5f) << "the view follows the text";
+    EXPECT_NEAR(bar->get_value(), 1.0f, 0.01f) << "the bar stays at the end";
 }

@@ -24,6 +24,7 @@
 #include "game/ui-glue/scene/SceneRecords.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -43,6 +44,8 @@ public:
             RegisterSceneClasses();
             RegisterScriptingClasses();
         });
+        // The maths value types register from a library nothing here references by symbol.
+        MovraEngine::RegisterMovraEngineMaths();
         MovraEngine::RegisterMovraEngineScripting();
         // Copies of objects (the pooled effects' prefabs) carry their managed fields.
         InstallScriptFieldTransfer();

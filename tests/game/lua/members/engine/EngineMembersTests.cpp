@@ -369,6 +369,26 @@ TEST_F(EngineMembersTest, EveryGameLibMemberHasItsBody)
 
 TEST_F(EngineMembersTest, WidgetMembersFollowTheirCaseTable) { RunScript("widgets.lua"); }
 
+// A destroyed engine object is nil to the bound members: refused as a receiver.
+TEST_F(EngineMembersTest, BoundMembersSeeDestroyedEngineObjectsAsNil)
+{
+    lua_State* L = State();
+    MovraEngine::GameObject* doomed = WidgetTests::MakeObject("Doomed");
+    Game::LuaMarshal::PushManaged(L, doomed, "GameObject");
+    lua_setglobal(L, "doomed");
+    auto eval = [&](const char* chunk)
+    {
+        std::string text = luaL_dostring(L, chunk) == 0 && lua_isstring(L, -1) ? lua_tostring(L, -1) : "?";
+        lua_settop(L, 0);
+        return text;
+    };
+    EXPECT_EQ(eval("return GameObject.get_name(doomed)"), "Doomed");
+    MovraEngine::Object::DestroyImmediate(doomed);
+    const std::string error = eval("local ok, e = pcall(GameObject.get_name, doomed) return tostring(e)");
+    EXPECT_NE(error.find(Game::LuaMarshal::kInvalidObjectText), std::string::npos) << error;
+    EXPECT_EQ(eval("return tostring(GameObject.Find('Doomed'))"), "nil");
+}
+
 TEST_F(EngineMembersTest, EngineMembersFollowTheirCaseTable) { RunScript("engine.lua"); }
 
 TEST_F(EngineMembersTest, MarkupLibFollowsItsCaseTable) { RunScript("markup.lua"); }

@@ -25,6 +25,7 @@
 #include "game/ui-glue/markup/MarkupText.h"
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -60,6 +61,8 @@ public:
             RegisterSceneClasses();
             RegisterScriptingClasses();
         });
+        // The maths value types register from a library nothing here references by symbol.
+        MovraEngine::RegisterMovraEngineMaths();
         MovraEngine::RegisterMovraEngineScripting();
         Game::RegisterMarkupEngineLuaBindings();
         RegisterBehaviourBindings();
