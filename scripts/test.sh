@@ -98,39 +98,9 @@ rm -rf "$MESA_SHADER_CACHE_DIR"
 if [ -n "${MOVRA_SHADER_CACHE_FROM:-}" ] && [ -d "$MOVRA_SHADER_CACHE_FROM" ]; then
   cp -a "$MOVRA_SHADER_CACHE_FROM" "$MESA_SHADER_CACHE_DIR"
 fi
-if [ "$sanitize" = 1 ]; then
-  # The leak checker's own tracer thread has crashed (rarely, at a process's exit, in the
-  # sanitizer's run time rather than the program): a failed test whose every report is that
-  # crash runs once more; any other failure fails the suite as it stands.
-  sanitized_ctest() {
-    local log="$build/ctest-sanitize.log"
-    if ctest "$@" 2>&1 | tee "$log"; then
-      return 0
-    fi
-    # The tests the leak checker's own crash stopped run again, up to three times, as long as
-    # that crash is all that failed (it strikes the same program's exit now and then under load):
-    # a test that also failed in its own right fails the suite as it stands.
-    local others attempt
-    for attempt in 1 2 3; do
-      others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
-      if [ -n "$others" ]; then
-        echo "test: failed:" $others
-        return 1
-      fi
-      if ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
-        return 1
-      fi
-      echo "test: the leak checker itself crashed; running the tests it stopped once more ($attempt of 3)"
-      if ctest "$@" --rerun-failed 2>&1 | tee "$log"; then
-        return 0
-      fi
-    done
-    return 1
-  }
-  # Suites labelled "world" load whole worlds whose objects live until the process exits, and
-  # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
-  # and undefined behaviour, without leak checking.
-  sanitized_ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
+# The tests the sanitizer suite leaves to the other builds, as CTest expressions: skip (the
+# tests) and setups (the fixtures that only they need).
+sanitizer_leaves_out() {
   # The suites that start the player over and over to check its command line, its failures,
   # its stand-ins, the examples of the README and docs/ and the data builder's refusals, the check of what the
   # tours made (it reads every tour), and the HUD and GUI tours with the
@@ -183,11 +153,52 @@ if [ "$sanitize" = 1 ]; then
   # level's tours): CTest would add the tours left out back as its set-up. Tours run here only
   # when chosen (the label); a suite that reads a tour left out is left out with it.
   setups='^demo_tours?_'
+}
+
+if [ "$sanitize" = 1 ]; then
+  # The leak checker's own tracer thread has crashed (rarely, at a process's exit, in the
+  # sanitizer's run time rather than the program): a failed test whose every report is that
+  # crash runs once more; any other failure fails the suite as it stands.
+  sanitized_ctest() {
+    local log="$build/ctest-sanitize.log"
+    if ctest "$@" 2>&1 | tee "$log"; then
+      return 0
+    fi
+    # The tests the leak checker's own crash stopped run again, up to three times, as long as
+    # that crash is all that failed (it strikes the same program's exit now and then under load):
+    # a test that also failed in its own right fails the suite as it stands.
+    local others attempt
+    for attempt in 1 2 3; do
+      others=$(awk -f "$root/scripts/lsan-crashes.awk" "$log")
+      if [ -n "$others" ]; then
+        echo "test: failed:" $others
+        return 1
+      fi
+      if ! grep -q 'LeakSanitizer has encountered a fatal error' "$log"; then
+        return 1
+      fi
+      echo "test: the leak checker itself crashed; running the tests it stopped once more ($attempt of 3)"
+      if ctest "$@" --rerun-failed 2>&1 | tee "$log"; then
+        return 0
+      fi
+    done
+    return 1
+  }
+  # Suites labelled "world" load whole worlds whose objects live until the process exits, and
+  # "driver" ones unload the graphics driver with memory it kept: checked for memory errors
+  # and undefined behaviour, without leak checking.
+  sanitized_ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -LE 'world|driver'
+  sanitizer_leaves_out
   if [ "${MOVRA_SANITIZE_ALL:-0}" = 1 ]; then
     skip='^$'
     setups='^$'
   fi
   ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver' -E "$skip" -FS "$setups"
+elif [ "${MOVRA_UNSANITIZED_ONLY:-0}" = 1 ]; then
+  # Only what the sanitizer suite leaves out (CI on few processors, whose sanitizer phase runs
+  # every other test under both checks).
+  sanitizer_leaves_out
+  ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}" -L 'world|driver' -R "$skip"
 else
   ctest --output-on-failure -j"$jobs" --timeout "${TEST_TIMEOUT:-600}"
 fi

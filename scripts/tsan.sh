@@ -9,6 +9,8 @@
 #
 # On fewer than four processors (CI's two cores) the set is reduced to level loading, the job
 # system and the threaded device; MOVRA_TSAN_ALL=1 runs every suite whatever the count.
+# MOVRA_DEMO_DATA_FROM: another build's demo Data folder of the same sources (CI: the Release
+# build's), read by the level-loading suites instead of building the data tools instrumented.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -65,7 +67,8 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_C_FLAGS="$flags" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
   -DMOVRA_TEST_OPT="-O0;-g1" -DMOVRA_BUILD_BENCH=OFF -DMOVRA_WERROR=OFF \
-  -DMOVRA_UNITY_BATCH="${MOVRA_UNITY_BATCH:-0}" -DMOVRA_TEST_PROGRAMS=ON -DMOVRA_SHARED_LIBS=ON >/dev/null
+  -DMOVRA_UNITY_BATCH="${MOVRA_UNITY_BATCH:-0}" -DMOVRA_TEST_PROGRAMS=ON -DMOVRA_SHARED_LIBS=ON \
+  -DMOVRA_DEMO_DATA_FROM="${MOVRA_DEMO_DATA_FROM:-}" >/dev/null
 
 # Halt at the first report; reports in third-party code only are listed (with their reasons)
 # in scripts/tsan.supp. Set for the build too: the demo data's build runs instrumented tools.
