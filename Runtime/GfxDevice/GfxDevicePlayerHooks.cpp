@@ -1,4 +1,5 @@
 // The player reaches the current device only through its module hooks.
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -58,4 +59,5 @@ void InstallGfxDevicePlayerHooks()
     hooks.gfxInvalidateState = &OnDevice<&GfxDevice::InvalidateState>;
     hooks.gfxBeforePluginEvent = &OnDevice<&GfxDevice::PrepareForPluginEvent>;
     hooks.gfxAfterPluginEvent = &OnDevice<&GfxDevice::RecoverFromPluginEvent>;
+    hooks.graphicsCapsHasSRGB = [] { return GetDeviceCapabilities().hasSRGBReadWrite; };
 }

@@ -153,3 +153,19 @@ TEST_F(GfxDeviceSetupTest, DeferredLightingCapability)
     EXPECT_FALSE(caps.hasDeferredLighting);
     caps = DeviceCapabilities();
 }
+
+// The player's colour-space query reads the current device's record once a device is set.
+TEST_F(GfxDeviceSetupTest, TheSRGBQueryAnswersTheDeviceRecord)
+{
+    SetGfxDevice(new RecordingGfxDevice);
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    ASSERT_NE(hooks.graphicsCapsHasSRGB, nullptr);
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool saved = caps.hasSRGBReadWrite;
+    for (const bool value : {true, false})
+    {
+        caps.hasSRGBReadWrite = value;
+        EXPECT_EQ(hooks.graphicsCapsHasSRGB(), value);
+    }
+    caps.hasSRGBReadWrite = saved;
+}
