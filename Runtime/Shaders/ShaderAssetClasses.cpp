@@ -18,7 +18,11 @@ void RegisterShaderAssetModule()
 {
     RegisterShaderAssetClasses();
     EngineModuleHooks& hooks = GetEngineModuleHooks();
-    hooks.initGlobalPropertySheet = &Prismel::InitGlobalPropertySheet;
+    // The shader system's graphics start: the global sheet, and which passes the device runs.
+    hooks.initGlobalPropertySheet = [] {
+        Prismel::InitGlobalPropertySheet();
+        Prismel::InitPassSupportCaps();
+    };
     hooks.loadDefaultShader = [] { Shader::GetDefault(); };
     hooks.shaderApplyErrorFallbacks = &Shader::ReleaseQueuedParsedShaders;
     hooks.cleanupShaderSystem = &Shader::CleanupAll;
