@@ -1,5 +1,6 @@
 #include "Runtime/Shaders/ShaderAssetClasses.h"
 
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
@@ -17,6 +18,13 @@ void RegisterShaderAssetClasses()
 void RegisterShaderAssetModule()
 {
     RegisterShaderAssetClasses();
+    InstallShaderAssetHooks();
+}
+
+void InstallShaderAssetHooks()
+{
+    // A device whose context was recreated asks for its programs again.
+    GetEngineResourceReloaders().reloadShaders = &Shader::ReloadAll;
     EngineModuleHooks& hooks = GetEngineModuleHooks();
     // The shader system's graphics start: the global sheet, and which passes the device runs.
     hooks.initGlobalPropertySheet = [] {
