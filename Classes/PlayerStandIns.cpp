@@ -10,6 +10,9 @@ void RegisterPlayerStandIns(const ShellOptions& options)
 {
     using StandIns::Register;
     Register("ads", "no ad network on Linux: ad views show the data folder's house image, loaded or failed as MOVRA_ADS says");
+    if (options.headless)
+        Register("audio-route", "no audio devices come and go in a headless run: the audio route never changes (with "
+                                "--window, SDL's output devices added and removed change it)");
     Register("analytics", "no analytics service on Linux: custom events are recorded as JSON lines (MOVRA_ANALYTICS_FILE)");
     Register("broadcast", "no live-broadcast service on Linux: the picker answers as MOVRA_BROADCAST says and a broadcast "
                           "is written as a movie under Documents/Broadcasts");

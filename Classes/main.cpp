@@ -23,6 +23,7 @@
 #include "Classes/MemoryReport.h"
 #include "Classes/MovraAppController.h"
 #include "Classes/MoviePlayerContext.h"
+#include "Classes/UI/MovraViewController.h"
 #include "Classes/ClassCounts.h"
 #include "Classes/GameShutdown.h"
 #include "Classes/PlayerStandIns.h"
@@ -452,6 +453,12 @@ void SetupNativeViewServices()
     AdKitHost ads;
     ads.pause = [](bool paused) { MovraPause(paused); };
     ads.raiseEvent = [](int event) { MarkPendingPlatformEvent(event); };
+    // A banner's action or an interstitial that ends hands the screen back in the root view
+    // controller's orientation.
+    ads.adoptRootOrientation = [] {
+        if (g_Controller != nullptr && g_Controller->rootViewController() != nullptr)
+            g_Controller->updateOrientationFromController(g_Controller->rootViewController()->interfaceOrientation());
+    };
     ads.setTouchMode = [](const UIView* view, int mode) {
         if (mode == 0)
             ClearViewTouchMode(view);

@@ -7,6 +7,7 @@
 #include "Classes/Movra/GlesHelper.h"
 #include "Classes/Movra/MetalHelper.h"
 #include "Classes/MovraAppController+Rendering.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Screenshot.h"
@@ -23,7 +24,7 @@ namespace
 DisplayManager* g_Instance = nullptr;
 RenderingExtensions g_Extensions;
 DisplayManager::DisplayListReceiver g_DisplayListReceiver = nullptr;
-DisplayManager::CameraTargetReset g_CameraTargetReset = nullptr;
+DisplayManager::CameraTargetReset g_CameraTargetReset = &ResetCameraTargetBuffers;
 MainViewFactory g_MainViewFactory = nullptr;
 int g_FallbackAPI = 0;
 
@@ -494,7 +495,7 @@ void DisplayManager::SetDisplayListReceiver(DisplayListReceiver receiver)
 
 void DisplayManager::SetCameraTargetReset(CameraTargetReset reset)
 {
-    g_CameraTargetReset = reset;
+    g_CameraTargetReset = reset != nullptr ? reset : &ResetCameraTargetBuffers;
 }
 
 // Engine entries

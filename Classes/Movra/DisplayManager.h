@@ -193,8 +193,9 @@ public:
     // system's order); the engine installs the receiver.
     typedef void (*DisplayListReceiver)(void* const* screens, int count);
     static void SetDisplayListReceiver(DisplayListReceiver receiver);
-    // Resets the target buffers of the cameras rendering into the given buffers (installed by
-    // the camera code; nothing without one).
+    // Resets the target buffers of the cameras rendering into the given buffers: the cameras'
+    // own reset (ResetCameraTargetBuffers) unless a test puts a recorder in its place; null
+    // puts the cameras' own back.
     typedef void (*CameraTargetReset)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     static void SetCameraTargetReset(CameraTargetReset reset);
 

@@ -42,4 +42,5 @@ struct AnimationEvent
 bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Object& component);
 
 using FireAnimationEventFunction = bool (*)(AnimationEvent& event, AnimationState* state, Object& component);
+// Tests only; null (the player's) calls the script behaviours.
 void SetFireAnimationEventFunction(FireAnimationEventFunction function);

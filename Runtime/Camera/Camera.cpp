@@ -311,19 +311,50 @@ bool Camera::HasTargetTexture() const
 
 void Camera::SetTargetTextureID(int32_t textureID)
 {
+    const RenderSurfaceHandle backBuffer;
+    AssignTargets(textureID, 1, &backBuffer, backBuffer, nullptr);
+}
+
+void Camera::SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                              RenderTexture* const* colorTextures)
+{
+    AssignTargets(0, colors != nullptr ? count : 1, colors, depth, colorTextures);
+}
+
+void Camera::AssignTargets(int32_t textureID, int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                           RenderTexture* const* colorTextures)
+{
+    count = std::clamp(count, 1, static_cast<int>(kMaxCameraColorTargets));
+    RenderSurfaceHandle newColors[kMaxCameraColorTargets];
+    RenderTexture* newTextures[kMaxCameraColorTargets] = {};
+    for (int i = 0; i < count; ++i)
+    {
+        newColors[i] = colors != nullptr ? colors[i] : RenderSurfaceHandle();
+        newTextures[i] = colorTextures != nullptr ? colorTextures[i] : nullptr;
+    }
     if (textureID == m_TargetTexture.instanceID)
-        return;
+    {
+        if (textureID != 0)
+            return;
+        if (count == m_TargetColorBufferCount && depth == m_TargetDepthBuffer &&
+            std::equal(std::begin(newColors), std::end(newColors), std::begin(m_TargetColorBuffers)))
+            return;
+    }
     RenderManager& manager = GetRenderManager();
     const bool wasCurrent = manager.GetCurrentCamera() == this;
-    const bool hadTexture = HasTargetTexture();
+    const bool hadTarget = HasTargetTexture() || m_TargetColorTextures[0] != nullptr;
     m_TargetTexture.instanceID = textureID;
+    std::copy(std::begin(newColors), std::end(newColors), std::begin(m_TargetColorBuffers));
+    std::copy(std::begin(newTextures), std::end(newTextures), std::begin(m_TargetColorTextures));
+    m_TargetColorBufferCount = count;
+    m_TargetDepthBuffer = depth;
     UpdateImplicitAspect();
     if (IsAddedToManager())
     {
         manager.RemoveCamera(this);
         manager.AddCamera(this);
     }
-    if (wasCurrent && hadTexture && HasTargetTexture())
+    if (wasCurrent && hadTarget && (HasTargetTexture() || m_TargetColorTextures[0] != nullptr))
         manager.SetCurrentCamera(this);
 }
 
@@ -351,6 +382,12 @@ void Camera::CopyFrom(const Camera& other)
     m_WorldToClip = other.m_WorldToClip;
     m_PlainProjection = other.m_PlainProjection;
     m_TargetTexture = other.m_TargetTexture;
+    std::copy(std::begin(other.m_TargetColorBuffers), std::end(other.m_TargetColorBuffers),
+              std::begin(m_TargetColorBuffers));
+    std::copy(std::begin(other.m_TargetColorTextures), std::end(other.m_TargetColorTextures),
+              std::begin(m_TargetColorTextures));
+    m_TargetColorBufferCount = other.m_TargetColorBufferCount;
+    m_TargetDepthBuffer = other.m_TargetDepthBuffer;
     m_TargetDisplay = other.m_TargetDisplay;
     m_ClearFlags = other.m_ClearFlags;
     m_BackGroundColor = other.m_BackGroundColor;
@@ -555,12 +592,14 @@ float Camera::GetProjectionFar()
 
 Rectf Camera::GetTargetArea() const
 {
-    // The target texture's size, else the window's (there is never a secondary display).
+    // The target texture's size, else the first colour surface's, else the window's.
     int textureWidth = 0, textureHeight = 0;
     const auto textureSize = GetLightEnvironmentHooks().textureSize;
     if (m_TargetTexture.instanceID != 0 && textureSize != nullptr &&
         textureSize(m_TargetTexture.instanceID, textureWidth, textureHeight))
         return Rectf(0.0f, 0.0f, static_cast<float>(textureWidth), static_cast<float>(textureHeight));
+    if (const RenderSurfaceBase* surface = m_TargetColorBuffers[0].object)
+        return Rectf(0.0f, 0.0f, static_cast<float>(surface->width), static_cast<float>(surface->height));
     return GetRenderManager().GetWindowRect();
 }
 
@@ -750,4 +789,20 @@ bool Camera::IsStereoEnabled() const
 void RegisterCameraClass()
 {
     AddClassRegistration(Camera::kClassId, &CameraUnit::RegisterCameraRecord, &CameraUnit::InitializeCameraClass);
+}
+
+void ResetCameraTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    std::vector<int32_t> ids;
+    FindAllObjectIdsOfClass(Camera::kClassId, &ids, false);
+    for (const int32_t id : ids)
+    {
+        Camera* camera = dynamic_cast<Camera*>(FindObjectByInstanceId(id));
+        if (camera == nullptr)
+            continue;
+        const RenderSurfaceBase* cameraColor = camera->GetTargetColorBuffer(0).object;
+        const RenderSurfaceBase* cameraDepth = camera->GetTargetDepthBuffer().object;
+        if ((color != nullptr && cameraColor == color) || (depth != nullptr && cameraDepth == depth))
+            camera->SetTargetBuffers(1, nullptr, RenderSurfaceHandle(), nullptr);
+    }
 }

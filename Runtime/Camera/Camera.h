@@ -10,6 +10,7 @@
 #include "Runtime/Camera/CameraTypes.h"
 #include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Maths/Color.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/Vector3.h"
@@ -66,6 +67,7 @@ enum CullFlags
 };
 
 enum { kNumLayers = 32 };
+enum { kMaxCameraColorTargets = 4 };
 
 class Camera : public Behaviour
 {
@@ -118,8 +120,26 @@ public:
     void SetNormalizedViewportRect(const Rectf& rect);
     void SetScreenViewportRect(const Rectf& pixels);
     int32_t GetTargetTextureID() const { return m_TargetTexture.instanceID; }
+    // Renders into the texture (0: the back buffer). The camera binds the texture itself, so
+    // that surfaces the texture makes on first use or remakes at a new size are the ones drawn to.
     void SetTargetTextureID(int32_t textureID);
     bool HasTargetTexture() const;
+    // Renders into explicit surfaces: up to four colour surfaces (count, clamped to 1..4), the
+    // render textures behind them (or null) and a depth surface. A null surface stands for the
+    // device's back buffer, looked up when the camera binds its target: the shell points the
+    // back buffer at each display's surfaces in turn. A null colour list is the back buffer.
+    void SetTargetBuffers(int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture* const* colorTextures);
+    int GetTargetColorBufferCount() const { return m_TargetColorBufferCount; }
+    RenderSurfaceHandle GetTargetColorBuffer(int index) const
+    {
+        return index >= 0 && index < kMaxCameraColorTargets ? m_TargetColorBuffers[index] : RenderSurfaceHandle();
+    }
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetColorTexture(int index) const
+    {
+        return index >= 0 && index < kMaxCameraColorTargets ? m_TargetColorTextures[index] : nullptr;
+    }
     uint32_t GetTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(uint32_t display) { m_TargetDisplay = display; }
     int GetRenderingPathSetting() const { return m_RenderingPath; }
@@ -233,6 +253,9 @@ public:
     bool GetImageFilterForce() const;
     bool ImageFiltersReadBackBuffer(bool force);
     RenderTexture* GetTargetTexture() const;
+    // Binds what the camera draws into now: its current texture (the target texture or an
+    // intermediate one), else its own colour and depth surfaces.
+    void BindRenderTarget();
     RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
     void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
     // The rectangle of the current target: the whole texture, or the camera's pixel
@@ -255,6 +278,8 @@ private:
         m_DirtyWorldToClip = true;
     }
     void ReregisterIfAdded();
+    void AssignTargets(int32_t textureID, int count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                       RenderTexture* const* colorTextures);
     void ComputeStandardProjection(Matrix4x4f& out, float nearPlane, float farPlane) const;
 
     Matrix4x4f m_WorldToCamera;
@@ -262,6 +287,10 @@ private:
     Matrix4x4f m_WorldToClip;
     Matrix4x4f m_PlainProjection;
     CameraTextureRef m_TargetTexture;
+    RenderSurfaceHandle m_TargetColorBuffers[kMaxCameraColorTargets];
+    int32_t m_TargetColorBufferCount = 1;
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    RenderTexture* m_TargetColorTextures[kMaxCameraColorTargets] = {};
     uint32_t m_TargetDisplay = 0;
     int32_t m_ClearFlags = kClearSkybox;
     ColorRGBAf m_BackGroundColor;
@@ -336,3 +365,7 @@ void RegisterCameraClass();
 
 // Where the screen takes its render area (the screen manager installs it); null for none.
 void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport));
+
+// Sends every camera whose first colour surface is the given colour surface, or whose depth
+// surface is the given depth surface, back to the back buffer (a display's surfaces are going).
+void ResetCameraTargetBuffers(RenderSurfaceBase* color, RenderSurfaceBase* depth);

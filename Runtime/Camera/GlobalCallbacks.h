@@ -49,8 +49,11 @@ bool RegisterModuleInitializers(const ModuleInitializers& entry);
 int GetModuleInitializerCount();
 
 // The modules' own registration functions, called in this order when the table is first
-// needed: navigation, animation, physics, terrain, 2D physics, audio, UI canvas. Each
-// module installs its function when it is built into the program.
+// needed: navigation, animation, physics, terrain, 2D physics, audio, UI canvas. A program
+// that builds a module in through this table installs its function; movra-player installs
+// none: it registers these modules' classes with its native class registrars, which run
+// just before the table, and their internal calls with the bindings, so the table stays
+// empty there (the tools and test programs that start the engine do the same).
 enum ModuleSlot
 {
     kModuleNavigation = 0,

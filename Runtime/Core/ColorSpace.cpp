@@ -17,6 +17,11 @@ void SetPlayerSettingsColorSpaceQuery(PlayerSettingsColorSpaceQuery playerSettin
     g_PlayerSettingsQuery = playerSettings;
 }
 
+void SetSRGBReadWriteQuery(SRGBReadWriteQuery srgbReadWrite)
+{
+    g_SRGBQuery = srgbReadWrite;
+}
+
 int GetActiveColorSpace()
 {
     int stored = kGammaColorSpace;

@@ -13,9 +13,12 @@ typedef bool (*PlayerSettingsColorSpaceQuery)(int& colorSpace);
 // The graphics device's sRGB read-and-write capability.
 typedef bool (*SRGBReadWriteQuery)();
 
-// Installed at start-up by the player settings and the graphics device; null clears a query.
+// Installed at start-up by the player settings and the graphics device (tests set both here);
+// null clears a query.
 void SetActiveColorSpaceQueries(PlayerSettingsColorSpaceQuery playerSettings, SRGBReadWriteQuery srgbReadWrite);
 void SetPlayerSettingsColorSpaceQuery(PlayerSettingsColorSpaceQuery playerSettings);
+// The graphics device module's half (InstallGfxDevicePlayerHooks).
+void SetSRGBReadWriteQuery(SRGBReadWriteQuery srgbReadWrite);
 
 // -1 without loaded player settings; otherwise their colour space when the device has sRGB
 // read and write, else 0 (gamma).

@@ -53,6 +53,8 @@ struct DeviceCapabilitiesFixed
     bool softShadowsUnavailable = false;
     bool hasSampleableDepthBuffer = false;
     bool renderTextureMipMaps = false;
+    // sRGB (linear) reading and writing; the player settings answer the gamma space without it.
+    bool hasSRGBReadWrite = false;
 };
 
 struct DeviceCapabilities : DeviceCapabilitiesFixed

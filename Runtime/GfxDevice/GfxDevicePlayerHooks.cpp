@@ -1,4 +1,6 @@
 // The player reaches the current device only through its module hooks.
+#include "Runtime/Core/ColorSpace.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -35,6 +37,11 @@ void OnDevice()
         (device->*Operation)();
 }
 
+bool DeviceHasSRGB()
+{
+    return GetDeviceCapabilities().hasSRGBReadWrite;
+}
+
 void BeginFrameIfOutside()
 {
     GfxDevice* device = CurrentGfxDevice();
@@ -58,4 +65,6 @@ void InstallGfxDevicePlayerHooks()
     hooks.gfxInvalidateState = &OnDevice<&GfxDevice::InvalidateState>;
     hooks.gfxBeforePluginEvent = &OnDevice<&GfxDevice::PrepareForPluginEvent>;
     hooks.gfxAfterPluginEvent = &OnDevice<&GfxDevice::RecoverFromPluginEvent>;
+    hooks.graphicsCapsHasSRGB = &DeviceHasSRGB;
+    SetSRGBReadWriteQuery(&DeviceHasSRGB);
 }

@@ -16,7 +16,6 @@ std::map<int, std::string>* g_CodeToName = nullptr;
 std::map<std::string, int>* g_NameToCode = nullptr;
 bool g_KeyTablesBuilt = false;
 InputExceptionRaiser g_ExceptionRaiser = nullptr;
-bool (*g_GUIModalWindowQuery)() = nullptr;
 
 // The largest dead zone a joystick axis takes: at 1 or above the rescaling would divide
 // by zero or flip the sign.
@@ -529,11 +528,6 @@ void RaiseInputException(const char* message)
     throw InputQueryError{message};
 }
 
-void SetGUIModalWindowQuery(bool (*query)())
-{
-    g_GUIModalWindowQuery = query;
-}
-
 namespace InputImpl
 {
 namespace
@@ -602,9 +596,9 @@ bool get_anyKeyDown(const InputManager& manager)
 
 bool get_eatKeyPressOnTextFieldFocus(const InputManager& manager)
 {
-    if (manager.m_EatKeyPressOnTextFieldFocus)
-        return true;
-    return g_GUIModalWindowQuery != nullptr && g_GUIModalWindowQuery();
+    // A modal window of the immediate-mode GUI would eat them too, but its windows are never
+    // modal (the window list keeps no such kind): the flag alone answers.
+    return manager.m_EatKeyPressOnTextFieldFocus;
 }
 
 float GetAxis(const InputManager& manager, const std::string& name)

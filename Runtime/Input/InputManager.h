@@ -248,5 +248,3 @@ bool GetButtonDown(const InputManager& manager, const std::string& name);
 bool GetButtonUp(const InputManager& manager, const std::string& name);
 }
 
-// Whether the immediate-mode GUI shows a modal window; the GUI module installs the answer.
-void SetGUIModalWindowQuery(bool (*query)());

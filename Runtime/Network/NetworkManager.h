@@ -268,7 +268,7 @@ public:
     void NetworkLogFull(const Object* context, const char* format, ...) const
         __attribute__((format(printf, 3, 4)));
 
-    // Every script message this manager broadcasts is also handed here (a headless peer logs them).
+    // Every script message this manager broadcasts is also handed here; only tests watch them.
     typedef void (*MessageObserver)(const char* message, bool hasArgument, int argument);
     static void SetMessageObserver(MessageObserver observer);
     static MessageObserver GetMessageObserver();

@@ -15,7 +15,8 @@ bool AreCommonStringsInitialized();
 int GetCommonStringCount();
 const char* GetCommonString(int index);
 
-// A further lookup asked after the table: answers the entry equal to the text, or null.
+// A further lookup asked after the table: answers the entry equal to the text, or null. Only
+// tests set one; the player's common strings are the table's two.
 typedef const char* (*CommonStringLookup)(const char* text);
 void SetCommonStringLookup(CommonStringLookup lookup);
 

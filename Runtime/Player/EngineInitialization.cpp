@@ -16,6 +16,7 @@
 #include "Runtime/Player/PreloadData.h"
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Player/ResourceManager.h"
+#include "Runtime/Player/Screenshot.h"
 #include "base/Logging.h"
 #include "base/ThreadId.h"
 
@@ -179,7 +180,7 @@ void CleanupAllObjects()
     }
     DeleteObjectsRaw([](Object*) { return true; });
 
-    CallHook(hooks.waitForScreenshotWriter);
+    WaitForScreenshotWriter();
     UnlockObjectMap();
 }
 
@@ -200,9 +201,9 @@ void CleanupEngine()
     DestroyJobScheduler();
 
     CleanupDefaultCursor();
-    CallHook(hooks.cleanupCursors);
     CallHook(hooks.screenManagerCleanup);
-    CallHook(hooks.cleanupLogCallbacks);
+    // No managed code is there any more to hear a log message.
+    SetScriptLogHandler(nullptr, false);
     GetBuiltinResourceTable().Clear();
     g_EngineInitialized = false;
 }

@@ -48,6 +48,7 @@ struct EngineModuleHooks
     PlayerLoopHook gfxResetFrameStats = nullptr;
     PlayerLoopHook gfxFinishRendering = nullptr;
     PlayerLoopHook gfxInvalidateState = nullptr;
+    // The device's sRGB read-and-write capability (the device module installs it).
     bool (*graphicsCapsHasSRGB)() = nullptr;
 
     // Rendering, shaders and textures.
@@ -68,6 +69,8 @@ struct EngineModuleHooks
     // record is the operation's progress (destination, scale, total, done).
     PlayerLoopHook proctexBeginLoad = nullptr;
     void (*proctexWaitUntilProcessed)(float* progress, float scale, float* total, float* done) = nullptr;
+    // Left empty: property blocks own their values, so nothing holds material property data
+    // for one frame; the loop keeps the step's place for a module that would.
     PlayerLoopHook materialPropertyFrameRelease = nullptr;
     PlayerLoopHook initGlobalPropertySheet = nullptr;
     PlayerLoopHook loadDefaultShader = nullptr;
@@ -102,8 +105,6 @@ struct EngineModuleHooks
     PlayerLoopHook screenManagerCleanup = nullptr;
     PlayerLoopHook imguiCreate = nullptr;
     PlayerLoopHook imguiCleanup = nullptr;
-    PlayerLoopHook cleanupCursors = nullptr;
-    PlayerLoopHook cleanupLogCallbacks = nullptr;
     PlayerLoopHook imguiProcessInputEvents = nullptr;
     PlayerLoopHook imguiRepaint = nullptr;
     bool (*guiMouseUsed)() = nullptr;
@@ -142,7 +143,6 @@ struct EngineModuleHooks
     // Starts the one-time hardware statistics report; the shell releases it at shut-down.
     PlayerLoopHook startHardwareReport = nullptr;
     PlayerLoopHook releaseHardwareReport = nullptr;
-    PlayerLoopHook waitForScreenshotWriter = nullptr;
     PlayerLoopHook gfxBeforePluginEvent = nullptr;
     PlayerLoopHook gfxAfterPluginEvent = nullptr;
     void (*targetFrameRateChanged)(int rate) = nullptr;

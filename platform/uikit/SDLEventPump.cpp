@@ -2,10 +2,12 @@
 
 #include <cctype>
 
+#include "platform/media/MoviePlayerController.h"
 #include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/MovraView.h"
+#include "platform/uikit/NSNotificationCenter.h"
 
 namespace
 {
@@ -121,6 +123,14 @@ void SDLEventPump::HandleEvent(const SDL_Event& event)
     {
     case SDL_QUIT:
         m_QuitRequested = true;
+        break;
+    case SDL_AUDIODEVICEADDED:
+    case SDL_AUDIODEVICEREMOVED:
+        // An output device coming or going (headphones plugged in or pulled) changes the audio
+        // route; recording devices are no part of it.
+        if (event.adevice.iscapture == 0)
+            NSNotificationCenter::defaultCenter().postNotification(media::kAudioSessionRouteChangeNotification,
+                                                                   nullptr);
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)

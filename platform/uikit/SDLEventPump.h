@@ -2,7 +2,8 @@
 // The window's event pump: turns SDL's events into what the shell's views receive.
 // The left mouse button is one touch (down, motion, up), SDL finger events are touches,
 // keys go to the key handler under the engine's key names, and typed text edits the
-// on-screen keyboard's field while it is shown (Return ends it, Escape cancels it).
+// on-screen keyboard's field while it is shown (Return ends it, Escape cancels it). An audio
+// output device added or removed posts the audio-route-change notification.
 #include <map>
 #include <memory>
 #include <string>

@@ -12,6 +12,11 @@
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/DisplayQueries.h"
 #include "Classes/Movra/GlesHelper.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Player/Screenshot.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Textures/ImageFileIO.h"
@@ -19,6 +24,7 @@
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIScreen.h"
 #include "tests/platform/gles/GlesTestDisplay.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace display_surface_tests
@@ -347,4 +353,57 @@ TEST(DisplayBindings, EveryDisplayCallHasABody)
                              "MovraEngine.Display::SetRenderingResolutionImpl",
                              "MovraEngine.Display::ActivateDisplayImpl"})
         EXPECT_TRUE(InternalCallHasBody(name)) << name;
+}
+
+namespace display_surface_tests
+{
+// Two cameras, one drawing into a second screen's surfaces; the screen goes away.
+void DisconnectAScreenWithCameras(DisplayConnection& main, const RenderingSurfaceParams& params)
+{
+    StartClassSystemForTests([] {
+        RegisterSceneClasses();
+        RegisterCameraClass();
+    });
+    CreateRenderManager();
+    main.recreateSurface(params);
+    UIScreen* second = UIScreen::ConnectScreen(40, 30, 2.0);
+    RenderSurfaceBase* color = nullptr;
+    RenderSurfaceBase* depth = nullptr;
+    DisplayImpl::GetRenderingBuffersImpl(second, &color, &depth);
+    auto cameraOf = [](const char* name) {
+        auto* object = CreateGameObject(name, "Transform", "Camera", nullptr);
+        return dynamic_cast<Camera*>(object->FindComponentExact(Camera::kClassId));
+    };
+    Camera* onScreen = cameraOf("On the second screen");
+    Camera* elsewhere = cameraOf("Elsewhere");
+    const RenderSurfaceHandle colorHandle(color);
+    onScreen->SetTargetBuffers(1, &colorHandle, RenderSurfaceHandle(depth), nullptr);
+    RenderSurfaceBase other;
+    const RenderSurfaceHandle otherHandle(&other);
+    elsewhere->SetTargetBuffers(1, &otherHandle, otherHandle, nullptr);
+    if (color == nullptr || onScreen->GetTargetColorBuffer(0).object != color)
+    {
+        fprintf(stderr, "the camera does not draw into the second screen\n");
+        std::exit(2);
+    }
+    UIScreen::DisconnectScreen(second);
+    fprintf(stderr, "after the disconnect: %s, %s\n",
+            onScreen->GetTargetColorBuffer(0).IsValid() || onScreen->GetTargetDepthBuffer().IsValid()
+                ? "still on the screen"
+                : "back on the main window",
+            elsewhere->GetTargetColorBuffer(0).object == &other ? "the other kept" : "the other moved");
+}
+
+// The display manager's own reset, as the player has it: the cameras drawing into a screen's
+// surfaces go back to the main window's when the screen goes, and no other camera moves.
+TEST_F(DisplaySurfaceFixture, ADisconnectedScreensCamerasGoBackToTheMainWindow)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const SurfaceCase c = {"camera reset", 2, 64, 48, 0, 0, 0, true, true, false};
+    const auto run = [&] {
+        DisconnectAScreenWithCameras(MainDisplay(c), Params(c));
+        std::exit(0);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "after the disconnect: back on the main window, the other kept");
+}
 }

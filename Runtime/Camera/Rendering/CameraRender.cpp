@@ -274,6 +274,24 @@ RenderTexture* Camera::GetTargetTexture() const
                                            : nullptr;
 }
 
+void Camera::BindRenderTarget()
+{
+    if (m_CurrentTargetTexture != nullptr || !IsGfxDeviceCreated())
+    {
+        RenderTexture::SetActive(m_CurrentTargetTexture);
+        return;
+    }
+    GfxDevice& device = GetGfxDevice();
+    RenderSurfaceHandle colors[kMaxCameraColorTargets];
+    for (int i = 0; i < m_TargetColorBufferCount; ++i)
+        colors[i] = m_TargetColorBuffers[i];
+    if (!colors[0].IsValid())
+        colors[0] = device.GetBackBufferColorSurface();
+    const RenderSurfaceHandle depth =
+        m_TargetDepthBuffer.IsValid() ? m_TargetDepthBuffer : device.GetBackBufferDepthSurface();
+    RenderTexture::SetActiveBuffers(m_TargetColorBufferCount, colors, depth, m_TargetColorTextures, 0, -1, 0);
+}
+
 Rectf Camera::GetCurrentTargetRect() const
 {
     // Drawing straight into its own target, the camera keeps to its viewport's share of it;
@@ -300,7 +318,7 @@ bool Camera::GetImageFilterForce() const
 
 bool Camera::ImageFiltersReadBackBuffer(bool force)
 {
-    if (force || GetTargetTexture() != nullptr)
+    if (force || GetTargetTexture() != nullptr || m_TargetColorBuffers[0].IsValid())
         return false;
     // A multisampled back buffer keeps its samples: the filters take the image from it.
     const QualitySettings* quality = GetQualitySettings();
@@ -349,9 +367,9 @@ void Camera::SetupRender(int flags)
     {
         ApplyDisplayViewport();
         RenderTexture::CreateIfNeeded(m_CurrentTargetTexture);
-        RenderTexture::SetActive(m_CurrentTargetTexture);
+        BindRenderTarget();
         RectInt32 viewport;
-        if (m_CurrentTargetTexture == nullptr)
+        if (m_CurrentTargetTexture == nullptr && !m_TargetColorBuffers[0].IsValid())
             viewport = manager.GetCurrentViewport();
         else
             viewport = RectfToRectInt(GetCurrentTargetRect());
@@ -533,7 +551,7 @@ void Camera::RenderDepthTextures(CullResults& results)
         RenderDepthTexture(*this, results, context.depthNormalsTexture, kRTFormatARGB32,
                            "Hidden/Camera-DepthNormalTexture", ColorRGBAf(0.5f, 0.5f, 1, 1), "_CameraDepthNormalsTexture");
     if (context.depthTexture != nullptr || context.depthNormalsTexture != nullptr)
-        RenderTexture::SetActive(m_CurrentTargetTexture);
+        BindRenderTarget();
 }
 
 void Camera::DoRender(CullResults& results, RenderFunction renderFunction, int flags)

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "base/Logging.h"
 #include "base/PathUtilities.h"
 #include "platform/gles/GlesPlatform.h"
@@ -216,8 +217,15 @@ float VideoMemoryFromPhysical(int physicalMegabytes)
     return static_cast<float>(rounded >> 2);
 }
 
+// The shaders' extension queries read the current context's list.
+static const char* CurrentContextExtensions()
+{
+    return reinterpret_cast<const char*>(GLES_CALL(glGetString(GL_EXTENSIONS)));
+}
+
 void DetectRendererGLES(DeviceCapabilities& caps)
 {
+    SetGLExtensionStringGetter(&CurrentContextExtensions);
     GLESCapabilities& gl = g_GLESCaps;
     caps.rendererText = GLString(GL_RENDERER);
     caps.vendorText = GLString(GL_VENDOR);

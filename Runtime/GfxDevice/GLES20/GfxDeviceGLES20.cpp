@@ -148,6 +148,7 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     caps.halfFloatVertices = gl.halfFloatVertexData;
     // sRGB textures stay off on this device whatever the driver offers.
     gl.srgbTextures = false;
+    caps.hasSRGBReadWrite = gl.srgbTextures;
     gl.nonlinearDepth = Ext("GL_NV_depth_nonlinear");
 
     bool* rt = gl.renderTextureFormats;

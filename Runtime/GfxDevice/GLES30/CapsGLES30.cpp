@@ -216,6 +216,7 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     caps.hasTwoSidedStencil = true;
     caps.hasNativeDepthTexture = true;
     gl3.srgbTextures = false;
+    caps.hasSRGBReadWrite = gl3.srgbTextures;
     gl3.renderTextureMipMaps = false;
     gl3.softShadowsOff = false;
 

@@ -125,6 +125,8 @@ void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName)
     caps.hasRenderToTexture = caps.hasRenderToCubemap = true;
     caps.hasStencil = caps.hasTwoSidedStencil = true;
     caps.hasNativeDepthTexture = true;
+    // The Metal device reads and writes no sRGB either.
+    caps.hasSRGBReadWrite = false;
     caps.volumeTextures = true;
     caps.renderTextureMipMaps = true;
     caps.usesOpenGLTextureCoords = false;

@@ -1294,6 +1294,66 @@ TEST_F(CameraTest, TargetTextureMovesTheCameraBetweenTheLists)
     EXPECT_FALSE(contains(GetRenderManager().GetOnscreenCameras(), id));
 }
 
+// Explicit surfaces give the camera their size and stay the render manager's current camera's
+// when it had a render texture behind its first surface; the texture and the surfaces replace
+// each other, and a copy takes them along.
+TEST_F(CameraTest, TargetBuffersSetTheTargetSizeAndReplaceTheTexture)
+{
+    Camera* camera = NewCamera("Buffers");
+    camera->SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    RenderSurfaceBase colorSurface, depthSurface;
+    colorSurface.width = 200;
+    colorSurface.height = 100;
+    const RenderSurfaceHandle color(&colorSurface), depth(&depthSurface);
+    // Only the pointer is kept: any address stands for the texture behind the surface.
+    auto* behind = reinterpret_cast<RenderTexture*>(&colorSurface);
+    camera->SetTargetBuffers(1, &color, depth, &behind);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 1);
+    EXPECT_EQ(camera->GetTargetColorTexture(0), behind);
+    const Rectf rect = camera->GetRenderTargetRect(false);
+    EXPECT_EQ(rect.x, 100.0f);
+    EXPECT_EQ(rect.width, 100.0f);
+    EXPECT_EQ(rect.height, 100.0f);
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 1.0f);
+    // Re-registering does not cost it its place as the current camera while a texture is behind.
+    RenderSurfaceBase otherSurface;
+    otherSurface.width = otherSurface.height = 50;
+    const RenderSurfaceHandle other(&otherSurface);
+    GetRenderManager().SetCurrentCamera(camera);
+    camera->SetTargetBuffers(1, &other, depth, &behind);
+    EXPECT_EQ(GetRenderManager().GetCurrentCamera(), camera);
+    // The window's size is back with the back buffer; a surface count is clamped to 1..4.
+    camera->SetTargetBuffers(9, nullptr, RenderSurfaceHandle(), nullptr);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 1);
+    EXPECT_FALSE(camera->GetTargetColorBuffer(0).IsValid());
+    EXPECT_FLOAT_EQ(camera->GetAspect(), 512.0f / 768.0f);
+
+    const RenderSurfaceHandle four[4] = {color, color, color, color};
+    camera->SetTargetBuffers(4, four, depth, nullptr);
+    EXPECT_EQ(camera->GetTargetColorBufferCount(), 4);
+    Camera* copy = NewCamera("Copy");
+    copy->CopyFrom(*camera);
+    EXPECT_EQ(copy->GetTargetColorBufferCount(), 4);
+    EXPECT_EQ(copy->GetTargetColorBuffer(3), color);
+    EXPECT_EQ(copy->GetTargetDepthBuffer(), depth);
+    // A texture drops the surfaces, and the back buffer drops the texture.
+    GameObject* texture = NewObject("Texture", "Transform", Vector3f(0.0f, 0.0f, 0.0f));
+    camera->SetTargetTextureID(texture->GetInstanceID());
+    EXPECT_FALSE(camera->GetTargetColorBuffer(0).IsValid());
+    EXPECT_FALSE(camera->GetTargetDepthBuffer().IsValid());
+    camera->SetTargetBuffers(1, nullptr, RenderSurfaceHandle(), nullptr);
+    EXPECT_EQ(camera->GetTargetTextureID(), 0);
+    // Only cameras on the given surfaces go back to the back buffer: by depth the copy, by the
+    // first colour surface the camera.
+    camera->SetTargetBuffers(1, &color, RenderSurfaceHandle(), nullptr);
+    ResetCameraTargetBuffers(&otherSurface, &depthSurface);
+    EXPECT_EQ(camera->GetTargetColorBuffer(0), color);
+    EXPECT_FALSE(copy->GetTargetColorBuffer(0).IsValid());
+    EXPECT_FALSE(copy->GetTargetDepthBuffer().IsValid());
+    ResetCameraTargetBuffers(&colorSurface, nullptr);
+    EXPECT_FALSE(camera->GetTargetColorBuffer(0).IsValid());
+}
+
 namespace CameraTests
 {
 struct OrderRenderable : CameraRenderable

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Runtime/Core/ColorSpace.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -152,4 +153,27 @@ TEST_F(GfxDeviceSetupTest, DeferredLightingCapability)
     ComputeDeferredLightingCapability();
     EXPECT_FALSE(caps.hasDeferredLighting);
     caps = DeviceCapabilities();
+}
+
+// The player's colour-space query reads the current device's record once a device is set.
+TEST_F(GfxDeviceSetupTest, TheSRGBQueryAnswersTheDeviceRecord)
+{
+    SetGfxDevice(new RecordingGfxDevice);
+    const EngineModuleHooks& hooks = GetEngineModuleHooks();
+    ASSERT_NE(hooks.graphicsCapsHasSRGB, nullptr);
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool saved = caps.hasSRGBReadWrite;
+    // The colour space rendering consults: the stored linear one only with sRGB on the device.
+    SetPlayerSettingsColorSpaceQuery([](int& space) {
+        space = kLinearColorSpace;
+        return true;
+    });
+    for (const bool value : {true, false})
+    {
+        caps.hasSRGBReadWrite = value;
+        EXPECT_EQ(hooks.graphicsCapsHasSRGB(), value);
+        EXPECT_EQ(GetActiveColorSpace(), value ? kLinearColorSpace : kGammaColorSpace);
+    }
+    SetPlayerSettingsColorSpaceQuery(nullptr);
+    caps.hasSRGBReadWrite = saved;
 }

@@ -267,9 +267,6 @@ TEST_F(InputManagerTest, EatKeyPressAndClearAll)
     EXPECT_TRUE(InputImpl::get_eatKeyPressOnTextFieldFocus(*input));
     input->m_EatKeyPressOnTextFieldFocus = false;
     EXPECT_FALSE(InputImpl::get_eatKeyPressOnTextFieldFocus(*input));
-    SetGUIModalWindowQuery([] { return true; });
-    EXPECT_TRUE(InputImpl::get_eatKeyPressOnTextFieldFocus(*input));
-    SetGUIModalWindowQuery(nullptr);
 
     input->SetKeyState(Key("space"), true);
     input->SetJoystickPosition(3, 4, 0.5f);

@@ -2,6 +2,10 @@
 // lists reports.
 #include "tests/Runtime/ScriptSerialization/ScriptFieldTestSupport.h"
 
+#include "Runtime/Scripting/MovraScript.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "base/Logging.h"
+
 namespace ScriptFieldTests
 {
 using namespace tressel;
@@ -65,5 +69,44 @@ TEST_F(ScriptFieldSelectionTest, DepthLimitIsReportedOncePerCompilation)
     WriteFields(New<Cyclic>(), ClassOf<Cyclic>());
     EXPECT_EQ(CountInConsole(message), 2);
     FreeScriptTransferCache(cache.load());
+}
+} // namespace ScriptFieldTests
+
+namespace ScriptFieldTests
+{
+namespace
+{
+int32_t g_DepthLimitContext = -1;
+
+void RecordDepthLimitContext(std::string& message, std::string&, std::string&, int, std::string&, int&, int,
+                             int instanceID)
+{
+    if (message.find("Serialization depth limit exceeded") != std::string::npos)
+        g_DepthLimitContext = instanceID;
+}
+} // namespace
+
+// With the player's transfer installed, the message's context is the script asset of the class
+// the limit stopped at; a class no script asset has gives none.
+TEST_F(ScriptFieldSelectionTest, TheDepthLimitErrorNamesTheScriptAssetOfItsClass)
+{
+    const LogPreprocessHook saved = GetLogPreprocessHook();
+    SetLogPreprocessHook(&RecordDepthLimitContext);
+    g_DepthLimitContext = -1;
+    WriteFields(New<Cyclic>(), ClassOf<Cyclic>());
+    EXPECT_EQ(g_DepthLimitContext, 0);
+    // A script asset made for the class joins the scripting manager's scripts.
+    MovraScript* script = CreateMovraScriptObject(tressel::ClassOf<CycleB>());
+    ASSERT_NE(script, nullptr);
+    const int32_t scriptID = script->GetInstanceID();
+    m_Made.push_back(scriptID);
+    ScriptingManager* manager = GetScriptingManager();
+    ASSERT_NE(manager, nullptr);
+    manager->GetScripts().insert(scriptID);
+    g_DepthLimitContext = -1;
+    WriteFields(New<Cyclic>(), ClassOf<Cyclic>());
+    manager->GetScripts().erase(scriptID);
+    SetLogPreprocessHook(saved);
+    EXPECT_EQ(g_DepthLimitContext, scriptID);
 }
 } // namespace ScriptFieldTests

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/MoviePlayerController.h"
 #include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/MovraView.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/SDLEventPump.h"
 #include "platform/uikit/SDLWindow.h"
@@ -398,4 +400,31 @@ TEST(SDLWindowWithoutTheLibrary, TheWindowFailsWithOneLineAndThePumpStaysQuiet)
         EXPECT_EQ(SDLEventPump::KeyNameForSDLKey(SDLK_F1), "");
     }
     EXPECT_EQ(SDLEventPump::KeyNameForSDLKey(SDLK_F1), "f1");
+}
+
+// Output devices coming and going change the audio route; a microphone does not.
+TEST_F(SDLEventPumpTest, AnOutputDeviceAddedOrRemovedChangesTheAudioRoute)
+{
+    static int s_Changes;
+    s_Changes = 0;
+    int owner = 0;
+    NSNotificationCenter::defaultCenter().addObserver(&owner, media::kAudioSessionRouteChangeNotification,
+                                                      [](const std::string&, void*) { ++s_Changes; });
+    const struct
+    {
+        Uint32 type;
+        Uint8 capture;
+    } events[] = {{SDL_AUDIODEVICEREMOVED, 0}, {SDL_AUDIODEVICEADDED, 0}, {SDL_AUDIODEVICEADDED, 1},
+                  {SDL_AUDIODEVICEREMOVED, 1}};
+    for (const auto& e : events)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = e.type;
+        event.adevice.iscapture = e.capture;
+        Push(event);
+    }
+    EXPECT_TRUE(pump.PumpEvents());
+    NSNotificationCenter::defaultCenter().removeObserver(&owner);
+    EXPECT_EQ(s_Changes, 2);
 }

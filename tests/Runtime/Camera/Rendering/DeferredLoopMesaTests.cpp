@@ -391,6 +391,10 @@ TEST_F(DeferredLoopMesaTest, FinalPassWritesSRGBWhereTheTargetIsSRGB)
                           {"HDR", true, true, true, false}};
     // A target keeps its sRGB flag only in linear colour space.
     SetActiveColorSpaceQueries([](int& space) { space = kLinearColorSpace; return true; }, [] { return true; });
+    // A device that reads and writes sRGB (each device set below answers from the record).
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool savedSRGB = caps.hasSRGBReadWrite;
+    caps.hasSRGBReadWrite = true;
     GfxDevice& real = GetGfxDevice();
     for (const Case& c : cases)
     {
@@ -412,6 +416,7 @@ TEST_F(DeferredLoopMesaTest, FinalPassWritesSRGBWhereTheTargetIsSRGB)
         EXPECT_FALSE(device.srgbWrites[1]) << c.what;
         ReleaseRenderLoopTemporaries(context);
     }
+    caps.hasSRGBReadWrite = savedSRGB;
     SetActiveColorSpaceQueries(nullptr, nullptr);
     camera->SetHDR(false);
     camera->SetTargetTextureID(0);

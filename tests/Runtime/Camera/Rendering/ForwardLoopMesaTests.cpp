@@ -241,6 +241,10 @@ TEST_P(ForwardLoopMesaTest, SRGBWriteFollowsTheCamerasTarget)
                           {"gamma space", true, true, false, false}};
     // A target keeps its sRGB flag only in linear colour space.
     SetActiveColorSpaceQueries([](int& space) { space = kLinearColorSpace; return true; }, [] { return true; });
+    // A device that reads and writes sRGB (each device set below answers from the record).
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool savedSRGB = caps.hasSRGBReadWrite;
+    caps.hasSRGBReadWrite = true;
     GfxDevice& real = GetGfxDevice();
     for (const Case& c : cases)
     {
@@ -258,6 +262,7 @@ TEST_P(ForwardLoopMesaTest, SRGBWriteFollowsTheCamerasTarget)
         EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what;
         EXPECT_FALSE(device.srgbWrites[1]) << c.what;
     }
+    caps.hasSRGBReadWrite = savedSRGB;
     SetActiveColorSpaceQueries(nullptr, nullptr);
     camera->SetTargetTextureID(0);
     DestroyObjectImmediately(target);

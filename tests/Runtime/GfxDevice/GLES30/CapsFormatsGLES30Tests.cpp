@@ -99,12 +99,16 @@ TEST(CapsGLES30, TextureFormatsAndVendorFlags)
         EXPECT_FALSE(gl3.srgbTextures);
         EXPECT_FALSE(gl3.renderTextureMipMaps);
     });
-    facts.extensions = "GL_EXT_texture_compression_s3tc GL_IMG_texture_compression_pvrtc GL_KHR_texture_compression_astc_ldr";
+    facts.extensions = "GL_EXT_texture_compression_s3tc GL_IMG_texture_compression_pvrtc "
+                       "GL_KHR_texture_compression_astc_ldr GL_EXT_sRGB";
     facts.renderer = "llvmpipe";
-    WithFacts(facts, [](const DeviceCapabilities&, const GLESCapabilities&, const GLES30Capabilities& gl3) {
+    WithFacts(facts, [](const DeviceCapabilities& caps, const GLESCapabilities&, const GLES30Capabilities& gl3) {
         for (int f : {10, 11, 12, 30, 31, 32, 33, 48, 59})
             EXPECT_TRUE(gl3.textureFormatUsable[f]) << f;
         EXPECT_FALSE(gl3.onMaliEmulator);
+        // sRGB stays off whatever the driver offers, and so does the record the player reads.
+        EXPECT_FALSE(gl3.srgbTextures);
+        EXPECT_FALSE(caps.hasSRGBReadWrite);
     });
 }
 

@@ -14,7 +14,9 @@
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/ShaderAssetClasses.h"
 #include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Shaders/Assets/ShaderAssetTestSupport.h"
 
@@ -335,4 +337,24 @@ TEST_F(ShaderAssetTest, AProgramThatCannotBeUsedDrawsTheErrorShadersColourAfterT
     EXPECT_EQ(pixel[2], 255);
     DestroyObjectNoChecks(shader);
     offscreen_gles3::RemoveBackBuffer();
+}
+
+// After a lost context the device asks the engine to reload its shaders: with the module's hooks
+// as the player installs them every loaded shader is parsed again, so one that had fallen back
+// to the error shader runs its own passes again.
+TEST_F(ShaderAssetTest, ADeviceReloadParsesTheLoadedShadersAgain)
+{
+    const EngineResourceReloaders savedReloaders = GetEngineResourceReloaders();
+    const EngineModuleHooks savedHooks = GetEngineModuleHooks();
+    InstallShaderAssetHooks();
+    Shader* shader = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    ASSERT_TRUE(shader->IsSupported());
+    Shader::QueueErrorFallback(shader);
+    Shader::ReleaseQueuedParsedShaders();
+    ASSERT_FALSE(shader->IsSupported());
+    ReloadEngineResources(kReloadShaders);
+    EXPECT_TRUE(shader->IsSupported());
+    EXPECT_NE(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
+    GetEngineResourceReloaders() = savedReloaders;
+    GetEngineModuleHooks() = savedHooks;
 }

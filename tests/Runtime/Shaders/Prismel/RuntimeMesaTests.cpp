@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/Maths/Matrix4x4.h"
+#include "Runtime/Shaders/GraphicsCapsChecks.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeBuild.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -360,4 +362,20 @@ TEST_P(RuntimeMesaTest, MoreTexturesThanUnitsRefuseTheProgram)
             << textures << ": " << (errors.GetErrors().empty() ? "" : errors.GetErrors()[0].message);
     }
     GetDeviceCapabilities().maxTextureUnits = savedUnits;
+}
+
+// The device's start points the shaders' extension queries at its context, and the pass support
+// record the graphics start-up fills reads them on OpenGL ES 2.0.
+TEST_P(RuntimeMesaTest, ExtensionQueriesReadTheDevicesContext)
+{
+    ResetGLExtensionCache();
+    EXPECT_TRUE(QueryGLExtension("GL_EXT_blend_minmax"));
+    EXPECT_FALSE(QueryGLExtension("GL_EXT_blend"));
+    EXPECT_FALSE(QueryGLExtension("GL_NO_SUCH_extension"));
+    const PassSupportCaps saved = GetPassSupportCaps();
+    GetPassSupportCaps().blendMinMax = false;
+    InitPassSupportCaps();
+    EXPECT_TRUE(GetPassSupportCaps().blendMinMax);
+    EXPECT_EQ(GetPassSupportCaps().renderTextures, GetDeviceCapabilities().hasRenderToTexture);
+    GetPassSupportCaps() = saved;
 }
