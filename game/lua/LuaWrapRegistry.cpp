@@ -4,6 +4,7 @@
 
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaReflectedMembers.h"
 #include "game/lua/LuaVm.h"
 #include "platform/tressel/Registration.h"
 
@@ -23,6 +24,8 @@ struct Registry
     std::vector<LuaClassBinding> classes;
     std::vector<LuaEnumBinding> enums;
     std::unordered_map<tressel::Class*, const char*> names;
+    // Per binding, the members its managed class adds (built on the first registration).
+    std::unordered_map<const LuaClassBinding*, std::vector<LuaReflectedMembers::Entry>> reflected;
     bool builtInsAdded = false;
 };
 
@@ -55,6 +58,7 @@ void AddClass(LuaClassBinding binding)
     Registry& r = Get();
     r.classes.push_back(std::move(binding));
     r.names.clear();
+    r.reflected.clear();
 }
 
 void AddEnum(LuaEnumBinding binding) { Get().enums.push_back(std::move(binding)); }
@@ -93,6 +97,36 @@ const char* LuaNameFor(tressel::Class* klass)
     return name;
 }
 
+const LuaClassBinding* BaseOf(const LuaClassBinding& binding)
+{
+    const std::vector<LuaClassBinding>& classes = Get().classes;
+    auto last = [&](auto matches)
+    {
+        const LuaClassBinding* found = nullptr;
+        for (const LuaClassBinding& b : classes)
+            if (matches(b))
+                found = &b;
+        return found;
+    };
+    if (!binding.baseLuaName.empty())
+        return last([&](const LuaClassBinding& b) { return b.luaName == binding.baseLuaName; });
+    if (binding.klass == nullptr)
+        return nullptr;
+    for (tressel::Class* c = tressel::ClassParent(binding.klass); c != nullptr; c = tressel::ClassParent(c))
+        if (const LuaClassBinding* found = last([&](const LuaClassBinding& b) { return b.klass == c; }))
+            return found;
+    return nullptr;
+}
+
+static const std::vector<LuaReflectedMembers::Entry>& ReflectedMembers(const LuaClassBinding& binding)
+{
+    Registry& r = Get();
+    auto cached = r.reflected.find(&binding);
+    if (cached != r.reflected.end())
+        return cached->second;
+    return r.reflected.emplace(&binding, LuaReflectedMembers::For(binding, BaseOf(binding))).first->second;
+}
+
 void RegisterClass(lua_State* L, const LuaClassBinding& binding)
 {
     ::lua_createtable(L, 0, static_cast<int>(binding.members.size()));
@@ -103,6 +137,11 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
         else
             LuaApi::PushManagedFunction(L, member.function);
         LuaApi::lua_setfield(L, -2, member.name);
+    }
+    for (const LuaReflectedMembers::Entry& entry : ReflectedMembers(binding))
+    {
+        LuaReflectedMembers::Push(L, entry.member);
+        LuaApi::lua_setfield(L, -2, entry.name);
     }
     ::lua_pushvalue(L, -1);
     (LuaApi::lua_setglobal)(L, binding.luaName + "Class");
@@ -116,9 +155,9 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
 void SetupMetatable(lua_State* L, const LuaClassBinding& binding)
 {
     (LuaApi::lua_getglobal)(L, binding.luaName + "Class");
-    if (!binding.baseLuaName.empty())
+    if (const LuaClassBinding* base = BaseOf(binding))
     {
-        (LuaApi::lua_getglobal)(L, binding.baseLuaName + "Base");
+        (LuaApi::lua_getglobal)(L, base->luaName + "Base");
         ::lua_setmetatable(L, -2);
     }
     ::lua_createtable(L, 0, 2);

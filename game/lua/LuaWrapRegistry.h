@@ -60,10 +60,15 @@ void AddBuiltInBindings();
 void RegisterAll(lua_State* L);
 void SetupAllMetatables(lua_State* L);
 void RegisterEnums(lua_State* L);
+// The class table holds the binding's own members, then every public member of its managed
+// class that the binding does not list (LuaReflectedMembers.h).
 void RegisterClass(lua_State* L, const LuaClassBinding& binding);
 // When SetupClassMeta fails, the failure is logged and the empty meta-metatable is set.
 void SetupMetatable(lua_State* L, const LuaClassBinding& binding);
 
+// The exposed base of a binding: the one it names, else the binding of its nearest managed
+// ancestor that is bound; null when none.
+const LuaClassBinding* BaseOf(const LuaClassBinding& binding);
 const std::vector<LuaClassBinding>& Classes();
 const std::vector<LuaEnumBinding>& Enums();
 bool IsBound(const std::string& luaName);
