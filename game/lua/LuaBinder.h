@@ -562,6 +562,13 @@ public:
             m_Binding.klass = tressel::ClassOf<K>();
     }
 
+    // The managed class behind a binding whose C++ type is not one (a class of statics): its
+    // public members are reachable as those of any bound class.
+    LuaClass& Managed(tressel::Class* klass)
+    {
+        m_Binding.klass = klass;
+        return *this;
+    }
     // The exposed base class: lookups that fail in K's table go on in the base's.
     LuaClass& Base(const char* baseLuaName)
     {
@@ -624,6 +631,8 @@ public:
             Release();
         LuaWrapRegistry::AddClass(std::move(m_Binding));
     }
+    // Adds the members to the class of this Lua name that another library binds.
+    void CommitMembers() { LuaWrapRegistry::AddMembers(std::move(m_Binding)); }
 
 private:
     LuaClass& Add(std::string name, LuaCFunction function)

@@ -273,9 +273,19 @@ tressel::Object* ReadReference(lua_State* L, int i, tressel::Class* klass)
         return (LuaApi::lua_tostring)(L, i);
     if (IsDelegateClass(klass) && kind == LUA_TFUNCTION)
     {
+        // Lua functions stand behind the two delegate shapes the Lua targets invoke: nothing,
+        // and (int, Vector3); both return nothing. Any other shape would read its arguments
+        // wrongly, so it is refused.
         const tressel::MethodHandle invoke = tressel::FindMethod(klass, "Invoke", -1);
-        const int arity = invoke ? tressel::MethodParamCount(invoke.method) : -1;
-        if (arity != 0 && arity != 2)
+        const tressel::Method* m = invoke.method;
+        const bool returnsNothing = m != nullptr && m->returnType != nullptr && m->returnType->klass != nullptr &&
+                                    m->returnType->klass->typeCode == tressel::kTypeCodeVoid;
+        const int arity = m != nullptr ? static_cast<int>(m->params.size()) : -1;
+        const bool shaped = returnsNothing &&
+                            (arity == 0 || (arity == 2 && !m->params[0]->byRef && !m->params[1]->byRef &&
+                                            m->params[0]->klass == tressel::ClassOf<int32_t>() &&
+                                            m->params[1]->klass == tressel::ClassOf<MovraEngine::Vector3>()));
+        if (!shaped)
             LuaMarshal::RaiseWithTraceback(L, kDelegateShapeText);
         return LuaDelegates::FromLua(L, i, klass, arity);
     }

@@ -23,6 +23,7 @@ struct Registry
 {
     std::vector<LuaClassBinding> classes;
     std::vector<LuaEnumBinding> enums;
+    std::vector<LuaClassBinding> additions;
     std::unordered_map<tressel::Class*, const char*> names;
     // Per binding, the members its managed class adds (built on the first registration).
     std::unordered_map<const LuaClassBinding*, std::vector<LuaReflectedMembers::Entry>> reflected;
@@ -62,6 +63,13 @@ void AddClass(LuaClassBinding binding)
 }
 
 void AddEnum(LuaEnumBinding binding) { Get().enums.push_back(std::move(binding)); }
+
+void AddMembers(LuaClassBinding members)
+{
+    Registry& r = Get();
+    r.additions.push_back(std::move(members));
+    r.reflected.clear();
+}
 
 const std::vector<LuaClassBinding>& Classes() { return Get().classes; }
 const std::vector<LuaEnumBinding>& Enums() { return Get().enums; }
@@ -124,7 +132,15 @@ static const std::vector<LuaReflectedMembers::Entry>& ReflectedMembers(const Lua
     auto cached = r.reflected.find(&binding);
     if (cached != r.reflected.end())
         return cached->second;
-    return r.reflected.emplace(&binding, LuaReflectedMembers::For(binding, BaseOf(binding))).first->second;
+    // The members other libraries add count as the binding's own.
+    LuaClassBinding listed;
+    listed.luaName = binding.luaName;
+    listed.klass = binding.klass;
+    listed.members = binding.members;
+    for (const LuaClassBinding& added : r.additions)
+        if (added.luaName == binding.luaName)
+            listed.members.insert(listed.members.end(), added.members.begin(), added.members.end());
+    return r.reflected.emplace(&binding, LuaReflectedMembers::For(listed, BaseOf(binding))).first->second;
 }
 
 void RegisterClass(lua_State* L, const LuaClassBinding& binding)
@@ -137,6 +153,24 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
         else
             LuaApi::PushManagedFunction(L, member.function);
         LuaApi::lua_setfield(L, -2, member.name);
+    }
+    for (const LuaClassBinding& added : Get().additions)
+    {
+        if (added.luaName != binding.luaName)
+            continue;
+        for (const LuaMemberEntry& member : added.members)
+        {
+            bool own = false;
+            for (const LuaMemberEntry& m : binding.members)
+                own = own || m.name == member.name;
+            if (own || member.name == "__release")
+                continue;
+            if (member.entry != nullptr)
+                ::lua_pushcclosure(L, member.entry, 0);
+            else
+                LuaApi::PushManagedFunction(L, member.function);
+            LuaApi::lua_setfield(L, -2, member.name);
+        }
     }
     for (const LuaReflectedMembers::Entry& entry : ReflectedMembers(binding))
     {

@@ -53,6 +53,9 @@ namespace LuaWrapRegistry
 // Adds a binding in sequence order; a class may be listed twice and is built twice.
 void AddClass(LuaClassBinding binding);
 void AddEnum(LuaEnumBinding binding);
+// Members another library adds to a class bound elsewhere (by Lua name): its class table holds
+// them after the binding's own, unless the binding has a member of that name itself.
+void AddMembers(LuaClassBinding members);
 // The bindings of this library (engine stand-ins, protocol client, byte handles), added
 // once; RegisterAll calls it first. Later libraries add theirs with AddClass/AddEnum.
 void AddBuiltInBindings();

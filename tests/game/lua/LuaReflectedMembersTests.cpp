@@ -24,6 +24,11 @@ struct Done : tressel::MulticastDelegate
 {
 };
 
+// One whose Lua functions could not be called rightly: it takes an argument and answers a value.
+struct Picky : tressel::MulticastDelegate
+{
+};
+
 struct Shape : tressel::Object
 {
     int32_t sides;
@@ -34,6 +39,7 @@ struct Shape : tressel::Object
     Shape* next;
     MovraEngine::Color tint;
     Done* onDone;
+    Picky* onPick;
 
     static int32_t made;
 
@@ -96,6 +102,8 @@ tressel::ClassDef<Mood> s_Mood("Game.dll", "LuaTests", "Mood",
                                });
 tressel::ClassDef<Done, tressel::MulticastDelegate> s_Done("Game.dll", "LuaTests", "Done",
                                                       [](tressel::ClassBuilder<Done>& c) { c.Abstract<void()>("Invoke"); });
+tressel::ClassDef<Picky, tressel::MulticastDelegate> s_Picky("Game.dll", "LuaTests", "Picky",
+                                                        [](tressel::ClassBuilder<Picky>& c) { c.Abstract<bool(int32_t)>("Invoke"); });
 tressel::ClassDef<Shape> s_Shape("Game.dll", "LuaTests", "Shape",
                                  [](tressel::ClassBuilder<Shape>& c)
                                  {
@@ -107,6 +115,7 @@ tressel::ClassDef<Shape> s_Shape("Game.dll", "LuaTests", "Shape",
                                      c.Field("next", &Shape::next);
                                      c.Field("tint", &Shape::tint);
                                      c.Field("onDone", &Shape::onDone);
+                                     c.Field("onPick", &Shape::onPick);
                                      c.StaticField("made", &Shape::made);
                                      c.Constructor<&Shape::Construct>();
                                      c.Method<&Shape::Sides>("Sides");
@@ -225,6 +234,9 @@ TEST_F(LuaReflectedMembersTest, BadReceiversAndArgumentsAreLuaErrors)
     EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << error;
     error = ErrorOf("Shape.New(1):set_onDone(5)");
     EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << error;
+    error = ErrorOf("Shape.New(1):set_onPick(function() return true end)");
+    EXPECT_NE(error.find("delegate of this signature"), std::string::npos) << error;
+    EXPECT_EQ(Eval("local s = Shape.New(1) s:set_onPick(nil) return tostring(s:get_onPick())"), "nil");
     error = ErrorOf("Shape.New(1):Fail()");
     EXPECT_NE(error.find("shape refuses"), std::string::npos) << error;
     // Lenient readers: a missing or mistyped number reads as 0, a missing text as null.
