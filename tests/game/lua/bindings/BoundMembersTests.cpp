@@ -1,7 +1,7 @@
 // Every class the running game binds to Lua, walked from Lua: its class table and the chain of
 // inheritance tables behind it must hold a function for each public member of its managed
 // class (methods under their names, constructors as New, fields as get_/set_ pairs) and for
-// each member its row in BoundMembers.cpp adds.
+// each member its row in BoundMembers.cpp adds. Every bound class has its row.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -126,7 +126,9 @@ TEST_F(BoundMembersTest, EveryBoundClassReachesItsMembersFromLua)
         const LuaClassBinding& binding = *BindingNamed(b.luaName);
         std::set<std::string> expected = binding.klass != nullptr ? MetadataMembers(binding) : std::set<std::string>();
         auto row = rows.find(binding.luaName);
-        if (row != rows.end())
+        if (row == rows.end())
+            missing << binding.luaName << " has no row in BoundMembers.cpp\n";
+        else
             expected.insert(row->second->members.begin(), row->second->members.end());
         const std::set<std::string> reachable = Reachable(binding.luaName);
         ++classes;
@@ -137,6 +139,9 @@ TEST_F(BoundMembersTest, EveryBoundClassReachesItsMembersFromLua)
                 missing << binding.luaName << "." << name << " is not reachable from Lua\n";
         }
     }
+    for (const auto& [name, row] : rows)
+        if (done.count(name) == 0)
+            missing << name << " has a row but the player does not bind it\n";
     EXPECT_EQ(missing.str(), "");
     std::cout << classes << " bound classes, " << members << " members\n";
 }
