@@ -468,6 +468,32 @@ struct Member
     }
 };
 
+// A free function bound as a method: its first parameter is the receiver, tested as an instance
+// member's is (nil or another class is the invalid-object error), and the rest read from 2.
+template <class K, auto Fn>
+struct FreeMethod
+{
+    using Sig = tressel::detail::Signature<decltype(Fn)>;
+    using Self = Plain<std::tuple_element_t<0, typename Sig::Args>>;
+    static_assert(std::is_pointer_v<Self>, "the receiver parameter is a pointer");
+    using SelfClass = std::remove_pointer_t<Self>;
+
+    template <size_t... I>
+    static auto ReadRest([[maybe_unused]] lua_State* L, std::index_sequence<I...>)
+    {
+        return std::tuple<Plain<std::tuple_element_t<I + 1, typename Sig::Args>>...>{
+            Arg<Plain<std::tuple_element_t<I + 1, typename Sig::Args>>>::Read(L, 2 + static_cast<int>(I))...};
+    }
+    static int Call(lua_State* L)
+    {
+        using R = typename Sig::Return;
+        SelfClass* self = Receiver<SelfClass>(L);
+        auto rest = ReadRest(L, std::make_index_sequence<std::tuple_size_v<typename Sig::Args> - 1>());
+        return CallAndPush<R>(L, [&]() -> decltype(auto)
+                              { return std::apply([&](auto&&... a) -> decltype(auto) { return Fn(self, a...); }, rest); });
+    }
+};
+
 // One Lua name over overloads told apart by their arity (the argument count given);
 // a count that none matches goes to the last.
 template <class K, auto... Fns>
@@ -575,10 +601,14 @@ public:
         m_Binding.baseLuaName = baseLuaName;
         return *this;
     }
+    // A member function, or a free function whose first parameter is the receiver.
     template <auto Fn>
     LuaClass& Method(const char* name)
     {
-        return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
+        if constexpr (LuaBind::Member<K, Fn>::Sig::isStatic)
+            return AddBody<&LuaBind::FreeMethod<K, Fn>::Call>(name);
+        else
+            return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
     }
     template <auto Fn>
     LuaClass& Static(const char* name)

@@ -33,6 +33,19 @@ bool CornersVisible(UIPanel* panel, MovraEngine::Vector3 a, MovraEngine::Vector3
     return Self(panel)->IsVisible(a, b, c, d);
 }
 bool WidgetVisible(UIPanel* panel, UIWidget* widget) { return Self(panel)->IsVisible(widget); }
+
+// The orderings compare two present widgets or panels; the corner intersection takes two sets
+// of four corners.
+int32_t CompareByDepthAndMaterial(UIWidget* a, UIWidget* b) { return UIWidget::CompareByDepthAndMaterial(Self(a), Self(b)); }
+int32_t CompareByPanelAndDepth(UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(Self(a), Self(b)); }
+int32_t ComparePanels(UIPanel* a, UIPanel* b) { return UIPanel::CompareByDepth(Self(a), Self(b)); }
+tressel::ArrayOf<MovraEngine::Vector3>* IntersectCorners(tressel::ArrayOf<MovraEngine::Vector3>* a,
+                                                         tressel::ArrayOf<MovraEngine::Vector3>* b)
+{
+    if (Self(a)->length < 4 || Self(b)->length < 4)
+        tressel::RaiseArgumentException("IntersectCorners: each set holds four corners");
+    return UIPanel::IntersectCorners(a, b);
+}
 } // namespace
 
 void AddWidgetLuaBindings()
@@ -104,8 +117,10 @@ void AddWidgetLuaBindings()
         .Method<&UIWidget::UpgradeFromScale>("UpgradeFromScale")
         .Method<&UIWidget::get_hostedRendererObject>("get_hostedRendererObject")
         .Method<&UIWidget::get_hostedRendererEnabled>("get_hostedRendererEnabled")
-        .Static<&UIWidget::CompareByDepthAndMaterial>("CompareByDepthAndMaterial")
-        .Static<&UIWidget::CompareByPanelAndDepth>("CompareByPanelAndDepth")
+        .Static<&CompareByDepthAndMaterial>("CompareByDepthAndMaterial")
+        .Static<&CompareByPanelAndDepth>("CompareByPanelAndDepth")
+        .Static<&CompareByDepthAndMaterial>("FullCompareFunc")
+        .Static<&CompareByPanelAndDepth>("PanelCompareFunc")
         .Field<&UIWidget::autoResizeCollider>("autoResizeCollider")
         .Field<&UIWidget::hideWhenOutside>("hideWhenOutside")
         .Field<&UIWidget::aspectMode>("aspectMode")
@@ -183,9 +198,10 @@ void AddWidgetLuaBindings()
         .Method<&UIPanel::UpdateViewBounds>("UpdateViewBounds")
         .Method<&UIPanel::ClipsWidget>("ClipsWidget")
         .Method<&UIPanel::GetScaledScreenSize>("GetScaledScreenSize")
-        .Static<&UIPanel::CompareByDepth>("CompareByDepth")
+        .Static<&ComparePanels>("CompareByDepth")
+        .Static<&ComparePanels>("CompareFunc")
         .Static<&UIPanel::GetClippedCorners>("GetClippedCorners")
-        .Static<&UIPanel::IntersectCorners>("IntersectCorners")
+        .Static<&IntersectCorners>("IntersectCorners")
         .Static<&UIPanel::UsesHalfPixelOffset>("UsesHalfPixelOffset")
         .Commit();
     LuaClass<UIDrawCall>("UIDrawCall")

@@ -93,6 +93,8 @@ struct Square : Shape
 };
 
 tressel::String* ExplicitDescribe(Shape*) { return tressel::NewString("explicit"); }
+// A free function bound as a method: its first parameter is the receiver.
+int32_t SidesPlus(Shape* shape, int32_t more) { return shape->sides + more; }
 
 tressel::ClassDef<Mood> s_Mood("Game.dll", "LuaTests", "Mood",
                                [](tressel::ClassBuilder<Mood>& c)
@@ -147,7 +149,7 @@ void BindOnce()
     if (bound)
         return;
     bound = true;
-    LuaClass<Shape>("Shape").Static<&ExplicitDescribe>("Describe").Commit();
+    LuaClass<Shape>("Shape").Static<&ExplicitDescribe>("Describe").Method<&SidesPlus>("SidesPlus").Commit();
     // No base named: the managed ancestry gives it Shape's tables.
     LuaClass<Square>("Square").Commit();
 }
@@ -228,6 +230,12 @@ TEST_F(LuaReflectedMembersTest, BadReceiversAndArgumentsAreLuaErrors)
     EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << error;
     error = ErrorOf("SquareClass.Corners(Shape.New(1))");
     EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << error;
+    EXPECT_EQ(Eval("return Shape.New(2):SidesPlus(3)"), "5");
+    for (const char* receiver : {"nil", "Octets.New()", "5"})
+    {
+        error = ErrorOf(std::string("ShapeClass.SidesPlus(") + receiver + ", 1)");
+        EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << receiver << ": " << error;
+    }
     error = ErrorOf("Shape.New(1):Link(Octets.New())");
     EXPECT_NE(error.find(LuaMarshal::kInvalidObjectText), std::string::npos) << error;
     error = ErrorOf("Shape.New(1):Faded({})");
