@@ -468,6 +468,32 @@ struct Member
     }
 };
 
+// A free function bound as a method: its first parameter is the receiver, tested as an instance
+// member's is (nil or another class is the invalid-object error), and the rest read from 2.
+template <class K, auto Fn>
+struct FreeMethod
+{
+    using Sig = tressel::detail::Signature<decltype(Fn)>;
+    using Self = Plain<std::tuple_element_t<0, typename Sig::Args>>;
+    static_assert(std::is_pointer_v<Self>, "the receiver parameter is a pointer");
+    using SelfClass = std::remove_pointer_t<Self>;
+
+    template <size_t... I>
+    static auto ReadRest([[maybe_unused]] lua_State* L, std::index_sequence<I...>)
+    {
+        return std::tuple<Plain<std::tuple_element_t<I + 1, typename Sig::Args>>...>{
+            Arg<Plain<std::tuple_element_t<I + 1, typename Sig::Args>>>::Read(L, 2 + static_cast<int>(I))...};
+    }
+    static int Call(lua_State* L)
+    {
+        using R = typename Sig::Return;
+        SelfClass* self = Receiver<SelfClass>(L);
+        auto rest = ReadRest(L, std::make_index_sequence<std::tuple_size_v<typename Sig::Args> - 1>());
+        return CallAndPush<R>(L, [&]() -> decltype(auto)
+                              { return std::apply([&](auto&&... a) -> decltype(auto) { return Fn(self, a...); }, rest); });
+    }
+};
+
 // One Lua name over overloads told apart by their arity (the argument count given);
 // a count that none matches goes to the last.
 template <class K, auto... Fns>
@@ -562,16 +588,27 @@ public:
             m_Binding.klass = tressel::ClassOf<K>();
     }
 
+    // The managed class behind a binding whose C++ type is not one (a class of statics): its
+    // public members are reachable as those of any bound class.
+    LuaClass& Managed(tressel::Class* klass)
+    {
+        m_Binding.klass = klass;
+        return *this;
+    }
     // The exposed base class: lookups that fail in K's table go on in the base's.
     LuaClass& Base(const char* baseLuaName)
     {
         m_Binding.baseLuaName = baseLuaName;
         return *this;
     }
+    // A member function, or a free function whose first parameter is the receiver.
     template <auto Fn>
     LuaClass& Method(const char* name)
     {
-        return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
+        if constexpr (LuaBind::Member<K, Fn>::Sig::isStatic)
+            return AddBody<&LuaBind::FreeMethod<K, Fn>::Call>(name);
+        else
+            return AddBody<&LuaBind::Member<K, Fn>::Call>(name);
     }
     template <auto Fn>
     LuaClass& Static(const char* name)
@@ -624,6 +661,8 @@ public:
             Release();
         LuaWrapRegistry::AddClass(std::move(m_Binding));
     }
+    // Adds the members to the class of this Lua name that another library binds.
+    void CommitMembers() { LuaWrapRegistry::AddMembers(std::move(m_Binding)); }
 
 private:
     LuaClass& Add(std::string name, LuaCFunction function)

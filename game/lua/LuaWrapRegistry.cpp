@@ -4,6 +4,7 @@
 
 #include "game/lua/LuaLog.h"
 #include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaReflectedMembers.h"
 #include "game/lua/LuaVm.h"
 #include "platform/tressel/Registration.h"
 
@@ -22,7 +23,10 @@ struct Registry
 {
     std::vector<LuaClassBinding> classes;
     std::vector<LuaEnumBinding> enums;
+    std::vector<LuaClassBinding> additions;
     std::unordered_map<tressel::Class*, const char*> names;
+    // Per binding, the members its managed class adds (built on the first registration).
+    std::unordered_map<const LuaClassBinding*, std::vector<LuaReflectedMembers::Entry>> reflected;
     bool builtInsAdded = false;
 };
 
@@ -55,9 +59,17 @@ void AddClass(LuaClassBinding binding)
     Registry& r = Get();
     r.classes.push_back(std::move(binding));
     r.names.clear();
+    r.reflected.clear();
 }
 
 void AddEnum(LuaEnumBinding binding) { Get().enums.push_back(std::move(binding)); }
+
+void AddMembers(LuaClassBinding members)
+{
+    Registry& r = Get();
+    r.additions.push_back(std::move(members));
+    r.reflected.clear();
+}
 
 const std::vector<LuaClassBinding>& Classes() { return Get().classes; }
 const std::vector<LuaEnumBinding>& Enums() { return Get().enums; }
@@ -93,6 +105,44 @@ const char* LuaNameFor(tressel::Class* klass)
     return name;
 }
 
+const LuaClassBinding* BaseOf(const LuaClassBinding& binding)
+{
+    const std::vector<LuaClassBinding>& classes = Get().classes;
+    auto last = [&](auto matches)
+    {
+        const LuaClassBinding* found = nullptr;
+        for (const LuaClassBinding& b : classes)
+            if (matches(b))
+                found = &b;
+        return found;
+    };
+    if (!binding.baseLuaName.empty())
+        return last([&](const LuaClassBinding& b) { return b.luaName == binding.baseLuaName; });
+    if (binding.klass == nullptr)
+        return nullptr;
+    for (tressel::Class* c = tressel::ClassParent(binding.klass); c != nullptr; c = tressel::ClassParent(c))
+        if (const LuaClassBinding* found = last([&](const LuaClassBinding& b) { return b.klass == c; }))
+            return found;
+    return nullptr;
+}
+
+static const std::vector<LuaReflectedMembers::Entry>& ReflectedMembers(const LuaClassBinding& binding)
+{
+    Registry& r = Get();
+    auto cached = r.reflected.find(&binding);
+    if (cached != r.reflected.end())
+        return cached->second;
+    // The members other libraries add count as the binding's own.
+    LuaClassBinding listed;
+    listed.luaName = binding.luaName;
+    listed.klass = binding.klass;
+    listed.members = binding.members;
+    for (const LuaClassBinding& added : r.additions)
+        if (added.luaName == binding.luaName)
+            listed.members.insert(listed.members.end(), added.members.begin(), added.members.end());
+    return r.reflected.emplace(&binding, LuaReflectedMembers::For(listed, BaseOf(binding))).first->second;
+}
+
 void RegisterClass(lua_State* L, const LuaClassBinding& binding)
 {
     ::lua_createtable(L, 0, static_cast<int>(binding.members.size()));
@@ -103,6 +153,29 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
         else
             LuaApi::PushManagedFunction(L, member.function);
         LuaApi::lua_setfield(L, -2, member.name);
+    }
+    for (const LuaClassBinding& added : Get().additions)
+    {
+        if (added.luaName != binding.luaName)
+            continue;
+        for (const LuaMemberEntry& member : added.members)
+        {
+            bool own = false;
+            for (const LuaMemberEntry& m : binding.members)
+                own = own || m.name == member.name;
+            if (own || member.name == "__release")
+                continue;
+            if (member.entry != nullptr)
+                ::lua_pushcclosure(L, member.entry, 0);
+            else
+                LuaApi::PushManagedFunction(L, member.function);
+            LuaApi::lua_setfield(L, -2, member.name);
+        }
+    }
+    for (const LuaReflectedMembers::Entry& entry : ReflectedMembers(binding))
+    {
+        LuaReflectedMembers::Push(L, entry.member);
+        LuaApi::lua_setfield(L, -2, entry.name);
     }
     ::lua_pushvalue(L, -1);
     (LuaApi::lua_setglobal)(L, binding.luaName + "Class");
@@ -116,9 +189,9 @@ void RegisterClass(lua_State* L, const LuaClassBinding& binding)
 void SetupMetatable(lua_State* L, const LuaClassBinding& binding)
 {
     (LuaApi::lua_getglobal)(L, binding.luaName + "Class");
-    if (!binding.baseLuaName.empty())
+    if (const LuaClassBinding* base = BaseOf(binding))
     {
-        (LuaApi::lua_getglobal)(L, binding.baseLuaName + "Base");
+        (LuaApi::lua_getglobal)(L, base->luaName + "Base");
         ::lua_setmetatable(L, -2);
     }
     ::lua_createtable(L, 0, 2);

@@ -53,6 +53,9 @@ namespace LuaWrapRegistry
 // Adds a binding in sequence order; a class may be listed twice and is built twice.
 void AddClass(LuaClassBinding binding);
 void AddEnum(LuaEnumBinding binding);
+// Members another library adds to a class bound elsewhere (by Lua name): its class table holds
+// them after the binding's own, unless the binding has a member of that name itself.
+void AddMembers(LuaClassBinding members);
 // The bindings of this library (engine stand-ins, protocol client, byte handles), added
 // once; RegisterAll calls it first. Later libraries add theirs with AddClass/AddEnum.
 void AddBuiltInBindings();
@@ -60,10 +63,15 @@ void AddBuiltInBindings();
 void RegisterAll(lua_State* L);
 void SetupAllMetatables(lua_State* L);
 void RegisterEnums(lua_State* L);
+// The class table holds the binding's own members, then every public member of its managed
+// class that the binding does not list (LuaReflectedMembers.h).
 void RegisterClass(lua_State* L, const LuaClassBinding& binding);
 // When SetupClassMeta fails, the failure is logged and the empty meta-metatable is set.
 void SetupMetatable(lua_State* L, const LuaClassBinding& binding);
 
+// The exposed base of a binding: the one it names, else the binding of its nearest managed
+// ancestor that is bound; null when none.
+const LuaClassBinding* BaseOf(const LuaClassBinding& binding);
 const std::vector<LuaClassBinding>& Classes();
 const std::vector<LuaEnumBinding>& Enums();
 bool IsBound(const std::string& luaName);

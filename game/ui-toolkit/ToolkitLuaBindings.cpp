@@ -1,11 +1,12 @@
 // The toolkit members the game's Lua scripts use, bound with the template binder.
-#include "game/lua/LuaBinder.h"
+#include "game/lua/LuaBinderLists.h"
 #include "game/ui-toolkit/Localization.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/UIRoot.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Audio/Audio.h"
 
 namespace XUI
 {
@@ -15,10 +16,54 @@ bool LocalizationExists(tressel::String* key)
 {
     return key != nullptr && Localization::Exists(tressel::StringToUtf8(key));
 }
+// The known language names as a Lua array.
+tressel::List<tressel::String*>* KnownLanguages()
+{
+    auto* names = tressel::NewList<tressel::String*>();
+    for (const std::string& name : Localization::get_knownLanguages())
+        tressel::ListAdd(names, tressel::NewString(name.c_str()));
+    return names;
+}
+tressel::String* LookUp(tressel::String* key) { return Localization::Get(key); }
 bool GetSoundEnabled() { return XUITools::soundEnabled; }
 void SetSoundEnabled(bool value) { XUITools::soundEnabled = value; }
 bool GetActiveObject(MovraEngine::GameObject* gameObject) { return XUITools::GetActive(gameObject); }
 void BroadcastToRoots(tressel::String* name) { UIRoot::Broadcast(name); }
+void BroadcastToRootsWith(tressel::String* name, tressel::Object* parameter) { UIRoot::Broadcast(name, parameter); }
+
+// The tools' optional trailing arguments are read only when given.
+void SetActiveTree(MovraEngine::GameObject* gameObject, bool state) { XUITools::SetActiveTree(gameObject, state); }
+void SetActiveTreeCompat(MovraEngine::GameObject* gameObject, bool state, bool compatibility)
+{
+    XUITools::SetActiveTree(gameObject, state, compatibility);
+}
+MovraEngine::GameObject* AddEmptyChild(MovraEngine::GameObject* parent) { return XUITools::AddEmptyChild(parent); }
+MovraEngine::GameObject* AddEmptyChildUndo(MovraEngine::GameObject* parent, bool undo)
+{
+    return XUITools::AddEmptyChild(parent, undo);
+}
+bool GetActiveBehaviour(MovraEngine::Behaviour* behaviour) { return XUITools::GetActive(behaviour); }
+void BroadcastToAll(tressel::String* message) { XUITools::Broadcast(message); }
+void BroadcastToAllWith(tressel::String* message, tressel::Object* argument) { XUITools::Broadcast(message, argument); }
+MovraEngine::AudioSource* PlaySoundOnce(MovraEngine::Object* clip) { return XUITools::PlaySound(clip); }
+MovraEngine::AudioSource* PlaySoundAt(MovraEngine::Object* clip, float volume) { return XUITools::PlaySound(clip, volume); }
+MovraEngine::AudioSource* PlaySoundPitched(MovraEngine::Object* clip, float volume, float pitch)
+{
+    return XUITools::PlaySound(clip, volume, pitch);
+}
+tressel::String* HierarchyPath(MovraEngine::GameObject* gameObject)
+{
+    return tressel::NewString(XUITools::HierarchyPath(gameObject).c_str());
+}
+tressel::String* ShortTypeName(tressel::Object* object)
+{
+    return tressel::NewString(XUITools::ShortTypeName(object).c_str());
+}
+tressel::String* CallbackName(tressel::Object* object, tressel::String* methodName)
+{
+    return tressel::NewString(
+        XUITools::CallbackName(object, methodName != nullptr ? tressel::StringToUtf8(methodName) : std::string()).c_str());
+}
 } // namespace
 
 void detail::AddToolkitLuaBindings()
@@ -29,6 +74,9 @@ void detail::AddToolkitLuaBindings()
         .Static<&LocalizationExists>("Exists")
         .Static<&Localization::GetLanguage>("get_language")
         .Static<&Localization::SetLanguage>("set_language")
+        .Static<&KnownLanguages>("get_knownLanguages")
+        .Static<&Localization::IsActive>("get_isActive")
+        .Static<&LookUp>("LookUp")
         .Release()
         .Commit();
     // The widget and panel tools come from the widget library's class of that name.
@@ -38,7 +86,30 @@ void detail::AddToolkitLuaBindings()
         .Static<&SetSoundEnabled>("set_soundEnabled")
         .Static<&XUITools::get_soundVolume>("get_soundVolume")
         .Static<&XUITools::set_soundVolume>("set_soundVolume")
-        .Static<&GetActiveObject>("GetActive")
+        .Managed(tressel::ClassOf<XUITools>())
+        .Overloaded<&GetActiveObject, &GetActiveBehaviour>("GetActive")
+        .Static<&XUITools::GetActiveSelf>("GetActiveSelf")
+        .Static<&XUITools::IsEnabledAndActive>("IsEnabledAndActive")
+        .Overloaded<&SetActiveTree, &SetActiveTreeCompat>("SetActiveTree")
+        .Static<&XUITools::ActivateTransform>("ActivateTransform")
+        .Static<&XUITools::DeactivateTransform>("DeactivateTransform")
+        .Static<&XUITools::SetActiveSelf>("SetActiveSelf")
+        .Static<&XUITools::SetActiveChildren>("SetActiveChildren")
+        .Overloaded<&AddEmptyChild, &AddEmptyChildUndo>("AddEmptyChild")
+        .Static<&XUITools::InstantiateChild>("InstantiateChild")
+        .Static<&XUITools::RootObject>("RootObject")
+        .Static<&XUITools::IsDescendant>("IsDescendant")
+        .Static<&XUITools::SetLayer>("SetLayer")
+        .Static<&XUITools::SetChildLayer>("SetChildLayer")
+        .Static<&XUITools::DestroyUnparented>("DestroyUnparented")
+        .Static<&XUITools::DestroyObject>("DestroyObject")
+        .Overloaded<&BroadcastToAll, &BroadcastToAllWith>("Broadcast")
+        .Static<&XUITools::RecordUndo>("RecordUndo")
+        .Static<&XUITools::MarkDirty>("MarkDirty")
+        .Static<&HierarchyPath>("HierarchyPath")
+        .Static<&ShortTypeName>("ShortTypeName")
+        .Static<&CallbackName>("CallbackName")
+        .Overloaded<&PlaySoundOnce, &PlaySoundAt, &PlaySoundPitched>("PlaySound")
         .Static<&XUITools::get_fileAccess>("get_fileAccess")
         .Static<&XUITools::Save>("Save")
         .Static<&XUITools::Load>("Load")
@@ -58,7 +129,7 @@ void detail::AddToolkitLuaBindings()
         .Method<static_cast<float (UIRoot::*)(int32_t)>(&UIRoot::GetPixelSizeAdjustment)>("GetPixelSizeAdjustment")
         .Static<static_cast<float (*)(MovraEngine::GameObject*)>(&UIRoot::GetPixelSizeAdjustment)>(
             "GetPixelSizeAdjustmentOf")
-        .Static<&BroadcastToRoots>("Broadcast")
+        .Overloaded<&BroadcastToRoots, &BroadcastToRootsWith>("Broadcast")
         .Commit();
     detail::AddTextLuaBindings();
 }

@@ -83,6 +83,7 @@ void RegisterHudLuaBindings()
     detail::LinkUIModelView();
     Game::LuaClass<UIWorldFollower>("UIWorldFollower")
         .Field<&UIWorldFollower::target>("target")
+        .Field<&UIWorldFollower::offset>("offset")
         .Field<&UIWorldFollower::requireOnScreen>("requireOnScreen")
         .Field<&UIWorldFollower::allowShow>("allowShow")
         .Method<&UIWorldFollower::SetVisible>("SetVisible")

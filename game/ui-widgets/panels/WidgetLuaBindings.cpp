@@ -1,25 +1,64 @@
 // The widget, panel, texture and draw-call members the game's Lua scripts use, bound with
 // the template binder (vectors cross as tables, colours and bounds boxed, the registries'
-// static lists as arrays).
+// static lists as arrays); the public members no line names come from each class's metadata.
 #include "game/lua/LuaBinderLists.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
+#include "platform/tressel/Exception.h"
 
 namespace XUI
 {
 namespace
 {
-float GetRectAlpha(UIAnchoredRect* rect) { return rect->get_alpha(); }
-void SetRectAlpha(UIAnchoredRect* rect, float value) { rect->set_alpha(value); }
+// Receivers that arrive as a first argument: nil is a null-reference failure, as for a method.
+template <class T>
+T* Self(T* self)
+{
+    if (self == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    return self;
+}
+
+float GetRectAlpha(UIAnchoredRect* rect) { return Self(rect)->get_alpha(); }
+void SetRectAlpha(UIAnchoredRect* rect, float value) { Self(rect)->set_alpha(value); }
+
+UIAnchoredRect::SideAnchor* NewSideAnchor() { return UIAnchoredRect::SideAnchor::New(); }
+UIAnchoredRect::SideAnchor* NewSideAnchorAt(float relative) { return UIAnchoredRect::SideAnchor::New(relative); }
+bool CornersVisible(UIPanel* panel, MovraEngine::Vector3 a, MovraEngine::Vector3 b, MovraEngine::Vector3 c,
+                    MovraEngine::Vector3 d)
+{
+    return Self(panel)->IsVisible(a, b, c, d);
+}
+bool WidgetVisible(UIPanel* panel, UIWidget* widget) { return Self(panel)->IsVisible(widget); }
+
+// The orderings compare two present widgets or panels; the corner intersection takes two sets
+// of four corners.
+int32_t CompareByDepthAndMaterial(UIWidget* a, UIWidget* b) { return UIWidget::CompareByDepthAndMaterial(Self(a), Self(b)); }
+int32_t CompareByPanelAndDepth(UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(Self(a), Self(b)); }
+int32_t ComparePanels(UIPanel* a, UIPanel* b) { return UIPanel::CompareByDepth(Self(a), Self(b)); }
+tressel::ArrayOf<MovraEngine::Vector3>* IntersectCorners(tressel::ArrayOf<MovraEngine::Vector3>* a,
+                                                         tressel::ArrayOf<MovraEngine::Vector3>* b)
+{
+    if (Self(a)->length < 4 || Self(b)->length < 4)
+        tressel::RaiseArgumentException("IntersectCorners: each set holds four corners");
+    return UIPanel::IntersectCorners(a, b);
+}
 } // namespace
 
 void AddWidgetLuaBindings()
 {
     using Game::LuaClass;
+    // One side's anchor: its target, the relative point on the target and the pixel offset.
+    LuaClass<UIAnchoredRect::SideAnchor>("SideAnchor")
+        .Overloaded<&NewSideAnchor, &NewSideAnchorAt>("New")
+        .Commit();
     LuaClass<UIAnchoredRect>("UIAnchoredRect")
+        .Method<&UIAnchoredRect::get_gameObjectCached>("get_gameObjectCached")
+        .Method<&UIAnchoredRect::get_transformCached>("get_transformCached")
+        .Method<&UIAnchoredRect::HasAnchorTargets>("HasAnchorTargets")
         .Method<&UIAnchoredRect::get_gameObjectCached>("get_cachedGameObject")
         .Method<&UIAnchoredRect::get_transformCached>("get_cachedTransform")
         .Method<&UIAnchoredRect::get_isFullyAnchored>("get_isFullyAnchored")
@@ -64,6 +103,28 @@ void AddWidgetLuaBindings()
         .Method<&UIWidget::get_border>("get_border")
         .Method<&UIWidget::set_border>("set_border")
         .Method<&UIWidget::ComputeCornerBounds>("CalculateBounds")
+        // The same members under their own names, and the settings and panel steps the
+        // scripts reach besides.
+        .Method<&UIWidget::get_pivotFraction>("get_pivotFraction")
+        .Method<&UIWidget::ComputeCornerBounds>("ComputeCornerBounds")
+        .Method<&UIWidget::ComputeCornerBoundsLocal>("ComputeCornerBoundsLocal")
+        .Method<&UIWidget::AttachToPanel>("AttachToPanel")
+        .Method<&UIWidget::DetachFromPanel>("DetachFromPanel")
+        .Method<&UIWidget::MatchPanelLayer>("MatchPanelLayer")
+        .Method<&UIWidget::MarkDrawCallDirty>("MarkDrawCallDirty")
+        .Method<&UIWidget::UpdateFinalAlpha>("UpdateFinalAlpha")
+        .Method<&UIWidget::get_relativeScale>("get_relativeScale")
+        .Method<&UIWidget::UpgradeFromScale>("UpgradeFromScale")
+        .Method<&UIWidget::get_hostedRendererObject>("get_hostedRendererObject")
+        .Method<&UIWidget::get_hostedRendererEnabled>("get_hostedRendererEnabled")
+        .Static<&CompareByDepthAndMaterial>("CompareByDepthAndMaterial")
+        .Static<&CompareByPanelAndDepth>("CompareByPanelAndDepth")
+        .Static<&CompareByDepthAndMaterial>("FullCompareFunc")
+        .Static<&CompareByPanelAndDepth>("PanelCompareFunc")
+        .Field<&UIWidget::autoResizeCollider>("autoResizeCollider")
+        .Field<&UIWidget::hideWhenOutside>("hideWhenOutside")
+        .Field<&UIWidget::aspectMode>("aspectMode")
+        .Field<&UIWidget::hitTest>("hitTest")
         .Commit();
     LuaClass<UISpriteBase>("UIBasicSprite")
         .Base("UIWidget")
@@ -103,7 +164,7 @@ void AddWidgetLuaBindings()
             "ConstrainTarget")
         .Method<&UIPanel::get_width>("get_width")
         .Method<&UIPanel::get_height>("get_height")
-        .Method<static_cast<bool (UIPanel::*)(UIWidget*)>(&UIPanel::IsVisible)>("IsVisible")
+        .Overloaded<&WidgetVisible, &CornersVisible>("IsVisible")
         .Method<&UIPanel::AddWidget>("AddWidget")
         .Method<&UIPanel::RemoveWidget>("RemoveWidget")
         .Method<&UIPanel::SortWidgets>("SortWidgets")
@@ -120,6 +181,28 @@ void AddWidgetLuaBindings()
         .Method<&UIPanel::get_drawCallOffset>("get_drawCallOffset")
         .Method<&UIPanel::GetViewSize>("GetViewSize")
         .StaticField<&UIPanel::list>("list")
+        // The same members under their own names, and the registry and clipping steps.
+        .Method<&UIPanel::RefreshNow>("RefreshNow")
+        .Method<&UIPanel::RequestRebuild>("RequestRebuild")
+        .Method<&UIPanel::get_clipMode>("get_clipMode")
+        .Method<&UIPanel::set_clipMode>("set_clipMode")
+        .Method<&UIPanel::get_clipRegionOffset>("get_clipRegionOffset")
+        .Method<&UIPanel::set_clipRegionOffset>("set_clipRegionOffset")
+        .Method<&UIPanel::get_clipEdgeSoftness>("get_clipEdgeSoftness")
+        .Method<&UIPanel::set_clipEdgeSoftness>("set_clipEdgeSoftness")
+        .Method<&UIPanel::ConstrainOffset>("ConstrainOffset")
+        .Method<&UIPanel::get_usesOrthoCamera>("get_usesOrthoCamera")
+        .Method<&UIPanel::AssignDrawCall>("AssignDrawCall")
+        .Method<&UIPanel::MarkDrawCallsDirty>("MarkDrawCallsDirty")
+        .Method<&UIPanel::InvalidateClipping>("InvalidateClipping")
+        .Method<&UIPanel::UpdateViewBounds>("UpdateViewBounds")
+        .Method<&UIPanel::ClipsWidget>("ClipsWidget")
+        .Method<&UIPanel::GetScaledScreenSize>("GetScaledScreenSize")
+        .Static<&ComparePanels>("CompareByDepth")
+        .Static<&ComparePanels>("CompareFunc")
+        .Static<&UIPanel::GetClippedCorners>("GetClippedCorners")
+        .Static<&IntersectCorners>("IntersectCorners")
+        .Static<&UIPanel::UsesHalfPixelOffset>("UsesHalfPixelOffset")
         .Commit();
     LuaClass<UIDrawCall>("UIDrawCall")
         .Method<&UIDrawCall::get_renderQueue>("get_renderQueue")

@@ -1,7 +1,8 @@
 // The bindings of the engine classes scripts hold (objects, components, transforms,
-// renderers, textures, the static facades), one line per member with the template
+// renderers, textures, the static facades, static batching), one line per member with the template
 // binder (the value types colours, rotations and bounds are the core library's own; hits get a
-// class table). A class another library bound first is left as it is.
+// class table); the public members no line names come from each class's metadata. A class another
+// library bound first is left as it is.
 #include "game/systems/behaviours/EffectLuaBindings.h"
 #include "game/systems/widgets/LuaTweenNode.h"
 #include "game/lua/LuaBinder.h"
@@ -272,6 +273,9 @@ void AddRenderingClasses()
             .Static<&QualitySettings::get_pixelLightCount>("get_pixelLightCount")
             .Static<&QualitySettings::set_pixelLightCount>("set_pixelLightCount")
             .Commit();
+    // Combine (root) and Combine (game objects, root) come from the class's own members.
+    if (Free("StaticBatchingUtility"))
+        LuaClass<MovraEngine::StaticBatchingUtility>("StaticBatchingUtility").Commit();
 }
 
 void AddFacadeClasses()
@@ -387,7 +391,7 @@ void AddFacadeClasses()
     if (Free("BoxCollider"))
         LuaClass<BoxCollider>("BoxCollider").Base("Collider").Commit();
     if (Free("RaycastHit"))
-        LuaClass<void>("RaycastHit").Commit();
+        LuaClass<void>("RaycastHit").Managed(tressel::ClassOf<MovraEngine::RaycastHit>()).Commit();
 }
 } // namespace
 

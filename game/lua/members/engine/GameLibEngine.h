@@ -48,6 +48,8 @@ void InstallEngineMembers();
 void InstallEntityWorld();
 // The nameplates' UI side (HeadTextWidget plates under a UI parent) and NameplateLib.
 void InstallNameplateUi();
+// The orbit camera's view camera, distance limit and spherical placement, added to its class.
+void AddOrbitCameraMembers();
 void AddEngineClassBindings();
 // The AudioClip and AudioSource classes (part of the engine class bindings).
 void AddAudioClassBindings();

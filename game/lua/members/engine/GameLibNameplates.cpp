@@ -1,8 +1,10 @@
 // The nameplates' UI side: HeadTextWidget, the plate component over two XUI labels (a title
 // and a subtitle), and what the nameplate follower needs of the UI (making plates under the
 // UI parent, pooling them, the world and UI cameras' viewport points). Lua sets the cameras,
-// the parent and the head offset through NameplateLib.SetCameras and SetHeadOffset.
+// the parent and the head offset through NameplateLib.SetCameras and SetHeadOffset, or through
+// the NameplateFollower class's static fields.
 #include "base/FormatString.h"
+#include "game/lua/LuaBinder.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
@@ -232,6 +234,52 @@ int SetHeadOffset(lua_State* L)
     return 0;
 }
 
+// The follower's static fields as Lua reaches them: the shared cameras, the parents and the
+// sizing, over the handles above and the follower's own statics.
+struct NameplateFollowerStatics
+{
+    static MovraEngine::Camera* get_WorldCamera() { return Held<MovraEngine::Camera>(g_Plates.worldCamera); }
+    static void set_WorldCamera(MovraEngine::Camera* camera) { Hold(g_Plates.worldCamera, camera); }
+    static MovraEngine::Camera* get_UiCamera() { return Held<MovraEngine::Camera>(g_Plates.uiCamera); }
+    static void set_UiCamera(MovraEngine::Camera* camera) { Hold(g_Plates.uiCamera, camera); }
+    static MovraEngine::Transform* get_UiParent() { return Held<MovraEngine::Transform>(g_Plates.uiParent); }
+    static void set_UiParent(MovraEngine::Transform* parent) { Hold(g_Plates.uiParent, parent); }
+    // The pool root as set or made on first need; nil before either.
+    static MovraEngine::Transform* get_PoolRoot()
+    {
+        auto* root = Held<MovraEngine::GameObject>(g_Plates.poolRoot);
+        return root != nullptr ? root->get_transform() : nullptr;
+    }
+    static void set_PoolRoot(MovraEngine::Transform* root)
+    {
+        Hold(g_Plates.poolRoot, PlateAlive(root) ? root->get_gameObject() : nullptr);
+    }
+    static Vector3 get_HeadOffset()
+    {
+        const Vector3f& v = NameplateFollower::HeadOffset;
+        return Vector3(v.x, v.y, v.z);
+    }
+    static void set_HeadOffset(Vector3 v) { NameplateFollower::HeadOffset = Vector3f(v.x, v.y, v.z); }
+};
+
+void BindNameplateFollower()
+{
+    LuaClass<NameplateFollowerStatics>("NameplateFollower")
+        .Static<&NameplateFollowerStatics::get_WorldCamera>("get_WorldCamera")
+        .Static<&NameplateFollowerStatics::set_WorldCamera>("set_WorldCamera")
+        .Static<&NameplateFollowerStatics::get_UiCamera>("get_UiCamera")
+        .Static<&NameplateFollowerStatics::set_UiCamera>("set_UiCamera")
+        .Static<&NameplateFollowerStatics::get_UiParent>("get_UiParent")
+        .Static<&NameplateFollowerStatics::set_UiParent>("set_UiParent")
+        .Static<&NameplateFollowerStatics::get_HeadOffset>("get_HeadOffset")
+        .Static<&NameplateFollowerStatics::set_HeadOffset>("set_HeadOffset")
+        .StaticField<&NameplateFollower::WorldScale>("WorldScale")
+        .Static<&NameplateFollowerStatics::get_PoolRoot>("get_PoolRoot")
+        .Static<&NameplateFollowerStatics::set_PoolRoot>("set_PoolRoot")
+        .StaticField<&NameplateFollower::LastFrame>("LastFrame")
+        .Commit();
+}
+
 std::vector<LuaRegEntry>& NameplateEntries()
 {
     static auto* entries = new std::vector<LuaRegEntry>();
@@ -300,5 +348,6 @@ void GameLibEngineMembers::InstallNameplateUi()
     (void)s_HeadTextWidget;
     NameplateFollower::SetUi(MakePlateUi());
     LuaGameLib::AddCompanionLibrary(&RegisterNameplateLib);
+    BindNameplateFollower();
 }
 } // namespace Game

@@ -307,6 +307,7 @@ bool GameLibEngineMembers::IsDead(tressel::Object* object)
 void GameLibEngineMembers::InstallEngineMembers()
 {
     InstallEntityWorld();
+    AddOrbitCameraMembers();
     InstallNameplateUi();
     LuaGameLib::Implement("SetTerrainPixelError", &SetTerrainPixelError);
     LuaGameLib::Implement("GetObjectPosition", &GetObjectPosition);

@@ -397,6 +397,8 @@ TEST_F(EngineMembersTest, AnimationEventsFollowTheirCaseTable) { RunScript("anim
 
 TEST_F(EngineMembersTest, BoundValueTypesAndListsFollowTheirCaseTable) { RunScript("values.lua"); }
 
+TEST_F(EngineMembersTest, BoundClassesMembersBeyondTheGameLibraryFollowTheirCaseTable) { RunScript("bound.lua"); }
+
 int ReadColourList(lua_State* L)
 {
     Game::LuaBind::Arg<XUI::GrowList<MovraEngine::Color>*>::Read(L, 1);
