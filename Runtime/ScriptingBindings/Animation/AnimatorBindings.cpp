@@ -29,7 +29,15 @@ struct ManagedAnimatorStateInfo
 };
 static_assert(sizeof(ManagedAnimatorStateInfo) == 24, "the managed record is 24 bytes");
 
-::Animator& ThisAnimator(ScriptingObjectPtr self) { return *ScriptApi::ObjectFromManagedChecked<::Animator>(self); }
+// The class-id test alone passes a placeholder built for an Animator whose class has no code
+// in this program (a plain Behaviour underneath): only a real Animator is reached through.
+::Animator& ThisAnimator(ScriptingObjectPtr self)
+{
+    ::Animator* animator = dynamic_cast<::Animator*>(ScriptApi::ObjectFromManaged<::Object>(self));
+    if (animator == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    return *animator;
+}
 
 std::string NameOf(ScriptingStringPtr name) { return name != nullptr ? ScriptApi::StringToUtf8(name) : std::string(); }
 

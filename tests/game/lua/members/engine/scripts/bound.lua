@@ -135,4 +135,25 @@ run_rows({
     panel:RefreshNow()
     expect_error(function() UIPanelClass.IsVisible(nil, nil) end, "", "a nil receiver")
   end},
+  {"an animator whose class has no code here refuses its members instead of reaching past them", function()
+    -- This program registers no Animator code: the component is a placeholder on a plain behaviour.
+    local animator = GameObject.New("placeholder animator"):AddComponent("Animator")
+    local calls = {
+      {"SetFloat", function() AnimatorClass.SetFloat(animator, "speed", 2) end},
+      {"GetFloat", function() return AnimatorClass.GetFloat(animator, "speed") end},
+      {"SetInteger", function() AnimatorClass.SetInteger(animator, "count", 3) end},
+      {"GetInteger", function() return AnimatorClass.GetInteger(animator, "count") end},
+      {"SetBool", function() AnimatorClass.SetBool(animator, "on", true) end},
+      {"GetBool", function() return AnimatorClass.GetBool(animator, "on") end},
+      {"SetTrigger", function() AnimatorClass.SetTrigger(animator, "jump") end},
+      {"ResetTrigger", function() AnimatorClass.ResetTrigger(animator, "jump") end},
+      {"Play", function() AnimatorClass.Play(animator, "Idle", 0, 0) end},
+      {"Update", function() AnimatorClass.Update(animator, 0.1) end},
+    }
+    for _, call in ipairs(calls) do
+      expect_error(call[2], "NullReferenceException", call[1])
+    end
+    expect_error(function() AnimatorClass.GetFloat(GameObject.New("not an animator"), "speed") end, "invalid object",
+                 "a receiver of another class")
+  end},
 })
