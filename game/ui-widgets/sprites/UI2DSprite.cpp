@@ -484,6 +484,13 @@ void UI2DSpriteTight::FillTight(GrowList<MovraEngine::Vector3>* v, GrowList<Movr
     c->count -= 4;
     if (tightPoints == nullptr || groupEnds == nullptr || groupColors == nullptr || groupEnds->length == 0)
         return;
+    // The arrays are public: a script can leave fewer colours than groups, and each group's
+    // colour is read by its index.
+    if (groupColors->length < groupEnds->length)
+    {
+        MovraEngine::Debug::LogError(tressel::NewString(kTightColoursShortText));
+        return;
+    }
     const Vector4 d = get_drawingDimensions();
     const int32_t groups = static_cast<int32_t>(groupEnds->length);
     auto groupColour = [&](int32_t k)

@@ -90,6 +90,8 @@ struct UI2DSpriteAnimation : MovraEngine::MovraBehaviour
 inline constexpr const char* kNoTightDataText = "UI2DSpriteTight: no tight data to load";
 // Logged (after the asset's name) when the tight data does not hold what its counts announce.
 inline constexpr const char* kBadTightDataText = ": tight data is damaged and was not loaded";
+// Logged when a fill finds fewer group colours than groups; the widget draws nothing.
+inline constexpr const char* kTightColoursShortText = "UI2DSpriteTight: fewer group colours than groups, nothing drawn";
 
 namespace detail
 {

@@ -595,4 +595,41 @@ TEST_F(EngineSpriteTest, LuaScriptsReachEngineSpriteAndFlipBookMembers)
     EXPECT_EQ(tressel::StringToUtf8(sprite->get_atlasSpriteName()), "run-a");
     EXPECT_FLOAT_EQ(drawn->get_uvRect().get_xMin(), 0.5f);
 }
+// A script may leave the tight arrays disagreeing; the fill then logs and draws nothing
+// instead of reading a group colour that is not there.
+TEST_F(EngineSpriteTest, TightArraysSetByAScriptThatDisagreeDrawNothing)
+{
+    MovraEngine::Texture2D* texture = Texture(16, 16);
+    MovraEngine::Sprite* sprite = EngineSprite(texture, Rectf(0, 0, 16, 16), Rectf(0, 0, 16, 16), 0, 0);
+    UI2DSpriteTight* tight = Widget<UI2DSpriteTight>("LuaDisagree", sprite, 32, 32);
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    Game::LuaMarshal::PushManaged(L, tight, "UI2DSpriteTight");
+    lua_setglobal(L, "tight");
+    struct Case
+    {
+        const char* what;
+        const char* chunk;
+        size_t points; // drawn vertices
+        int logged;
+    };
+    const char* const points = "tight:set_tightPoints({{x = 0, y = 0}, {x = 0, y = 1}, {x = 1, y = 1}, {x = 1, y = 0}}) ";
+    const Case cases[] = {
+        {"no colours", "tight:set_groupEnds({4}) tight:set_groupColors({})", 0, 1},
+        {"fewer colours than groups", "tight:set_groupEnds({0, 2, 4}) tight:set_groupColors({Color.New(1, 0, 0, 1)})", 0, 1},
+        {"ends past the points", "tight:set_groupEnds({4, 40}) tight:set_groupColors({Color.New(1, 1, 1, 1), "
+                                 "Color.New(1, 0, 0, 1)})", 4, 0},
+        {"as many colours as groups", "tight:set_groupEnds({4}) tight:set_groupColors({Color.New(1, 1, 1, 1)})", 4, 0},
+    };
+    for (const Case& c : cases)
+    {
+        WidgetTests::ClearConsole();
+        ASSERT_EQ(luaL_dostring(L, (std::string(points) + c.chunk).c_str()), 0) << c.what << ": " << lua_tostring(L, -1);
+        lua_settop(L, 0);
+        EXPECT_EQ(Fill(tight).xy.size(), c.points) << c.what;
+        EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kTightColoursShortText), c.logged) << c.what;
+    }
+    Game::LuaVmHolder::Reset();
+}
 } // namespace
