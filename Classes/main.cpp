@@ -27,6 +27,7 @@
 #include "Classes/ClassCounts.h"
 #include "Classes/GameShutdown.h"
 #include "Classes/PlayerStandIns.h"
+#include "Classes/seams/PlayerSeams.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/WebRequest.h"
 #include "Classes/NativeViewCompositor.h"
@@ -43,6 +44,7 @@
 #include "platform/services/DeviceStatus.h"
 #include "platform/media/CameraCapture.h"
 #include "platform/services/AdKit.h"
+#include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIWebView.h"
 #include "Runtime/Core/StandIns.h"
@@ -475,7 +477,7 @@ void SetupShellProcess(const ShellOptions& options)
     UIDevice::currentDevice().SetRecord(DeviceRecordFromEnvironment());
     SetupSystemVersionFlags();
     // There is only one console hook: a log file named on the command line keeps it.
-    if (!options.listStandIns)
+    if (!options.listStandIns && !options.listSeams)
     {
         fputc('\n', stdout);
         fflush(stdout);
@@ -892,6 +894,11 @@ int main(int argc, char** argv)
         controller.SetExitScreenshot(options.screenshotPath, options.frameLimit);
     for (const auto& shot : options.frameScreenshots)
         controller.AddFrameScreenshot(shot.first, shot.second);
+    // The seams as the frames saw them, before the shut-down takes them down again.
+    std::string seamList;
+    if (options.listSeams)
+        NSNotificationCenter::defaultCenter().addObserver(&seamList, "UIApplicationWillTerminateNotification",
+                                                          [&seamList](const std::string&, void*) { seamList = FormatPlayerSeams(); });
     // The application object itself has no window: the delegate's views own it.
     ShellOptions applicationOptions = options;
     applicationOptions.headless = true;
@@ -901,6 +908,13 @@ int main(int argc, char** argv)
     {
         fprintf(stderr, "movra-player: %s\n", error.c_str());
         status = status == 0 ? 1 : status;
+    }
+    if (options.listSeams)
+        NSNotificationCenter::defaultCenter().removeObserver(&seamList);
+    if (status == 0 && options.listSeams)
+    {
+        fputs(seamList.c_str(), stdout);
+        fflush(stdout);
     }
     if (status == 0 && options.listStandIns)
     {

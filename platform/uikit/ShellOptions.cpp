@@ -23,6 +23,10 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--list-stand-ins", "",
          "start on the data, play one frame, then print one \"NAME: reason\" line for each stand-in in effect (a "
          "service Linux does not have) and nothing else"},
+        {"--list-seams", "",
+         "start on the data, play one frame, then print one \"NAME: installer\" line for each hook, service table "
+         "and callback slot the player calls through (\"NAME: stand-in: reason\" where a stand-in answers it, "
+         "\"NAME: open\" where nothing set it) and nothing else"},
         {"--class-counts", "FILE",
          "count the engine and managed objects made per class and write them to FILE at the end of the run, one "
          "\"KIND NAME COUNT\" line each (KIND: native or managed)"},
@@ -176,6 +180,11 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         if (name == "--list-stand-ins")
         {
             options.listStandIns = true;
+            continue;
+        }
+        if (name == "--list-seams")
+        {
+            options.listSeams = true;
             continue;
         }
         if (name == "--headless")
@@ -366,8 +375,13 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
         }
     }
     // The list is the run's only output: one frame, and the console goes to --log's file or nowhere.
-    if (options.listStandIns)
+    if (options.listStandIns || options.listSeams)
     {
+        if (options.listStandIns && options.listSeams)
+        {
+            error = "options --list-stand-ins and --list-seams each make the run's only output: give one";
+            return false;
+        }
         if (options.frameLimit == 0)
             options.frameLimit = 1;
         if (options.logPath.empty())

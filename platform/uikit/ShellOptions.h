@@ -22,6 +22,7 @@ struct ShellOptions
     bool headless = true;
     bool help = false;  // --help: print the usage and start nothing
     bool listStandIns = false;  // --list-stand-ins: start, play one frame, print the stand-ins in effect
+    bool listSeams = false;     // --list-seams: start, play one frame, print the seams and who set them
     std::string classCountsPath;  // --class-counts FILE: empty counts nothing
     uint64_t frameLimit = 0;
     std::string logPath;  // empty: standard output
