@@ -24,19 +24,19 @@ namespace
 {
 namespace fs = std::filesystem;
 
-struct ListRun
+struct SeamRun
 {
     int status = -1;
     std::string out;
     std::string err;
 };
 
-ListRun RunSeamList(const TestTempDir& home, const char* level)
+SeamRun RunSeamList(const TestTempDir& home, const char* level)
 {
     std::vector<std::string> arguments = {MOVRA_PLAYER_PATH, "--data", MOVRA_DEMO_DATA_FOLDER, "--list-seams"};
     if (*level != 0)
         arguments.insert(arguments.end(), {"--level", level});
-    ListRun run;
+    SeamRun run;
     std::string error;
     const std::string out = home / "seams.out", err = home / "seams.err";
     const int status = DemoPlayerRun::Run(MOVRA_PLAYER_PATH, arguments, home.Path(), out, error, err);
@@ -71,20 +71,20 @@ std::map<std::string, std::string> ParseSeamLines(const std::string& out, std::v
 
 // The declarations of process-wide slots in the product's headers: setters of hooks, services,
 // providers and callbacks; accessors of hook and service tables; static function pointers.
-struct Declared
+struct SeamDeclaration
 {
     std::string key;  // the setter or accessor, or "::member" for a static slot
     std::string where;
 };
 
-std::vector<Declared> ScanProductHeaders()
+std::vector<SeamDeclaration> ScanProductHeaders()
 {
     static const std::regex setter(
         R"(\bvoid\s+(Set\w*(Hook|Hooks|Services|Service|Provider|Callback|Callbacks|Function|Functions|Delegate|Handler|Factory|Resolver|Sink|Observer|Table|Query|Queries))\s*\()");
     static const std::regex table(R"(\w+&\s+(Get\w*(Hooks|Services|Queries|Callbacks|Table|Functions))\s*\(\s*\))");
     static const std::regex slot(R"(^\s*(static|extern)\s+[\w:<>*&\s]+?\(\s*\*\s*(\w+)\s*\)\s*\()");
     const char* roots[] = {"base", "platform", "Runtime", "scripting-api", "Classes", "game", "QuarnEngine", "iOSTarnekSDK"};
-    std::vector<Declared> found;
+    std::vector<SeamDeclaration> found;
     for (const char* root : roots)
         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(MOVRA_SOURCE_DIR) / root))
         {
@@ -133,7 +133,7 @@ std::map<std::string, std::string> ReadNotSeams(std::vector<std::string>& faults
     return notSeams;
 }
 
-bool Listed(const std::string& key, const std::map<std::string, std::string>& seams)
+bool SeamListed(const std::string& key, const std::map<std::string, std::string>& seams)
 {
     for (const auto& [name, installer] : seams)
     {
@@ -158,7 +158,7 @@ TEST(PlayerSeams, EverySeamIsSetAfterAFrameOfEachLevel)
         SCOPED_TRACE(*level != 0 ? level : "first level");
         TestTempDir home("movra-seams");
         ASSERT_FALSE(home.Path().empty());
-        const ListRun run = RunSeamList(home, level);
+        const SeamRun run = RunSeamList(home, level);
         ASSERT_EQ(run.status, 0) << run.err << run.out;
         std::vector<std::string> faults;
         const std::map<std::string, std::string> seams = ParseSeamLines(run.out, faults);
@@ -179,20 +179,20 @@ TEST(PlayerSeams, EverySlotTheHeadersDeclareIsInThePlayersTable)
 {
     TestTempDir home("movra-seams-scan");
     ASSERT_FALSE(home.Path().empty());
-    const ListRun run = RunSeamList(home, "");
+    const SeamRun run = RunSeamList(home, "");
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     std::vector<std::string> faults;
     const std::map<std::string, std::string> seams = ParseSeamLines(run.out, faults);
     const std::map<std::string, std::string> notSeams = ReadNotSeams(faults);
     std::set<std::string> matched;
-    for (const Declared& declared : ScanProductHeaders())
+    for (const SeamDeclaration& declared : ScanProductHeaders())
     {
         if (notSeams.count(declared.key) != 0)
         {
             matched.insert(declared.key);
             continue;
         }
-        if (!Listed(declared.key, seams))
+        if (!SeamListed(declared.key, seams))
             faults.push_back(declared.key + " (" + declared.where + ") is in neither the player's seam table nor "
                              "Classes/seams' list of one object's slots");
     }
