@@ -78,9 +78,10 @@ public:
     TLSAllocator<StackAllocator>* GetThreadAllocator() const { return m_ThreadAllocator; }
 
     // Alignment as the allocators see it: a multiple of 16.
+    // To the next multiple of 16; 0 stays 0 (each allocator gives its own least alignment).
     static int RaiseAlignment(int alignment)
     {
-        if (alignment <= 0)
+        if (alignment < 0)
             return 16;
         return (alignment + 15) & ~15;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -84,7 +85,8 @@ TEST_F(MemoryTest, AlignmentIsRaisedToMultipleOf16)
     EXPECT_EQ(MemoryManager::RaiseAlignment(16), 16);
     EXPECT_EQ(MemoryManager::RaiseAlignment(17), 32);
     EXPECT_EQ(MemoryManager::RaiseAlignment(24), 32);
-    EXPECT_EQ(MemoryManager::RaiseAlignment(0), 16);
+    EXPECT_EQ(MemoryManager::RaiseAlignment(0), 0);
+    EXPECT_EQ(MemoryManager::RaiseAlignment(-4), 16);
     for (MemoryLabel label : {0, 2, 13, 40, 57, 79})
     {
         for (int alignment : {0, 8, 24, 64, 128})
@@ -92,6 +94,9 @@ TEST_F(MemoryTest, AlignmentIsRaisedToMultipleOf16)
             void* block = AllocateWithLabel(40, alignment, label, 0, __FILE__, __LINE__);
             ASSERT_NE(block, nullptr);
             size_t expected = static_cast<size_t>(MemoryManager::RaiseAlignment(alignment));
+            // No alignment asked: the allocator's own, at least the platform's fundamental one.
+            if (expected == 0)
+                expected = alignof(std::max_align_t);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % expected, 0u) << label << " " << alignment;
             FreeWithLabel(block, label);
         }
