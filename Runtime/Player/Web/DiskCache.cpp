@@ -337,10 +337,8 @@ bool Cache::WriteCacheFolderInfo()
 
 std::string Cache::GetCachePath(const std::string& name, bool create)
 {
-    const std::string folder = GetCacheFolder(m_Path, create);
-    if (folder.empty() || name.empty())
-        return folder;
-    return AppendPathName(folder, name);
+    // With create the named folder itself is made, not only the cache's.
+    return GetCacheFolder(name.empty() ? m_Path : AppendPathName(m_Path, name), create);
 }
 
 std::string Cache::GetEntryFolderName(const std::string& url, int version)

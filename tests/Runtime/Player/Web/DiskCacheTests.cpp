@@ -90,6 +90,18 @@ TEST_F(DiskCacheTest, EntryNamesAgainstSha1sum)
     EXPECT_EQ(Cache::GetEntryFolderName("https://host/f", 0).size(), 40u);
 }
 
+TEST_F(DiskCacheTest, ACachePathAskedWithCreateIsMadeAndOneWithoutIsOnlyNamed)
+{
+    Cache& cache = GetCachingManager().GetCurrentCache();
+    const std::string made = cache.GetCachePath("material-1", true);
+    EXPECT_EQ(made, Shared() + "/material-1");
+    EXPECT_TRUE(std::filesystem::is_directory(made));
+    const std::string named = cache.GetCachePath("material-2", false);
+    EXPECT_EQ(named, Shared() + "/material-2");
+    EXPECT_FALSE(std::filesystem::exists(named));
+    EXPECT_EQ(cache.GetCachePath("", false), Shared());
+}
+
 TEST_F(DiskCacheTest, InfoFiles)
 {
     TempFolder folder;
