@@ -174,8 +174,9 @@ int GetUsedHeapSize(lua_State* L)
     return 1;
 }
 
-// True and the fixed text once the function has run; a Lua error inside it is only logged (by
-// the VM's protected call). False and the text of a C++ exception thrown on the way.
+// True and the fixed text once the function has run. A Lua error inside it is logged by the
+// VM's protected call and answered as false with the error's text (a failure is never reported
+// as success); so is a C++ exception thrown on the way.
 int ProtectedCall(lua_State* L)
 {
     try
@@ -190,7 +191,16 @@ int ProtectedCall(lua_State* L)
             return 0;
         }
         ::luaL_unref(L, LUA_REGISTRYINDEX, reference);
-        LuaVmHolder::Get()->PCallNoResults(0);
+        if (!LuaVmHolder::Get()->PCall(0, 0))
+        {
+            std::string error;
+            if (!LuaApi::ToUtf8(L, -1, error))
+                error = std::string("(error object is a ") + ::lua_typename(L, ::lua_type(L, -1)) + " value)";
+            lua_pop(L, 1);
+            ::lua_pushboolean(L, 0);
+            LuaApi::lua_pushstring(L, error);
+            return 2;
+        }
         ::lua_pushboolean(L, 1);
         ::lua_pushstring(L, kProtectedCallOk);
         return 2;

@@ -51,8 +51,8 @@ run_cases({
     local reached = false
     ok, text = GameLib.ProtectedCall(function() reached = true error("it broke") end)
     expect(reached, "ran up to its error")
-    expect_eq(ok, true, "a Lua error inside is only logged")
-    expect_eq(text, "ok", "the same fixed text")
+    expect_eq(ok, false, "a Lua error inside is a failure")
+    expect(tostring(text):find("it broke", 1, true), "the error's text: " .. tostring(text))
     expect_eq(select("#", GameLib.ProtectedCall(nil)), 0, "nil gives nothing")
   end},
   {"SendCustomEvent records one JSON line per event", function()
