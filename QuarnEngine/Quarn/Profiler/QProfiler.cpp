@@ -45,7 +45,8 @@ bool QProfiler::Start(bool threaded, uint16_t port)
     if (m_startPending.load())
     {
         QLOG("%sQProfiler is waitting, Is error status Please shutdown qprofiler and restart qprofiler!", kTag);
-        return true;
+        // The earlier start still waits for its client: this one did not start anything.
+        return false;
     }
     Stop();
     m_stopRequested.store(false);

@@ -280,6 +280,18 @@ TEST_F(RemoteProfilerTest, StopBreaksPendingAccept)
     EXPECT_EQ(log.find("create event channel failed!"), std::string::npos) << log;
 }
 
+TEST_F(RemoteProfilerTest, AStartWhileTheFirstStillWaitsForItsClientFails)
+{
+    port = FreePort();
+    ASSERT_TRUE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
+    // No client connects, so the first start is still pending.
+    EXPECT_FALSE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
+    QProfiler::Instance()->Stop();
+    EXPECT_FALSE(QProfiler::Instance()->IsRunning());
+    std::string log = ReadFile((TestProcessTempDir() / "LuaProfiler.log").string());
+    EXPECT_NE(log.find("QProfiler is waitting"), std::string::npos) << log;
+}
+
 namespace
 {
 struct ReportedRecord
