@@ -44,15 +44,20 @@ void CBitImage::ReleaseBits()
 
 bool CBitImage::Allocate(int32_t width, int32_t height)
 {
-    if (width <= 0 || height <= 0)
+    if (width < 0 || height < 0)
         return false;
     int32_t bytesPerRow = (width >> 3) + ((width & 7) ? 1 : 0);
     int64_t total = static_cast<int64_t>(bytesPerRow) * height;
     if (total > kMaxBitBytes)
         return false;
-    unsigned char* bits = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(total), 1));
-    if (!bits)
-        return false;
+    // An image without cells has no bits: every point of it is unreachable.
+    unsigned char* bits = nullptr;
+    if (total > 0)
+    {
+        bits = static_cast<unsigned char*>(std::calloc(static_cast<size_t>(total), 1));
+        if (!bits)
+            return false;
+    }
     ReleaseBits();
     m_pBits = bits;
     m_iBytesPerRow = bytesPerRow;
@@ -110,9 +115,9 @@ extern "C" bool MoveMap_Save(AutoMove::CBitImage* image, const char* path)
         return false;
     uint32_t bitBytes = static_cast<uint32_t>(image->m_iBytesPerRow) * static_cast<uint32_t>(image->m_iRows);
     uint32_t payloadLen = kPayloadHeader + bitBytes;
-    std::fwrite(kMagic, 4, 1, fp);
-    std::fwrite(&kVersion, 4, 1, fp);
-    std::fwrite(&payloadLen, 4, 1, fp);
+    bool written = std::fwrite(kMagic, 4, 1, fp) == 1;
+    written = std::fwrite(&kVersion, 4, 1, fp) == 1 && written;
+    written = std::fwrite(&payloadLen, 4, 1, fp) == 1 && written;
     std::vector<unsigned char> payload(payloadLen);
     std::memcpy(&payload[0], &image->m_iBytesPerRow, 4);
     std::memcpy(&payload[4], &image->m_iRows, 4);
@@ -121,9 +126,12 @@ extern "C" bool MoveMap_Save(AutoMove::CBitImage* image, const char* path)
     std::memcpy(&payload[16], &image->m_fScale, 4);
     if (bitBytes && image->m_pBits)
         std::memcpy(&payload[kPayloadHeader], image->m_pBits, bitBytes);
-    std::fwrite(payload.data(), payload.size(), 1, fp);
-    std::fclose(fp);
-    return true;
+    written = std::fwrite(payload.data(), payload.size(), 1, fp) == 1 && written;
+    // A write or the close can fail (a full disk): the file is not a map then.
+    written = std::fclose(fp) == 0 && written;
+    if (!written)
+        ErrorStringMsg("MoveMap_Save: could not write %s", path);
+    return written;
 }
 
 extern "C" void MoveMap_Free(AutoMove::CBitImage* image)

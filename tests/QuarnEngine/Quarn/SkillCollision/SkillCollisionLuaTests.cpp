@@ -136,6 +136,8 @@ TEST_F(SkillLuaTest, BitmapSavedByTheFlatEntriesLoadsInLua)
     MoveMap_SetBit(image, -1, 0, 1);
     ASSERT_TRUE(MoveMap_Save(image, Path("map.fpmb").c_str()));
     EXPECT_FALSE(MoveMap_Save(image, Path("no/such/folder/map.fpmb").c_str()));
+    // Opened but not written: every write to this device fails.
+    EXPECT_FALSE(MoveMap_Save(image, "/dev/full"));
     MoveMap_Free(image);
     std::vector<unsigned char> file = ReadFile("map.fpmb");
     ASSERT_EQ(file.size(), 40u);
@@ -192,6 +194,21 @@ TEST_F(SkillLuaTest, MalformedBitmapsAreRefused)
     }
     EXPECT_FALSE(MoveMap_LoadCurrent(nullptr));
     EXPECT_FALSE(MoveMap_LoadCurrent("../escape.fpmb"));
-    EXPECT_EQ(MoveMap_Create(0, 4), nullptr);
     EXPECT_EQ(MoveMap_Create(10, -1), nullptr);
+    EXPECT_EQ(MoveMap_Create(-8, 4), nullptr);
+}
+
+TEST_F(SkillLuaTest, AnImageOfNoWidthOrHeightIsEmptyAndSavesAsAHeaderAlone)
+{
+    for (auto [width, height] : {std::pair{0, 4}, std::pair{10, 0}, std::pair{0, 0}})
+    {
+        AutoMove::CBitImage* image = MoveMap_Create(width, height);
+        ASSERT_NE(image, nullptr) << width << " x " << height;
+        EXPECT_EQ(image->m_iWidth, width);
+        EXPECT_EQ(image->m_iHeight, height);
+        MoveMap_SetBit(image, 0, 0, 1); // no cell to set
+        ASSERT_TRUE(MoveMap_Save(image, Path("empty.fpmb").c_str()));
+        MoveMap_Free(image);
+        EXPECT_EQ(ReadFile("empty.fpmb").size(), 32u) << width << " x " << height;
+    }
 }
