@@ -497,7 +497,8 @@ FieldCategory ClassifyValue(ScriptingClassPtr klass, int32_t typeCode, const Com
             return kFieldCategoryUInt8;
         if (fieldForMessages != nullptr)
         {
-            std::string message = ScriptApi::UnsupportedEnumMessage(fieldForMessages);
+            // The enum is named, also when the field is a list of it.
+            std::string message = ScriptApi::UnsupportedEnumMessage(fieldForMessages, klass);
             ReportLogMessage(message.c_str(), 0, "", 190, kLogModeError, 0, 0);
         }
         return kFieldCategoryNone;

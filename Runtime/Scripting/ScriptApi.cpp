@@ -43,6 +43,13 @@ std::string UnsupportedEnumMessage(ScriptingFieldPtr field)
                         field ? ScriptApi::ClassName(ScriptApi::FieldParent(field)) : "");
 }
 
+std::string UnsupportedEnumMessage(ScriptingFieldPtr field, ScriptingClassPtr enumClass)
+{
+    return FormatString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                        enumClass ? tressel::ClassFullName(enumClass).c_str() : "", field ? ScriptApi::FieldName(field) : "",
+                        field ? ScriptApi::ClassName(ScriptApi::FieldParent(field)) : "");
+}
+
 ScriptingObjectPtr InvokeMethod(ScriptingMethodHandle method, ScriptingObjectPtr object, ScriptingArguments* arguments,
                                 ScriptingExceptionPtr* exception, bool convert)
 {

@@ -85,6 +85,8 @@ inline bool IsListClass(ScriptingClassPtr klass) { return tressel::IsListClass(k
 inline ScriptingFieldPtr ListItemsField(ScriptingClassPtr klass) { return tressel::ListItemsField(klass); }
 // "Unsupported enum type '<type>' used for field '<field>' in class '<class>'"; the caller reports it.
 std::string UnsupportedEnumMessage(ScriptingFieldPtr field);
+// The same text naming `enumClass` (the element class of a list field) as the enum type.
+std::string UnsupportedEnumMessage(ScriptingFieldPtr field, ScriptingClassPtr enumClass);
 
 // Fields.
 inline void CollectFields(ScriptingClassPtr klass, std::vector<ScriptingFieldPtr>& out)

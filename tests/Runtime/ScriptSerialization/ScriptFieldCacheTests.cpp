@@ -13,6 +13,18 @@ class ScriptFieldCacheTest : public ScriptFieldTest
 {
 };
 
+TEST_F(ScriptFieldCacheTest, AListOfAnUnsupportedEnumNamesTheEnumNotTheList)
+{
+    ScriptTransferCacheSlot cache{nullptr};
+    WithShortEnumList* script = New<WithShortEnumList>();
+    script->number = 3;
+    EXPECT_EQ(Hex(WriteFields(script, ClassOf<WithShortEnumList>(), &cache)), "03 00 00 00");
+    EXPECT_GT(CountInConsole("Unsupported enum type 'Tests.ShortEnum' used for field 'values' in class "
+                             "'WithShortEnumList'"),
+              0);
+    EXPECT_EQ(CountInConsole("Tests.ShortEnum[]"), 0);
+}
+
 TEST_F(ScriptFieldCacheTest, ClassIsCompiledOnceForEveryLaterInstance)
 {
     const std::string message = "Unsupported enum type 'Tests.ShortEnum' used for field 'value' in class 'WithShortEnum'";

@@ -250,6 +250,11 @@ void RegisterTestClasses()
     c.Field("value", &WithShortEnum::value);
     c.Field("number", &WithShortEnum::number);
 });
+    static ClassDef<WithShortEnumList, EngineMovraBehaviour> s_WithShortEnumList(
+        kTestImage, kNsTests, "WithShortEnumList", [](ClassBuilder<WithShortEnumList>& c) {
+            c.Field("values", &WithShortEnumList::values);
+            c.Field("number", &WithShortEnumList::number);
+        });
     static ClassDef<TreeScript, EngineMovraBehaviour> s_TreeScript(kTestImage, kNsTests, "TreeScript",
                                                         [](ClassBuilder<TreeScript>& c) {
     c.Field("flag", &TreeScript::flag);

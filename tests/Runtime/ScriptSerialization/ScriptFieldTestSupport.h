@@ -288,6 +288,12 @@ struct WithShortEnum : EngineMovraBehaviour
     int32_t number;
 };
 
+struct WithShortEnumList : EngineMovraBehaviour
+{
+    tressel::ArrayOf<ShortEnum>* values;
+    int32_t number;
+};
+
 // A small script for the type-tree dump.
 struct TreeScript : EngineMovraBehaviour
 {
