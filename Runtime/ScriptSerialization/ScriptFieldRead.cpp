@@ -139,12 +139,13 @@ bool FetchResourceImageRange(BinaryReadTransfer& transfer, size_t elementSize)
     return true;
 }
 
-// Reads an element count; 0 when the elements lie in the resource image. A count the rest
-// of the stream cannot hold is refused (false; the field is left as it was).
-bool ReadCount(BinaryReadTransfer& transfer, size_t elementStreamSize, int32_t& count)
+// Reads an element count; 0 when the elements lie in the resource image, whose range is the
+// count of elements at their in-memory size. A count the rest of the stream cannot hold is
+// refused (false; the field is left as it was).
+bool ReadCount(BinaryReadTransfer& transfer, size_t elementStreamSize, size_t elementMemorySize, int32_t& count)
 {
     count = 0;
-    if (FetchResourceImageRange(transfer, elementStreamSize))
+    if (FetchResourceImageRange(transfer, elementMemorySize))
         return true;
     transfer.TransferBasicData(count);
     // Past the end of the data counts read as 0: an empty array, as the data says.
@@ -168,7 +169,7 @@ void ReadRawArray(const FieldDescriptor& descriptor, CommandContext& context)
     BinaryReadTransfer& transfer = ReaderOf(context);
     const int32_t size = RawCategorySize(descriptor.category);
     int32_t count = 0;
-    if (!ReadCount(transfer, static_cast<size_t>(size), count))
+    if (!ReadCount(transfer, static_cast<size_t>(size), static_cast<size_t>(size), count))
         return;
     ArraySlot& slot = *context.slot;
     ResizeManagedArray(slot, descriptor.selectorClass, count);
@@ -192,7 +193,7 @@ void ReadMatrixArray(const FieldDescriptor& descriptor, CommandContext& context)
 {
     BinaryReadTransfer& transfer = ReaderOf(context);
     int32_t count = 0;
-    if (!ReadCount(transfer, 64, count))
+    if (!ReadCount(transfer, 64, 64, count))
         return;
     ArraySlot& slot = *context.slot;
     ResizeManagedArray(slot, descriptor.selectorClass, count);
@@ -206,11 +207,11 @@ void ReadMatrixArray(const FieldDescriptor& descriptor, CommandContext& context)
 // (array, index, transfer).
 template <class ReadElement>
 bool ReadObjectArray(const FieldDescriptor& descriptor, CommandContext& context, size_t elementStreamSize,
-                     ReadElement readElement)
+                     ReadElement readElement, size_t elementMemorySize = 0)
 {
     BinaryReadTransfer& transfer = ReaderOf(context);
     int32_t count = 0;
-    if (!ReadCount(transfer, elementStreamSize, count))
+    if (!ReadCount(transfer, elementStreamSize, elementMemorySize != 0 ? elementMemorySize : elementStreamSize, count))
         return false;
     ArraySlot& slot = *context.slot;
     ResizeManagedArray(slot, descriptor.selectorClass, count);
@@ -223,14 +224,16 @@ bool ReadObjectArray(const FieldDescriptor& descriptor, CommandContext& context,
 
 void ReadStringArray(const FieldDescriptor& descriptor, CommandContext& context)
 {
-    ReadObjectArray(descriptor, context, 4, [](BinaryReadTransfer& transfer, ScriptingArrayPtr array, int32_t i)
-                    { ScriptApi::SetArrayElementRef(array, i, ReadString(transfer)); });
+    ReadObjectArray(
+        descriptor, context, 4, [](BinaryReadTransfer& transfer, ScriptingArrayPtr array, int32_t i)
+        { ScriptApi::SetArrayElementRef(array, i, ReadString(transfer)); }, sizeof(std::string));
 }
 
 void ReadReferenceArray(const FieldDescriptor& descriptor, CommandContext& context)
 {
-    ReadObjectArray(descriptor, context, 8, [](BinaryReadTransfer& transfer, ScriptingArrayPtr array, int32_t i)
-                    { ScriptApi::SetArrayElementRef(array, i, ReadReference(transfer)); });
+    ReadObjectArray(
+        descriptor, context, 8, [](BinaryReadTransfer& transfer, ScriptingArrayPtr array, int32_t i)
+        { ScriptApi::SetArrayElementRef(array, i, ReadReference(transfer)); }, sizeof(PPtr<Object>));
 }
 
 void ReadAnimationCurveArray(const FieldDescriptor& descriptor, CommandContext& context)

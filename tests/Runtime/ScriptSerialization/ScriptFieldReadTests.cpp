@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "tests/Runtime/ScriptSerialization/ScriptFieldTestSupport.h"
 
 namespace ScriptFieldTests
@@ -329,6 +330,26 @@ TEST_F(ScriptFieldReadTest, ArraysInTheResourceImageReadNoElements)
     ArrayOf<Inner*>* inners = fields->inners;
     EXPECT_EQ(ReadOneField(Bytes("01 00 00 00 00 00 00 00"), fields, ClassOf<Fields>(), "inners", 0, true), 8u);
     EXPECT_EQ(fields->inners, inners);
+}
+
+TEST_F(ScriptFieldReadTest, AnArrayInTheResourceImageSpansItsCountOfInMemoryElements)
+{
+    // Two references are two 4-byte instance identifiers in memory (8 bytes in the stream each):
+    // the range from offset 8 of a 16-byte image is inside it.
+    uint8_t bytes[16] = {};
+    ResourceImage image;
+    image.data = bytes;
+    image.size = sizeof(bytes);
+    image.path = "test.resS";
+    Fields* fields = New<Fields>();
+    ClearConsole();
+    EXPECT_EQ(ReadOneField(Bytes("02 00 00 00 08 00 00 00"), fields, ClassOf<Fields>(), "targets", 0, true, &image),
+              8u);
+    EXPECT_EQ(Console().find("corrupted"), std::string::npos) << Console();
+    // One more element ends past the image.
+    EXPECT_EQ(ReadOneField(Bytes("03 00 00 00 08 00 00 00"), fields, ClassOf<Fields>(), "targets", 0, true, &image),
+              8u);
+    EXPECT_NE(Console().find("corrupted"), std::string::npos);
 }
 
 TEST_F(ScriptFieldReadTest, CountsTheStreamCannotHoldAreRefused)

@@ -448,7 +448,7 @@ size_t ReadFields(const std::vector<uint8_t>& data, ScriptingObjectPtr instance,
 }
 
 size_t ReadOneField(const std::vector<uint8_t>& data, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                    const char* name, int flags, bool resourceImage)
+                    const char* name, int flags, bool resourceImage, const ResourceImage* image)
 {
     FieldCommandList all = BuildList(klass, kTransferKindRead);
     FieldCommandList one = OneField(all, name);
@@ -457,6 +457,7 @@ size_t ReadOneField(const std::vector<uint8_t>& data, ScriptingObjectPtr instanc
     transfer.GetReader().InitRead(source, 0, data.size());
     if (resourceImage)
         transfer.RequestResourceImage();
+    transfer.GetReader().SetActiveResourceImage(image);
     RunCommandList(one, &transfer, CommandContext{1, instance, klass, nullptr, &transfer, nullptr});
     const size_t position = transfer.GetReader().GetPosition();
     transfer.GetReader().End();

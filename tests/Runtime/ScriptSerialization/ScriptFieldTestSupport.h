@@ -17,6 +17,8 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
 
+class ResourceImage;
+
 namespace ScriptFieldTests
 {
 constexpr const char* kTestImage = "ScriptSerializationTests.dll";
@@ -395,9 +397,10 @@ std::vector<uint8_t> WriteOneField(ScriptingObjectPtr instance, ScriptingClassPt
 // Answers the number of bytes consumed.
 size_t ReadFields(const std::vector<uint8_t>& data, ScriptingObjectPtr instance, ScriptingClassPtr klass,
                   ScriptTransferCacheSlot* cache = nullptr, int flags = 0);
-// With `resourceImage` the transfer is told that the field's contents lie in the resource image.
+// With `resourceImage` the transfer is told that the field's contents lie in the resource image
+// (`image`, when given, is the mapped one).
 size_t ReadOneField(const std::vector<uint8_t>& data, ScriptingObjectPtr instance, ScriptingClassPtr klass,
-                    const char* name, int flags = 0, bool resourceImage = false);
+                    const char* name, int flags = 0, bool resourceImage = false, const ResourceImage* image = nullptr);
 void BuildTree(TypeTreeNode& root, ScriptingObjectPtr instance, ScriptingClassPtr klass);
 // One line per node: indentation, name, type, byte size, meta flags in hex, version when
 // not 1, "[]" for arrays.
