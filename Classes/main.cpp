@@ -875,11 +875,12 @@ int main(int argc, char** argv)
     };
     gles3.surfaceFunctions.setBackBuffer = &SetBackBufferSurfacesGLES30;
     SetGLES3DeviceHooks(gles3);
-    // With a Metal record, interface selection takes the Metal device over the recording layer.
+    // The Metal device is always registered; only a Metal record gives the shell a Metal device,
+    // and then interface selection takes it over the recording layer.
+    RegisterGfxDeviceMetal();
+    InstallShellMetalDisplay();
     if (!options.metalRecordPath.empty())
     {
-        RegisterGfxDeviceMetal();
-        InstallShellMetalDisplay();
         SetMetalRecordPath(options.metalRecordPath);
         SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     }

@@ -96,6 +96,16 @@ void SetCameraRenderTexturesQuery(bool (*query)())
     CameraUnit::g_RenderTexturesQuery = query;
 }
 
+bool HasCameraDisplayCountQuery()
+{
+    return CameraUnit::g_DisplayCountQuery != nullptr;
+}
+
+bool HasCameraRenderTexturesQuery()
+{
+    return CameraUnit::g_RenderTexturesQuery != nullptr;
+}
+
 Camera::Camera(MemoryLabel label, int mode) : Behaviour(label, mode)
 {
     m_CullingMask.m_Bits = 0xffffffffu;

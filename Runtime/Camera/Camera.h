@@ -365,6 +365,7 @@ void RegisterCameraClass();
 
 // Where the screen takes its render area (the screen manager installs it); null for none.
 void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport));
+bool HasDisplayViewportFunction();
 
 // Sends every camera whose first colour surface is the given colour surface, or whose depth
 // surface is the given depth surface, back to the back buffer (a display's surfaces are going).

@@ -96,6 +96,11 @@ void SetClearShaderPassFunction(ClearShaderPassFunction function)
     g_ClearShaderPass = function != nullptr ? function : &ApplyClearShaderPass;
 }
 
+ClearShaderPassFunction GetClearShaderPassFunction()
+{
+    return g_ClearShaderPass;
+}
+
 void DrawVBOSubMesh(VBO& vbo, Mesh& mesh, const ShaderChannelBindings& channels, int subMesh)
 {
     const int count = mesh.GetSubMeshCount();

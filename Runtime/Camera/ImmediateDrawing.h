@@ -29,6 +29,7 @@ void DrawMeshNowWithMatrix(const ShaderChannelBindings& channels, Mesh& mesh, co
 // shader library put their own in (null: the clear shader again).
 typedef bool (*ClearShaderPassFunction)(int pass);
 void SetClearShaderPassFunction(ClearShaderPassFunction function);
+ClearShaderPassFunction GetClearShaderPassFunction();
 
 enum ClearFlags
 {

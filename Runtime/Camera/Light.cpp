@@ -89,6 +89,11 @@ void SetLightTextureResolver(bool (*resolve)(int32_t instanceID, TextureID& out,
     LightUnit::g_ResolveTexture = resolve;
 }
 
+bool HasLightTextureResolver()
+{
+    return LightUnit::g_ResolveTexture != nullptr;
+}
+
 float QuadraticAttenuationForRange(float range)
 {
     return 25.0f / (range * range);

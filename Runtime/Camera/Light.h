@@ -293,6 +293,7 @@ LightEnvironmentHooks& GetLightEnvironmentHooks();
 // Turns a light texture (instance ID) into the device texture and dimension for the
 // global sheet; the texture module installs it.
 void SetLightTextureResolver(bool (*resolve)(int32_t instanceID, TextureID& out, int& dimension));
+bool HasLightTextureResolver();
 
 // The global list of enabled lights, as terrain and the light loops ask it.
 namespace LightManager

@@ -47,6 +47,11 @@ void SetParticleSyncJobsFunction(void (*function)())
     RenderManagerUnit::g_ParticleSyncJobs = function;
 }
 
+bool HasParticleSyncJobsFunction()
+{
+    return RenderManagerUnit::g_ParticleSyncJobs != nullptr;
+}
+
 void RenderManager::UpdateAllRenderers()
 {
     if (RenderManagerUnit::g_ParticleSyncJobs != nullptr)

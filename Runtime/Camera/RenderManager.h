@@ -57,6 +57,7 @@ public:
 
     void SetCameraCulledCallback(CameraCulledCallback callback) { m_CulledCallback = callback; }
     void SetCameraRenderFunction(CameraRenderFunction function) { m_RenderFunction = function; }
+    CameraRenderFunction GetCameraRenderFunction() const { return m_RenderFunction; }
 
     // The pre-render step: pending particle work, then the pending scene registrations.
     static void UpdateAllRenderers();
@@ -85,10 +86,13 @@ void DestroyRenderManager();
 // The number of displays a camera may target; the shell installs its query (1 without). A
 // camera whose target display is not below it disables itself when it is enabled.
 void SetCameraDisplayCountQuery(int (*query)());
+bool HasCameraDisplayCountQuery();
 // Whether render textures may be created now (the device's support and the render-texture
 // switch); the render-texture module installs it (true without). Deferred lighting needs them.
 void SetCameraRenderTexturesQuery(bool (*query)());
+bool HasCameraRenderTexturesQuery();
 
 // Pending particle-system work to complete before renderers are registered; the particle
 // module installs it.
 void SetParticleSyncJobsFunction(void (*function)());
+bool HasParticleSyncJobsFunction();

@@ -73,6 +73,11 @@ void SetRenderTraceFrameSource(unsigned (*source)())
     RenderTraceUnit::g_FrameSource = source;
 }
 
+bool HasRenderTraceFrameSource()
+{
+    return RenderTraceUnit::g_FrameSource != nullptr;
+}
+
 bool IsRenderTraceEnabled()
 {
     return RenderTraceUnit::g_Enabled;

@@ -10,6 +10,7 @@ struct CullResults;
 void SetRenderTrace(bool enabled);
 // The frame number the trace prints (the shell's frame); null: the engine's frame count.
 void SetRenderTraceFrameSource(unsigned (*source)());
+bool HasRenderTraceFrameSource();
 bool IsRenderTraceEnabled();
 // The trace lines of one culled camera (also what SetRenderTrace prints).
 std::string DescribeCameraCull(Camera& camera, const CullResults& results);

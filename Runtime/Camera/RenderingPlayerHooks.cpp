@@ -4,6 +4,8 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 
 void InstallRenderingPlayerHooks()
@@ -21,4 +23,6 @@ void InstallRenderingPlayerHooks()
         lods.SetLODBias(bias);
         lods.SetMaximumLODLevel(maximumLevel);
     };
+    // A device's plugin event goes to the render plugins' event callbacks.
+    SetPluginRenderCallback(&IssuePluginEventToPlugins);
 }

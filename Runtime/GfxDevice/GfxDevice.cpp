@@ -405,6 +405,11 @@ void SetPluginRenderCallback(PluginRenderCallback callback)
     g_PluginCallback = callback;
 }
 
+PluginRenderCallback GetPluginRenderCallback()
+{
+    return g_PluginCallback;
+}
+
 intptr_t QueryNativeTexture(TextureID texture)
 {
     if (g_TextureIdMap == nullptr)

@@ -430,9 +430,11 @@ struct EngineResourceReloaders
     void (*releaseRenderTextures)() = nullptr;
 };
 EngineResourceReloaders& GetEngineResourceReloaders();
-// Native rendering callbacks run by GfxDevice::IssuePluginEvent.
+// Native rendering callbacks run by GfxDevice::IssuePluginEvent; the rendering module hands
+// them to the render plugins (InstallRenderingPlayerHooks).
 typedef void (*PluginRenderCallback)(int eventID);
 void SetPluginRenderCallback(PluginRenderCallback callback);
+PluginRenderCallback GetPluginRenderCallback();
 
 // Process-wide texture-ID map shared by all devices: texture ID to the device's native value.
 class TextureIdMap;

@@ -125,6 +125,21 @@ void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory)
     g_ClientFactory = factory;
 }
 
+bool HasClientGfxDeviceFactory()
+{
+    return g_ClientFactory != nullptr;
+}
+
+bool HasRealGfxDeviceFactory(int rendererKind)
+{
+    for (const FactoryEntry& entry : g_Factories)
+    {
+        if (entry.kind == rendererKind)
+            return entry.factory != nullptr;
+    }
+    return false;
+}
+
 void ComputeDeferredLightingCapability()
 {
     const int memory = g_PhysicalMemory ? g_PhysicalMemory() : 0;
@@ -229,6 +244,11 @@ void ApplyTextureUnitBinding(int unit, int samplerUnit, const TextureUnitBinding
 void SetPhysicalMemoryQuery(PhysicalMemoryQuery query)
 {
     g_PhysicalMemory = query ? query : &SystemPhysicalMemoryMB;
+}
+
+PhysicalMemoryQuery GetPhysicalMemoryQuery()
+{
+    return g_PhysicalMemory;
 }
 
 int QueryPhysicalMemoryMB()

@@ -40,12 +40,14 @@ bool InitializeGfxDevice();
 // The devices register their factories; a kind without one yields null.
 typedef GfxDevice* (*RealGfxDeviceFactory)();
 void RegisterRealGfxDeviceFactory(int rendererKind, RealGfxDeviceFactory factory);
+bool HasRealGfxDeviceFactory(int rendererKind);
 GfxDevice* CreateRealGfxDevice(int rendererKind, bool flag);
 // Flag 4 asks for the real device alone. Without it the client factory, when one is
 // installed, builds a client before the real device (start-up always passes flag 4).
 GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t flags);
 typedef GfxDevice* (*ClientGfxDeviceFactory)(int rendererKind, uint32_t flags);
 void SetClientGfxDeviceFactory(ClientGfxDeviceFactory factory);
+bool HasClientGfxDeviceFactory();
 
 GfxDevice& GetGfxDevice();
 GfxDevice* CurrentGfxDevice();
@@ -70,9 +72,11 @@ int GetGfxThreadingMode();
 // Applies one fixed-function texture unit on the render-thread device.
 void ApplyTextureUnitBinding(int unit, int samplerUnit, const TextureUnitBinding& binding);
 
-// Physical memory in megabytes, 0 when unknown; replaceable for tests.
+// Physical memory in megabytes, 0 when unknown. A test seam over the system's own answer,
+// which null puts back.
 typedef int (*PhysicalMemoryQuery)();
 void SetPhysicalMemoryQuery(PhysicalMemoryQuery query);
+PhysicalMemoryQuery GetPhysicalMemoryQuery();
 int QueryPhysicalMemoryMB();
 // Derives the deferred-lighting capability of the capability record.
 void ComputeDeferredLightingCapability();

@@ -489,6 +489,16 @@ void SetMetalGpuProgramCreator(MetalProgramCreator creator)
     g_MetalCreator = creator;
 }
 
+bool HasGlslGpuProgramCreator()
+{
+    return g_GlslCreator != nullptr;
+}
+
+bool HasMetalGpuProgramCreator()
+{
+    return g_MetalCreator != nullptr;
+}
+
 bool IsGpuProgramSupported(const char* text)
 {
     const int kind = CurrentRendererKind();

@@ -223,3 +223,5 @@ typedef GpuProgram* (*GlslProgramCreator)(const std::string& source, CreateGpuPr
 typedef GpuProgram* (*MetalProgramCreator)(const std::string& text, CreateGpuProgramOutput& output);
 void SetGlslGpuProgramCreator(GlslProgramCreator creator);
 void SetMetalGpuProgramCreator(MetalProgramCreator creator);
+bool HasGlslGpuProgramCreator();
+bool HasMetalGpuProgramCreator();

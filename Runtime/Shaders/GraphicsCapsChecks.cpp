@@ -32,6 +32,11 @@ void SetGLExtensionStringGetter(GLExtensionStringGetter getter)
     ResetGLExtensionCache();
 }
 
+bool HasGLExtensionStringGetter()
+{
+    return gExtensionGetter != nullptr;
+}
+
 bool QueryGLExtension(const char* name)
 {
     if (!name || !*name || std::strchr(name, ' '))

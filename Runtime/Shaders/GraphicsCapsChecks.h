@@ -12,6 +12,7 @@ bool FindGLExtension(const char* list, const char* name);
 // The device's extension list (glGetString(GL_EXTENSIONS)); null when the device has none.
 typedef const char* (*GLExtensionStringGetter)();
 void SetGLExtensionStringGetter(GLExtensionStringGetter getter);
+bool HasGLExtensionStringGetter();
 // False for a null or empty name or one with a space. The list is fetched on the first
 // query that finds none cached and kept for the process.
 bool QueryGLExtension(const char* name);

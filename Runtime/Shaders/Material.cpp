@@ -561,6 +561,11 @@ void Material::SetInstanceCloneFunction(int classID, InstanceCloneFunction clone
     MaterialUnit::g_InstanceClone = clone;
 }
 
+bool Material::HasInstanceCloneFunction(int classID)
+{
+    return MaterialUnit::g_InstanceClone != nullptr && MaterialUnit::g_InstanceCloneClass == classID;
+}
+
 // ---- Shader and passes ----
 
 Shader* Material::ResolveShader() const

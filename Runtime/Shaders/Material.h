@@ -97,6 +97,7 @@ public:
     // procedural materials install theirs); null: a plain material.
     typedef Material* (*InstanceCloneFunction)(Material& source);
     static void SetInstanceCloneFunction(int classID, InstanceCloneFunction clone);
+    static bool HasInstanceCloneFunction(int classID);
 
     // Shader and passes. GetShader answers the error shader when the reference is broken.
     void SetShader(Shader* shader);

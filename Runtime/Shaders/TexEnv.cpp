@@ -56,6 +56,11 @@ void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider)
     gDefaultTextureIDs = provider;
 }
 
+DefaultTextureIDProvider GetDefaultTextureIDProvider()
+{
+    return gDefaultTextureIDs;
+}
+
 TextureID GetDefaultTextureID(int dimension)
 {
     return gDefaultTextureIDs && dimension >= 0 && dimension < kTexDimCount ? gDefaultTextureIDs(dimension) : 0;

@@ -115,5 +115,6 @@ const TexEnv& GetDefaultTexEnv(int dimension);
 // (the module sits above this one). Without a provider every default is 0.
 typedef TextureID (*DefaultTextureIDProvider)(int dimension);
 void SetDefaultTextureIDProvider(DefaultTextureIDProvider provider);
+DefaultTextureIDProvider GetDefaultTextureIDProvider();
 TextureID GetDefaultTextureID(int dimension);
 }

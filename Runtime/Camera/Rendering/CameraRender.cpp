@@ -268,6 +268,16 @@ void SetGUILayerRenderFunction(void (*function)(Camera& camera))
     CameraRenderUnit::g_GUILayer = function;
 }
 
+bool HasSkyboxRenderFunction()
+{
+    return CameraRenderUnit::g_Skybox != nullptr;
+}
+
+bool HasGUILayerRenderFunction()
+{
+    return CameraRenderUnit::g_GUILayer != nullptr;
+}
+
 RenderTexture* Camera::GetTargetTexture() const
 {
     return m_TargetTexture.instanceID != 0 ? dynamic_cast<RenderTexture*>(PPtrResolve(m_TargetTexture.instanceID))
@@ -389,6 +399,11 @@ void (*g_ApplyDisplayViewport)(const RectInt32&) = nullptr;
 void SetDisplayViewportFunction(void (*apply)(const RectInt32& viewport))
 {
     CameraRenderUnit::g_ApplyDisplayViewport = apply;
+}
+
+bool HasDisplayViewportFunction()
+{
+    return CameraRenderUnit::g_ApplyDisplayViewport != nullptr;
 }
 
 void Camera::ApplyDisplayViewport()

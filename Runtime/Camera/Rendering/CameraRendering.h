@@ -23,5 +23,7 @@ void BindBuiltinValuesForPasses();
 
 // The skybox step of a camera (the skybox module installs it); nothing without one.
 void SetSkyboxRenderFunction(void (*function)(Camera& camera));
+bool HasSkyboxRenderFunction();
 // The screen GUI step after a camera rendered (the GUI layer module installs it).
 void SetGUILayerRenderFunction(void (*function)(Camera& camera));
+bool HasGUILayerRenderFunction();

@@ -49,6 +49,11 @@ void SetLightmapSettingsProvider(LightmapSettingsProvider provider)
     RenderLoopServicesUnit::g_Provider = provider;
 }
 
+LightmapSettingsProvider GetLightmapSettingsProvider()
+{
+    return RenderLoopServicesUnit::g_Provider;
+}
+
 const LightmapSettingsView& GetLightmapSettingsView()
 {
     const LightmapSettingsView* view =

@@ -26,6 +26,7 @@ struct LightmapSettingsView
 };
 typedef const LightmapSettingsView* (*LightmapSettingsProvider)();
 void SetLightmapSettingsProvider(LightmapSettingsProvider provider);
+LightmapSettingsProvider GetLightmapSettingsProvider();
 // An empty view when no provider is installed.
 const LightmapSettingsView& GetLightmapSettingsView();
 

@@ -678,6 +678,11 @@ void SetErrorShaderHooks(const ErrorShaderHooks& hooks)
     gErrorShaderHooks = hooks;
 }
 
+ErrorShaderHooks GetErrorShaderHooks()
+{
+    return gErrorShaderHooks;
+}
+
 void SetSceneFogMode(int mode)
 {
     gSceneFogMode = mode;
@@ -686,6 +691,11 @@ void SetSceneFogMode(int mode)
 void SetGrabPassHooks(const GrabPassHooks& hooks)
 {
     gGrabPassHooks = hooks;
+}
+
+GrabPassHooks GetGrabPassHooks()
+{
+    return gGrabPassHooks;
 }
 
 void ReleaseGrabPassTextures()

@@ -299,6 +299,7 @@ struct ErrorShaderHooks
     void (*queueErrorFallback)(void* asset) = nullptr;
 };
 void SetErrorShaderHooks(const ErrorShaderHooks& hooks);
+ErrorShaderHooks GetErrorShaderHooks();
 
 // The scene's fog mode used by blocks whose own mode is -1; 0 (no fog) until the render
 // settings set it.
@@ -332,6 +333,7 @@ struct GrabPassHooks
     void (*setGlobalTexture)(void* texture, int nameID) = nullptr;
 };
 void SetGrabPassHooks(const GrabPassHooks& hooks);
+GrabPassHooks GetGrabPassHooks();
 // Returns the frame's grab textures to the pool (a camera has finished).
 void ReleaseGrabPassTextures();
 // Forgets them without returning anything (shutdown).

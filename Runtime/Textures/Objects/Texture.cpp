@@ -255,6 +255,11 @@ void Texture::SetProceduralReloadFunction(ProceduralReloadFunction function)
     g_ProceduralReload = function;
 }
 
+bool Texture::HasProceduralReloadFunction()
+{
+    return g_ProceduralReload != nullptr;
+}
+
 bool Texture::HasNonPowerOfTwoSupport(bool withMipMaps)
 {
     const int support = GetTextureCapabilities().nonPowerOfTwoSupport;

@@ -132,6 +132,7 @@ public:
     // procedural module installs that reload.
     typedef void (*ProceduralReloadFunction)(bool unload, bool load);
     static void SetProceduralReloadFunction(ProceduralReloadFunction function);
+    static bool HasProceduralReloadFunction();
     static bool HasNonPowerOfTwoSupport(bool withMipMaps);
 
 protected:

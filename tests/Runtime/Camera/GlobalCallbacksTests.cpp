@@ -163,3 +163,24 @@ TEST_F(GlobalCallbacksTest, TheQualityLevelReachesTheLODGroups)
     lods.SetLODBias(bias);
     lods.SetMaximumLODLevel(maximum);
 }
+
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
+
+// A plugin event issued on the device reaches the render plugins: the device is prepared for
+// them and recovered afterwards (without the rendering hooks the event does nothing).
+TEST_F(GlobalCallbacksTest, APluginEventOnTheDeviceReachesTheRenderPlugins)
+{
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    SetPluginRenderCallback(nullptr);
+    device.calls.clear();
+    device.IssuePluginEvent(7);
+    EXPECT_EQ(device.CountCalls("InvalidateState"), 0);
+
+    InstallRenderingPlayerHooks();
+    device.IssuePluginEvent(7);
+    EXPECT_EQ(device.CountCalls("InvalidateState"), 2);
+    SetPluginRenderCallback(nullptr);
+    SetGfxDevice(nullptr);
+}
