@@ -496,9 +496,9 @@ void ProtocolSession::DecodeInput()
             Protocol* p = Protocol::Decode(m_Input);
             if (p == nullptr)
                 break;
+            // A manager that closes the session still gets every protocol already decoded
+            // from this read; the socket closes at the next poll pass.
             m_Manager->Dispatch(this, p);
-            if (m_Closing.load())
-                break;
         }
     }
     catch (const tressel::ManagedException& e)
@@ -703,7 +703,13 @@ void Acceptor::OnReadable()
     {
         int socket = ::accept4(Socket(), nullptr, nullptr, SOCK_CLOEXEC);
         if (socket < 0)
+        {
+            // Another poller took the connection, or a signal came first: nothing to accept.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+                return;
+            ConsolePrintf("Acceptor.OnReadable: accept failed: %s\n", std::strerror(errno));
             return;
+        }
         std::shared_ptr<ProtocolSession> clone = m_Prototype->Clone();
         if (!clone)
         {
@@ -714,7 +720,14 @@ void Acceptor::OnReadable()
     }
     catch (const tressel::ManagedException& e)
     {
-        ConsolePrintf("Acceptor.OnReadable: %s\n", ExceptionMessage(e).c_str());
+        tressel::Exception* object = e.GetObject();
+        const std::string trace =
+            object != nullptr && object->stackTrace != nullptr ? tressel::StringToUtf8(object->stackTrace) : "";
+        ConsolePrintf("Acceptor.OnReadable: %s\n%s\n", ExceptionMessage(e).c_str(), trace.c_str());
+    }
+    catch (const std::exception& e)
+    {
+        ConsolePrintf("Acceptor.OnReadable: %s\n", e.what());
     }
 }
 

@@ -55,10 +55,16 @@ public:
     void SessionAdded(ProtocolSession*) override { ++added; }
     void SessionRemoved(ProtocolSession*) override { ++removed; }
     void SessionAborted(ProtocolSession*) override { ++aborted; }
-    void Dispatch(ProtocolSession*, Protocol* p) override { types.push_back(p->type); }
+    void Dispatch(ProtocolSession* session, Protocol* p) override
+    {
+        types.push_back(p->type);
+        if (p->type == closingType)
+            Close(session);
+    }
     bool CheckInput(int32_t type, int32_t) override { return type != refusedType; }
     int added = 0, removed = 0, aborted = 0;
     int32_t refusedType = -1;
+    int32_t closingType = -1; // the manager closes the session when it is handed this type
     std::vector<int32_t> types;
 };
 
@@ -248,6 +254,33 @@ TEST_F(SessionTest, AcceptedConnectionsAreServedByClonesOfThePrototype)
     EXPECT_EQ(manager.types, (std::vector<int32_t>{12}));
     EXPECT_EQ(manager.SessionCount(), 1u);
     ::close(client);
+}
+
+TEST_F(SessionTest, ProtocolsOfOneReadAreAllHandedOverAfterTheManagerCloses)
+{
+    manager.closingType = 10;
+    auto s = Open();
+    Bytes wire = {0x0A, 0x01, 0xAA, 0x0B, 0x02, 0xBB, 0xCC};
+    ASSERT_EQ(::write(pair[1], wire.data(), wire.size()), ssize_t(wire.size()));
+    for (int k = 0; k < 5 && manager.removed == 0; ++k)
+        PolledSocket::Poll(20000);
+    EXPECT_EQ(manager.types, (std::vector<int32_t>{10, 11}));
+    EXPECT_EQ(manager.removed, 1);
+}
+
+TEST_F(SessionTest, AnAcceptThatFailsIsWrittenToTheConsole)
+{
+    // Bound but not listening: accept fails (EINVAL).
+    int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    auto prototype = MakeRooted<ProtocolSession>(&manager);
+    auto acceptor = MakeRooted<Acceptor>(socket, prototype);
+    acceptor->OnReadable();
+    EXPECT_TRUE(ConsoleHas("Acceptor.OnReadable: accept failed: "));
+    EXPECT_EQ(manager.added, 0);
 }
 
 TEST_F(SessionTest, AFullInputBufferStopsReading)
