@@ -239,19 +239,19 @@ int DownloadToFile(lua_State* L)
 {
     if (::lua_type(L, 1) != LUA_TSTRING)
         Raise(L, 4);
-    // The request is made before the other arguments are looked at.
+    // Every argument is checked before the request goes out: a refused call sends nothing.
     const std::string address = Text(L, 1);
+    const std::string path = ConfinedPath(L, 2);
+    if (path.empty())
+        Raise(L, 5);
+    if (::lua_type(L, 3) != LUA_TFUNCTION)
+        Raise(L, 6);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
     {
         ::lua_pushboolean(L, 0);
         return 1;
     }
-    const std::string path = ConfinedPath(L, 2);
-    if (path.empty())
-        Raise(L, 5);
-    if (::lua_type(L, 3) != LUA_TFUNCTION)
-        Raise(L, 6);
     const int32_t reference = TakeReference(L, 3);
     Start(DownloadToFileRoutine::New(request, Managed(address), Managed(path), reference));
     ::lua_pushboolean(L, 1);
@@ -401,7 +401,8 @@ int WebGetRelative(lua_State* L)
         ::lua_pushboolean(L, 0);
         return 1;
     }
-    // The request is made before the callback is looked at.
+    if (::lua_type(L, 2) != LUA_TFUNCTION)
+        Raise(L, 17);
     const std::string address = base + path;
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
@@ -409,8 +410,6 @@ int WebGetRelative(lua_State* L)
         ::lua_pushboolean(L, 0);
         return 1;
     }
-    if (::lua_type(L, 2) != LUA_TFUNCTION)
-        Raise(L, 17);
     const int32_t reference = TakeReference(L, 2);
     Start(DataRequestRoutine::New(request, Managed(address), reference));
     ::lua_pushboolean(L, 1);

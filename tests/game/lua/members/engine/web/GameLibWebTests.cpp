@@ -275,9 +275,9 @@ TEST_F(GameLibWebTest, ArgumentChecksStartNothingAndKeepNoReference)
     EXPECT_TRUE(Started().empty());
 }
 
-// DownloadToFile and WebGetRelative make their request before they look at their later
-// arguments; ConnectServer reads a timeout that is not a number as 0.
-TEST_F(GameLibWebTest, RequestsMadeBeforeTheLaterArgumentsAndAnyTimeout)
+// DownloadToFile and WebGetRelative check every argument before they make their request, so a
+// refused call sends nothing; ConnectServer reads a timeout that is not a number as 0.
+TEST_F(GameLibWebTest, RefusedCallsMakeNoRequestAndAnyTimeoutIsRead)
 {
     static int made;
     made = 0;
@@ -290,9 +290,11 @@ TEST_F(GameLibWebTest, RequestsMadeBeforeTheLaterArgumentsAndAnyTimeout)
     const std::string refs = Run("return Test.Refs()");
     EXPECT_NE(Run("GameLib.DownloadToFile('http://127.0.0.1:1/', 5, print)").find("argument 2 must be a path"),
               std::string::npos);
-    EXPECT_EQ(made, 1);
+    EXPECT_NE(Run("GameLib.DownloadToFile('http://127.0.0.1:1/', cache .. '/f', nil)")
+                  .find("argument 3 must be a function"),
+              std::string::npos);
     EXPECT_NE(Run("GameLib.WebGetRelative('x', 7)").find("WebGetRelative: argument 2"), std::string::npos);
-    EXPECT_EQ(made, 2);
+    EXPECT_EQ(made, 0);
     EXPECT_TRUE(Started().empty());
     EXPECT_EQ(Run("return Test.Refs()"), refs);
     InstallWebRequests();
