@@ -477,6 +477,15 @@ std::unique_ptr<Routine> CreateFromMemoryRoutine(std::vector<uint8_t> bytes, std
     });
 }
 
+std::unique_ptr<Routine> CreateImmediateRoutine(StreamRef stream, BundleCallback callback, const std::string& name)
+{
+    return std::make_unique<LambdaRoutine>([stream, callback, name](LambdaRoutine&) -> bool {
+        HeaderRef header = stream ? ReadHeader(name, *stream) : nullptr;
+        CreateImmediate(stream, header, callback, name);
+        return false;
+    });
+}
+
 void LoadBundle(const std::string& name, bool readSync, bool createImmediate, BundleCallback callback)
 {
     MainThreadQueue& queue = get_Queue();
@@ -498,11 +507,10 @@ void LoadBundle(const std::string& name, bool readSync, bool createImmediate, Bu
     {
         ++g_PackageOpens;
         PackageStreams::OpenAsync(name, [name, createImmediate, callback](PackageStream stream) {
+            // A missing package is told once, by the shared tail.
             StreamRef s;
             if (stream)
                 s = std::make_shared<BundleStream>(std::move(stream));
-            else
-                AppLog::Warning("Bundle package file not found: " + name);
             ContinueFromStream(name, s, createImmediate, callback, true);
         });
         return;

@@ -88,6 +88,8 @@ std::unique_ptr<Routine> CreateFromStreamRoutine(StreamRef stream, HeaderRef hea
 std::unique_ptr<Routine> CreateFromPackageRoutine(StreamRef stream, std::function<void(BundleRef)> callback,
                                                   const std::string& name);
 std::unique_ptr<Routine> CreateFromMemoryRoutine(std::vector<uint8_t> bytes, std::function<void(BundleRef)> callback);
+// One step: reads the stream's header, then creates the bundle from the rest at once.
+std::unique_ptr<Routine> CreateImmediateRoutine(StreamRef stream, BundleCallback callback, const std::string& name);
 
 // The engine's shut-down runs this (registered as a shut-down function) before static objects
 // go: the package reader stops first, an open it has begun still posting here; then every load

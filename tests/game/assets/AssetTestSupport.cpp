@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -20,7 +21,17 @@ namespace
 {
 std::mutex g_AssetLogLock;
 std::vector<std::string> g_AssetLogs;
-int QuietAssetConsole(int, const char*, va_list) { return 0; }
+// The console of every thread, kept quiet but recorded (the log handlers see the main thread's
+// lines only).
+std::string g_AssetConsole;
+int QuietAssetConsole(int, const char* format, va_list arguments)
+{
+    char line[4096];
+    const int length = std::vsnprintf(line, sizeof(line), format, arguments);
+    std::lock_guard<std::mutex> lock(g_AssetLogLock);
+    g_AssetConsole += line;
+    return length;
+}
 int g_AssetDirCounter = 0;
 
 class FakeBundle : public Game::Assets::AssetBundle
@@ -129,6 +140,7 @@ void Fixture::SetUp()
     {
         std::lock_guard<std::mutex> lock(g_AssetLogLock);
         g_AssetLogs.clear();
+        g_AssetConsole.clear();
     }
     m_Handle = Game::SceneUtil::AddLogHandler([](const std::string& m, const std::string&, int) {
         std::lock_guard<std::mutex> lock(g_AssetLogLock);
@@ -181,6 +193,15 @@ int Fixture::Count(const std::string& text) const
     for (const std::string& line : g_AssetLogs)
         if (line.find(text) != std::string::npos)
             ++n;
+    return n;
+}
+
+int Fixture::ConsoleCount(const std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(g_AssetLogLock);
+    int n = 0;
+    for (size_t at = g_AssetConsole.find(text); at != std::string::npos; at = g_AssetConsole.find(text, at + 1))
+        ++n;
     return n;
 }
 

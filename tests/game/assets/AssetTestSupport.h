@@ -86,6 +86,8 @@ protected:
     void Frame(double dt = 1.0 / 30.0);
     void Frames(int n) { for (int i = 0; i < n; ++i) Frame(); }
     int Count(const std::string& text) const;
+    // Occurrences of `text` in the console of every thread.
+    int ConsoleCount(const std::string& text) const;
     std::vector<std::string> Lines() const;
 
     // Registers bundle `id` ("assets/<file>") with its header and main asset; Mount() packs

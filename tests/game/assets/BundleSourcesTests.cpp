@@ -239,6 +239,31 @@ TEST_F(SourcesTest, MissingPackageFileDeliversNull)
     EXPECT_FALSE(queued.called); // handed over through the queue
     FramesUntil(queued);
     EXPECT_FALSE(queued.bundle);
+    // The background read says it once, before it hands the null bundle over.
+    const int before = ConsoleCount("assets/none");
+    Result background;
+    BS::LoadBundle("assets/none", false, true, Into(background));
+    FramesUntil(background);
+    EXPECT_FALSE(background.bundle);
+    EXPECT_EQ(ConsoleCount("assets/none") - before, 1);
+}
+
+TEST_F(SourcesTest, TheImmediateRoutineReadsTheHeaderAndCreatesInOneStep)
+{
+    Bundle("assets/plain", 4);
+    Mount();
+    Result made, none;
+    std::unique_ptr<Game::Routine> routine =
+        BS::CreateImmediateRoutine(BS::OpenPackageStream("assets/plain"), Into(made), "assets/plain");
+    EXPECT_FALSE(routine->MoveNext());
+    EXPECT_TRUE(made.called);
+    EXPECT_TRUE(made.bundle);
+    ASSERT_TRUE(made.header);
+    EXPECT_EQ(made.header->flags, 4);
+    EXPECT_EQ(m_Engine->immediate, 1);
+    EXPECT_FALSE(BS::CreateImmediateRoutine(nullptr, Into(none), "assets/none")->MoveNext());
+    EXPECT_TRUE(none.called);
+    EXPECT_FALSE(none.bundle);
 }
 
 TEST_F(SourcesTest, LoadFromPackageAsyncReadsARawBundle)
