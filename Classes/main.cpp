@@ -27,6 +27,7 @@
 #include "Classes/ClassCounts.h"
 #include "Classes/GameShutdown.h"
 #include "Classes/PlayerStandIns.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/seams/PlayerSeams.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/WebRequest.h"
@@ -875,14 +876,19 @@ int main(int argc, char** argv)
     };
     gles3.surfaceFunctions.setBackBuffer = &SetBackBufferSurfacesGLES30;
     SetGLES3DeviceHooks(gles3);
+    // A Metal surface rendered below the screen's resolution goes through the engine's blit too.
+    SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     // With a Metal record, interface selection takes the Metal device over the recording layer.
     if (!options.metalRecordPath.empty())
     {
         RegisterGfxDeviceMetal();
         InstallShellMetalDisplay();
         SetMetalRecordPath(options.metalRecordPath);
-        SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     }
+    // The game's native render plug-ins hear of the main display through one array delegate
+    // (it leaves the slot as it goes).
+    RenderPluginArrayDelegate renderPlugins;
+    SetRenderDelegate(&renderPlugins);
 
     // The screen is what the device shows; the layer's storage is rendered off-screen and,
     // with --window, copied to an SDL window at every present.
