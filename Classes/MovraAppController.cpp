@@ -489,6 +489,10 @@ void MovraAppController::SetQuickActionHandler(std::function<void(const char*)> 
     QuickActionSlot() = std::move(handler);
 }
 
+bool MovraAppController::HasOpenURLAdapters() { return static_cast<bool>(OpenURLAdaptersSlot()); }
+
+bool MovraAppController::HasQuickActionHandler() { return static_cast<bool>(QuickActionSlot()); }
+
 MovraAppController* MovraAppController::Current()
 {
     UIApplication* application = UIApplication::sharedApplication();

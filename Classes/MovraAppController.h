@@ -107,6 +107,8 @@ public:
         OpenURLAdapters;
     static void SetOpenURLAdapters(OpenURLAdapters adapters);
     static void SetQuickActionHandler(std::function<void(const char* scene)> handler);
+    static bool HasOpenURLAdapters();
+    static bool HasQuickActionHandler();
     // The delegate of the shared application, when it is this class.
     static MovraAppController* Current();
 

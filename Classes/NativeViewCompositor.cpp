@@ -314,6 +314,11 @@ void SetNativeViewTrace(bool enabled, unsigned (*frame)())
     Trace().frame = frame;
 }
 
+bool HasNativeViewTraceFrameSource()
+{
+    return Trace().frame != nullptr;
+}
+
 void TraceNativeViews()
 {
     TraceState& trace = Trace();

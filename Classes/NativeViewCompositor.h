@@ -23,6 +23,7 @@ void AdvanceNativeViews();
 // --view-trace: after each tick, the key window's native views when they changed, headed by
 // the frame number the source gives.
 void SetNativeViewTrace(bool enabled, unsigned (*frame)());
+bool HasNativeViewTraceFrameSource();
 void TraceNativeViews();
 // Frees the GL objects (with the context current) and the cached images.
 void ReleaseNativeViewCompositor();

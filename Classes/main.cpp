@@ -27,6 +27,7 @@
 #include "Classes/ClassCounts.h"
 #include "Classes/GameShutdown.h"
 #include "Classes/PlayerStandIns.h"
+#include "Classes/PluginBase/RenderPluginDelegate.h"
 #include "Classes/seams/PlayerSeams.h"
 #include "Classes/ScreenRecording.h"
 #include "Classes/WebRequest.h"
@@ -879,11 +880,16 @@ int main(int argc, char** argv)
     // and then interface selection takes it over the recording layer.
     RegisterGfxDeviceMetal();
     InstallShellMetalDisplay();
+    // A Metal surface rendered below the screen's resolution goes through the engine's blit too.
+    SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     if (!options.metalRecordPath.empty())
     {
         SetMetalRecordPath(options.metalRecordPath);
-        SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     }
+    // The game's native render plug-ins hear of the main display through one array delegate
+    // (it leaves the slot as it goes).
+    RenderPluginArrayDelegate renderPlugins;
+    SetRenderDelegate(&renderPlugins);
 
     // The screen is what the device shows; the layer's storage is rendered off-screen and,
     // with --window, copied to an SDL window at every present.

@@ -73,6 +73,10 @@ int ConsoleLevelForMode(int mode)
 
 void SetConsoleOutputHook(ConsoleOutputHook hook) { g_ConsoleHook = hook; }
 
+ConsoleOutputHook GetConsoleOutputHook() { return g_ConsoleHook; }
+
+ScriptLogHandler GetScriptLogHandler() { return g_ScriptLogHandler; }
+
 void SetScriptLogHandler(ScriptLogHandler handler, bool anyThread)
 {
     g_ScriptLogHandler = handler;

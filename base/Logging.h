@@ -57,8 +57,13 @@ int ConsoleVPrintf(int level, const char* format, va_list args);
 int ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintMessageInPieces(const char* text, int longestPiece);
 
+// Unset, the console writes to standard output; the shell's --log file or the system log
+// take it over.
 void SetConsoleOutputHook(ConsoleOutputHook hook);
+ConsoleOutputHook GetConsoleOutputHook();
+// Set while a script listens to the log (the scripting bindings install it on request).
 void SetScriptLogHandler(ScriptLogHandler handler, bool anyThread);
+ScriptLogHandler GetScriptLogHandler();
 void SetLogPreprocessHook(LogPreprocessHook hook);
 LogPreprocessHook GetLogPreprocessHook();
 

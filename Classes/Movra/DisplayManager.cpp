@@ -69,6 +69,11 @@ void SetMainViewFactory(MainViewFactory factory)
     g_MainViewFactory = factory;
 }
 
+MainViewFactory GetMainViewFactory()
+{
+    return g_MainViewFactory;
+}
+
 void SetSurfaceFallbackAPI(int api)
 {
     g_FallbackAPI = api;
@@ -491,6 +496,16 @@ void DisplayManager::screenDidDisconnect(UIScreen* screen)
 void DisplayManager::SetDisplayListReceiver(DisplayListReceiver receiver)
 {
     g_DisplayListReceiver = receiver;
+}
+
+DisplayManager::DisplayListReceiver DisplayManager::GetDisplayListReceiver()
+{
+    return g_DisplayListReceiver;
+}
+
+DisplayManager::CameraTargetReset DisplayManager::GetCameraTargetReset()
+{
+    return g_CameraTargetReset;
 }
 
 void DisplayManager::SetCameraTargetReset(CameraTargetReset reset)

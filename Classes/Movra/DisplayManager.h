@@ -193,11 +193,13 @@ public:
     // system's order); the engine installs the receiver.
     typedef void (*DisplayListReceiver)(void* const* screens, int count);
     static void SetDisplayListReceiver(DisplayListReceiver receiver);
+    static DisplayListReceiver GetDisplayListReceiver();
     // Resets the target buffers of the cameras rendering into the given buffers: the cameras'
     // own reset (ResetCameraTargetBuffers) unless a test puts a recorder in its place; null
     // puts the cameras' own back.
     typedef void (*CameraTargetReset)(RenderSurfaceBase* color, RenderSurfaceBase* depth);
     static void SetCameraTargetReset(CameraTargetReset reset);
+    static CameraTargetReset GetCameraTargetReset();
 
 private:
     DisplayManager();
@@ -211,6 +213,7 @@ private:
 // connection makes a plain MovraView of its own.
 typedef UIView* (*MainViewFactory)();
 void SetMainViewFactory(MainViewFactory factory);
+MainViewFactory GetMainViewFactory();
 // The interface of surfaces made while no interface was chosen at launch (tests); 0 picks
 // the newest OpenGL ES the settings allow.
 void SetSurfaceFallbackAPI(int api);

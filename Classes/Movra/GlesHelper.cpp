@@ -550,6 +550,8 @@ void SetTargetBlitFunction(TargetBlitFunction function)
     g_TargetBlit = function;
 }
 
+TargetBlitFunction GetTargetBlitFunction() { return g_TargetBlit; }
+
 void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface)
 {
     if (surface->targetColorRT && g_TargetBlit != nullptr &&
@@ -588,16 +590,24 @@ void SetFrameReadbackHook(FrameReadbackHook hook)
     g_FrameReadback = hook;
 }
 
+FrameReadbackHook GetFrameReadbackHook() { return g_FrameReadback; }
+
 void SetScreenshotCaptureHooks(ScreenshotPendingQuery pending, ScreenshotCapture capture)
 {
     g_ScreenshotPending = pending;
     g_ScreenshotCapture = capture;
 }
 
+ScreenshotPendingQuery GetScreenshotPendingQuery() { return g_ScreenshotPending; }
+
+ScreenshotCapture GetScreenshotCapture() { return g_ScreenshotCapture; }
+
 void SetFrameResolvedNotification(FrameResolvedNotification notification)
 {
     g_FrameResolved = notification;
 }
+
+FrameResolvedNotification GetFrameResolvedNotification() { return g_FrameResolved; }
 
 bool ShellScreenshotPending(const MovraDisplaySurfaceBase* surface)
 {
@@ -687,6 +697,11 @@ void SetGLES3DeviceHooks(const GLES3DeviceHooks& hooks)
         return;
     hooks.registerDevice();
     SetGLESSurfaceDeviceFunctions(3, hooks.surfaceFunctions);
+}
+
+const GLES3DeviceHooks* GetGLES3DeviceHooks()
+{
+    return &g_GLES3Hooks;
 }
 
 bool HasGLES3Device()

@@ -77,17 +77,22 @@ void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface);
 // bound system framebuffer of screenWidth x screenHeight; false leaves it to the shell.
 typedef bool (*TargetBlitFunction)(unsigned texture, int width, int height, int screenWidth, int screenHeight);
 void SetTargetBlitFunction(TargetBlitFunction function);
+TargetBlitFunction GetTargetBlitFunction();
 
 // What prepare present calls when a screenshot is pending and allowed (the finished frame
 // bound), and after the resolve; both may be null.
 typedef bool (*ScreenshotPendingQuery)();
 typedef void (*ScreenshotCapture)();
 void SetScreenshotCaptureHooks(ScreenshotPendingQuery pending, ScreenshotCapture capture);
+ScreenshotPendingQuery GetScreenshotPendingQuery();
+ScreenshotCapture GetScreenshotCapture();
 // Called with each presented main frame bound as the read framebuffer (a screen recording).
 typedef void (*FrameReadbackHook)(int width, int height);
 void SetFrameReadbackHook(FrameReadbackHook hook);
+FrameReadbackHook GetFrameReadbackHook();
 typedef void (*FrameResolvedNotification)();
 void SetFrameResolvedNotification(FrameResolvedNotification notification);
+FrameResolvedNotification GetFrameResolvedNotification();
 // The same hooks for the other interfaces' surfaces: a screenshot pending and allowed on it,
 // the capture, the notification.
 bool ShellScreenshotPending(const struct MovraDisplaySurfaceBase* surface);
@@ -120,6 +125,7 @@ struct GLES3DeviceHooks
     GLESSurfaceDeviceFunctions surfaceFunctions;                          // the device's shell entries
 };
 void SetGLES3DeviceHooks(const GLES3DeviceHooks& hooks);
+const GLES3DeviceHooks* GetGLES3DeviceHooks();
 bool HasGLES3Device();
 // Installs the shell's context services in the device of the API (2 or 3).
 void InstallShellContextServices(int api);

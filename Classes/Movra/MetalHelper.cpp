@@ -374,3 +374,5 @@ void SetMetalTargetBlitFunction(MetalTargetBlitFunction function)
 {
     g_MetalTargetBlit = function;
 }
+
+MetalTargetBlitFunction GetMetalTargetBlitFunction() { return g_MetalTargetBlit; }

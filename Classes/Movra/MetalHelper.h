@@ -70,3 +70,4 @@ int CurrentFrameNumberMTL();
 typedef bool (*MetalTargetBlitFunction)(mtl::Texture* texture, int width, int height, int screenWidth,
                                         int screenHeight);
 void SetMetalTargetBlitFunction(MetalTargetBlitFunction function);
+MetalTargetBlitFunction GetMetalTargetBlitFunction();

@@ -47,6 +47,8 @@ int MemoryInitialize(MemoryAllocFn alloc, MemoryReallocFn realloc, MemoryFreeFn 
     return kOk;
 }
 
+bool HasMemoryCallbacks() { return g_KitMemory.alloc != nullptr; }
+
 void* KitAllocate(size_t bytes, uint32_t type)
 {
     const MemoryHooks hooks = g_KitMemory;

@@ -73,6 +73,8 @@ using MemoryFreeFn = void (*)(void* pointer, uint32_t type);
 // Installs the callbacks (null: the C library's); the buffers allocated before keep the
 // functions that allocated them.
 int MemoryInitialize(MemoryAllocFn alloc, MemoryReallocFn realloc, MemoryFreeFn free, uint32_t typeMask = kMemoryAll);
+// Whether callbacks are installed (else the C library allocates).
+bool HasMemoryCallbacks();
 
 // Speaker modes and the output channels each gives.
 enum SpeakerMode : int

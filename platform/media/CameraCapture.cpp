@@ -164,6 +164,7 @@ int VideoRotationDeg(int contentOrientation, bool frontFacing)
 }
 
 void SetContentOrientationQuery(int (*query)()) { g_OrientationQuery = query; }
+bool HasContentOrientationQuery() { return g_OrientationQuery != nullptr; }
 
 bool CameraAccessRefused()
 {

@@ -45,6 +45,7 @@ int PickFrameRateRange(double fps, const std::vector<FrameRateRange>& ranges);
 int VideoRotationDeg(int contentOrientation, bool frontFacing);
 // The interface orientation the rotation follows (the shell installs it; none reads 0).
 void SetContentOrientationQuery(int (*query)());
+bool HasContentOrientationQuery();
 
 // One pixel (0xAARRGGBB) of the test pattern at width x height: eight colour bars, crossed by
 // the white band from row bandTop on (a negative bandTop draws the bars alone).

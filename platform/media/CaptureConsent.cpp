@@ -154,6 +154,13 @@ void SetAsker(void (*ask)(uint32_t kind))
     state.asker = ask;
 }
 
+bool HasAsker()
+{
+    ConsentState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return state.asker != nullptr;
+}
+
 void Answer(uint32_t kinds, bool granted, bool remember)
 {
     std::vector<void (*)()> callbacks;

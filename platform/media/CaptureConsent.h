@@ -29,6 +29,7 @@ int GetStatus(uint32_t kind);
 // Without an asker the request waits.
 void RequestAccess(uint32_t kind, void (*answered)());
 void SetAsker(void (*ask)(uint32_t kind));
+bool HasAsker();
 // The user's answer for the given kinds: decides them and runs their waiting callbacks. A
 // remembered grant is also written to the remembered file.
 void Answer(uint32_t kinds, bool granted, bool remember = false);

@@ -17,6 +17,8 @@ std::vector<FullScreenMovieRequest>& Requests()
 
 void SetPlayer(Player player) { g_Player = player; }
 
+Player GetPlayer() { return g_Player; }
+
 bool Play(const FullScreenMovieRequest& request)
 {
     {

@@ -20,6 +20,7 @@ namespace FullScreenMovie
 using Player = bool (*)(const FullScreenMovieRequest& request);
 // The shell's player (null: requests are only kept).
 void SetPlayer(Player player);
+Player GetPlayer();
 // Keeps the request and hands it to the player; true without one.
 bool Play(const FullScreenMovieRequest& request);
 // The requests so far, oldest first, and their removal.

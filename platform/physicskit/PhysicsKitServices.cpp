@@ -78,6 +78,8 @@ const KitAllocatorInstaller g_KitAllocatorInstaller;
 void SetKitAllocator(const KitAllocator* allocator) { g_KitAllocator.store(allocator, std::memory_order_release); }
 
 void SetKitOutputStream(KitOutputStream output) { g_KitOutput.store(output, std::memory_order_release); }
+const KitAllocator* GetKitAllocator() { return g_KitAllocator.load(std::memory_order_acquire); }
+KitOutputStream GetKitOutputStream() { return g_KitOutput.load(std::memory_order_acquire); }
 
 void ReportKitMessage(KitMessageLevel level, const char* message)
 {

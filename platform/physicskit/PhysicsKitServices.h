@@ -24,8 +24,11 @@ using KitOutputStream = void (*)(KitMessageLevel level, const char* message);
 // Routes the kit's (and Bullet's) allocations through the allocator from now on; null goes
 // back to the C heap. Blocks remember where they came from, so one allocated before a change
 // is still freed where it belongs.
+// The engine's allocator and output stream come with the SDK's creation.
 void SetKitAllocator(const KitAllocator* allocator);
 void SetKitOutputStream(KitOutputStream output);
+const KitAllocator* GetKitAllocator();
+KitOutputStream GetKitOutputStream();
 // Hands a message to the host's output stream, if any.
 void ReportKitMessage(KitMessageLevel level, const char* message);
 } // namespace physicskit

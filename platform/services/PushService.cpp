@@ -177,6 +177,12 @@ void SetApplicationDelivery(ApplicationDelivery delivery)
     g_Delivery = std::move(delivery);
 }
 
+ApplicationDelivery GetApplicationDelivery()
+{
+    std::lock_guard<std::mutex> hold(g_Lock);
+    return g_Delivery;
+}
+
 void ScheduleLocalNotification(const LocalNotification& notification)
 {
     {

@@ -68,6 +68,7 @@ struct ApplicationDelivery
     std::function<void(const std::string& description)> registrationFailed;
 };
 void SetApplicationDelivery(ApplicationDelivery delivery);
+ApplicationDelivery GetApplicationDelivery();
 
 void ScheduleLocalNotification(const LocalNotification& notification);
 void ClearLocalNotifications();

@@ -278,6 +278,12 @@ void SetApplicationURLHandler(std::function<bool(const std::string&)> handler)
     g_UrlHandler = std::move(handler);
 }
 
+bool HasApplicationURLHandler()
+{
+    std::lock_guard<std::recursive_mutex> lock(g_Lock);
+    return static_cast<bool>(g_UrlHandler);
+}
+
 bool OpenApplicationURL(const std::string& url)
 {
     std::function<bool(const std::string&)> handler;

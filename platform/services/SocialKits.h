@@ -62,6 +62,7 @@ bool HandleOpenURL(Kit kit, const std::string& url, Receiver* receiver);
 
 // The application's URL handler (the shell's open-URL entry): installed by the SDK.
 void SetApplicationURLHandler(std::function<bool(const std::string& url)> handler);
+bool HasApplicationURLHandler();
 // Opens the URL in the game as the system would; false when nothing handled it.
 bool OpenApplicationURL(const std::string& url);
 

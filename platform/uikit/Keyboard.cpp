@@ -119,6 +119,10 @@ void KeyboardDelegate::SetScreenDPIQuery(float (*dpi)())
     g_ScreenDPI = dpi;
 }
 
+bool KeyboardDelegate::HasViewTouchModeRegistrar() { return g_TouchModeRegistrar != nullptr; }
+
+bool KeyboardDelegate::HasScreenDPIQuery() { return g_ScreenDPI != nullptr; }
+
 void KeyboardDelegate::StartReorientation()
 {
     if (g_Instance == nullptr || !g_Instance->m_Active)

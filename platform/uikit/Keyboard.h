@@ -59,6 +59,8 @@ public:
     // screen density; both may be left unset.
     static void SetViewTouchModeRegistrar(void (*registrar)(const UIView* view, int mode));
     static void SetScreenDPIQuery(float (*dpi)());
+    static bool HasViewTouchModeRegistrar();
+    static bool HasScreenDPIQuery();
 
     void show(const KeyboardShowParam& param);
     void hide();

@@ -104,6 +104,8 @@ void MovraView::SetTouchHandler(TouchHandler handler)
     g_TouchHandler = handler;
 }
 
+MovraView::TouchHandler MovraView::GetTouchHandler() { return g_TouchHandler; }
+
 void MovraView::touchesBegan(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all)
 {
     Deliver(changed, all);

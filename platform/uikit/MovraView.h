@@ -33,6 +33,7 @@ public:
     ~MovraView() override;
 
     static void SetTouchHandler(TouchHandler handler);
+    static TouchHandler GetTouchHandler();
 
     // One UIKit touch event: the touches that changed and every touch of the event.
     void touchesBegan(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all);

@@ -35,6 +35,8 @@ void SDLEventPump::SetKeyHandler(KeyHandler handler)
     g_KeyHandler = handler;
 }
 
+SDLEventPump::KeyHandler SDLEventPump::GetKeyHandler() { return g_KeyHandler; }
+
 std::string SDLEventPump::KeyNameForSDLKey(int keycode)
 {
     static const std::map<int, const char*> kSpecial = {

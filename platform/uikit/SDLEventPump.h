@@ -24,6 +24,7 @@ public:
     ~SDLEventPump();
 
     static void SetKeyHandler(KeyHandler handler);
+    static KeyHandler GetKeyHandler();
     // The engine's name of an SDL key ("left ctrl", "[1]", "page up"); "" for keys it has none for.
     static std::string KeyNameForSDLKey(int keycode);
 

@@ -13,7 +13,7 @@
 class UIView;
 
 // Seconds of the views' clock: the main run loop's monotonic clock unless one is set (null
-// puts the run loop's back).
+// puts the run loop's back). Tests set one, and the player under a capture rate counts frames.
 double ViewClockNow();
 void SetViewClock(std::function<double()> seconds);
 // Fires the timers that are due and moves the animations to the clock's time.

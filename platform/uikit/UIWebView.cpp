@@ -440,12 +440,8 @@ bool UIWebView::attachEngine()
         return true;
     if (!WebEngine::Open())
         return false;
-    static bool s_sinkSet = false;
-    if (!s_sinkSet)
-    {
-        s_sinkSet = true;
+    if (!WebEngine::HasEventSink())
         WebEngine::SetEventSink(&WebViewEngineEvents::Handle);
-    }
     m_EngineWidth = std::max(1, static_cast<int>(frame().size.width));
     m_EngineHeight = std::max(1, static_cast<int>(frame().size.height));
     m_EngineScale = UIScreen::mainScreen().scale();
@@ -478,6 +474,9 @@ bool g_DrawsPages = false;
 void UIWebView::SetDrawsPages(bool on)
 {
     g_DrawsPages = on;
+    // The engine's reports reach the views from its first page on.
+    if (on && !WebEngine::HasEventSink())
+        WebEngine::SetEventSink(&WebViewEngineEvents::Handle);
 }
 
 bool UIWebView::DrawsPages()

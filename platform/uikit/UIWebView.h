@@ -124,7 +124,8 @@ public:
     // the frame first; null before the first. Attaches the engine when pages are drawn.
     const std::vector<uint8_t>* pagePicture(int& width, int& height);
     // Whether drawing a web view opens the engine (the player's shell turns it on; programs
-    // that only load pages never start it).
+    // that only load pages never start it). Turning it on makes the views the engine's event
+    // sink.
     static void SetDrawsPages(bool on);
     static bool DrawsPages();
     // Waits until every web view shown in the key window that has the engine shows its page

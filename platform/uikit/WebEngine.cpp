@@ -60,6 +60,8 @@ void SetEventSink(std::function<void(const Event&)> sink)
     Sink() = std::move(sink);
 }
 
+bool HasEventSink() { return static_cast<bool>(Sink()); }
+
 size_t DeliverEngineEvents()
 {
     std::deque<Event> events;

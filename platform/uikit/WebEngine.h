@@ -64,6 +64,7 @@ struct Event
 };
 // Called for each event on the main thread.
 void SetEventSink(std::function<void(const Event&)> sink);
+bool HasEventSink();
 // Hands the queued events to the sink; answers how many.
 size_t DeliverEngineEvents();
 // Blocks until an event is queued (or the engine failed to open); tests.

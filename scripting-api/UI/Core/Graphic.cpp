@@ -181,6 +181,7 @@ bool RaycastFilterCall::AcceptsRaycastAt(tressel::Object* filter, Vector2 screen
 
 // --- Layout hook ---
 void SetLayoutRebuildRequest(LayoutRebuildRequest request) { g_LayoutRebuildRequest = request; }
+LayoutRebuildRequest GetLayoutRebuildRequest() { return g_LayoutRebuildRequest; }
 
 void RequestLayoutRebuild(RectTransform* rect)
 {

@@ -156,6 +156,7 @@ struct GraphicRegistry
 // installs itself here.
 using LayoutRebuildRequest = void (*)(RectTransform*);
 void SetLayoutRebuildRequest(LayoutRebuildRequest request);
+LayoutRebuildRequest GetLayoutRebuildRequest();
 void RequestLayoutRebuild(RectTransform* rect);
 
 namespace detail
