@@ -883,9 +883,7 @@ int main(int argc, char** argv)
     // A Metal surface rendered below the screen's resolution goes through the engine's blit too.
     SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);
     if (!options.metalRecordPath.empty())
-    {
         SetMetalRecordPath(options.metalRecordPath);
-    }
     // The game's native render plug-ins hear of the main display through one array delegate
     // (it leaves the slot as it goes).
     RenderPluginArrayDelegate renderPlugins;
