@@ -130,6 +130,7 @@ public:
     void SetManagedHandle(uint32_t handle) { m_ManagedHandle = handle; }
     using ReleaseManagedWrapperFunction = void (*)(AnimationState& state);
     static void SetReleaseManagedWrapperFunction(ReleaseManagedWrapperFunction function);
+    static ReleaseManagedWrapperFunction GetReleaseManagedWrapperFunction();
 
     void SetupFade(bool stopWhenDone, float targetWeight, float length);
     void SetWeightImmediate(float weight);

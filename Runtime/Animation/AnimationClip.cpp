@@ -691,6 +691,7 @@ AnimationClip::~AnimationClip()
 }
 
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback) { g_ClipChangedCallback = callback; }
+AnimationClip::ClipChangedCallback AnimationClip::GetClipChangedCallback() { return g_ClipChangedCallback; }
 
 void AnimationClip::OnAfterLoad(int mode)
 {

@@ -175,6 +175,7 @@ public:
     // The one callback told (clip or null, its playing states) of every change of a clip.
     using ClipChangedCallback = void (*)(AnimationClip* clip, std::vector<AnimationState*>& states);
     static void SetClipChangedCallback(ClipChangedCallback callback);
+    static ClipChangedCallback GetClipChangedCallback();
     std::vector<AnimationState*>& GetPlayingStates() { return m_PlayingStates; }
 
     // Moves each rotation curve into the compressed list (a curve that cannot be compressed

@@ -10,7 +10,8 @@
 
 namespace AnimationEventUnit
 {
-FireAnimationEventFunction g_FireAnimationEvent = nullptr;
+bool FireOnScripts(AnimationEvent& event, AnimationState* state, Object& component);
+FireAnimationEventFunction g_FireAnimationEvent = &FireOnScripts;
 
 constexpr int kScriptBehaviourClassId = 114;
 
@@ -136,12 +137,15 @@ bool FireOnScripts(AnimationEvent& event, AnimationState* state, Object& compone
 
 void SetFireAnimationEventFunction(FireAnimationEventFunction function)
 {
-    AnimationEventUnit::g_FireAnimationEvent = function;
+    AnimationEventUnit::g_FireAnimationEvent = function != nullptr ? function : &AnimationEventUnit::FireOnScripts;
+}
+
+FireAnimationEventFunction GetFireAnimationEventFunction()
+{
+    return AnimationEventUnit::g_FireAnimationEvent;
 }
 
 bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Object& component)
 {
-    if (AnimationEventUnit::g_FireAnimationEvent != nullptr)
-        return AnimationEventUnit::g_FireAnimationEvent(event, state, component);
-    return AnimationEventUnit::FireOnScripts(event, state, component);
+    return AnimationEventUnit::g_FireAnimationEvent(event, state, component);
 }

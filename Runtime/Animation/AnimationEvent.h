@@ -42,5 +42,6 @@ struct AnimationEvent
 bool FireAnimationEvent(AnimationEvent& event, AnimationState* state, Object& component);
 
 using FireAnimationEventFunction = bool (*)(AnimationEvent& event, AnimationState* state, Object& component);
-// Tests only; null (the player's) calls the script behaviours.
+// A test seam over its default, the call of the script behaviours' methods; null restores it.
 void SetFireAnimationEventFunction(FireAnimationEventFunction function);
+FireAnimationEventFunction GetFireAnimationEventFunction();

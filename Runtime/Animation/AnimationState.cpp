@@ -67,6 +67,11 @@ void AnimationState::SetReleaseManagedWrapperFunction(ReleaseManagedWrapperFunct
     g_ReleaseManagedWrapper = function;
 }
 
+AnimationState::ReleaseManagedWrapperFunction AnimationState::GetReleaseManagedWrapperFunction()
+{
+    return g_ReleaseManagedWrapper;
+}
+
 void AnimationState::LinkToClip(AnimationClip* clip)
 {
     UnlinkFromClip();

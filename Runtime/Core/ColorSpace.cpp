@@ -22,6 +22,16 @@ void SetSRGBReadWriteQuery(SRGBReadWriteQuery srgbReadWrite)
     g_SRGBQuery = srgbReadWrite;
 }
 
+PlayerSettingsColorSpaceQuery GetPlayerSettingsColorSpaceQuery()
+{
+    return g_PlayerSettingsQuery;
+}
+
+SRGBReadWriteQuery GetSRGBReadWriteQuery()
+{
+    return g_SRGBQuery;
+}
+
 int GetActiveColorSpace()
 {
     int stored = kGammaColorSpace;

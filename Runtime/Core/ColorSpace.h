@@ -19,6 +19,8 @@ void SetActiveColorSpaceQueries(PlayerSettingsColorSpaceQuery playerSettings, SR
 void SetPlayerSettingsColorSpaceQuery(PlayerSettingsColorSpaceQuery playerSettings);
 // The graphics device module's half (InstallGfxDevicePlayerHooks).
 void SetSRGBReadWriteQuery(SRGBReadWriteQuery srgbReadWrite);
+PlayerSettingsColorSpaceQuery GetPlayerSettingsColorSpaceQuery();
+SRGBReadWriteQuery GetSRGBReadWriteQuery();
 
 // -1 without loaded player settings; otherwise their colour space when the device has sRGB
 // read and write, else 0 (gamma).

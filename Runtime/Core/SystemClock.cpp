@@ -30,6 +30,11 @@ void SetMonotonicClock(MonotonicClockFunction clock)
     g_Clock.store(clock ? clock : &SystemMonotonicSeconds);
 }
 
+MonotonicClockFunction GetMonotonicClock()
+{
+    return g_Clock.load();
+}
+
 int GetProcessorCount()
 {
     cpu_set_t set;

@@ -6,8 +6,9 @@ typedef double (*MonotonicClockFunction)();
 
 // Seconds from the system's monotonic clock, counted from the first call (which answers 0).
 double GetMonotonicSeconds();
-// Installs another time source; null restores the system clock.
+// A test seam over the system clock: installs another time source; null restores it.
 void SetMonotonicClock(MonotonicClockFunction clock);
+MonotonicClockFunction GetMonotonicClock();
 
 // Processors this process may run on (at least 1).
 int GetProcessorCount();

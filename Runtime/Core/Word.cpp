@@ -51,8 +51,20 @@ int HexDigitValue(unsigned char c)
 }
 
 std::string g_SystemCopyBuffer;
-bool (*g_CopyBufferGet)(std::string* text) = nullptr;
-void (*g_CopyBufferSet)(const char* text) = nullptr;
+
+bool GetProcessCopyBuffer(std::string* text)
+{
+    *text = g_SystemCopyBuffer;
+    return true;
+}
+
+void SetProcessCopyBuffer(const char* text)
+{
+    g_SystemCopyBuffer = text;
+}
+
+bool (*g_CopyBufferGet)(std::string* text) = &GetProcessCopyBuffer;
+void (*g_CopyBufferSet)(const char* text) = &SetProcessCopyBuffer;
 }
 
 bool StartsWith(std::string_view text, std::string_view prefix)
@@ -290,28 +302,30 @@ uint32_t MurmurHash2(const void* bytes, size_t length, uint32_t seed)
 
 std::string GetSystemCopyBuffer()
 {
-    if (g_CopyBufferGet != nullptr)
-    {
-        std::string text;
-        return g_CopyBufferGet(&text) ? text : std::string();
-    }
-    return g_SystemCopyBuffer;
+    std::string text;
+    return g_CopyBufferGet(&text) ? text : std::string();
 }
 
 void SetSystemCopyBuffer(std::string_view text)
 {
-    if (g_CopyBufferSet != nullptr)
+    if (g_CopyBufferSet == &SetProcessCopyBuffer)
     {
-        // The desktop takes a terminated text.
-        const std::string copy(text);
-        g_CopyBufferSet(copy.c_str());
+        g_SystemCopyBuffer.assign(text.data(), text.size());
         return;
     }
-    g_SystemCopyBuffer.assign(text.data(), text.size());
+    // The desktop takes a terminated text.
+    const std::string copy(text);
+    g_CopyBufferSet(copy.c_str());
 }
 
 void SetSystemCopyBufferBackend(bool (*get)(std::string* text), void (*set)(const char* text))
 {
-    g_CopyBufferGet = get;
-    g_CopyBufferSet = set;
+    const bool desktop = get != nullptr && set != nullptr;
+    g_CopyBufferGet = desktop ? get : &GetProcessCopyBuffer;
+    g_CopyBufferSet = desktop ? set : &SetProcessCopyBuffer;
+}
+
+bool HasSystemCopyBufferBackend()
+{
+    return g_CopyBufferGet != nullptr && g_CopyBufferSet != nullptr;
 }

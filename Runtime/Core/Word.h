@@ -47,8 +47,9 @@ void HashToHexChars(const Hash128& hash, char out[32]);
 uint32_t MurmurHash2(const void* bytes, size_t length, uint32_t seed);
 
 // The system clipboard's text. It lives in the process unless a desktop clipboard is
-// installed: get answers false when that one holds no text. Null functions put the
-// process's own buffer back.
+// installed (a window's): get answers false when that one holds no text. Null functions put
+// the process's own buffer back.
 std::string GetSystemCopyBuffer();
 void SetSystemCopyBuffer(std::string_view text);
 void SetSystemCopyBufferBackend(bool (*get)(std::string* text), void (*set)(const char* text));
+bool HasSystemCopyBufferBackend();

@@ -10,7 +10,6 @@
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
 #include "base/Logging.h"
 
 namespace
@@ -76,9 +75,8 @@ int FaceStyleBits(FT_Face face)
 
 Font* FindBuiltinFont()
 {
-    if (GetFontModuleHooks().builtinFont != nullptr)
-        return GetFontModuleHooks().builtinFont();
-    return dynamic_cast<Font*>(GetBuiltinResourceTable().GetResource(Font::kClassId, "BuiltinFont.ttf"));
+    Font* (*builtin)() = GetFontModuleHooks().builtinFont;
+    return builtin != nullptr ? builtin() : FindBuiltinFontResource();
 }
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -34,6 +35,11 @@ void RegisterFontClassRecord()
     EnsureClassRegistered(NamedObject::kClassId);
     RegisterClass(Font::kClassId, NamedObject::kClassId, "Font", sizeof(Font), &ProduceObjectOf<Font>, false);
 }
+}
+
+Font* FindBuiltinFontResource()
+{
+    return dynamic_cast<Font*>(GetBuiltinResourceTable().GetResource(Font::kClassId, "BuiltinFont.ttf"));
 }
 
 FontModuleHooks& GetFontModuleHooks()

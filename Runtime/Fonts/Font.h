@@ -363,10 +363,13 @@ void RegisterFontClass();
 
 // Reaching what loads above the font code: the text-mesh rebuild of every TextMesh (installed
 // by its module; an empty slot is skipped).
+// "BuiltinFont.ttf" of the built-in resources, or null.
+Font* FindBuiltinFontResource();
+
 struct FontModuleHooks
 {
     void (*applyTextMesh)(Object* textMesh) = nullptr;
-    // The built-in "BuiltinFont.ttf"; without it the built-in resources are asked.
-    Font* (*builtinFont)() = nullptr;
+    // The built-in font: a test seam over the built-in resources' (null asks them too).
+    Font* (*builtinFont)() = &FindBuiltinFontResource;
 };
 FontModuleHooks& GetFontModuleHooks();

@@ -243,6 +243,16 @@ void SetGUIWindowListDestroyer(void (*destroy)(GUIWindowList* list))
     g_DestroyWindowList = destroy;
 }
 
+bool HasMakeMasterEventCurrentCall()
+{
+    return g_MakeMasterEventCurrent != nullptr;
+}
+
+bool HasGUIWindowListDestroyer()
+{
+    return g_DestroyWindowList != nullptr;
+}
+
 int GUIUtility::GetControlID(int hint, int focusType)
 {
     GUIState& state = GetGUIState();

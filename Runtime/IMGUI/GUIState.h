@@ -101,6 +101,8 @@ GUISharedState& GetGUISharedState();
 void SetMakeMasterEventCurrentCall(void (*call)());
 // The windows layer frees the window list a destroyed state still holds.
 void SetGUIWindowListDestroyer(void (*destroy)(GUIWindowList* list));
+bool HasMakeMasterEventCurrentCall();
+bool HasGUIWindowListDestroyer();
 
 namespace GUIUtility
 {

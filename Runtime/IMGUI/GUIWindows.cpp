@@ -70,6 +70,11 @@ void SetGUIWindowCallbacks(const GUIWindowCallbacks& callbacks)
     SetGUIWindowListDestroyer(&DestroyWindowList);
 }
 
+GUIWindowCallbacks GetGUIWindowCallbacks()
+{
+    return g_WindowCallbacks;
+}
+
 void GUIWindow::ReleaseReferences()
 {
     ReleaseWindowReference(function);

@@ -68,6 +68,8 @@ struct GUIWindowCallbacks
     void (*releaseReference)(uint32_t reference) = nullptr;
 };
 void SetGUIWindowCallbacks(const GUIWindowCallbacks& callbacks);
+// A copy of what the setter holds.
+GUIWindowCallbacks GetGUIWindowCallbacks();
 
 namespace GUIWindows
 {

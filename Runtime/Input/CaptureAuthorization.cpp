@@ -59,6 +59,11 @@ void SetCaptureAuthorizationHooks(const CaptureAuthorizationHooks& hooks)
     g_Hooks = hooks;
 }
 
+CaptureAuthorizationHooks GetCaptureAuthorizationHooks()
+{
+    return g_Hooks;
+}
+
 namespace ApplicationImpl
 {
 AsyncOperation* RequestUserAuthorization(uint32_t kinds)

@@ -21,6 +21,8 @@ struct CaptureAuthorizationHooks
 };
 // Without a status query every kind counts as authorised.
 void SetCaptureAuthorizationHooks(const CaptureAuthorizationHooks& hooks);
+// A copy of what the setter holds.
+CaptureAuthorizationHooks GetCaptureAuthorizationHooks();
 
 namespace ApplicationImpl
 {

@@ -228,6 +228,11 @@ void SetShellFrameSource(unsigned (*source)())
     g_FrameSource = source;
 }
 
+bool HasShellFrameSource()
+{
+    return g_FrameSource != nullptr;
+}
+
 std::string DescribeInputFrame(unsigned frame)
 {
     std::string text;

@@ -40,3 +40,4 @@ unsigned GetShellInputFrame();
 // scripted input lines, the traces and the shell's frame options count alike; null: the
 // module counts its own steps from 1.
 void SetShellFrameSource(unsigned (*source)());
+bool HasShellFrameSource();

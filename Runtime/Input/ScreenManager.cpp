@@ -16,7 +16,8 @@ bool (*g_IdleTimerEnabled)() = nullptr;
 void (*g_SetIdleTimerEnabled)(bool) = nullptr;
 float (*g_ScreenDPI)() = nullptr;
 void (*g_SetWindowRect)(int, int) = nullptr;
-bool (*g_DisplayModes)(std::vector<Resolution>&) = nullptr;
+bool ListCurrentModeOnly(std::vector<Resolution>& modes);
+bool (*g_DisplayModes)(std::vector<Resolution>&) = &ListCurrentModeOnly;
 bool g_IdleTimerFallback = true;
 LowerResBlitTexture* (*g_CreateBlitTexture)() = nullptr;
 void (*g_DestroyBlitTexture)(LowerResBlitTexture*) = nullptr;
@@ -138,9 +139,20 @@ void ApplyPlayerSettingsOrientations()
         manager->RequestDefaultOrientation(defaultOrientation);
 }
 
+namespace
+{
+// A surface without a display of its own has the one mode it is drawn at.
+bool ListCurrentModeOnly(std::vector<Resolution>& modes)
+{
+    if (g_State.currentWidth > 0 && g_State.currentHeight > 0)
+        modes.push_back({g_State.currentWidth, g_State.currentHeight, 60});
+    return true;
+}
+} // namespace
+
 void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>&))
 {
-    g_DisplayModes = query;
+    g_DisplayModes = query != nullptr ? query : &ListCurrentModeOnly;
 }
 
 void ScreenManager::SetAllowCursorLock(bool allowed)
@@ -204,7 +216,7 @@ Resolution ScreenManagerIPhone::GetCurrentResolution() const
 std::vector<Resolution> ScreenManagerIPhone::GetResolutions() const
 {
     std::vector<Resolution> modes;
-    if (g_DisplayModes != nullptr && g_DisplayModes(modes))
+    if (g_DisplayModes(modes))
         return modes;
     modes.clear();
     if (g_State.currentWidth > 0 && g_State.currentHeight > 0)
@@ -351,4 +363,22 @@ void SetScreenDPIQuery(float (*dpi)())
 void SetRenderWindowRectHook(void (*setWindowRect)(int, int))
 {
     g_SetWindowRect = setWindowRect;
+}
+
+bool IsScreenSeamSet(ScreenSeam seam)
+{
+    switch (seam)
+    {
+    case kScreenSeamEnabledOrientationsChanged: return g_EnabledOrientationsChanged != nullptr;
+    case kScreenSeamLowerResBlitCreate: return g_CreateBlitTexture != nullptr;
+    case kScreenSeamLowerResBlitDestroy: return g_DestroyBlitTexture != nullptr;
+    case kScreenSeamEventInvoker: return g_InvokeStatic != nullptr;
+    case kScreenSeamCaptureAuthorizationFinished: return g_CaptureAuthorizationFinished != nullptr;
+    case kScreenSeamIdleTimerIsEnabled: return g_IdleTimerEnabled != nullptr;
+    case kScreenSeamIdleTimerSetEnabled: return g_SetIdleTimerEnabled != nullptr;
+    case kScreenSeamDPI: return g_ScreenDPI != nullptr;
+    case kScreenSeamDisplayModes: return g_DisplayModes != nullptr;
+    case kScreenSeamRenderWindowRect: return g_SetWindowRect != nullptr;
+    }
+    return false;
 }

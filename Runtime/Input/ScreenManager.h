@@ -172,7 +172,8 @@ void SetCaptureAuthorizationFinished(void (*finished)());
 // The idle timer and the screen density the manager reports (the platform's answers).
 void SetIdleTimerHooks(bool (*isEnabled)(), void (*setEnabled)(bool));
 void SetScreenDPIQuery(float (*dpi)());
-// Lists the display's modes (false: the shell cannot tell); null for none.
+// Lists the display's modes (false: the shell cannot tell). By default, and after null, the
+// screen's current resolution is its one mode; a window lists its display's.
 void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>& modes));
 // Start-up after the player settings are loaded: their allowed orientations, then the default
 // orientation (automatic rotation, 5, for their default 4).
@@ -180,3 +181,19 @@ void ApplyPlayerSettingsOrientations();
 // Sets the render manager's window rectangle after the rendering size changed; installed by
 // InstallCameraRendering.
 void SetRenderWindowRectHook(void (*setWindowRect)(int width, int height));
+
+// Whether a slot the setters above fill holds a function.
+enum ScreenSeam
+{
+    kScreenSeamEnabledOrientationsChanged,
+    kScreenSeamLowerResBlitCreate,
+    kScreenSeamLowerResBlitDestroy,
+    kScreenSeamEventInvoker,
+    kScreenSeamCaptureAuthorizationFinished,
+    kScreenSeamIdleTimerIsEnabled,
+    kScreenSeamIdleTimerSetEnabled,
+    kScreenSeamDPI,
+    kScreenSeamDisplayModes,
+    kScreenSeamRenderWindowRect,
+};
+bool IsScreenSeamSet(ScreenSeam seam);

@@ -396,6 +396,11 @@ void SetGameControllerPoll(void (*poll)())
     g_ControllerPoll = poll;
 }
 
+bool HasGameControllerPoll()
+{
+    return g_ControllerPoll != nullptr;
+}
+
 void AddAccelerationSample(float x, float y, float z, double timestamp)
 {
     std::lock_guard<std::recursive_mutex> lock(g_SensorMutex);

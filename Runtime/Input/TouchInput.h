@@ -64,6 +64,7 @@ int GetAccelerationEventCount();
 
 // The step that polls the game controllers at the end of the touch frame step.
 void SetGameControllerPoll(void (*poll)());
+bool HasGameControllerPoll();
 
 void AddAccelerationSample(float x, float y, float z, double timestamp);
 void ClearAccelerationSamples();

@@ -26,6 +26,11 @@ void SetTerrainSampleHeightFunction(TerrainSampleHeightFunction function)
     g_TerrainSampleHeight = function;
 }
 
+TerrainSampleHeightFunction GetTerrainSampleHeightFunction()
+{
+    return g_TerrainSampleHeight;
+}
+
 nmResult HeightMeshQuery::GetHeight(const nmMeshTile* tile, const nmTilePoly* poly, const float* p, float* height) const
 {
     const float q[3] = {p[0], p[1] + m_Offset, p[2]};

@@ -49,6 +49,7 @@ private:
 typedef bool (*TerrainSampleHeightFunction)(Object* terrainData, const Vector3f& origin, const Vector3f& point,
                                             float& height);
 void SetTerrainSampleHeightFunction(TerrainSampleHeightFunction function);
+TerrainSampleHeightFunction GetTerrainSampleHeightFunction();
 
 class NavMesh : public NamedObject
 {

@@ -39,6 +39,11 @@ void ConnectionTest::SetClock(Clock clock)
     g_TesterClock = clock ? clock : &TesterClockDefault;
 }
 
+ConnectionTest::Clock ConnectionTest::GetClock()
+{
+    return g_TesterClock;
+}
+
 ConnectionTest::ConnectionTest(const netkit::SystemAddress& tester, int kind)
     : m_Kind(kind), m_Peer(new netkit::Peer()), m_TesterAddress(tester), m_StartTime(g_TesterClock())
 {

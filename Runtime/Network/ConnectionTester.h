@@ -48,6 +48,7 @@ public:
     // Seconds of the monotonic clock the 60 s time-out runs on; tests set their own.
     typedef double (*Clock)();
     static void SetClock(Clock clock);
+    static Clock GetClock();
     static const int kTimeoutSeconds = 60;
 
 private:

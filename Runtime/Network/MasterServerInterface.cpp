@@ -62,6 +62,11 @@ void MasterServerInterface::SetClock(Clock clock)
     g_MasterServerClock = clock ? clock : &MasterServerClockDefault;
 }
 
+MasterServerInterface::Clock MasterServerInterface::GetClock()
+{
+    return g_MasterServerClock;
+}
+
 void MasterServerInterface::SetDefaultMasterServerHost(const std::string& host)
 {
     g_DefaultMasterServerHost = host;

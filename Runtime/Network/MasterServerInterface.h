@@ -85,6 +85,7 @@ public:
     // Seconds of the clock the manager's time-outs run on; tests set their own.
     typedef double (*Clock)();
     static void SetClock(Clock clock);
+    static Clock GetClock();
 
     // The player's start option: the first update queries the host list of the game type there,
     // and every script message this manager broadcasts is printed as "net: ...".

@@ -115,6 +115,11 @@ void NetworkManager::SetClock(Clock clock)
     g_NatPongClock = clock ? clock : &NatPongClockDefault;
 }
 
+NetworkManager::Clock NetworkManager::GetClock()
+{
+    return g_NatPongClock;
+}
+
 void NetworkManager::SetDefaultProxyHost(const std::string& host)
 {
     g_DefaultProxyHost = host;

@@ -184,6 +184,7 @@ public:
     // Seconds of the monotonic clock the NAT pong wait runs on; tests set their own.
     typedef double (*Clock)();
     static void SetClock(Clock clock);
+    static Clock GetClock();
     netkit::Peer& GetPeer() { return *m_Peer; }
     netkit::SystemAddress GetOwnAddress() const { return m_Peer->GetInternalID(); }
     uint16_t GetPort() const { return m_Peer->IsActive() ? m_Peer->GetListenPort() : 0; }

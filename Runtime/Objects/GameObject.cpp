@@ -91,6 +91,11 @@ void SetGameObjectTransformHooks(const GameObjectTransformHooks* hooks)
     g_TransformHooks = hooks;
 }
 
+const GameObjectTransformHooks* GetGameObjectTransformHooks()
+{
+    return g_TransformHooks;
+}
+
 IMPLEMENT_OBJECT_SERIALIZE(GameObject)
 
 GameObject::GameObject(MemoryLabel label, int mode)

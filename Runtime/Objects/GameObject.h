@@ -46,6 +46,7 @@ struct GameObjectTransformHooks
     void (*ensureUniqueTransform)(GameObject& gameObject, bool preferLater, bool alsoPersistent);
 };
 void SetGameObjectTransformHooks(const GameObjectTransformHooks* hooks);
+const GameObjectTransformHooks* GetGameObjectTransformHooks();
 
 class GameObject : public EditorExtension
 {

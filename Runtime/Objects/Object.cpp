@@ -411,9 +411,19 @@ void SetWrapperChangedHook(WrapperChangedHook hook)
     g_WrapperChangedHook = hook;
 }
 
+WrapperChangedHook GetWrapperChangedHook()
+{
+    return g_WrapperChangedHook;
+}
+
 void SetScriptingObjectCallbacks(const ScriptingObjectCallbacks* callbacks)
 {
     g_ScriptingCallbacks = callbacks;
+}
+
+const ScriptingObjectCallbacks* GetScriptingObjectCallbacks()
+{
+    return g_ScriptingCallbacks;
 }
 
 void Object::SetManagedWrapper(void* managed)

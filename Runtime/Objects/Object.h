@@ -170,6 +170,7 @@ struct ScriptingObjectCallbacks
     int32_t (*getInstanceId)(void* managed);
 };
 void SetScriptingObjectCallbacks(const ScriptingObjectCallbacks* callbacks);
+const ScriptingObjectCallbacks* GetScriptingObjectCallbacks();
 bool IsManagedObjectAlive(void* managed);
 bool CompareBaseObjects(void* left, void* right);
 

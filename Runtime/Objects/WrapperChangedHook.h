@@ -6,3 +6,4 @@ class Object;
 
 typedef void (*WrapperChangedHook)(Object* object, void* previous, void* managed);
 void SetWrapperChangedHook(WrapperChangedHook hook);
+WrapperChangedHook GetWrapperChangedHook();

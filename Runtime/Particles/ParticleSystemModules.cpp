@@ -45,6 +45,11 @@ void SetParticleGravityQuery(Vector3f (*query)())
     g_GravityQuery = query;
 }
 
+bool HasParticleGravityQuery()
+{
+    return g_GravityQuery != nullptr;
+}
+
 InitialModule::InitialModule() : ParticleSystemModule(true) {}
 
 void InitialModule::CheckConsistency()

@@ -73,6 +73,7 @@ struct SpeedRange
 // The physics gravity that the initial module scales; (0, 0, 0) until the physics module
 // installs its query.
 void SetParticleGravityQuery(Vector3f (*query)());
+bool HasParticleGravityQuery();
 
 class InitialModule : public ParticleSystemModule
 {

@@ -187,6 +187,7 @@ CollisionListener2D* GetCollisionListener2D() { return &State().listener; }
 uint32_t GetPhysics2DWorldGeneration() { return State().generation; }
 
 void SetScriptCollision2DFactory(ScriptCollision2DFactory factory) { g_ScriptCollisionFactory = factory; }
+ScriptCollision2DFactory GetScriptCollision2DFactory() { return g_ScriptCollisionFactory; }
 
 Physics2DManager::Physics2DManager() = default;
 

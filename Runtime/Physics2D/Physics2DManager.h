@@ -22,6 +22,7 @@ struct ContactRecord2D;
 // Builds the managed 2D collision of a contact record copy; installed by the scripting bindings.
 typedef tressel::Object* (*ScriptCollision2DFactory)(const ContactRecord2D& copy);
 void SetScriptCollision2DFactory(ScriptCollision2DFactory factory);
+ScriptCollision2DFactory GetScriptCollision2DFactory();
 
 // An intrusive link of a rigid body in one of the manager's lists.
 struct Rigidbody2DLink

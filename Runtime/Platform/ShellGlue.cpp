@@ -189,6 +189,11 @@ void MovraSetBeforeExitHook(void (*hook)())
     g_BeforeExit = hook;
 }
 
+bool MovraHasBeforeExitHook()
+{
+    return g_BeforeExit != nullptr;
+}
+
 void MovraPlayerLoopTick()
 {
     if (GetPlayerPauseState() != kPlayerRunning)

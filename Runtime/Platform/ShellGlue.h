@@ -23,6 +23,7 @@ void MovraLoadApplication();
 // shell waits there for work it started on other threads, which must not still run while
 // the process is torn down.
 void MovraSetBeforeExitHook(void (*hook)());
+bool MovraHasBeforeExitHook();
 
 // One frame of the player unless it is paused; a quit request found afterwards
 // shuts the player down and ends the process with status 0.

@@ -318,7 +318,6 @@ bool PlayerLoop(bool batchMode, bool renderFrame, PlayerLoopFrameCallback* frame
     CallHook(hooks.inputEndFrame);
     CallHook(hooks.inputEventQueueClear);
     ++g_GlobalFrameCount;
-    CallHook(hooks.materialPropertyFrameRelease);
 
     MemoryManager::GetInstance().NotifyFrame(false);
     CallHook(hooks.gameCenterDispatch);

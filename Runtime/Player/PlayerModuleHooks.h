@@ -69,9 +69,6 @@ struct EngineModuleHooks
     // record is the operation's progress (destination, scale, total, done).
     PlayerLoopHook proctexBeginLoad = nullptr;
     void (*proctexWaitUntilProcessed)(float* progress, float scale, float* total, float* done) = nullptr;
-    // Left empty: property blocks own their values, so nothing holds material property data
-    // for one frame; the loop keeps the step's place for a module that would.
-    PlayerLoopHook materialPropertyFrameRelease = nullptr;
     PlayerLoopHook initGlobalPropertySheet = nullptr;
     PlayerLoopHook loadDefaultShader = nullptr;
     PlayerLoopHook cleanupShaderSystem = nullptr;

@@ -82,6 +82,11 @@ void SetScreenshotServices(const ScreenshotServices& services)
     g_Services = services;
 }
 
+ScreenshotServices GetScreenshotServices()
+{
+    return g_Services;
+}
+
 bool ApplicationImpl::CaptureScreenshot(const std::string& fileName, int superSize)
 {
     // Scripts name a file in Documents; anything that could leave the folder is refused.

@@ -25,6 +25,8 @@ struct ScreenshotServices
     void (*renderSuperSizeTile)(int column, int row, int superSize) = nullptr;
 };
 void SetScreenshotServices(const ScreenshotServices& services);
+// A copy of what the setter holds.
+ScreenshotServices GetScreenshotServices();
 
 namespace ApplicationImpl
 {

@@ -951,6 +951,11 @@ void SetRectTransformParentHook(RectTransformParentHook hook)
     g_RectTransformParentHook = hook;
 }
 
+RectTransformParentHook GetRectTransformParentHook()
+{
+    return g_RectTransformParentHook;
+}
+
 bool Transform::SetParent(Transform* parent, int options)
 {
     GameObject* gameObject = GetGameObject();

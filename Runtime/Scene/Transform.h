@@ -236,5 +236,6 @@ const Movra::GameObjectTransformHooks* GetTransformHooks();
 // world position stays). The canvas module installs it.
 typedef void (*RectTransformParentHook)(Transform& transform, int phase);
 void SetRectTransformParentHook(RectTransformParentHook hook);
+RectTransformParentHook GetRectTransformParentHook();
 // Adds the class registration of Transform (class ID 4).
 void RegisterTransformClass();

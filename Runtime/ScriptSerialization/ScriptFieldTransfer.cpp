@@ -254,6 +254,11 @@ void SetScriptAssetForClassFunction(ScriptAssetForClassFunction function)
     g_ScriptAssetForClass.store(function);
 }
 
+ScriptAssetForClassFunction GetScriptAssetForClassFunction()
+{
+    return g_ScriptAssetForClass.load();
+}
+
 FieldCommand* AppendCommand(FieldCommandList& list)
 {
     const uint32_t capacity = list.capacity & ~kCommandStorageNotOwned;

@@ -275,3 +275,4 @@ ScriptingObjectPtr ScriptingObjectFromInstanceID(int32_t instanceID, int transfe
 // 0 without one.
 typedef int32_t (*ScriptAssetForClassFunction)(ScriptingClassPtr klass);
 void SetScriptAssetForClassFunction(ScriptAssetForClassFunction function);
+ScriptAssetForClassFunction GetScriptAssetForClassFunction();

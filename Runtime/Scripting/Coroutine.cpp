@@ -222,6 +222,8 @@ void NativeCoroutine::RemoveFromList()
 
 void SetCoroutineWebRequestHooks(const CoroutineWebRequestHooks* hooks) { g_WebRequests = hooks; }
 
+const CoroutineWebRequestHooks* GetCoroutineWebRequestHooks() { return g_WebRequests; }
+
 void (*GetCoroutineWebRequestPoll())(Object*, void*) { return g_WebRequests ? g_WebRequests->pollCallback : nullptr; }
 
 int LiveCoroutineRecordCount()

@@ -59,6 +59,7 @@ struct CoroutineWebRequestHooks
     void (*pollCallback)(Object*, void*);
 };
 void SetCoroutineWebRequestHooks(const CoroutineWebRequestHooks* hooks);
+const CoroutineWebRequestHooks* GetCoroutineWebRequestHooks();
 // The web-request poll callback of the installed hooks, or null.
 void (*GetCoroutineWebRequestPoll())(Object*, void*);
 

@@ -117,6 +117,11 @@ void SetModuleInternalCallRegistration(void (*registration)())
     g_ModuleInternalCallRegistration = registration;
 }
 
+bool HasModuleInternalCallRegistration()
+{
+    return g_ModuleInternalCallRegistration != nullptr;
+}
+
 void RunInternalCallRegistration()
 {
     RegisterAllInternalCalls();

@@ -25,6 +25,7 @@ void RegisterAllInternalCalls();
 // modules' internal calls through the function installed here (none by default).
 void RunInternalCallRegistration();
 void SetModuleInternalCallRegistration(void (*registration)());
+bool HasModuleInternalCallRegistration();
 
 // The registered names, in registration order.
 size_t GetInternalCallCount();

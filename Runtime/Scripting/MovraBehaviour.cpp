@@ -91,6 +91,7 @@ void FreeInvokeName(void* userData) { std::free(userData); }
 IMPLEMENT_OBJECT_SERIALIZE(MovraBehaviour)
 
 void SetScriptFieldTransferHooks(const ScriptFieldTransferHooks* hooks) { g_FieldHooks = hooks; }
+const ScriptFieldTransferHooks* GetScriptFieldTransferHooks() { return g_FieldHooks; }
 
 template <class TransferFunction>
 void MovraBehaviour::Transfer(TransferFunction& transfer)

@@ -157,6 +157,7 @@ struct ScriptFieldTransferHooks
     void (*typeTree)(TypeTreeBuildTransfer&, ScriptingObjectPtr, ScriptingClassPtr, MovraScriptCache*);
 };
 void SetScriptFieldTransferHooks(const ScriptFieldTransferHooks* hooks);
+const ScriptFieldTransferHooks* GetScriptFieldTransferHooks();
 
 // For objects created from managed code: default values, reset, then after-load (mode 4).
 void ResetAndAwakeNewObject(Object& object);

@@ -261,6 +261,7 @@ int32_t ScriptClassKeyHash(const std::string& key)
 }
 
 void SetScriptLayoutFreeFunction(ScriptLayoutFreeFunction function) { g_FreeLayout = function; }
+ScriptLayoutFreeFunction GetScriptLayoutFreeFunction() { return g_FreeLayout; }
 
 void SetRPCNameHook(RPCNameHook hook) { g_RPCNameHook = hook; }
 

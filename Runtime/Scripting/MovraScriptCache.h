@@ -89,6 +89,7 @@ MovraScriptCache* BuildScriptCache(ScriptingClassPtr klass, int32_t contextInsta
 // Frees a class's field layout when the cache goes; installed by the field transfer.
 typedef void (*ScriptLayoutFreeFunction)(ScriptTransferCache* layout);
 void SetScriptLayoutFreeFunction(ScriptLayoutFreeFunction function);
+ScriptLayoutFreeFunction GetScriptLayoutFreeFunction();
 
 // The legacy network's remote-procedure-name hook: building a class's cache passes it the name
 // of every method that carries the remote-call attribute. Unset until the network view class

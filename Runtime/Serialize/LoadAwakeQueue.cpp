@@ -45,6 +45,11 @@ void LoadAwakeQueue::SetScriptExecutionOrderFunction(ScriptOrderFunction functio
     g_ScriptOrder = function;
 }
 
+LoadAwakeQueue::ScriptOrderFunction LoadAwakeQueue::GetScriptExecutionOrderFunction()
+{
+    return g_ScriptOrder;
+}
+
 int32_t LoadAwakeQueue::ScriptExecutionOrder(int32_t instanceID)
 {
     Object* object = PPtrResolve(instanceID);

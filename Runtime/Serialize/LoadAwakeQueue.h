@@ -41,6 +41,7 @@ public:
     // The scripting layer answers a script component's execution order (0 when it has no script).
     typedef int32_t (*ScriptOrderFunction)(Object* scriptComponent);
     static void SetScriptExecutionOrderFunction(ScriptOrderFunction function);
+    static ScriptOrderFunction GetScriptExecutionOrderFunction();
     void ClearBucket(int bucket);
     void Clear();
     bool Empty() const;

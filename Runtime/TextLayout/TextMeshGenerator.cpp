@@ -47,7 +47,13 @@ uint64_t FloatKeyBits(float v)
     return bits;
 }
 
-int (*g_TextMeshFrameCounter)() = nullptr;
+int TimeManagerFrameCount()
+{
+    TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetFrameCount() : 0;
+}
+
+int (*g_TextMeshFrameCounter)() = &TimeManagerFrameCount;
 uint32_t g_TextMeshDropCount = 0;
 void (*g_TextMeshDropHook)() = nullptr;
 
@@ -59,10 +65,7 @@ void TextMeshBeforeDrop()
 
 int TextMeshFrameCount()
 {
-    if (g_TextMeshFrameCounter != nullptr)
-        return g_TextMeshFrameCounter();
-    TimeManager* time = GetTimeManagerPtr();
-    return time != nullptr ? time->GetFrameCount() : 0;
+    return g_TextMeshFrameCounter();
 }
 
 Font* TextMeshBuiltinFont()
@@ -226,7 +229,17 @@ private:
 
 void TextMeshGenerator::SetFrameCounter(int (*counter)())
 {
-    g_TextMeshFrameCounter = counter;
+    g_TextMeshFrameCounter = counter != nullptr ? counter : &TimeManagerFrameCount;
+}
+
+bool TextMeshGenerator::HasFrameCounter()
+{
+    return g_TextMeshFrameCounter != nullptr;
+}
+
+bool TextMeshGenerator::HasDropHook()
+{
+    return g_TextMeshDropHook != nullptr;
 }
 
 void TextMeshGenerator::SetDropHook(void (*hook)())

@@ -30,8 +30,10 @@ public:
     static void GarbageCollect();
     static void Flush();
     static size_t GetCacheSize();
-    // The frame count the cache stamps with (the time manager's when none is set).
+    // The frame count the cache stamps with: a test seam over the time manager's frame count
+    // (null restores it).
     static void SetFrameCounter(int (*counter)());
+    static bool HasFrameCounter();
 
     Vector2f GetTextOffset(const Rectf& rect) const;
     Vector2f GetCursorPosition(const Rectf& rect, int index) const;
@@ -47,6 +49,7 @@ public:
     static uint32_t GetDropCount();
     // Called before the cache drops any generator (null: nothing), for users of their arrays.
     static void SetDropHook(void (*hook)());
+    static bool HasDropHook();
 
     const Rectf& GetRect() const { return m_Rect; }
     Mesh* GetMesh() const { return m_Mesh; }

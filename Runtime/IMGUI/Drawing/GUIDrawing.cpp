@@ -409,6 +409,7 @@ void InstallGUIDrawing()
     device.beginPass = &OpenGUIDrawBatch;
     device.endPass = &CloseGUIDrawBatch;
     SetGUIClipDevice(device);
+    InstallGUIDrawBatchTextDrop();
     GUIStyleRenderer renderer = GetGUIStyleRenderer();
     renderer.textureExists = &TextureExists;
     renderer.getTextureSize = &TextureSize;

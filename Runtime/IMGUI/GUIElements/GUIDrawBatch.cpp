@@ -268,7 +268,19 @@ void FlushHook()
 {
     FlushGUIDrawBatch();
 }
+
+// Held texts point into their layouts: they are drawn before any layout is dropped.
+void FlushBeforeTextDrop()
+{
+    if (TheBatch().depth > 0)
+        FlushGUIDrawBatch();
+}
 } // namespace
+
+void InstallGUIDrawBatchTextDrop()
+{
+    TextMeshGenerator::SetDropHook(&FlushBeforeTextDrop);
+}
 
 void OpenGUIDrawBatch()
 {
@@ -276,8 +288,6 @@ void OpenGUIDrawBatch()
     if (batch.depth++ == 0)
     {
         SetPendingDrawFlush(&FlushHook);
-        // Held texts point into their layouts: they are drawn before any layout is dropped.
-        TextMeshGenerator::SetDropHook(&FlushHook);
     }
 }
 
@@ -290,7 +300,6 @@ void CloseGUIDrawBatch()
     if (--batch.depth == 0)
     {
         SetPendingDrawFlush(nullptr);
-        TextMeshGenerator::SetDropHook(nullptr);
     }
 }
 

@@ -16,6 +16,8 @@ void OpenGUIDrawBatch();
 void CloseGUIDrawBatch();
 // Draws everything held, in order.
 void FlushGUIDrawBatch();
+// Makes the text cache draw what is held before it drops a layout (InstallGUIDrawing).
+void InstallGUIDrawBatchTextDrop();
 // The materials whose draws may be held (instance IDs; 0 for none).
 void SetGUIDrawBatchMaterials(int32_t textureMaterial, int32_t textMaterial);
 // Holds a draw of `material` with `texture` as its main texture: vertices laid out as

@@ -11,7 +11,6 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
-#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -30,9 +29,8 @@ Font* DefaultFont()
         if (Font* font = dynamic_cast<Font*>(PPtrResolve(g_DefaultFontID)))
             return font;
     }
-    Font* font = GetFontModuleHooks().builtinFont != nullptr
-                     ? GetFontModuleHooks().builtinFont()
-                     : dynamic_cast<Font*>(GetBuiltinResourceTable().GetResource(Font::kClassId, "BuiltinFont.ttf"));
+    Font* (*builtin)() = GetFontModuleHooks().builtinFont;
+    Font* font = builtin != nullptr ? builtin() : FindBuiltinFontResource();
     g_DefaultFontID = font != nullptr ? font->GetInstanceID() : 0;
     return font;
 }

@@ -100,6 +100,11 @@ void SetCacheClock(int64_t (*clock)())
     g_Clock = clock != nullptr ? clock : &SystemNow;
 }
 
+bool HasCacheClock()
+{
+    return g_Clock != nullptr;
+}
+
 int64_t CacheNow()
 {
     return g_Clock();

@@ -86,8 +86,9 @@ std::string GetCacheFolder(const std::string& relativePath, bool create);
 void CleanTempCacheFolders();
 std::string CreateTempCacheFolder();
 
-// The current time in seconds since 1970; replaceable for tests.
+// The current time in seconds since 1970: a test seam over the system clock (null restores it).
 void SetCacheClock(int64_t (*clock)());
+bool HasCacheClock();
 int64_t CacheNow();
 
 std::string Sha1Hex(const std::string& text);

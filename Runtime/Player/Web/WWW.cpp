@@ -174,6 +174,11 @@ void SetWWWCreateFunction(WWWCreateFunction create)
     g_CreateWWW = create;
 }
 
+WWWCreateFunction GetWWWCreateFunction()
+{
+    return g_CreateWWW;
+}
+
 WWW* CreateWWW(const char* url, const uint8_t* postData, int postLength, const WWW::Headers& headers, bool cached,
                int32_t cacheVersion, uint32_t crc)
 {

@@ -108,6 +108,7 @@ private:
 typedef WWW* (*WWWCreateFunction)(const char* url, const uint8_t* postData, int postLength, const WWW::Headers& headers,
                                   bool cached, int32_t cacheVersion, uint32_t crc);
 void SetWWWCreateFunction(WWWCreateFunction create);
+WWWCreateFunction GetWWWCreateFunction();
 // A new request through the installed function; null when none is installed.
 WWW* CreateWWW(const char* url, const uint8_t* postData, int postLength, const WWW::Headers& headers, bool cached,
                int32_t cacheVersion, uint32_t crc);

@@ -153,6 +153,11 @@ void SetDiskCacheFileStreamFactory(DiskCacheFileStreamFactory factory)
     g_DiskCacheFactory = factory;
 }
 
+DiskCacheFileStreamFactory GetDiskCacheFileStreamFactory()
+{
+    return g_DiskCacheFactory;
+}
+
 // ---------------------------------------------------------------- header and directory
 
 bool WebStream::ReadCString(const uint8_t*& cursor, const uint8_t* end, std::string& out)

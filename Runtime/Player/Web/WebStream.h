@@ -296,6 +296,7 @@ size_t GetSpareReceiveBlockCount();
 // with a URL keeps its body in memory.
 typedef FileStream* (*DiskCacheFileStreamFactory)(bool compressed, const std::string& url, int version);
 void SetDiskCacheFileStreamFactory(DiskCacheFileStreamFactory factory);
+DiskCacheFileStreamFactory GetDiskCacheFileStreamFactory();
 
 // Installs UpdateWebStreams in the player loop; call once at start-up.
 void RegisterWebStreamModule();

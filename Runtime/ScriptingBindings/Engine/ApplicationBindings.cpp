@@ -267,7 +267,11 @@ void AskCaptureConsentThroughDialog(uint32_t kind) { UserAuthorizationDialog::As
 void InstallCaptureConsent(bool ask)
 {
     if (!ask)
+    {
+        CaptureConsent::Reset(false);
+        SetCaptureAuthorizationHooks({&CaptureConsent::GetStatus, &CaptureConsent::RequestAccess});
         return;
+    }
     // The kinds the user always allows, in the user's data folder (beside the preferences).
     const std::string home = GetUserHomeFolder();
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -40,9 +40,9 @@ void LinkDeviceBindings();
 void LinkLightBindings();
 void LinkPrimitiveBindings();
 
-// In ask mode the capture-consent stand-in's requests go to the engine's consent dialog,
-// whose reply answers them, and the kinds count as not allowed until then; otherwise
-// nothing changes (every kind authorised).
+// Answers capture authorisation through the capture-consent stand-in. In ask mode its
+// requests go to the engine's consent dialog, whose reply answers them, and the kinds count
+// as not allowed until then; otherwise the camera and the microphone are authorised.
 void InstallCaptureConsent(bool ask);
 
 // The engine's random generator (xorshift with 128 bits of state).

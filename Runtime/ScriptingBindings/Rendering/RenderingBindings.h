@@ -32,4 +32,5 @@ Matrix4x4f CalculateObliqueMatrix(const Matrix4x4f& projection, const float plan
 typedef bool (*PackTexturesFunction)(Texture2D* atlas, int maximumAtlasSize, int count, Texture2D* const* textures,
                                      Rectf* rects, int padding, bool upload, bool makeNoLongerReadable);
 void SetPackTexturesFunction(PackTexturesFunction pack);
+PackTexturesFunction GetPackTexturesFunction();
 } // namespace RenderingBindings

@@ -124,6 +124,11 @@ void SetPackTexturesFunction(PackTexturesFunction pack)
     g_PackTextures = pack;
 }
 
+PackTexturesFunction GetPackTexturesFunction()
+{
+    return g_PackTextures;
+}
+
 // --- Texture ---------------------------------------------------------------------------
 
 void Texture_SetGlobalAnisotropicFilteringLimits(int32_t minimum, int32_t maximum)

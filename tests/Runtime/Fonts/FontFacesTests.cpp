@@ -133,12 +133,13 @@ TEST(FontFaces, NamesThatFindNoFaceDrawWithTheBuiltinFont)
     font_test::UseFontFolders({}, {"Box Test"});
     DynamicFontHolder builtin(font_test::ReadFontFile(font_test::BoxFontPath()), 16);
     g_Builtin = builtin.font;
+    Font* (*const kept)() = GetFontModuleHooks().builtinFont;
     GetFontModuleHooks().builtinFont = [] { return g_Builtin; };
     DynamicFontHolder lost({}, 16, {"Nowhere Sans"});
     ASSERT_TRUE(lost->RequestCharactersInTexture(U16("A")));
     EXPECT_EQ(lost->GetCharacterWidth('A'), 16.0f);
     EXPECT_EQ(lost->GetFaceCache().count(FontFaceKey("Box Test", 0)), 0u);
-    GetFontModuleHooks().builtinFont = nullptr;
+    GetFontModuleHooks().builtinFont = kept;
     g_Builtin = nullptr;
     font_test::UseFontFolders({});
 }

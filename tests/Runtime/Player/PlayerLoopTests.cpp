@@ -77,7 +77,6 @@ RECORDER(present)
 RECORDER(endOfFramePass)
 RECORDER(inputEndFrame)
 RECORDER(eventQueueClear)
-RECORDER(materialRelease)
 RECORDER(gameCenter)
 RECORDER(resetStats)
 RECORDER(fontFrame)
@@ -201,7 +200,6 @@ protected:
         hooks.rendererEndOfFramePass = endOfFramePass;
         hooks.inputEndFrame = inputEndFrame;
         hooks.inputEventQueueClear = eventQueueClear;
-        hooks.materialPropertyFrameRelease = materialRelease;
         hooks.gameCenterDispatch = gameCenter;
         hooks.gfxResetFrameStats = resetStats;
     }
@@ -249,7 +247,7 @@ TEST_F(PlayerLoopOrderTest, OneFrameRunsEveryStepInOrder)
          "physicsBeforeRendering", "particlesEnd", "particleJobs", "sceneUpdates", "skinning", "sendMessages",
          "updateManager", "videoTextures", "canvas1", "canvas2", "canvas3", "canvas4", "offscreenCameras", "cameras",
          "overlays", "imguiRepaint", "delayed32", "endFrame", "present", "endOfFramePass", "inputEndFrame",
-         "eventQueueClear", "materialRelease", "gameCenter", "resetStats"},
+         "eventQueueClear", "gameCenter", "resetStats"},
     });
     EXPECT_EQ(Calls(), expected);
 }

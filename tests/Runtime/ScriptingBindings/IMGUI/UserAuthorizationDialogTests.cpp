@@ -257,3 +257,21 @@ TEST(UserAuthorizationDialog, InAskModeARequestWaitsForTheDialogsReplyWhichCompl
         SetCaptureAuthorizationHooks({});
     }
 }
+
+// The player's start-up outside ask mode: the stand-in answers, a request completes at once
+// with the camera and the microphone authorised and no dialog shown.
+TEST(UserAuthorizationDialog, OutsideAskModeTheConsentAnswersARequestAtOnce)
+{
+    DialogScreen screen(1024, 768);
+    EngineBindings::InstallCaptureConsent(false);
+    ASSERT_NE(GetCaptureAuthorizationHooks().status, nullptr);
+    ASSERT_NE(GetCaptureAuthorizationHooks().requestAccess, nullptr);
+    AsyncOperation* operation = ApplicationImpl::RequestUserAuthorization(kCaptureCamera | kCaptureMicrophone);
+    ASSERT_NE(operation, nullptr);
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(GetUserAuthorizationRequestMode(), 0u);
+    for (uint32_t kind : {kCaptureCamera, kCaptureMicrophone})
+        EXPECT_EQ(GetCaptureAuthorizationHooks().status(kind), CaptureConsent::kAuthorized) << kind;
+    operation->Release();
+    SetCaptureAuthorizationHooks({});
+}
