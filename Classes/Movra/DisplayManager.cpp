@@ -8,6 +8,7 @@
 #include "Classes/Movra/MetalHelper.h"
 #include "Classes/MovraAppController+Rendering.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Rendering/SuperSizeScreenshot.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/Screenshot.h"
@@ -576,6 +577,7 @@ void InstallDisplayScreenshotServices()
     ScreenshotServices services;
     services.getWindowRect = &MainWindowRect;
     services.readPixels = &ReadFramePixels;
+    FillSuperSizeScreenshotServices(services);
     SetScreenshotServices(services);
     SetScreenshotCaptureHooks(&IsScreenshotPending, &CaptureScreenshotNow);
 }
