@@ -135,8 +135,9 @@ void KeyboardDelegate::FinishReorientation()
 {
     if (g_Instance == nullptr || !g_Instance->m_Rotating)
         return;
-    g_Instance->showUI();
+    // The keyboard's show notice may come while showUI runs: the views it places are back by then.
     g_Instance->m_Rotating = false;
+    g_Instance->showUI();
 }
 
 void KeyboardDelegate::show(const KeyboardShowParam& param)

@@ -142,10 +142,20 @@ TEST_F(KeyboardTest, RefusalsAndSingleInstance)
 
 TEST_F(KeyboardTest, RotationTakesTheViewsDownAndBack)
 {
-    Show(0, false, "");
-    KeyboardDelegate::StartReorientation();
-    EXPECT_FALSE(Keyboard().textField().isFirstResponder());
-    KeyboardDelegate::FinishReorientation();
-    EXPECT_TRUE(Keyboard().textField().isFirstResponder());
-    EXPECT_TRUE(MovraKeyboard_IsActive());
+    for (bool multiline : {false, true})
+    {
+        SCOPED_TRACE(multiline ? "multi-line" : "single line");
+        Show(0, multiline, "");
+        const CGRect before = MovraKeyboard_GetArea();
+        KeyboardDelegate::StartReorientation();
+        EXPECT_FALSE(Keyboard().textField().isFirstResponder() || Keyboard().textView().isFirstResponder());
+        KeyboardDelegate::FinishReorientation();
+        EXPECT_TRUE(multiline ? Keyboard().textView().isFirstResponder() : Keyboard().textField().isFirstResponder());
+        EXPECT_TRUE(MovraKeyboard_IsActive());
+        // The edit view is shown again and counted in the area, as before the rotation.
+        const CGRect after = MovraKeyboard_GetArea();
+        EXPECT_DOUBLE_EQ(after.size.height, before.size.height);
+        EXPECT_DOUBLE_EQ(after.origin.y, before.origin.y);
+        MovraKeyboard_Hide();
+    }
 }
