@@ -96,14 +96,15 @@ void CooldownDisplay::Refresh()
     wasRunning = false;
     if (tinted)
         tintWidget->set_color(MovraEngine::Color(1.0f, 1.0f, 1.0f, 1.0f));
-    // Called when a running cooldown ends, and at every refresh while none has run yet. The
-    // reference stays: the next cooldown that ends calls it again.
+    // Due when a running cooldown ends, and at a refresh while none has run yet. The Lua
+    // function is a plain callback, called at most once: its reference goes before the call.
     if (onFinishedRef != kNoRef && (previous || !hasRun))
     {
         LuaVm* vm = LuaVmHolder::Get();
         if (vm != nullptr && vm->L != nullptr)
         {
             ::lua_rawgeti(vm->L, LUA_REGISTRYINDEX, onFinishedRef);
+            SetFinishedRef(kNoRef);
             vm->PCallNoResults(0);
         }
     }

@@ -45,7 +45,7 @@ run_rows({
     expect_eq(id, 2147483647, "the id clamps at the 32-bit end")
     expect(tinted, "tinted with exactly four")
   end},
-  {"a nil callback keeps the earlier; the callback runs at each end of a cooldown, never while idle", keeps = 1, function()
+  {"a nil callback keeps the earlier; the callback runs once, at the end of the cooldown, never while it runs", keeps = 0, function()
     local o = Test.Object("cb")
     Test.Sprite(o)
     local calls = 0
@@ -67,9 +67,9 @@ run_rows({
     Test.Refresh(o)
     GameLib.SetCooldown(3, 0, 1000)
     Test.Refresh(o)
-    expect_eq(calls, 2, "the next end calls again")
+    expect_eq(calls, 1, "a callback is called at most once")
   end},
-  {"a display whose cooldown never ran calls back at every refresh until one has run", keeps = 1, function()
+  {"a display whose cooldown never ran calls back at its first refresh, and only then", keeps = 0, function()
     local o = Test.Object("idle")
     Test.Sprite(o)
     local calls = 0
@@ -78,14 +78,14 @@ run_rows({
     calls = 0
     Test.Refresh(o)
     Test.Refresh(o)
-    expect_eq(calls, 2, "every refresh while none has run")
+    expect_eq(calls, 1, "the first refresh; the callback is then spent")
     expect(Test.Active(o), "the elapsed style stays shown")
     GameLib.SetCooldown(4, 1000, 1000)
     Test.Refresh(o)
     GameLib.SetCooldown(4, 0, 1000)
     Test.Refresh(o)
     Test.Refresh(o)
-    expect_eq(calls, 3, "once at the end of the cooldown that ran")
+    expect_eq(calls, 1, "not again at the end of the cooldown that ran")
   end},
   {"jump, HUD callback and floating text checks", function()
     local o = Test.Object("unit")
