@@ -367,6 +367,20 @@ GameMain::Yield GameMain::StepRoutine()
     return result;
 }
 
+// A movie's wait loop (states 1 and 2): end-of-frame waits until it is done, then its milestone
+// and one more wait before the next step (state 10 or 11).
+GameMain::Yield GameMain::StepMovieWait()
+{
+    if (!MovieDone(m_Counter))
+    {
+        ++m_Counter;
+        return Yield::EndOfFrame;
+    }
+    BiLogNative::UploadLogByLogCode(m_RoutineState == 1 ? kCodeMovie1 : kCodeMovie2);
+    m_RoutineState = m_RoutineState == 1 ? 10 : 11;
+    return Yield::EndOfFrame;
+}
+
 // Intro states 0-99, start-up phases from 100; every return ends one step.
 GameMain::Yield GameMain::StepIntro()
 {
@@ -374,28 +388,25 @@ GameMain::Yield GameMain::StepIntro()
     switch (m_RoutineState)
     {
     case 0:
-        if (++m_Counter < 4)
-            return Yield::EndOfFrame;
-        PlayMovie(kMovie1, 3, 1);
-        m_Counter = 0;
-        m_RoutineState = 1;
-        return Yield::EndOfFrame;
-    case 1:
-    case 2:
-        if (!MovieDone(m_Counter))
+        // Four end-of-frame waits, then the first movie and the first look at its end.
+        if (m_Counter < 4)
         {
             ++m_Counter;
             return Yield::EndOfFrame;
         }
-        BiLogNative::UploadLogByLogCode(m_RoutineState == 1 ? kCodeMovie1 : kCodeMovie2);
-        if (m_RoutineState == 1)
-        {
-            PlayMovie(kMovie2, 2, 1);
-            m_Counter = 0;
-            m_RoutineState = 2;
-            return Yield::EndOfFrame;
-        }
-        // The splash, then screen awake.
+        PlayMovie(kMovie1, 3, 1);
+        m_Counter = 0;
+        m_RoutineState = 1;
+        return StepMovieWait();
+    case 1:
+    case 2:
+        return StepMovieWait();
+    case 10: // the first movie's milestone waited its frame: the second movie
+        PlayMovie(kMovie2, 2, 1);
+        m_Counter = 0;
+        m_RoutineState = 2;
+        return StepMovieWait();
+    case 11: // the second movie's milestone waited its frame: the splash, then screen awake
         splash = host.ShowSplash();
         m_AwakeId = IdRegistry::Add();
         IdRegistry::Set(m_AwakeId, 20000, -1.0f);

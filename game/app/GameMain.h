@@ -148,6 +148,7 @@ public:
     static int32_t progressStep;
 
 private:
+    Yield StepMovieWait();
     Yield StepIntro();
     Yield StepStartup();
     void TearDownForRestart();

@@ -43,6 +43,7 @@ public:
     bool PlayFullScreenMovie(const std::string& path, int, int) override
     {
         movies.push_back(path);
+        movieFrames.push_back(frame);
         return true;
     }
     void Label(const Game::GuiRect& rect, const std::string& text, int fontSize) override
@@ -64,6 +65,7 @@ public:
     bool ShowSplash() override
     {
         ++splashesShown;
+        splashFrame = frame;
         return hasSplash;
     }
     bool TakeSplashProgressLabel(std::string& text) override
@@ -99,6 +101,8 @@ public:
     bool unloadDone = true;
     uint64_t allocated = 64ull << 20;
     std::vector<std::string> movies;
+    std::vector<int32_t> movieFrames;  // the frame each movie started on
+    int32_t splashFrame = -1;
     // The splash: whether the prefab and its progress label exist, what the label first says.
     bool hasSplash = false, hasProgressLabel = false, labelAlive = true, labelTaken = false;
     std::string progressPrefix = "Loading ";

@@ -81,6 +81,20 @@ TEST_F(GameMainTest, DemoStartsInOrderAndTicksEveryFrame)
     EXPECT_EQ(m_Host->movies.size(), 2u);
 }
 
+// The intro's steps, one frame each from the first frame on: four end-of-frame waits, the first
+// movie with the first of its 21 wait steps, the milestone's own yield, the second movie and its
+// loop, the second milestone's yield, then the splash.
+TEST_F(GameMainTest, TheIntroMoviesAndTheSplashStartOnTheirOwnFrames)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(m_Host->movieFrames, (std::vector<int32_t>{5, 26}));
+    EXPECT_EQ(m_Host->splashFrame, 47);
+}
+
 // The splash's progress label counts the start-up's steps after the label's own text, from
 // the end of the preparation on; without a splash nothing is counted. Destroying the splash
 // lets go of the label.
