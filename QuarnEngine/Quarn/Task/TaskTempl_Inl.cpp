@@ -661,7 +661,8 @@ int CheckCouple(const ATaskTempl* t, TaskInterface* p)
         return -1;
     if (t->Flag(TF_TEAM_TASK))
     {
-        bool ok = p->HasSpouse() && p->IsInTeam() && p->GetTeamMemberCount() == 2;
+        // The two members of the team, not yet married, of different genders.
+        bool ok = !p->HasSpouse() && p->IsInTeam() && p->GetTeamMemberCount() == 2;
         if (ok)
         {
             TaskTeamMemberInfo a, b;

@@ -21,6 +21,7 @@ struct FakeFields
     int scene = 0, instance = 0;
     uint32_t now = 1700000000;
     std::vector<int> teamLevels;
+    std::vector<int> teamKinds;  // the members' genders (0 when not given)
     std::vector<std::vector<unsigned char>> sent;
     std::map<std::pair<int, uint32_t>, int> premise;  // (code, first argument) -> answer
 };
@@ -92,7 +93,11 @@ public:
         auto it = premise.find({code, a});
         return it == premise.end() ? 0 : it->second;
     }
-    void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override { info.level = teamLevels[size_t(i)]; }
+    void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override
+    {
+        info.level = teamLevels[size_t(i)];
+        info.kind = size_t(i) < teamKinds.size() ? teamKinds[size_t(i)] : 0;
+    }
 };
 
 // A template owned by the store, as if decoded from the pack.
@@ -264,6 +269,29 @@ TEST_F(TaskCheckTest, DeliverCheckAnswersThePremiseCodes)
          }, 0, 0},
         {"chariot", [](ATaskTempl* t, FakeTask& f) { t->m_Fixed[TF_FORBID_ON_CHARIOT] = 1; f.chariot = true; }, 97, 0},
         {"spouse", [](ATaskTempl* t, FakeTask&) { t->m_Fixed[TF_PREMISE_SPOUSE] = 1; }, 100, 0},
+        // A couple's task: two unmarried members of different genders in a team of their own.
+        {"couple", [](ATaskTempl* t, FakeTask& f) {
+             t->m_Fixed[TF_TEAM_TASK] = 1;
+             f.teamLevels = {10, 10};
+             f.teamKinds = {0, 1};
+         }, 0, 0},
+        {"couple already married", [](ATaskTempl* t, FakeTask& f) {
+             t->m_Fixed[TF_TEAM_TASK] = 1;
+             f.spouse = true;
+             f.teamLevels = {10, 10};
+             f.teamKinds = {0, 1};
+         }, 20, 0},
+        {"couple of one gender", [](ATaskTempl* t, FakeTask& f) {
+             t->m_Fixed[TF_TEAM_TASK] = 1;
+             f.teamLevels = {10, 10};
+             f.teamKinds = {1, 1};
+         }, 20, 0},
+        {"couple in a team of three", [](ATaskTempl* t, FakeTask& f) {
+             t->m_Fixed[TF_TEAM_TASK] = 1;
+             f.teamLevels = {10, 10, 10};
+             f.teamKinds = {0, 1, 0};
+         }, 20, 0},
+        {"couple without a team", [](ATaskTempl* t, FakeTask&) { t->m_Fixed[TF_TEAM_TASK] = 1; }, 20, 0},
         {"deliver space", [](ATaskTempl* t, FakeTask& f) {
              PutItems(t->m_GivenItems, {{80, 1}});
              t->SetU32(TF_GIVEN_ITEM_COUNT, 1);
