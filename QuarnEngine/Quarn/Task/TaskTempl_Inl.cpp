@@ -813,8 +813,9 @@ int CheckQuery35To39(const ATaskTempl* t, TaskInterface* p)
     }
     if (t->U32(2324))
     {
-        p->GetPremiseQuery(35, 0, 0);
-        if (!InRange(p->GetPremiseQuery(39, t->U32(2324) - 1, 0), t->I32(2328), t->I32(2332)))
+        // The code-35 query must hold as well as the value's range.
+        const bool held = p->GetPremiseQuery(35, 0, 0) != 0;
+        if (!held || !InRange(p->GetPremiseQuery(39, t->U32(2324) - 1, 0), t->I32(2328), t->I32(2332)))
             return 39;
     }
     if (t->U32(2341) || t->U32(2345))

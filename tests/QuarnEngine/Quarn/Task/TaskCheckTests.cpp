@@ -292,6 +292,20 @@ TEST_F(TaskCheckTest, DeliverCheckAnswersThePremiseCodes)
              f.teamKinds = {0, 1, 0};
          }, 20, 0},
         {"couple without a team", [](ATaskTempl* t, FakeTask&) { t->m_Fixed[TF_TEAM_TASK] = 1; }, 20, 0},
+        // The word at 2324 needs the code-35 query as well as its code-39 value.
+        {"code-39 value without the code-35 query", [](ATaskTempl* t, FakeTask& f) {
+             t->SetU32(2324, 3);
+             f.premise[{39, 2}] = 5;
+             t->SetU32(2328, 1);
+             t->SetU32(2332, 9);
+         }, 39, 0},
+        {"code-39 value with the code-35 query", [](ATaskTempl* t, FakeTask& f) {
+             t->SetU32(2324, 3);
+             f.premise[{35, 0}] = 1;
+             f.premise[{39, 2}] = 5;
+             t->SetU32(2328, 1);
+             t->SetU32(2332, 9);
+         }, 0, 0},
         {"deliver space", [](ATaskTempl* t, FakeTask& f) {
              PutItems(t->m_GivenItems, {{80, 1}});
              t->SetU32(TF_GIVEN_ITEM_COUNT, 1);
