@@ -20,6 +20,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/native/LuaHostBridge.h"
+#include "game/lua/native/ProfilerHooks.h"
 #include "game/lua/native/NativeFiles.h"
 #include "game/net/NetSession.h"
 #include "game/lua/LuaException.h"
@@ -131,6 +132,8 @@ void GameMain::Start()
     LuaVmHolder::Set(std::make_unique<LuaVm>());
     LuaProfiler::SetEnabledSource(&ProfilerEnabledFlag);
     LuaProfiler::SetFrameSource(&FrameNumber);
+    // The profiler's running state and frame pumps reach the hook functions the scripts bind.
+    ProfilerHooks::Install();
     LuaHost::OpenNativeModules(State());
     RegisterGameMainLibrary();
     LuaVmHolder::Get()->RegisterWrapClasses();

@@ -322,6 +322,12 @@ void NetSession::SetGameServices(NetGameServices services)
     Services() = std::move(services);
 }
 
+NetGameServices NetSession::GetGameServices()
+{
+    std::lock_guard<std::mutex> hold(ServicesLock());
+    return Services();
+}
+
 void NetSession::LostToNotification(int32_t value)
 {
     if (m_Lost.exchange(false))

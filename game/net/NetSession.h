@@ -43,7 +43,9 @@ public:
 // The game systems the session reads: the device description for the login, the
 // send hold-off of the frame services, the game clock in milliseconds that stamps
 // received protocols, the engine time of the frame in seconds and the system
-// millisecond tick count. Unset entries fall back to the process clocks.
+// millisecond tick count. The start-up installs them (FrameServices::InstallSessionServices);
+// unset entries fall back to the process clocks (the tick count keeps that default: it is the
+// system's own).
 struct NetGameServices
 {
     std::function<std::string()> describeDevice;
@@ -213,6 +215,7 @@ public:
 
     static void SetLuaHost(NetLuaHost* host);
     static void SetGameServices(NetGameServices services);
+    static NetGameServices GetGameServices();
     // Keep-alive and connect timings, for tests and diagnostics.
     static constexpr float kConnectTimeoutSeconds = 5.0f;
     static constexpr float kKeepAliveSeconds = 30.0f;

@@ -192,6 +192,11 @@ void Protocol::SetCheckInputHook(CheckInputHook hook)
     s_CheckInput.store(hook);
 }
 
+Protocol::CheckInputHook Protocol::GetCheckInputHook()
+{
+    return s_CheckInput.load();
+}
+
 Protocol* Protocol::DecodeOctets(Octets* o)
 {
     OctetsStream* os = OctetsStream::New(o);

@@ -60,6 +60,7 @@ struct Protocol : tressel::Object
     // manager); false refuses the stream as corrupt.
     using CheckInputHook = bool (*)(ProtocolStream* stream, uint32_t protocolType, uint32_t length);
     static void SetCheckInputHook(CheckInputHook hook);
+    static CheckInputHook GetCheckInputHook();
     // Why the last ProtocolException of Decode on this thread was raised.
     static std::string LastDecodeFailure();
     static Protocol* DecodeOctets(Octets* o);

@@ -220,7 +220,8 @@ public:
     bool Cancelled() const { return m_Cancelled.load(); }
     std::shared_ptr<ProtocolSession> Session() const { return m_Session; }
 
-    // Replaces the system resolver (tests); null restores it.
+    // Replaces the system resolver, which answers while none is set (a test seam); null
+    // restores it.
     static void SetResolver(Resolver resolver);
 
 private:

@@ -50,7 +50,7 @@ struct Localization
 
     // Forgets everything loaded (tests and a restart of the store).
     static void Reset();
-    // Replaces where text assets come from (the engine's resources by default).
+    // Replaces where text assets come from (the engine's resources by default; a test seam).
     static void SetAssetSource(AssetSource source);
     // A language name usable as a resource path: letters, digits, '_', '-' and spaces.
     static bool IsPlainName(const std::string& name);

@@ -57,6 +57,9 @@ void af_SetTaskLogCallback(AF_TaskLogCallback callback)
     g_TaskLogCallback = callback;
 }
 
+AF_LogCallback af_GetLogCallback() { return g_LogCallback.load(); }
+AF_TaskLogCallback af_GetTaskLogCallback() { return g_TaskLogCallback.load(); }
+
 bool af_Initialize()
 {
     if (!g_pLog)

@@ -15,6 +15,8 @@ extern "C"
 {
 void af_SetLogCallback(AF_LogCallback callback);
 void af_SetTaskLogCallback(AF_TaskLogCallback callback);
+AF_LogCallback af_GetLogCallback();
+AF_TaskLogCallback af_GetTaskLogCallback();
 bool af_Initialize();
 bool af_Finalize();
 bool af_SetPackageLayer(int layer, const char* szBaseFolder, bool bSearchDisk);

@@ -76,6 +76,9 @@ std::atomic<lua_CFunction> g_tkUtilOpener{nullptr};
 extern "C" void luahost_SetSpeechOpener(lua_CFunction opener) { g_speechOpener.store(opener); }
 extern "C" void luahost_SetReplayKitOpener(lua_CFunction opener) { g_replayKitOpener.store(opener); }
 extern "C" void luahost_SetTKUtilOpener(lua_CFunction opener) { g_tkUtilOpener.store(opener); }
+extern "C" lua_CFunction luahost_GetSpeechOpener() { return g_speechOpener.load(); }
+extern "C" lua_CFunction luahost_GetReplayKitOpener() { return g_replayKitOpener.load(); }
+extern "C" lua_CFunction luahost_GetTKUtilOpener() { return g_tkUtilOpener.load(); }
 
 extern "C" int luaopen_speech(lua_State* L)
 {
@@ -110,6 +113,8 @@ extern "C" void luahost_SetLBSSDKOpener(lua_CFunction opener)
     g_lbsSdkOpener.store(opener);
 }
 
+extern "C" lua_CFunction luahost_GetLBSSDKOpener() { return g_lbsSdkOpener.load(); }
+
 extern "C" int luaopen_LBSSDK(lua_State* L)
 {
     if (lua_CFunction open = g_lbsSdkOpener.load())
@@ -128,6 +133,8 @@ extern "C" void luahost_SetGateSDKOpener(lua_CFunction opener)
 {
     g_gateSdkOpener.store(opener);
 }
+
+extern "C" lua_CFunction luahost_GetGateSDKOpener() { return g_gateSdkOpener.load(); }
 
 extern "C" int luaopen_GateSDK(lua_State* L)
 {

@@ -36,6 +36,12 @@ void luahost_SetSpeechOpener(lua_CFunction opener);
 void luahost_SetReplayKitOpener(lua_CFunction opener);
 void luahost_SetLBSSDKOpener(lua_CFunction opener);
 void luahost_SetTKUtilOpener(lua_CFunction opener);
+// The openers installed (null: the empty table).
+lua_CFunction luahost_GetGateSDKOpener();
+lua_CFunction luahost_GetSpeechOpener();
+lua_CFunction luahost_GetReplayKitOpener();
+lua_CFunction luahost_GetLBSSDKOpener();
+lua_CFunction luahost_GetTKUtilOpener();
 int luaopen_profiler(lua_State* L);
 int luaopen_snapshot(lua_State* L);
 int luaopen_LuaAllocProfiler(lua_State* L);

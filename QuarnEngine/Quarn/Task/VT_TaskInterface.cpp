@@ -543,6 +543,10 @@ extern "C" void task_SetNotifyServerCallback(TaskNotifyServerFunc f)
     Instance()->f_NotifyServer = f;
 }
 
+extern "C" TaskCurTimeFunc task_GetCurTimeCallback() { return Instance()->f_GetCurTime; }
+extern "C" TaskTimeZoneBiasFunc task_GetTimeZoneBiasCallback() { return Instance()->f_GetTimeZoneBias; }
+extern "C" TaskNotifyServerFunc task_GetNotifyServerCallback() { return Instance()->f_NotifyServer; }
+
 extern "C" int task_InitFromServer(const unsigned char* pActive, int activeLen, const unsigned char* pFinished,
                                    int finishedLen, const unsigned char* pRecords, int recordsLen, uint32_t now)
 {

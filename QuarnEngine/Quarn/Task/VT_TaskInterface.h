@@ -213,6 +213,9 @@ extern "C"
 void task_SetCurTimeCallback(TaskCurTimeFunc f);
 void task_SetTimeZoneBiasCallback(TaskTimeZoneBiasFunc f);
 void task_SetNotifyServerCallback(TaskNotifyServerFunc f);
+TaskCurTimeFunc task_GetCurTimeCallback();
+TaskTimeZoneBiasFunc task_GetTimeZoneBiasCallback();
+TaskNotifyServerFunc task_GetNotifyServerCallback();
 int task_InitFromServer(const unsigned char* pActive, int activeLen, const unsigned char* pFinished, int finishedLen,
                         const unsigned char* pRecords, int recordsLen, uint32_t now);
 void task_OnServerNotify(const unsigned char* pPacket, int length);

@@ -26,7 +26,9 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/lua/native/ProfilerHooks.h"
+#include "game/net/Session.h"
 #include "game/systems/boot/PreparationObject.h"
+#include "game/systems/data/TaskBridge.h"
 #include "game/systems/entities/ObjectAgent.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/flow/BootPlayer.h"
@@ -477,6 +479,15 @@ void RegisterGameMainBehaviour()
     Game::GameLibHooks::SetObjectCacheServices(Game::Assets::GameLibObjectCacheServices());
     Game::GameLibHooks::SetPatcherServices(PatcherLuaServices());
     Game::GameLibHooks::SetUsedHeapSource([] { return static_cast<double>(MovraEngine::Profiler::get_usedHeapSize()); });
+    // The decoder asks the decoding session's manager about every header, from the first session on.
+    Game::QNET::InstallSessionHooks();
+    Game::FrameServices::InstallSessionServices();
+    // The native task system reads the server time and the time-zone bias and notifies the
+    // server through the game from the start, before any task call.
+    Game::TaskBridge::RegisterCallbacks();
+    // The start-up creates the patcher bridge: the native patcher's host callbacks and the
+    // content packs' installs reach it from then on.
+    Game::PatcherBridge::get_Instance();
     // Object timers run on the engine's game time, as GameMain's own timer sets do.
     Game::ObjectAgent::SetTimeSource([] { return Game::GameHost::Get().Time(); });
     Game::TimerSet::SetOwnerDescriber(&DescribeTimerOwner);

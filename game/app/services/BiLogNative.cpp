@@ -151,6 +151,7 @@ void DeleteNativeObject(void* handle) { g_Entries->DeleteNativeObject(handle); }
 void SetEntries(const BiLogEntries* entries) { g_Entries = entries ? entries : &kRecording; }
 const BiLogEntries& NativeEntries() { return kNative; }
 void UseNativeLog() { g_Entries = &kNative; }
+bool UsesNativeLog() { return g_Entries == &kNative; }
 
 std::vector<std::string> Recorded()
 {

@@ -77,6 +77,8 @@ void SetEntries(const BiLogEntries* entries);
 // The native event log's entries (QuarnEngine's BiLog), which upload over HTTP.
 const BiLogEntries& NativeEntries();
 void UseNativeLog();
+// Whether the entries are the native event log's (else the recorder's).
+bool UsesNativeLog();
 
 // The recording stand-in's calls, as "name|arg|arg..." lines ("<null>" for a null text).
 std::vector<std::string> Recorded();

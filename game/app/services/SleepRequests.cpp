@@ -25,6 +25,7 @@ void set_sleepTimeout(int32_t timeout)
 }
 int32_t get_sleepTimeout() { return g_Timeout; }
 void SetHandler(std::function<void(int32_t)> handler) { Handler() = std::move(handler); }
+bool HasHandler() { return static_cast<bool>(Handler()); }
 } // namespace ScreenSleep
 
 namespace IdRegistry

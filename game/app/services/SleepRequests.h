@@ -21,6 +21,7 @@ inline constexpr int32_t kSystemSetting = -2;
 void set_sleepTimeout(int32_t timeout);
 int32_t get_sleepTimeout();
 void SetHandler(std::function<void(int32_t)> handler);
+bool HasHandler();
 } // namespace ScreenSleep
 
 struct SleepRequest

@@ -12,7 +12,7 @@ namespace Game
 {
 namespace DiskSpace
 {
-// Test seam: replaces the native query (free bytes, success).
+// Test seam over the native query (free bytes, success), which answers while none is set.
 void SetQuery(std::function<bool(uint64_t*)> query);
 bool TryGetFreeSpace(uint64_t& bytes);
 uint64_t GetFreeSpace(const std::string& path);

@@ -96,6 +96,7 @@ int SetCacheExpiry(lua_State* L)
 } // namespace
 
 void GameLibHooks::SetObjectCacheServices(const ObjectCacheServices& services) { CacheSlots() = services; }
+const GameLibHooks::ObjectCacheServices& GameLibHooks::InstalledObjectCacheServices() { return CacheSlots(); }
 
 void GameLibMembers::InstallCacheMembers()
 {

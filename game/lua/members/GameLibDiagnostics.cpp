@@ -276,6 +276,8 @@ void GameLibHooks::SetDrawCallPoolTrimmer(std::function<void(int32_t)> trimmer)
     Hooks().trimDrawCallPool = std::move(trimmer);
 }
 void GameLibHooks::SetUsedHeapSource(std::function<double()> source) { Hooks().usedHeap = std::move(source); }
+bool GameLibHooks::HasDrawCallPoolTrimmer() { return static_cast<bool>(Hooks().trimDrawCallPool); }
+bool GameLibHooks::HasUsedHeapSource() { return static_cast<bool>(Hooks().usedHeap); }
 void GameLibHooks::SetCustomEventSink(
     std::function<void(const std::string&, const std::vector<std::pair<std::string, std::string>>&)> sink)
 {

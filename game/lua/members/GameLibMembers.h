@@ -48,10 +48,13 @@ struct AssetServices
 // Unset entries keep their stand-ins.
 void SetAssetServices(const AssetServices& services);
 const AssetServices& Assets();
+// The entries SetAssetServices was given (empty ones: the stand-in answers).
+const AssetServices& InstalledAssetServices();
 
 // The scene's lightmaps: (far, near) texture pairs, near null when it is far itself.
 typedef std::vector<std::pair<tressel::Object*, tressel::Object*>> LightmapList;
 void SetLightmapSink(std::function<void(const LightmapList&)> sink);
+bool HasLightmapSink();
 // The pairs of the last SetLightmaps, kept whether or not a sink is installed.
 const LightmapList& CurrentLightmaps();
 
@@ -60,6 +63,7 @@ const LightmapList& CurrentLightmaps();
 typedef std::function<void(const std::string& name, std::function<void(bool, const std::string&)> done)>
     ScreenCapture;
 void SetScreenCapture(ScreenCapture capture);
+bool HasScreenCapture();
 
 // The patcher bridge: the current and local versions (major, minor, build; invalid is
 // (-1, 0, 0)) and the preview texts. Stand-ins answer the invalid version and "".
@@ -89,17 +93,21 @@ struct ObjectCacheServices
     std::function<bool(tressel::Object* object)> isAlive;
 };
 void SetObjectCacheServices(const ObjectCacheServices& services);
+const ObjectCacheServices& InstalledObjectCacheServices();
 
 // UI toolkit: shortens the inactive draw-call pool to n entries.
 void SetDrawCallPoolTrimmer(std::function<void(int32_t n)> trimmer);
+bool HasDrawCallPoolTrimmer();
 // Managed heap in use as the engine's profiler reports it (stand-in: the collector's).
 void SetUsedHeapSource(std::function<double()> source);
+bool HasUsedHeapSource();
 // Where custom events go. The default, the JSON-lines recorder, is the platform's analytics
 // service itself: the hook is a test seam.
 void SetCustomEventSink(
     std::function<void(const std::string& name, const std::vector<std::pair<std::string, std::string>>& fields)>
         sink);
-// How the process ends (tests replace them; they never return in the game).
+// How the process ends: unset, the process kills itself or exits with the code (a test seam
+// over those defaults; they never return in the game).
 void SetProcessEnders(std::function<void()> kill, std::function<void(int32_t code)> exit);
 } // namespace GameLibHooks
 

@@ -337,6 +337,7 @@ int SetLightmaps(lua_State* L)
 
 void GameLibHooks::SetLightmapSink(std::function<void(const LightmapList&)> sink) { Lightmaps().sink = std::move(sink); }
 const GameLibHooks::LightmapList& GameLibHooks::CurrentLightmaps() { return Lightmaps().list; }
+bool GameLibHooks::HasLightmapSink() { return static_cast<bool>(Lightmaps().sink); }
 
 namespace
 {

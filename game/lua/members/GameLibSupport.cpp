@@ -100,10 +100,30 @@ void Take(F& slot, const F& value)
     if (value)
         slot = value;
 }
+
+// What the start-up gave, apart from the stand-ins.
+AssetServices& InstalledAssetSlots()
+{
+    static AssetServices services;
+    return services;
+}
 } // namespace
 
 void SetAssetServices(const AssetServices& services)
 {
+    AssetServices& installed = InstalledAssetSlots();
+    Take(installed.loadAsyncStatic, services.loadAsyncStatic);
+    Take(installed.loadNow, services.loadNow);
+    Take(installed.loadNowAndUnload, services.loadNowAndUnload);
+    Take(installed.logLoadedBundles, services.logLoadedBundles);
+    Take(installed.setBundleTimeBudget, services.setBundleTimeBudget);
+    Take(installed.setProfiling, services.setProfiling);
+    Take(installed.getProfileLog, services.getProfileLog);
+    Take(installed.countMatchingAssets, services.countMatchingAssets);
+    Take(installed.toManaged, services.toManaged);
+    Take(installed.pauseRequests, services.pauseRequests);
+    Take(installed.resumeRequests, services.resumeRequests);
+    Take(installed.requestsInFlight, services.requestsInFlight);
     AssetServices& s = AssetSlots();
     Take(s.loadAsyncStatic, services.loadAsyncStatic);
     Take(s.loadNow, services.loadNow);
@@ -120,6 +140,7 @@ void SetAssetServices(const AssetServices& services)
 }
 
 const AssetServices& Assets() { return AssetSlots(); }
+const AssetServices& InstalledAssetServices() { return InstalledAssetSlots(); }
 } // namespace GameLibHooks
 
 // ---- shared argument reading ----

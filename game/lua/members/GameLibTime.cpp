@@ -275,6 +275,7 @@ int CaptureScreenToFile(lua_State* L)
 } // namespace
 
 void GameLibHooks::SetScreenCapture(ScreenCapture capture) { Capture() = std::move(capture); }
+bool GameLibHooks::HasScreenCapture() { return static_cast<bool>(Capture()); }
 
 void GameLibMembers::InstallTimeMembers()
 {

@@ -38,6 +38,9 @@ LuaProfiler& LuaProfiler::get_Instance()
 void LuaProfiler::SetEnabledSource(EnabledSource source) { g_EnabledSource = source; }
 void LuaProfiler::SetLuaHooks(const ProfilerLuaHooks& hooks) { g_Hooks = hooks; }
 void LuaProfiler::SetFrameSource(FrameSource source) { g_FrameSource = source; }
+const ProfilerLuaHooks& LuaProfiler::InstalledLuaHooks() { return g_Hooks; }
+LuaProfiler::EnabledSource LuaProfiler::GetEnabledSource() { return g_EnabledSource; }
+LuaProfiler::FrameSource LuaProfiler::GetFrameSource() { return g_FrameSource; }
 
 bool LuaProfiler::IsEnabled() const { return g_EnabledSource != nullptr && g_EnabledSource(); }
 

@@ -41,10 +41,14 @@ public:
     // Where the enabled flag is read (the start behaviour's profilerEnabled); unset: off.
     typedef bool (*EnabledSource)();
     static void SetEnabledSource(EnabledSource source);
+    // ProfilerHooks::Install sets them at the game's start.
     static void SetLuaHooks(const ProfilerLuaHooks& hooks);
+    static const ProfilerLuaHooks& InstalledLuaHooks();
+    static EnabledSource GetEnabledSource();
     // Frame number source of the late update's pump.
     typedef int32_t (*FrameSource)();
     static void SetFrameSource(FrameSource source);
+    static FrameSource GetFrameSource();
 
     bool IsEnabled() const;
     bool IsRunning() const { return m_Running; }

@@ -99,6 +99,8 @@ void ProfilerHooks::SetCountSources(CountSource firstTimer, CountSource secondTi
     g_Counts[3] = cachedObjects;
 }
 
+bool ProfilerHooks::HasCountSources() { return g_Counts[0] && g_Counts[1] && g_Counts[2] && g_Counts[3]; }
+
 int32_t ProfilerHooks::GetFirstTimerCount() { return Count(0); }
 int32_t ProfilerHooks::GetSecondTimerCount() { return Count(1); }
 int32_t ProfilerHooks::GetLuaObjectCount() { return Count(2); }

@@ -31,6 +31,8 @@ public:
     typedef int32_t (*CountSource)();
     static void SetCountSources(CountSource firstTimer, CountSource secondTimer, CountSource luaObjects,
                                 CountSource cachedObjects);
+    // Whether every counter has its source.
+    static bool HasCountSources();
     static int32_t GetFirstTimerCount();
     static int32_t GetSecondTimerCount();
     static int32_t GetLuaObjectCount();

@@ -35,7 +35,7 @@ struct VariantShowcase : MovraEngine::MovraBehaviour
     void ShowVariant(int32_t index, int32_t variant);
     void ResetItems();
 
-    // The variant draw (the engine's range; a test hook).
+    // The variant draw; null draws from the engine's range (a test seam over that default).
     static int32_t (*random)(int32_t min, int32_t max);
 };
 

@@ -19,6 +19,7 @@ GameTextFiles::Reader g_Reader = nullptr;
 } // namespace
 
 void GameTextFiles::SetReader(Reader reader) { g_Reader = reader; }
+bool GameTextFiles::HasReader() { return g_Reader != nullptr; }
 
 std::optional<std::string> GameTextFiles::Read(const std::string& name)
 {

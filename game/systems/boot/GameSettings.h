@@ -17,6 +17,7 @@ namespace GameTextFiles
 {
 typedef std::optional<std::string> (*Reader)(const std::string& name);
 void SetReader(Reader reader);
+bool HasReader();
 // Nothing when no reader is installed or the file is missing.
 std::optional<std::string> Read(const std::string& name);
 } // namespace GameTextFiles

@@ -127,6 +127,8 @@ std::string IdentifierHash(const std::string& installationId)
 }
 
 void SetInstallationIdReader(std::string (*reader)()) { g_InstallationId = reader; }
+bool HasInstallationIdReader() { return g_InstallationId != nullptr; }
+bool HasChannelReader() { return g_Reader != nullptr; }
 
 std::string Describe()
 {

@@ -18,6 +18,7 @@ extern bool secondFlag;
 inline constexpr const char* kChannelFile = "channel.txt";
 typedef std::string (*ChannelReader)();
 void SetChannelReader(ChannelReader reader);
+bool HasChannelReader();
 std::string CurrentChannel();
 void ResetChannel();
 
@@ -45,6 +46,7 @@ std::string IdentifierHash(const std::string& installationId);
 // Installed by the application (the analytics layer's installation identifier, which lies above
 // this layer); without it the identifier is empty. The network kind is the engine's reachability.
 void SetInstallationIdReader(std::string (*reader)());
+bool HasInstallationIdReader();
 // Tests: forget the cached address and count the reads of the record.
 void ResetHardwareAddressForTests();
 int HardwareAddressWalks();

@@ -37,6 +37,12 @@ void* g_PackShutdownRegistration =
     RegisterStartupCallbacks(&g_PackShutdownRegistration, nullptr, &PackManager::StopDownloads, 1000);
 } // namespace
 
+bool PackManager::HasInstallStarter()
+{
+    std::lock_guard<std::mutex> lock(g_StarterMutex);
+    return static_cast<bool>(g_InstallStarter);
+}
+
 void PackManager::SetInstallStarter(InstallStarter starter)
 {
     std::lock_guard<std::mutex> lock(g_StarterMutex);

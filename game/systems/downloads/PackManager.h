@@ -88,6 +88,7 @@ public:
     // registered once the bridge exists.
     typedef std::function<bool(PackManager&, const std::string& name)> InstallStarter;
     static void SetInstallStarter(InstallStarter starter);
+    static bool HasInstallStarter();
     // Returns once any state change running on another thread has ended.
     void Synchronize() const;
     std::string PackPath(const std::string& name) const;

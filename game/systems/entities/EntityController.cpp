@@ -148,6 +148,7 @@ EntityController* EntityController::GetInParent(tressel::Object* gameObject)
 }
 
 void EntityController::SetParentOf(tressel::Object* (*parentOf)(tressel::Object*)) { g_ParentOf = parentOf; }
+bool EntityController::HasParentOf() { return g_ParentOf != nullptr; }
 void EntityController::SetNameplateShow(void (*show)(tressel::Object*, const NameplateText&)) { g_NameplateShow = show; }
 
 int32_t EntityController::Count() { return static_cast<int32_t>(Controllers().size()); }

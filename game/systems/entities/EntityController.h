@@ -73,6 +73,7 @@ public:
 
     // Where the parent of a game object comes from (null: none has a parent).
     static void SetParentOf(tressel::Object* (*parentOf)(tressel::Object*));
+    static bool HasParentOf();
     // How a nameplate is shown (null: by the entity's NameplateFollower).
     static void SetNameplateShow(void (*show)(tressel::Object* gameObject, const NameplateText& text));
 

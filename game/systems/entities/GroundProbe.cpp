@@ -71,6 +71,8 @@ void SetCasters(RayCast ray, SphereCast sphere)
 }
 
 void SetLayerMaskOf(LayerMaskOf resolver) { g_LayerMaskOf = resolver; }
+bool HasCasters() { return g_Ray != nullptr && g_Sphere != nullptr; }
+bool HasLayerMaskOf() { return g_LayerMaskOf != nullptr; }
 void SetWalkableQuery(WalkableQuery query) { g_Walkable = query; }
 bool IsWalkable(float x, float z) { return Walkable(x, z); }
 

@@ -29,8 +29,11 @@ typedef bool (*SphereCast)(const Vector3f& origin, float radius, const Vector3f&
 typedef int32_t (*LayerMaskOf)(const char* name);
 void SetCasters(RayCast ray, SphereCast sphere);
 void SetLayerMaskOf(LayerMaskOf resolver);
+bool HasCasters();
+bool HasLayerMaskOf();
 int32_t GroundLayerMask();
-// Where the path checks ask whether a point's cell is walkable; null: the walk map.
+// Where the path checks ask whether a point's cell is walkable; null: the walk map (a test
+// seam over that default).
 typedef bool (*WalkableQuery)(float x, float z);
 void SetWalkableQuery(WalkableQuery query);
 bool IsWalkable(float x, float z);

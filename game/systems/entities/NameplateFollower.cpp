@@ -43,6 +43,7 @@ void SetActive(tressel::Object* plate, bool active)
 } // namespace
 
 void NameplateFollower::SetUi(const NameplateUi& ui) { g_PlateUi = ui; }
+const NameplateUi& NameplateFollower::Ui() { return g_PlateUi; }
 
 NameplateFollower* NameplateFollower::Of(tressel::Object* entity)
 {

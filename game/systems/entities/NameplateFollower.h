@@ -47,6 +47,7 @@ public:
     static float WorldScale;
     static int32_t LastFrame;
     static void SetUi(const NameplateUi& ui);
+    static const NameplateUi& Ui();
     // The follower of an entity, made on first use; null when nameplates are off.
     static NameplateFollower* Of(tressel::Object* entity);
     // Every follower's late update; followers of destroyed entities release their plates.

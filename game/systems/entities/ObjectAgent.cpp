@@ -81,6 +81,12 @@ SceneObjects::Access MakeStandInAccess()
     return a;
 }
 
+SceneObjects::Access& InstalledAccess()
+{
+    static SceneObjects::Access access{};
+    return access;
+}
+
 SceneObjects::Access& CurrentAccess()
 {
     static SceneObjects::Access access = MakeStandInAccess();
@@ -124,8 +130,11 @@ float Approach(Vector3f& position, const Vector3f& target, float step)
 }
 } // namespace
 
+const SceneObjects::Access& SceneObjects::Installed() { return InstalledAccess(); }
+
 void SceneObjects::Install(const Access& access)
 {
+    InstalledAccess() = access;
     Access& current = CurrentAccess();
     Access standIn = MakeStandInAccess();
     current.toGameObject = access.toGameObject ? access.toGameObject : standIn.toGameObject;
@@ -197,6 +206,7 @@ void ObjectAgent::RemoveAll()
 int32_t ObjectAgent::Count() { return static_cast<int32_t>(Agents().size()); }
 
 double ObjectAgent::Now() { return g_TimeSource ? g_TimeSource() : g_AgentTime; }
+bool ObjectAgent::HasTimeSource() { return g_TimeSource != nullptr; }
 
 void ObjectAgent::SetTimeSource(double (*source)()) { g_TimeSource = source; }
 

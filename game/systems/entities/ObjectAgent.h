@@ -32,6 +32,8 @@ struct Access
 };
 // Null entries keep those of the stand-in.
 void Install(const Access& access);
+// The entries Install was given (null ones: the stand-in answers).
+const Access& Installed();
 const Access& Get();
 } // namespace SceneObjects
 
@@ -80,6 +82,7 @@ public:
     // unless a source is installed (the engine's Time.time).
     static double Now();
     static void SetTimeSource(double (*source)());
+    static bool HasTimeSource();
 
     // Straight-line moves at a speed in units per second (kinds 0 to 3).
     void StartMove(MotionKind kind, const Vector3f& target, float speed, bool option, StatusCallback callback);

@@ -195,6 +195,7 @@ void TimerSet::SetOwner(const void* owner)
 }
 
 void TimerSet::SetOwnerDescriber(OwnerDescriber describer) { g_DescribeOwner = describer; }
+TimerSet::OwnerDescriber TimerSet::GetOwnerDescriber() { return g_DescribeOwner; }
 
 int32_t TimerSet::ScheduledCount() { return g_LiveTimers; }
 

@@ -44,6 +44,7 @@ public:
     void SetOwner(const void* owner);
     const void* Owner() const { return m_Owner; }
     static void SetOwnerDescriber(OwnerDescriber describer);
+    static OwnerDescriber GetOwnerDescriber();
 
     // Timers in the active lists of all sets.
     static int32_t ScheduledCount();

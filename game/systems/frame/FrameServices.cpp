@@ -10,7 +10,10 @@
 
 #include "game/net/NetSession.h"
 #include "game/systems/data/DeviceInfo.h"
+#include "game/systems/data/TimeUtil.h"
+#include "game/systems/data/UpdateState.h"
 
+#include "Runtime/Scene/TimeManager.h"
 #include "game/lua/LuaLog.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -53,7 +56,7 @@ FrameServices& FrameServices::get_Instance()
     return instance;
 }
 
-bool (*FrameServices::updateComplete)() = nullptr;
+bool (*FrameServices::updateComplete)() = &UpdateState::IsComplete;
 
 void RepeatTimer::Advance(float seconds)
 {
@@ -124,14 +127,24 @@ bool FrameServices::Startup(const PackageStartupArgs& args)
     if (!tracker.Init())
         LuaLog::Warning("The touch tracker has no input mode");
     StartHeartbeat();
+    InstallSessionServices();
+    if (createObjectCacheRoot)
+        createObjectCacheRoot();
+    return true;
+}
+
+void FrameServices::InstallSessionServices()
+{
     // The game session holds its sends back while the hold-off lasts.
     NetGameServices services;
     services.sendHoldOff = [] { return FrameServices::get_Instance().sendHoldOff; };
     services.describeDevice = [] { return FrameServices::DescribeDevice(); };
+    // The session's tick runs on engine time, which stands at 0 until the engine's clock exists
+    // (a session beside a level ticks from the first turn of the run loop); a received protocol
+    // is stamped with the game's clock. The tick count stays the system's millisecond count.
+    services.engineTime = [] { return GetTimeManagerPtr() != nullptr ? double(MovraEngine::Time::get_time()) : 0.0; };
+    services.gameClockMilliseconds = [] { return TimeUtil::NowSinceEpoch(); };
     NetSession::SetGameServices(services);
-    if (createObjectCacheRoot)
-        createObjectCacheRoot();
-    return true;
 }
 
 void FrameServices::StartHeartbeat()

@@ -82,9 +82,13 @@ public:
     // Whether installed update data may fill layer 1: a complete update, or a version file
     // in the update folder whose version is at least kMinimumDataVersion (numeric parts).
     static bool UpdateDataReady(const std::string& updateFolder);
+    // What the game session reads of the frame services and the clocks (NetSession's game
+    // services); the start-up installs them before the first frame, Startup again.
+    static void InstallSessionServices();
     static constexpr const char* kVersionFileName = "update_version.txt";
     static constexpr const char* kMinimumDataVersion = "1.0";
-    // Whether an update has been applied completely (null: none known).
+    // Whether an update has been applied completely: the update flow's count
+    // (UpdateState::IsComplete); a test seam over that default.
     static bool (*updateComplete)();
     // -1, 0 or 1 as a compares against b by dot-separated numbers ("10.0" after "9.0").
     static int CompareVersions(const std::string& a, const std::string& b);
@@ -97,7 +101,8 @@ public:
     // Lowers the send hold-off by the engine time since the last tick and advances the heartbeat.
     void TickHeartbeat();
     int32_t HeartbeatCount() const { return m_Heartbeats; }
-    // Engine time of the heartbeat (null: the movement clock).
+    // Engine time of the heartbeat (null: the movement clock, which is the engine's time in the
+    // player; a test seam).
     double (*engineTime)() = nullptr;
 
     // Makes the object cache's root at the end of the start-up (the player installs the asset
@@ -138,7 +143,7 @@ public:
     // For the trail emitters: the toucher and a copy of the table (touching may unregister).
     MeshEffectToucher Toucher() const { return m_Toucher; }
     std::vector<void*, gc_allocator<void*>> MeshEffects() const { return m_MeshEffects; }
-    // The random factor between two settings (the engine's uniform range; a test hook).
+    // The random factor between two settings (null: the engine's uniform range; a test seam).
     float (*trailRandom)(float min, float max) = nullptr;
 
     // The trail follows one transform (null stops it); Tick runs it.

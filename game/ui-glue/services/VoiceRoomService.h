@@ -121,7 +121,8 @@ void SetLoggingEnabled(bool on);
 // ---- Settings and hosting ----
 // The default address and the six regional ones, in region key order.
 void SetServerAddresses(const std::string& defaultAddress, const std::string (&regional)[6]);
-// Game time in seconds (default: the game host's clock) and the log (default: the app log).
+// Game time in seconds (default: the game host's clock) and the log (default: the app log);
+// test seams over those defaults.
 void SetClock(std::function<double()> clock);
 void SetLogSink(std::function<void(const std::string&)> sink);
 const char* StateName(VoiceRoomState state);

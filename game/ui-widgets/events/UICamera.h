@@ -98,8 +98,8 @@ struct UICamera : MovraEngine::MovraBehaviour
         MovraEngine::GameObject* target;
     };
 
-    // The physics queries the hit test runs; the defaults call the engine's physics. Each
-    // answers hits with their game objects; order as the engine returns them.
+    // The physics queries the hit test runs; the defaults call the engine's physics (tests put
+    // their own in). Each answers hits with their game objects; order as the engine returns them.
     struct PhysicsQueries
     {
         bool (*raycast)(MovraEngine::Ray ray, float length, int32_t mask, RaycastHit& hit,

@@ -540,5 +540,11 @@ bool UIFont::UsesAtlasSprite(tressel::String* name)
     return false;
 }
 
-void detail::LinkUIFont() {}
+// The widget classes' registration links the font in and hands the text layout and the
+// symbol lookup their access to bitmap fonts before any font exists.
+void detail::LinkUIFont()
+{
+    if (XUIText::fontAccess.glyphTable == nullptr)
+        InstallFontAccess();
+}
 } // namespace XUI

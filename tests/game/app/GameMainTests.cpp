@@ -8,6 +8,9 @@
 #include "game/app/services/BiLogNative.h"
 #include "game/app/services/LogServices.h"
 #include "game/lua/LuaMarshal.h"
+#include "game/lua/LuaVm.h"
+#include "game/lua/native/LuaHostBridge.h"
+#include "game/lua/native/ProfilerHooks.h"
 #include "game/net/NetSession.h"
 #include "game/systems/frame/FrameServices.h"
 #include "tests/game/app/AppTestSupport.h"
@@ -187,6 +190,31 @@ TEST_F(GameMainTest, TheGlobalFlagIsSetBeforeTheStartChunkRuns)
     EXPECT_LT(flag, Find("Packages opened into the package layers"));
     EXPECT_LT(flag, Find("Running the start chunk"));
     EXPECT_EQ(Count("global flag set"), 1);
+}
+
+// The start hands the profiler the hooks the scripts bind: its frame pump reaches their
+// onUpdate in the game's Lua state.
+TEST_F(GameMainTest, TheStartLetsTheProfilerCallTheScriptsHooks)
+{
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    Boot();
+    RunUntilStarted();
+    ASSERT_TRUE(m_Main->started);
+    const ProfilerLuaHooks& hooks = LuaProfiler::InstalledLuaHooks();
+    ASSERT_TRUE(hooks.callUpdate && hooks.callLateUpdate && hooks.notifyRunning);
+    lua_State* L = LuaVmHolder::Get()->GetState();
+    ASSERT_EQ(luaL_dostring(L, "return { onUpdate = function() profiled = (profiled or 0) + 1 end }"), 0);
+    ProfilerHooks::get_Instance().Bind(L);
+    lua_pop(L, 1);
+    hooks.callUpdate();
+    hooks.callUpdate();
+    lua_getglobal(L, "profiled");
+    EXPECT_EQ(::lua_tointeger(L, -1), 2);
+    lua_pop(L, 1);
+    ASSERT_EQ(luaL_dostring(L, "return {}"), 0);
+    ProfilerHooks::get_Instance().Bind(L);
+    lua_pop(L, 1);
 }
 
 TEST_F(GameMainTest, FileLogAndMarkerSitUnderTheDataRoot)

@@ -3,6 +3,7 @@
 // commands, the view camera's rig and its target for the orbit camera (and the camera's
 // static properties as Lua's OrbitCamera class), and the main camera's picking and the UI's
 // touches for the gestures.
+#include "game/app/GameMain.h"
 #include "game/lua/LuaBinder.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "game/systems/entities/EntityController.h"
@@ -11,11 +12,13 @@
 #include "game/systems/entities/ObjectAgent.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/frame/OrbitCamera.h"
+#include "game/systems/input/InputUtil.h"
 #include "game/systems/input/TouchTracker.h"
 #include "game/ui-glue/widgets/UITouchJoystick.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/GCHandle.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
@@ -244,6 +247,11 @@ void BindOrbitCamera()
 void InstallWorlds()
 {
     GroundProbe::SetCasters(&RayDown, &SphereDown);
+    // The ground layer by its name in the scenes' layer table.
+    GroundProbe::SetLayerMaskOf([](const char* name) {
+        const int32_t layer = MovraEngine::LayerMask::NameToLayer(tressel::NewString(name));
+        return layer < 0 ? 0 : int32_t(1u << (layer & 31));
+    });
     MoveWorld move;
     move.time = [] { return double(MovraEngine::Time::get_time()); };
     move.frameCount = [] { return MovraEngine::Time::get_frameCount(); };
@@ -325,6 +333,12 @@ void InstallWorlds()
         result.gameObject = go;
         result.layer = go ? go->get_layer() : 0;
         return true;
+    };
+    // Every poll of the touches tells the start behaviour whether a press is held: letting go
+    // ends the asset loader's busy spell of a special load.
+    gestures.inputActivity = [] {
+        if (GameMain* main = GameMain::get_Instance())
+            main->WatchTouch(InputUtil::GetMouseButton(0) || InputUtil::get_touchCount() > 0);
     };
     SetGestureWorld(gestures);
 }

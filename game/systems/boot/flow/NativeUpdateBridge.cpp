@@ -96,6 +96,7 @@ void NativeUpdateBridge::RequestCheck() { Request("native update: check requeste
 void NativeUpdateBridge::RequestUpdate() { Request("native update: update requested"); }
 void NativeUpdateBridge::RequestConfirmedUpdate() { Request("native update: confirmed update requested"); }
 void NativeUpdateBridge::SetRequestSink(RequestSink sink) { g_Sink = sink; }
+NativeUpdateBridge::RequestSink NativeUpdateBridge::GetRequestSink() { return g_Sink; }
 
 void NativeUpdateBridge::ResetForTests()
 {

@@ -61,6 +61,7 @@ public:
     // The requests as the service receives them (the stand-in on this platform records them).
     typedef void (*RequestSink)(const std::string& request);
     static void SetRequestSink(RequestSink sink);
+    static RequestSink GetRequestSink();
     static void ResetForTests();
 
     struct CheckResult

@@ -9,35 +9,17 @@
 #include <sstream>
 #include <string>
 
-#include "game/app/behaviour/GameMainBehaviour.h"
-#include "game/app/sound/SoundManager.h"
-#include "game/app/voice/behaviour/VoiceMessageBehaviour.h"
-#include "data/demo/scripts/DemoScripts.h"
 #include "game/lua/LuaWrapRegistry.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
 #include "tests/game/lua/LuaTestSupport.h"
 #include "tests/game/lua/bindings/BoundMembers.h"
+#include "tests/game/lua/bindings/PlayerRegistration.h"
 
 using namespace Game;
 
 namespace
 {
-void RegisterAsThePlayerDoes()
-{
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    // The player's start-up order: the demo's scripts (which set the UI kit's classes up), then
-    // the game's start behaviour, the voice messages and the sound manager.
-    RegisterDemoScripts();
-    RegisterGameMainBehaviour();
-    RegisterVoiceMessageBehaviour();
-    Game::RegisterSoundManager();
-    LuaWrapRegistry::AddBuiltInBindings();
-}
-
 bool IsCoreLibraryClass(const tressel::Class* klass) { return tressel::ClassImage(klass) == tressel::CoreLibraryImage(); }
 
 const LuaClassBinding* BindingNamed(const std::string& luaName)
@@ -87,7 +69,7 @@ class BoundMembersTest : public LuaTest::Fixture
 protected:
     void SetUp() override
     {
-        RegisterAsThePlayerDoes();
+        LuaTest::RegisterAsThePlayerDoes();
         Fixture::SetUp();
         Vm().RegisterWrapClasses();
         ClearLogs();

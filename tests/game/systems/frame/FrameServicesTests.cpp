@@ -6,6 +6,8 @@
 
 #include "base/Logging.h"
 #include "game/net/NetSession.h"
+#include "game/systems/data/TimeUtil.h"
+#include "game/systems/data/UpdateState.h"
 #include "game/systems/frame/FrameServices.h"
 #include "platform/tressel/Runtime.h"
 #include "tests/TestTempDir.h"
@@ -30,7 +32,8 @@ protected:
     void TearDown() override
     {
         FrameServices::get_Instance().engineTime = nullptr;
-        FrameServices::updateComplete = nullptr;
+        FrameServices::updateComplete = &UpdateState::IsComplete;
+        UpdateState::ResetForTests();
         FrameServices::get_Instance().ResetForTests();
     }
     void WriteVersion(const std::string& text)
@@ -69,6 +72,40 @@ TEST_F(FrameServicesTest, UpdateDataIsReadyOnlyWithACompleteUpdateOrARecentEnoug
     g_Complete = true;
     FrameServices::updateComplete = [] { return g_Complete; };
     EXPECT_TRUE(FrameServices::UpdateDataReady(dir.Path().string())) << "a complete update wins";
+}
+
+TEST_F(FrameServicesTest, TheUpdateFlowsCountsOpenTheUpdateDataWithoutAVersionFile)
+{
+    TestTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    ASSERT_EQ(FrameServices::updateComplete, &UpdateState::IsComplete);
+    const struct
+    {
+        int32_t required, current;
+        bool ready;
+    } cases[] = {{-1, 5, false}, {3, 2, false}, {3, 3, true}, {3, 4, true}, {0, 0, true}};
+    for (const auto& c : cases)
+    {
+        UpdateState::SetRequiredCount(c.required);
+        UpdateState::SetCurrentCount(c.current);
+        EXPECT_EQ(FrameServices::UpdateDataReady(dir.Path().string()), c.ready)
+            << "required " << c.required << ", current " << c.current;
+    }
+}
+
+TEST_F(FrameServicesTest, TheGameSessionStampsWithTheGameClockAndTicksOnEngineTime)
+{
+    TimeUtil::SetClockForTests([] { return 1234567.5; });
+    FrameServices::get_Instance().sendHoldOff = 2.5f;
+    FrameServices::InstallSessionServices();
+    const NetGameServices services = NetSession::GetGameServices();
+    ASSERT_TRUE(services.gameClockMilliseconds && services.engineTime && services.sendHoldOff);
+    EXPECT_DOUBLE_EQ(services.gameClockMilliseconds(), 1234567.5);
+    EXPECT_FLOAT_EQ(services.sendHoldOff(), 2.5f);
+    EXPECT_FALSE(services.tickCount) << "the tick count stays the system's";
+    EXPECT_EQ(services.engineTime(), 0.0) << "no engine clock yet: the session's engine time stands at 0";
+    TimeUtil::SetClockForTests(nullptr);
+    NetSession::SetGameServices({});
 }
 
 TEST_F(FrameServicesTest, TheHeartbeatWearsTheHoldOffDownAndTicksEveryTwoSeconds)

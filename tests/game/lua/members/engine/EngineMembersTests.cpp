@@ -12,6 +12,8 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "game/app/GameMain.h"
+#include "game/app/services/AppServices.h"
+#include "game/systems/input/TouchTracker.h"
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "game/lua/ByteArrayHandle.h"
@@ -635,6 +637,23 @@ TEST(RibbonMeshBuilderTest, BandsFollowThePathAndClose)
 // SetLightmaps reaches the scene's lightmap settings: each pair a record of the far texture
 // as the lightmap and the near one as the indirect lightmap, none when near is far itself;
 // nil clears them.
+// Each poll of the touches tells the start behaviour whether a press is held; with none held
+// after one was, the asset loader's special-load spell ends.
+TEST_F(EngineMembersTest, TouchPollsTellTheStartBehaviourWhenThePressEnds)
+{
+    const Game::GestureWorld& world = Game::GetGestureWorld();
+    ASSERT_TRUE(world.inputActivity);
+    Game::GameMain main;
+    Game::GameMain* saved = Game::GameMain::instance;
+    Game::GameMain::instance = &main;
+    main.touchActive = true;
+    Game::AssetLoader::specialLoadBusy = true;
+    world.inputActivity();
+    EXPECT_FALSE(main.touchActive);
+    EXPECT_FALSE(Game::AssetLoader::specialLoadBusy);
+    Game::GameMain::instance = saved;
+}
+
 TEST_F(EngineMembersTest, SetLightmapsSetsTheScenesLightmaps)
 {
     if (GetLightmapSettings() == nullptr)
