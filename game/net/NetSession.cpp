@@ -410,6 +410,10 @@ void NetSession::Handle(Protocol* argument, ProtocolSession* session, int32_t co
     }
     if (argument == nullptr)
         return;
+    // The decoder hands over everything of the read it was in; once the session is closing
+    // (a refused protocol, a disconnect) the rest goes nowhere.
+    if (session != nullptr && session->IsClosing())
+        return;
     const int32_t type = argument->type;
     if (type == 1 || type == 2)
     {
