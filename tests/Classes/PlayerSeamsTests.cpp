@@ -1,7 +1,7 @@
 // movra-player --list-seams on the demo data: after start-up and one frame every hook, service
 // table and callback slot the code calls through is set by the player, keeps a real default or
 // is answered by a registered stand-in; and every such slot the product's headers declare is in
-// the player's table (or in the list of slots that belong to one object, with its reason).
+// the player's table (or in the list of declarations that are no seam, each with its reason).
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -109,8 +109,9 @@ std::vector<SeamDeclaration> ScanProductHeaders()
     return found;
 }
 
-// The declarations that match the scan but set one object's own callback (or are no slot at
-// all): "KEY: reason" lines of the seam folder's text files.
+// The declarations that match the scan but are no seam the player must set (one object's own
+// callback, a diagnostic or test slot, no function at all): "KEY: reason" lines of the seam
+// folder's text files.
 std::map<std::string, std::string> ReadNotSeams(std::vector<std::string>& faults)
 {
     std::map<std::string, std::string> notSeams;
@@ -194,11 +195,12 @@ TEST(PlayerSeams, EverySlotTheHeadersDeclareIsInThePlayersTable)
         }
         if (!SeamListed(declared.key, seams))
             faults.push_back(declared.key + " (" + declared.where + ") is in neither the player's seam table nor "
-                             "Classes/seams' list of one object's slots");
+                             "Classes/seams' list of declarations that are no seam");
     }
     for (const auto& [key, reason] : notSeams)
         if (matched.count(key) == 0)
-            faults.push_back(key + " is in Classes/seams' list of one object's slots but no header declares it");
+            faults.push_back(key + " is in Classes/seams' list of declarations that are no seam, but no header "
+                                   "declares it");
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
