@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Runtime/Core/CollisionPlaneCache.h"
+#include "Runtime/Particles/CollisionPlaneCache.h"
 #include "Runtime/Maths/Vector3.h"
 
 // The points p with normal·p + distance = 0.

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "Runtime/Core/CollisionPlaneCache.h"
+#include "Runtime/Particles/CollisionPlaneCache.h"
 
 namespace
 {
@@ -131,4 +131,11 @@ TEST(CollisionPlaneCacheTest, NonFiniteCellsShareTheLowestCell)
     EXPECT_TRUE(cache.Find(Vector3f(1, 2, 3), Vector3f(1, 0, 0), 0.0f, record, first, second));
     EXPECT_EQ(3, first);
     EXPECT_FALSE(cache.Find(Vector3f(1, 2, 3), Vector3f(1, 0, 0), 1.0f, record, first, second));
+}
+
+TEST(CollisionPlaneCacheTest, TheBucketsAreChargedToTheStandardContainersLabel)
+{
+    CollisionPlaneCache cache;
+    EXPECT_TRUE(cache.Store(Vector3f(1, 2, 3), Vector3f(0, 1, 0), Record(1), 4, 5, 0.5f));
+    EXPECT_EQ(cache.StorageLabel(), 55);
 }

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/DenseHashMap.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Memory/STLAllocator.h"
 
 // The published 64-bit MurmurHash2 (little-endian words).
 uint64_t MurmurHash64A(const void* data, size_t length, uint64_t seed);
@@ -43,6 +44,8 @@ public:
     static uint64_t EmptyKey();
 
     size_t size() const { return m_Map.size(); }
+    // The memory label the buckets are allocated under.
+    MemoryLabel StorageLabel() const { return m_Map.get_allocator().GetLabel(); }
     size_t bucket_count() const { return m_Map.bucket_count(); }
 
 private:
@@ -51,6 +54,9 @@ private:
     {
         size_t operator()(uint64_t key) const { return static_cast<size_t>(key >> 32); }
     };
-    typedef DenseHashMap<uint64_t, Entry, UpperHalfHash> Map;
+    // The buckets are charged to the memory label of the standard containers ("STL").
+    typedef DenseHashMap<uint64_t, Entry, UpperHalfHash, std::equal_to<uint64_t>,
+                         STLAllocator<std::pair<const uint64_t, Entry>>>
+        Map;
     Map m_Map;
 };

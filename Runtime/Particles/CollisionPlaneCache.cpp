@@ -1,4 +1,4 @@
-#include "Runtime/Core/CollisionPlaneCache.h"
+#include "Runtime/Particles/CollisionPlaneCache.h"
 
 #include <cmath>
 #include <cstring>
