@@ -475,6 +475,9 @@ GameMain::Yield GameMain::StepStartup()
     case 101: // phase 1: the Lua start chunk
     {
         BiLogNative::UploadLogByLogCode(kCodePhase1);
+        // The UI's event hooks are in place before any script runs.
+        if (onUIStartup != nullptr)
+            onUIStartup(L);
         ShakeDetector::Create();
         LuaMarshal::SetScriptRoot(secondaryRoot);
         UpdateProgress();
@@ -483,8 +486,6 @@ GameMain::Yield GameMain::StepStartup()
         AppLog::Info("Running the start chunk: " + vm->StartChunk);
         if (!vm->RunStartChunk())
             return Yield::Done;
-        if (onUIStartup != nullptr)
-            onUIStartup(L);
         UpdateProgress();
         m_RoutineState = 102;
         return Yield::NextFrame;

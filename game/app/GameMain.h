@@ -64,8 +64,8 @@ public:
     // Receives the game-wide flag of the UI glue's flag switches during the start-up
     // (installed by the glue; unset, the flag stays off).
     inline static void (*onGlobalFlag)(bool value) = nullptr;
-    // The UI glue's start-up step, run in phase 1 once the start chunk ran: the event router
-    // on the event camera's hook, the list functions as Lua globals and the UI camera rig
+    // The UI glue's start-up step, run in phase 1 before the start chunk: the event router on
+    // the event camera's hook, the list functions as Lua globals and the UI camera rig
     // (installed by the glue; unset, the game starts without them).
     inline static void (*onUIStartup)(lua_State* L) = nullptr;
     static std::string GetDataRoot();

@@ -192,6 +192,23 @@ TEST_F(GameMainTest, TheGlobalFlagIsSetBeforeTheStartChunkRuns)
     EXPECT_EQ(Count("global flag set"), 1);
 }
 
+// Phase 1 puts the UI's event hooks in place before the start chunk runs any script.
+TEST_F(GameMainTest, TheUIStartUpRunsBeforeTheStartChunk)
+{
+    void (*saved)(lua_State*) = GameMain::onUIStartup;
+    GameMain::onUIStartup = [](lua_State* L) { AppLog::Info(L != nullptr ? "ui start-up" : "ui start-up without Lua"); };
+    PackScripts(AppTest::DemoScripts());
+    WriteLaunchConfig(R"({"skip_patch": true})");
+    Boot();
+    RunUntilStarted();
+    GameMain::onUIStartup = saved;
+    ASSERT_TRUE(m_Main->started);
+    const int ui = Find("ui start-up");
+    ASSERT_GE(ui, 0);
+    EXPECT_LT(ui, Find("Running the start chunk"));
+    EXPECT_EQ(Count("ui start-up"), 1);
+}
+
 // The start hands the profiler the hooks the scripts bind: its frame pump reaches their
 // onUpdate in the game's Lua state.
 TEST_F(GameMainTest, TheStartLetsTheProfilerCallTheScriptsHooks)
