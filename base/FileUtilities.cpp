@@ -193,6 +193,8 @@ size_t File::ReadNext(void* destination, size_t length)
         clearerr(m_Handle);
         return 0;
     }
+    // An unknown position (-1) stays unknown: counted on, it would look valid and let the next
+    // positioned call skip its seek.
     if (m_Position >= 0)
         m_Position += (int64_t)count;
     return count;
@@ -238,6 +240,7 @@ bool File::Write(const void* source, size_t length)
     PrepareFor(kWriteOperation);
     if (fwrite(source, 1, length, m_Handle) != length)
         return false;
+    // As in ReadNext: an unknown position stays unknown.
     if (m_Position >= 0)
         m_Position += (int64_t)length;
     return true;
