@@ -335,6 +335,8 @@ MovraInterstitialAd::~MovraInterstitialAd()
 
 void MovraInterstitialAd::show()
 {
+    // An unloaded ad presents nothing: its state stays, so no later disappearance of a view
+    // pauses the game.
     if (m_View == nullptr)
         return;
     g_InterstitialState = 1;
