@@ -34,3 +34,13 @@ std::string FormatPlayerSeams();
 // An entry for a field of a hook or service table reached through its accessor.
 #define MOVRA_SEAM_FIELD(table, field, installer) \
     PlayerSeam { #table "." #field, installer, [] { return static_cast<bool>(table.field); } }
+// An entry named "NAME.field" for a field of a table handed over whole to a setter (NAME) and
+// read back through `table`.
+#define MOVRA_SEAM_SETTER_FIELD(name, table, field, installer) \
+    PlayerSeam { name "." #field, installer, [] { return static_cast<bool>(table.field); } }
+// A slot read through its own getter or test (true while it holds a function or table).
+#define MOVRA_SEAM(name, installer, probe) \
+    PlayerSeam { name, installer, [] { return static_cast<bool>(probe); } }
+// A test seam that answers with its real default while it is empty.
+#define MOVRA_SEAM_DEFAULT(name, installer) \
+    PlayerSeam { name, installer, [] { return true; } }

@@ -32,10 +32,6 @@ const char kShellServices[] = "Classes/Movra/GlesHelper.cpp: InstallGLESDeviceSh
 const char kMetalRecording[] = "metal-recording";
 } // namespace
 
-// A field of a hooks struct that its setter copies in whole: named "Setter.field".
-#define RENDERING_SEAM_HOOK(setter, getter, field, installer) \
-    PlayerSeam { #setter "." #field, installer, [] { return getter().field != nullptr; } }
-
 void AddRenderingSeams(std::vector<PlayerSeam>& seams)
 {
     seams.insert(seams.end(), {
@@ -74,16 +70,16 @@ void AddRenderingSeams(std::vector<PlayerSeam>& seams)
         {"SetDefaultTextureIDProvider",
          "Runtime/Textures/Objects/Texture.cpp: gTexEnvDefaultsInstalled (set as the library loads)",
          [] { return Prismel::GetDefaultTextureIDProvider() != nullptr; }},
-        RENDERING_SEAM_HOOK(SetErrorShaderHooks, Prismel::GetErrorShaderHooks, getErrorShader,
-                            "Runtime/Shaders/Shader.cpp: RegisterShaderRecord"),
-        RENDERING_SEAM_HOOK(SetErrorShaderHooks, Prismel::GetErrorShaderHooks, queueErrorFallback,
-                            "Runtime/Shaders/Shader.cpp: RegisterShaderRecord"),
-        RENDERING_SEAM_HOOK(SetGrabPassHooks, Prismel::GetGrabPassHooks, getCurrentCamera, kCameraRendering),
-        RENDERING_SEAM_HOOK(SetGrabPassHooks, Prismel::GetGrabPassHooks, getTemporaryTexture, kCameraRendering),
-        RENDERING_SEAM_HOOK(SetGrabPassHooks, Prismel::GetGrabPassHooks, grabPixels, kCameraRendering),
-        RENDERING_SEAM_HOOK(SetGrabPassHooks, Prismel::GetGrabPassHooks, releaseTemporaryTexture,
-                            kCameraRendering),
-        RENDERING_SEAM_HOOK(SetGrabPassHooks, Prismel::GetGrabPassHooks, setGlobalTexture, kCameraRendering),
+        MOVRA_SEAM_SETTER_FIELD("SetErrorShaderHooks", Prismel::GetErrorShaderHooks(), getErrorShader,
+                                "Runtime/Shaders/Shader.cpp: RegisterShaderRecord"),
+        MOVRA_SEAM_SETTER_FIELD("SetErrorShaderHooks", Prismel::GetErrorShaderHooks(), queueErrorFallback,
+                                "Runtime/Shaders/Shader.cpp: RegisterShaderRecord"),
+        MOVRA_SEAM_SETTER_FIELD("SetGrabPassHooks", Prismel::GetGrabPassHooks(), getCurrentCamera, kCameraRendering),
+        MOVRA_SEAM_SETTER_FIELD("SetGrabPassHooks", Prismel::GetGrabPassHooks(), getTemporaryTexture, kCameraRendering),
+        MOVRA_SEAM_SETTER_FIELD("SetGrabPassHooks", Prismel::GetGrabPassHooks(), grabPixels, kCameraRendering),
+        MOVRA_SEAM_SETTER_FIELD("SetGrabPassHooks", Prismel::GetGrabPassHooks(), releaseTemporaryTexture,
+                                kCameraRendering),
+        MOVRA_SEAM_SETTER_FIELD("SetGrabPassHooks", Prismel::GetGrabPassHooks(), setGlobalTexture, kCameraRendering),
         {"RegisterRealGfxDeviceFactory(OpenGLES20)", "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.cpp: RegisterGfxDeviceGLES20",
          [] { return HasRealGfxDeviceFactory(kGfxRendererOpenGLES20); }},
         {"RegisterRealGfxDeviceFactory(OpenGLES30)", "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.cpp: RegisterGfxDeviceGLES30",

@@ -24,10 +24,6 @@
 #include "platform/uikit/WebEngine.h"
 #include "scripting-api/UI/Core/Graphic.h"
 
-// An entry for one field of a table handed to a setter and read back through its getter.
-#define MOVRA_SEAM_SETTER_FIELD(name, table, field, installer) \
-    PlayerSeam { name "." #field, installer, [] { return static_cast<bool>(table.field); } }
-
 namespace
 {
 const GLESSurfaceDeviceFunctions& SurfaceFunctions(int api)
