@@ -107,36 +107,29 @@ AssetServices& InstalledAssetSlots()
     static AssetServices services;
     return services;
 }
+
+// Every slot `services` sets replaces the one in `into`.
+void TakeAssetServices(AssetServices& into, const AssetServices& services)
+{
+    Take(into.loadAsyncStatic, services.loadAsyncStatic);
+    Take(into.loadNow, services.loadNow);
+    Take(into.loadNowAndUnload, services.loadNowAndUnload);
+    Take(into.logLoadedBundles, services.logLoadedBundles);
+    Take(into.setBundleTimeBudget, services.setBundleTimeBudget);
+    Take(into.setProfiling, services.setProfiling);
+    Take(into.getProfileLog, services.getProfileLog);
+    Take(into.countMatchingAssets, services.countMatchingAssets);
+    Take(into.toManaged, services.toManaged);
+    Take(into.pauseRequests, services.pauseRequests);
+    Take(into.resumeRequests, services.resumeRequests);
+    Take(into.requestsInFlight, services.requestsInFlight);
+}
 } // namespace
 
 void SetAssetServices(const AssetServices& services)
 {
-    AssetServices& installed = InstalledAssetSlots();
-    Take(installed.loadAsyncStatic, services.loadAsyncStatic);
-    Take(installed.loadNow, services.loadNow);
-    Take(installed.loadNowAndUnload, services.loadNowAndUnload);
-    Take(installed.logLoadedBundles, services.logLoadedBundles);
-    Take(installed.setBundleTimeBudget, services.setBundleTimeBudget);
-    Take(installed.setProfiling, services.setProfiling);
-    Take(installed.getProfileLog, services.getProfileLog);
-    Take(installed.countMatchingAssets, services.countMatchingAssets);
-    Take(installed.toManaged, services.toManaged);
-    Take(installed.pauseRequests, services.pauseRequests);
-    Take(installed.resumeRequests, services.resumeRequests);
-    Take(installed.requestsInFlight, services.requestsInFlight);
-    AssetServices& s = AssetSlots();
-    Take(s.loadAsyncStatic, services.loadAsyncStatic);
-    Take(s.loadNow, services.loadNow);
-    Take(s.loadNowAndUnload, services.loadNowAndUnload);
-    Take(s.logLoadedBundles, services.logLoadedBundles);
-    Take(s.setBundleTimeBudget, services.setBundleTimeBudget);
-    Take(s.setProfiling, services.setProfiling);
-    Take(s.getProfileLog, services.getProfileLog);
-    Take(s.countMatchingAssets, services.countMatchingAssets);
-    Take(s.toManaged, services.toManaged);
-    Take(s.pauseRequests, services.pauseRequests);
-    Take(s.resumeRequests, services.resumeRequests);
-    Take(s.requestsInFlight, services.requestsInFlight);
+    TakeAssetServices(InstalledAssetSlots(), services);
+    TakeAssetServices(AssetSlots(), services);
 }
 
 const AssetServices& Assets() { return AssetSlots(); }
