@@ -69,6 +69,18 @@ TEST(LsanCrashes, OnlyATestWhoseOneFailureIsTheTracersCrashRunsAgain)
         {"the crash and a failed script",
          Block(6, "demo_tour_world", "***Failed", "CMake Error at cmake/RunDemoTour.cmake:78 (message):\n" + kTracerCrash),
          "demo_tour_world\n"},
+        {"the crash that aborted a script's program",
+         Block(6, "movra_gfxcheck_gles2", "***Failed",
+               "CMake Error at tools/gfxcheck/RunGfxCheck.cmake:19 (message):\n"
+               "  movra-gfxcheck failed (Subprocess aborted):\n\n  wrote shapes-gles2.png\n\n" +
+                   kTracerCrash),
+         ""},
+        {"the crash beside a script's program that ended with its own status",
+         Block(6, "movra_gfxcheck_gles2", "***Failed",
+               "CMake Error at tools/gfxcheck/RunGfxCheck.cmake:19 (message):\n"
+               "  movra-gfxcheck failed (1):\n\n  the shapes differ; Subprocess aborted is not this\n" +
+                   kTracerCrash),
+         "movra_gfxcheck_gles2\n"},
         {"the crash after a timeout", Block(7, "movra_audio_tests_1", "***Timeout", kTracerCrash),
          "movra_audio_tests_1\n"},
         {"a failure without the crash", Block(8, "movra_core_tests_2", "***Failed", kExpectationFailed),
