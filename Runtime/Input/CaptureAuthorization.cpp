@@ -100,11 +100,14 @@ void CaptureAuthorizationAnswered()
 
 void CaptureAuthorizationFinished()
 {
-    CaptureAuthOperation* operation = g_Pending.exchange(nullptr);
+    CaptureAuthOperation* operation = g_Pending.load();
     if (operation == nullptr)
         return;
     operation->finished = true;
+    // The slot empties only after the continuation ran: a request made from the continuation
+    // still finds this one pending.
     operation->FireCompletion();
+    g_Pending.store(nullptr);
     operation->Release();
 }
 

@@ -56,7 +56,8 @@ void ViewPointToScreen(const UIView* view, const CGPoint& point, float& x, float
     float width = 0.0f, height = 0.0f;
     ScreenSize(width, height);
     const CGRect bounds = view != nullptr ? view->bounds() : CGRect();
-    // A view without size has no mapping; its touches land at the origin.
+    // A view without size has no mapping: its points count as screen units rather than divide
+    // by zero.
     const double w = bounds.size.width > 0.0 ? bounds.size.width : 1.0;
     const double h = bounds.size.height > 0.0 ? bounds.size.height : 1.0;
     x = width * static_cast<float>(point.x / w);

@@ -107,3 +107,28 @@ TEST_F(CaptureAuthorizationTest, UndecidedRequestWaitsForEveryAnswer)
     first->Release();
     second->Release();
 }
+
+TEST_F(CaptureAuthorizationTest, TheSlotEmptiesOnlyAfterTheContinuationRan)
+{
+    g_CameraStatus = 0;
+    AsyncOperation* operation = ApplicationImpl::RequestUserAuthorization(kCaptureCamera);
+    ASSERT_NE(operation, nullptr);
+    static AsyncOperation* askedAgain;
+    askedAgain = operation;
+    // The clean-up runs whether or not the owner still exists: it stands for the continuation.
+    operation->SetCompletionCallback(
+        [](Object*, void*) {}, [](void*) { askedAgain = ApplicationImpl::RequestUserAuthorization(kCaptureCamera); },
+        nullptr, 0);
+    AnswerAll();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(askedAgain, nullptr);
+    EXPECT_NE(Captured().find("A RequestUserAuthorization is already pending."), std::string::npos) << Captured();
+
+    // Once the dispatch is over a new request is taken.
+    AsyncOperation* later = ApplicationImpl::RequestUserAuthorization(kCaptureCamera);
+    ASSERT_NE(later, nullptr);
+    EXPECT_FALSE(later->IsDone());
+    AnswerAll();
+    later->Release();
+    operation->Release();
+}
