@@ -4,6 +4,8 @@
 #include "Runtime/Core/CommandLine.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GLES/ContextGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Objects/BuildSettings.h"
 #include "Runtime/Platform/DeviceModel.h"
@@ -28,9 +30,14 @@ HardwareStatsFields GatherFields()
     fields.gfxName = caps.rendererText;
     fields.gfxVendor = caps.vendorText;
     fields.gfxVersion = caps.versionText;
-    // The capability record has no driver text or video memory size here.
-    fields.gfxDriver = std::string();
-    fields.vramMB = 0;
+    // The driver text and the video memory size belong to the OpenGL ES part of the record;
+    // the Metal device detects neither.
+    if (caps.rendererKind == kGfxRendererOpenGLES20 || caps.rendererKind == kGfxRendererOpenGLES30)
+    {
+        const GLESCapabilities& gl = GetGLESCaps();
+        fields.gfxDriver = gl.driverVersionText;
+        fields.vramMB = static_cast<int>(gl.videoMemoryMegabytes);
+    }
     fields.nativeDepthTextures = caps.hasNativeDepthTexture;
     fields.nativeShadowMaps = caps.hasNativeShadowMap;
     fields.cpuCount = GetProcessorCount();

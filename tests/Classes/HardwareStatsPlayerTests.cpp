@@ -134,4 +134,9 @@ TEST(HardwareStatsPlayer, OncePerInstallOnlyToTheConfiguredAddress)
     EXPECT_NE(text.find("\"movra\": \"2.6.3r1\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"screen\": \"1136 x 640\""), std::string::npos) << text;
     EXPECT_NE(text.find("\"gfxvendor\": \"Mesa"), std::string::npos) << text;
+    // The OpenGL ES record's driver text ("Mesa" and its version) goes out on its own and is
+    // cut from the version text; the video memory size is derived from the physical memory.
+    EXPECT_NE(text.find("\"gfxdriver\": \"Mesa "), std::string::npos) << text;
+    EXPECT_NE(text.find("\"gfxversion\": \"OpenGL ES 3.2\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("\"vram\": \"0\""), std::string::npos) << text;
 }
