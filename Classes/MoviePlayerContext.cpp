@@ -1,5 +1,7 @@
 #include "Classes/MoviePlayerContext.h"
 
+#include "Classes/MovraAppController.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -40,6 +42,9 @@ std::string MovieFileName(const std::string& location)
     return slash == std::string::npos ? location : location.substr(slash + 1);
 }
 
+// The key window rather than the root view: the root view is the main view's drawing surface,
+// and the native views drawn over it are the window's own subviews (the root view's bounds
+// are the window's).
 UIView* MovieRootView()
 {
     return UIWindow::keyWindow();
@@ -218,8 +223,10 @@ void MoviePlayerContext::actuallyStartTheMovie(const std::string& location)
     m_MoviePlayer->prepareToPlay();
     m_MoviePlayer->setControlStyle(m_MovieControlMode);
     m_MoviePlayer->setScalingMode(m_ScalingMode);
-    NSNotificationCenter::defaultCenter().addObserver(this, media::kAudioSessionRouteChangeNotification,
-                                                      [this](const std::string&, void*) { audioRouteChanged(); });
+    // Route changes are announced from system 6.0 on.
+    if (IsSystemVersionAtLeast(kSystemVersion6_0))
+        NSNotificationCenter::defaultCenter().addObserver(this, media::kAudioSessionRouteChangeNotification,
+                                                          [this](const std::string&, void*) { audioRouteChanged(); });
     if (m_MoviePlayer->IsFinished())
     {
         LogString("movie: cannot play " + MovieFileName(location) + ": " + m_MoviePlayer->Error());

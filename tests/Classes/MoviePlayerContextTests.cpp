@@ -1,6 +1,7 @@
 // Full-screen movies: the path rules and control modes of the engine's entry, and the movie
 // context's life (ignored requests, the holder view over the key window, the end, a cancelling
-// touch, a movie that cannot be opened) on the demo's movie in a bundle of the test's own.
+// touch, a movie that cannot be opened, route changes by system version) on the demo's movie in
+// a bundle of the test's own.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -10,10 +11,12 @@
 #include <string>
 
 #include "Classes/MoviePlayerContext.h"
+#include "Classes/MovraAppController.h"
 #include "base/SystemFolders.h"
 #include "platform/media/MoviePlayerController.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
 
 namespace fs = std::filesystem;
@@ -186,20 +189,34 @@ TEST_F(MoviePlayerContextTest, RefusedMissingAndBrokenMoviesLeaveNothingPlaying)
     EXPECT_FALSE(HolderShown());
 }
 
-TEST_F(MoviePlayerContextTest, ARouteChangeKeepsTheMoviePlaying)
+TEST_F(MoviePlayerContextTest, ARouteChangeKeepsTheMoviePlayingFromSystemSixOn)
 {
-    ASSERT_TRUE(Play("movies/demo_intro.mp4", 1));
-    MoviePlayerContext* context = MoviePlayerContext::currentPlayingContext();
-    ASSERT_NE(context, nullptr);
-    RunPending();
-    ASSERT_NE(context->moviePlayer(), nullptr);
-    // Headphones pulled: the system pauses the output, the route change follows.
-    context->moviePlayer()->pause();
-    ASSERT_FALSE(context->moviePlayer()->isPlaying());
-    NSNotificationCenter::defaultCenter().postNotification(media::kAudioSessionRouteChangeNotification, nullptr);
-    EXPECT_TRUE(context->moviePlayer()->isPlaying());
-    // Once the movie is over nothing listens any more.
-    MovraStopCurrentMovie();
-    RunPending();
-    EXPECT_EQ(NSNotificationCenter::defaultCenter().observerCount(media::kAudioSessionRouteChangeNotification), 0);
+    const DeviceRecord saved = UIDevice::currentDevice().record();
+    for (const char* version : {"12.0", "5.1"})
+    {
+        DeviceRecord record = saved;
+        record.systemVersion = version;
+        UIDevice::currentDevice().SetRecord(record);
+        SetupSystemVersionFlags();
+        const bool announced = std::string(version) != "5.1";
+        ASSERT_TRUE(Play("movies/demo_intro.mp4", 1)) << version;
+        MoviePlayerContext* context = MoviePlayerContext::currentPlayingContext();
+        ASSERT_NE(context, nullptr);
+        RunPending();
+        ASSERT_NE(context->moviePlayer(), nullptr);
+        EXPECT_EQ(NSNotificationCenter::defaultCenter().observerCount(media::kAudioSessionRouteChangeNotification),
+                  announced ? 1 : 0)
+            << version;
+        // Headphones pulled: the system pauses the output, the route change follows.
+        context->moviePlayer()->pause();
+        ASSERT_FALSE(context->moviePlayer()->isPlaying());
+        NSNotificationCenter::defaultCenter().postNotification(media::kAudioSessionRouteChangeNotification, nullptr);
+        EXPECT_EQ(context->moviePlayer()->isPlaying(), announced) << version;
+        // Once the movie is over nothing listens any more.
+        MovraStopCurrentMovie();
+        RunPending();
+        EXPECT_EQ(NSNotificationCenter::defaultCenter().observerCount(media::kAudioSessionRouteChangeNotification), 0);
+    }
+    UIDevice::currentDevice().SetRecord(saved);
+    SetupSystemVersionFlags();
 }
