@@ -241,4 +241,115 @@ TEST_F(EngineAssetsTest, PrefabFacesReachChildrenRenderersAndTheirMaterialSlots)
     EXPECT_EQ(materials[1]->Name(), "BindSecond");
     EXPECT_EQ(renderers[0]->get_sharedMaterials()[1].get(), materials[1].get()) << "one face per engine object";
 }
+
+// The bundle tool's file with its header replaced: the prefab's binding records are the
+// header's, which the tool does not write.
+std::vector<uint8_t> WithHeader(const std::vector<uint8_t>& file, const Game::BundleHeader& header)
+{
+    Game::BundleHeader old;
+    size_t consumed = 0;
+    std::string error;
+    if (!old.Read(file.data(), file.size(), consumed, error))
+        return {};
+    std::vector<uint8_t> bytes = header.Write();
+    bytes.insert(bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(consumed), file.end());
+    return bytes;
+}
+
+// A prefab bundle whose header binds a renderer's second material slot to a shader and a texture
+// from its dependencies: the loader sets them into the prefab's own material and pins the shader,
+// skips a record whose path leads nowhere, leaves the other slot alone, and learns the shader a
+// load-only dependency holds (that bundle stays resident, its shader pinned).
+TEST_F(EngineAssetsTest, PrefabBundlesBindTheirRenderersMaterialsToTheirDependencies)
+{
+    TestTempDir tools("engine-assets-prefab-bind");
+    ASSERT_FALSE(tools.Path().empty());
+    const fs::path dir = tools.Path();
+    fs::copy_file(fs::path(MOVRA_SOURCE_DIR) / "data/demo/shaders/DemoTint.shader", dir / "BindTint.shader");
+    ASSERT_TRUE(RunTool(std::string("'") + MOVRA_TEXTURE_TOOL + "' build '" + MOVRA_SOURCE_DIR +
+                        "/data/demo/textures/white.png' '" + (dir / "bind.tex").string() + "' --name BindWhite"));
+    std::ofstream(dir / "bind.txt") << "file bind_shader.asset\n"
+                                       "Shader name=BindTint source=BindTint.shader id=2\n"
+                                       "file bind_learned.asset\n"
+                                       "Shader name=BindLearned source=BindTint.shader id=2\n"
+                                       "file bind_texture.asset\n"
+                                       "Texture2D name=BindWhite record=bind.tex id=2\n"
+                                       "file bind_prefab.prefab\n"
+                                       "Material name=BindFirst\n"
+                                       "Material name=BindSecond\n"
+                                       "gameobject BindRoot\n"
+                                       "gameobject BindHolder parent=BindRoot\n"
+                                       "gameobject BindBody parent=BindHolder components=MeshRenderer "
+                                       "materials=BindFirst,BindSecond\n"
+                                       "prefab root=BindRoot alone=1\n";
+    ASSERT_TRUE(RunTool(std::string("'") + MOVRA_DEMODATA_TOOL + "' '" + (dir / "bind.txt").string() + "' '" +
+                        (dir / "Data").string() + "'"));
+    for (const char* name : {"bind_shader", "bind_learned", "bind_texture"})
+    {
+        const fs::path out = dir / name;
+        ASSERT_TRUE(RunTool(std::string("'") + MOVRA_BUNDLEFILE_TOOL + "' '" + out.string() + "' --cab CAB-" + name +
+                            " --asset-file '" + (dir / "Data" / (std::string(name) + ".asset")).string() +
+                            "' --asset main"))
+            << name;
+        AddRawFile(std::string("assets/") + name, ReadBytes(out));
+    }
+    const fs::path out = dir / "bind_prefab";
+    ASSERT_TRUE(RunTool(std::string("'") + MOVRA_BUNDLEFILE_TOOL + "' '" + out.string() +
+                        "' --cab CAB-bind-prefab --prefab '" + (dir / "Data" / "bind_prefab.prefab").string() +
+                        "' --asset main"));
+    Game::BundleHeader header = AssetTest::Header(
+        0, {{Game::Assets::AssetLoader::kShaderMarker, "assets/bind_shader"},
+            {Game::Assets::AssetLoader::kBindMarker, "assets/bind_texture"},
+            {"", "assets/bind_learned"}});
+    Game::BundleHeader::MaterialEntry second;
+    second.materialIndex = 1;
+    second.shaderIndex = 0;
+    second.textures = {{"_MainTex", 1}};
+    Game::BundleHeader::RendererEntry renderer;
+    renderer.rendererIndex = 0;
+    renderer.materials = {second};
+    Game::BundleHeader::BindingRecord missing;
+    missing.path = {0, 3};
+    missing.renderers = {renderer};
+    Game::BundleHeader::BindingRecord body;
+    body.path = {0, 0};
+    body.renderers = {renderer};
+    header.bindings = {missing, body};
+    const std::vector<uint8_t> prefab = WithHeader(ReadBytes(out), header);
+    ASSERT_FALSE(prefab.empty());
+    AddRawFile("assets/bind_prefab", prefab);
+    Mount();
+
+    ObjectRef root = Loader().LoadNow("assets/bind_prefab");
+    ASSERT_TRUE(Game::Assets::IsKind(root, AssetTest::AssetKind::GameObject));
+    ObjectRef shader = Loader().LoadNow("assets/bind_shader");
+    ObjectRef texture = Loader().LoadNow("assets/bind_texture");
+    ObjectRef learned = Loader().LoadNow("assets/bind_learned");
+    ASSERT_TRUE(Game::Assets::IsKind(shader, AssetTest::AssetKind::Shader));
+    ASSERT_TRUE(Game::Assets::IsKind(texture, AssetTest::AssetKind::Texture));
+    ASSERT_TRUE(Game::Assets::IsKind(learned, AssetTest::AssetKind::Shader));
+
+    ObjectRef bodyObject = Game::Assets::AssetLoader::FindByChildPath(root, {0, 0});
+    ASSERT_TRUE(Game::Assets::IsAlive(bodyObject));
+    const std::vector<ObjectRef> renderers = bodyObject->GetRenderers();
+    ASSERT_EQ(renderers.size(), 1u);
+    const std::vector<ObjectRef> materials = renderers[0]->get_sharedMaterials();
+    ASSERT_EQ(materials.size(), 2u);
+    auto* first = dynamic_cast<::Material*>(Game::Assets::NativeObjectOf(materials[0].get()));
+    auto* bound = dynamic_cast<::Material*>(Game::Assets::NativeObjectOf(materials[1].get()));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(bound, nullptr);
+    const int mainTex = FastPropertyName("_MainTex").index;
+    EXPECT_EQ(bound->GetShader(), Game::Assets::NativeObjectOf(shader.get()));
+    EXPECT_EQ(bound->GetTexture(mainTex), Game::Assets::NativeObjectOf(texture.get()));
+    EXPECT_NE(first->GetShader(), Game::Assets::NativeObjectOf(shader.get())) << "the slot no record names";
+    EXPECT_EQ(first->GetTexture(mainTex), nullptr);
+
+    EXPECT_EQ(Loader().pinnedAssets.count(shader.get()), 1u);
+    EXPECT_EQ(Loader().pinnedAssets.count(learned.get()), 1u) << "the load-only dependency's shader is learned";
+    EXPECT_EQ(Loader().pinnedAssets.count(texture.get()), 0u);
+    EXPECT_EQ(Loader().residentBundles.count("assets/bind_learned"), 1u);
+    EXPECT_EQ(Loader().residentBundles.count("assets/bind_shader"), 0u) << "bound, not learned";
+    EXPECT_EQ(Count("not loaded for prefab bundle"), 0);
+}
 } // namespace EngineAssetsTests

@@ -1,12 +1,15 @@
 -- The asset loader demo: sets the bundle queue's per-frame time budget, then loads three
 -- bundles of the "models" package through GameLib.LoadAsset and logs each asset's name
 -- when it arrives; each arrived asset goes through the game's object cache once (put, the
--- counts the profiler shows, take). Once all three are back out of the cache it unloads the
--- unused assets and logs the engine memory that gave back: what the scripts and the scene
--- still use stays loaded, so every tour's pictures are the same with the unload as without.
+-- counts the profiler shows, take). It also loads a material bundle whose shader and texture
+-- come from two bundles its header names, and logs the shader the material arrived with.
+-- Once all four are back it unloads the unused assets and logs the engine memory that gave
+-- back: what the scripts and the scene still use stays loaded, so every tour's pictures are the
+-- same with the unload as without.
 local M = {}
 
 local names = {"models/demo_plain", "models/demo_dep", "models/demo_cached"}
+local kMaterial = "models/demo_tint"
 
 local function describe(asset)
   if asset == nil then
@@ -35,6 +38,18 @@ local function throughCache(name, asset)
     tostring(back ~= nil and GameLib.IsSameObject(back, asset)), GameLib.CountCachedObjects()))
 end
 
+-- The material and the shader the loader set into it (the bundle's own material names none).
+local function describeMaterial(material)
+  if material == nil then
+    return "nil"
+  end
+  local ok, text = pcall(function()
+    local shader = material:get_shader()
+    return material:get_name() .. " with shader " .. tostring(shader and shader:get_name())
+  end)
+  return ok and text or ("not a material: " .. tostring(text))
+end
+
 local function unloadUnused()
   collectgarbage("collect")
   local before = Profiler.GetTotalAllocatedMemory()
@@ -52,16 +67,23 @@ function M.Start()
   end
   printlog("assets demo: bundle queue time budget 0.005 s")
   local arrived = 0
+  local function arrive()
+    arrived = arrived + 1
+    if arrived == #names + 1 then
+      unloadUnused()
+    end
+  end
   for _, name in ipairs(names) do
     GameLib.LoadAsset(name, function(asset)
       printlog("assets demo: loaded " .. name .. " -> " .. describe(asset))
       throughCache(name, asset)
-      arrived = arrived + 1
-      if arrived == #names then
-        unloadUnused()
-      end
+      arrive()
     end)
   end
+  GameLib.LoadAsset(kMaterial, function(material)
+    printlog("assets demo: loaded " .. kMaterial .. " -> " .. describeMaterial(material))
+    arrive()
+  end)
 end
 
 return M
