@@ -14,6 +14,7 @@
 #include "Classes/UI/MovraViewController.h"
 #include "Classes/UI/SplashScreen.h"
 #include "base/Logging.h"
+#include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Classes/MoviePlayerContext.h"
 #include "Runtime/Player/Screenshot.h"
@@ -214,6 +215,8 @@ MovraAppController::~MovraAppController()
     WaitForScreenshotWriter();
     SetScreenshotCaptureHooks(nullptr, nullptr);
     SetFrameResolvedNotification(nullptr);
+    // The motion manager and its sample queue end with the delegate, before its views.
+    MovraStopMotionSensors();
     // The surfaces go before the views they render into.
     if (DisplayManager::Exists())
         DisplayManager::Destroy();

@@ -708,7 +708,6 @@ int main(int argc, char** argv)
     SetTargetBlitFunction(&BlitTargetWithEngine);
     AddNativeClassRegistrar(&RegisterFontClass);
     ShellFonts::Install();
-    GetEngineModuleHooks().fontFrameAdvance = [] { ++gFontFrameCount; };
     GetEngineModuleHooks().textMeshGarbageCollect = &TextMeshGenerator::GarbageCollect;
     GetEngineModuleHooks().textMeshFlush = &TextMeshGenerator::Flush;
     AddNativeClassRegistrar(&RegisterGUITextClasses);

@@ -7,6 +7,7 @@
 
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/NativeViewCompositor.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -552,13 +553,36 @@ void SetTargetBlitFunction(TargetBlitFunction function)
 
 TargetBlitFunction GetTargetBlitFunction() { return g_TargetBlit; }
 
+namespace
+{
+// The blit covers the whole screen, whatever part of it the cameras drew into: the render
+// manager's window rectangle is the screen's while it runs and the engine's again afterwards.
+class ScreenWindowRectScope
+{
+public:
+    ScreenWindowRectScope(unsigned width, unsigned height) : m_Saved(GetRenderManager().GetWindowRect())
+    {
+        GetRenderManager().SetWindowRect(Rectf(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height)));
+    }
+    ~ScreenWindowRectScope() { GetRenderManager().SetWindowRect(m_Saved); }
+    ScreenWindowRectScope(const ScreenWindowRectScope&) = delete;
+    ScreenWindowRectScope& operator=(const ScreenWindowRectScope&) = delete;
+
+private:
+    Rectf m_Saved;
+};
+}
+
 void BlitTargetToScreenGLES(MovraDisplaySurfaceGLES* surface)
 {
-    if (surface->targetColorRT && g_TargetBlit != nullptr &&
+    if (!surface->targetColorRT)
+        return;
+    ScreenWindowRectScope window(surface->systemW, surface->systemH);
+    if (g_TargetBlit != nullptr &&
         g_TargetBlit(surface->targetColorRT, static_cast<int>(surface->targetW), static_cast<int>(surface->targetH),
                      static_cast<int>(surface->systemW), static_cast<int>(surface->systemH)))
         return;
-    const BlitProgram* blit = surface->targetColorRT ? EnsureBlitProgram() : nullptr;
+    const BlitProgram* blit = EnsureBlitProgram();
     if (blit == nullptr)
         return;
     // The whole screen, cleared to transparent black, without depth test or writes.

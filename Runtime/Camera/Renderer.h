@@ -126,6 +126,7 @@ public:
     void SetLastLightProbeTetIndex(int32_t index) { m_LastLightProbeTetIndex = index; }
     // The transform a statically batched renderer draws with; stored as given, unchecked.
     void SetStaticBatchRootID(int32_t transformID) { m_StaticBatchRoot = PPtr<Transform>(transformID); }
+    int32_t GetStaticBatchRootID() const { return m_StaticBatchRoot.GetInstanceID(); }
     int16_t GetSortingOrder() const { return m_SortingOrder; }
     void SetSortingOrder(int16_t order);
     // The sorting layer's unique ID as stored in files; its value is the layer's position

@@ -17,8 +17,6 @@
 
 IMPLEMENT_OBJECT_SERIALIZE(Font)
 
-int32_t gFontFrameCount = 0;
-
 namespace
 {
 bool CharacterInfoLess(const CharacterInfo& a, const CharacterInfo& b)
@@ -130,9 +128,9 @@ bool Font::HasCharacterInTexture(int code, int size, int style)
     CharacterInfo* info = FindCharacterMutable(code, size, style, true);
     if (info == nullptr)
         return false;
-    info->lastUsedFrame = gFontFrameCount;
+    info->lastUsedFrame = CurrentFontFrame();
     if (info->rectIndex >= 0 && static_cast<size_t>(info->rectIndex) < m_CharacterRects.size())
-        m_CharacterRects[info->rectIndex].lastUsedFrame = gFontFrameCount;
+        m_CharacterRects[info->rectIndex].lastUsedFrame = CurrentFontFrame();
     return true;
 }
 
@@ -179,7 +177,7 @@ void Font::AddCharacterInfo(const Rectf& uv, const Rectf& vert, int code, bool f
     info.width = advance;
     info.size = size == m_FontSize ? 0 : size;
     info.style = style;
-    info.lastUsedFrame = gFontFrameCount;
+    info.lastUsedFrame = CurrentFontFrame();
     info.flipped = flipped;
     info.rectIndex = static_cast<int32_t>(m_CharacterRects.size());
     m_CharacterRects.push_back(info);

@@ -13,6 +13,7 @@
 #include "Runtime/Maths/Rect.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
 class Material;
@@ -144,10 +145,15 @@ struct FontRectInt
     int x = 0, y = 0, width = 0, height = 0;
 };
 
-// The frame counter the player loop advances; characters are stamped with it when used.
-extern int32_t gFontFrameCount;
 // Nesting of texture-rebuilt notifications.
 extern int32_t gFontRebuildDepth;
+
+// Characters are stamped with the player loop's global frame counter when used: those of the
+// current frame are the ones a full texture keeps when it is repacked.
+inline int32_t CurrentFontFrame()
+{
+    return static_cast<int32_t>(GetGlobalFrameCount());
+}
 
 class Font : public NamedObject
 {

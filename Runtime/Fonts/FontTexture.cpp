@@ -269,7 +269,7 @@ void Font::CollectCharactersInUse(std::vector<uint16_t>& characters, std::vector
     styles.assign(requested, -1);
     for (const CharacterInfo& info : m_CharacterRects)
     {
-        if (info.lastUsedFrame != gFontFrameCount)
+        if (info.lastUsedFrame != CurrentFontFrame())
             continue;
         characters.push_back(static_cast<uint16_t>(info.index));
         sizes.push_back(info.size);
@@ -283,7 +283,7 @@ bool Font::AllCharactersPresent(const uint16_t* characters, int count, int size,
     const bool asciiSlots = (size == m_FontSize || size == 0) && style == 0 &&
                             m_AsciiCharacterTable.size() >= 256;
     CharacterInfo* const ascii = m_AsciiCharacterTable.data();
-    const int frame = gFontFrameCount;
+    const int frame = CurrentFontFrame();
     const size_t rects = m_CharacterRects.size();
     for (int e = 0; e < count; ++e)
     {

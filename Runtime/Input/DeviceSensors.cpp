@@ -25,6 +25,7 @@ bool g_HaveControllers = false;
 bool g_PauseToggles[4] = {false, false, false, false};
 int g_LocationStatus = 0;
 int g_HeadingStatus = 0;
+const LocationServiceSettings kLocationServiceSettings = {static_cast<float>(kCLLocationAccuracyKilometer), 500.0f};
 
 int ContentOrientation()
 {
@@ -293,6 +294,11 @@ int GetLocationServiceStatus()
 int GetHeadingServiceStatus()
 {
     return g_HeadingStatus;
+}
+
+const LocationServiceSettings& GetLocationServiceSettings()
+{
+    return kLocationServiceSettings;
 }
 
 namespace InputImpl

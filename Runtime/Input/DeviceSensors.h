@@ -37,6 +37,15 @@ struct LocationServiceDelegate
 int GetLocationServiceStatus();
 int GetHeadingServiceStatus();
 
+// What a location service is set up with: fixes to within a kilometre, and a new one only
+// after the device moved 500 metres.
+struct LocationServiceSettings
+{
+    float desiredAccuracy;
+    float distanceFilter;
+};
+const LocationServiceSettings& GetLocationServiceSettings();
+
 namespace InputImpl
 {
 bool get_compensateSensors();

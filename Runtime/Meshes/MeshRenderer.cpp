@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
+#include "Runtime/Player/GarbageCollector.h"
 #include "Runtime/Scene/Transform.h"
 
 namespace MeshRendererUnit
@@ -57,8 +58,20 @@ void RegisterMeshRendererRecord()
                   sizeof(MeshRenderer), &ProduceObjectOf<MeshRenderer>, false);
 }
 
+// What a mesh renderer keeps alive in an unused-asset collection: its game object, its
+// materials and its static batch root; the light probe anchor does not keep a transform.
+void MarkMeshRendererReferences(Object* object, GenerateIDFunctor& functor)
+{
+    MeshRenderer* renderer = static_cast<MeshRenderer*>(object);
+    functor.GenerateInstanceID(renderer->GetGameObjectPtr().GetInstanceID(), 0);
+    for (int i = 0; i < renderer->GetMaterialCount(); ++i)
+        functor.GenerateInstanceID(renderer->GetMaterialID(i), 0);
+    functor.GenerateInstanceID(renderer->GetStaticBatchRootID(), 0);
+}
+
 void InitializeMeshRendererClass()
 {
+    RegisterCollectorTraversal(MeshRenderer::kClassId, &MarkMeshRendererReferences);
     RegisterMessageHandler(MeshRenderer::kClassId, kTransformChanged, &OnMeshRendererTransformChanged,
                            kMessageParameterInt);
     RegisterMessageHandler(MeshRenderer::kClassId, kDidModifyBounds, &OnMeshRendererBoundsChanged,
@@ -72,6 +85,7 @@ void InitializeMeshRendererClass()
 
 void CleanupMeshRendererClass()
 {
+    RegisterCollectorTraversal(MeshRenderer::kClassId, nullptr);
     SetRenderMultipleFunction(kRendererMesh, nullptr);
 }
 

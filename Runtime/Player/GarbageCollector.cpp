@@ -36,6 +36,34 @@ std::vector<ReferenceReporter>& ReferenceReporters()
     return reporters;
 }
 
+// Classes whose collection follows fewer references than they store (exact class, no derived).
+std::vector<ReferenceReporter>& Traversals()
+{
+    static std::vector<ReferenceReporter> traversals;
+    return traversals;
+}
+
+CollectorReferenceReporter FindTraversal(int classId)
+{
+    for (const ReferenceReporter& entry : Traversals())
+        if (entry.classId == classId)
+            return entry.reporter;
+    return nullptr;
+}
+
+void SetReporter(std::vector<ReferenceReporter>& list, int classId, CollectorReferenceReporter reporter)
+{
+    for (ReferenceReporter& entry : list)
+    {
+        if (entry.classId == classId)
+        {
+            entry.reporter = reporter;
+            return;
+        }
+    }
+    list.push_back(ReferenceReporter{classId, reporter});
+}
+
 std::vector<CollectorRootReporter>& RootReporters()
 {
     static std::vector<CollectorRootReporter> reporters;
@@ -55,15 +83,12 @@ ManagedLivenessHooks& GetManagedLivenessHooks()
 
 void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter)
 {
-    for (ReferenceReporter& entry : ReferenceReporters())
-    {
-        if (entry.classId == classId)
-        {
-            entry.reporter = reporter;
-            return;
-        }
-    }
-    ReferenceReporters().push_back(ReferenceReporter{classId, reporter});
+    SetReporter(ReferenceReporters(), classId, reporter);
+}
+
+void RegisterCollectorTraversal(int classId, CollectorReferenceReporter traversal)
+{
+    SetReporter(Traversals(), classId, traversal);
 }
 
 void AddCollectorRoots(CollectorRootReporter reporter)
@@ -228,10 +253,18 @@ void GenericSlowGarbageCollector::MarkReferences(size_t index)
 {
     Object* object = m_Entries[index].object;
     const int classId = static_cast<int>(m_Entries[index].word & kClassMask);
-    // Every class's stored references, walked by its remap transfer with this collector as functor.
-    PPtrRemapTransfer transfer(0, false);
-    transfer.SetGenerateIDFunctor(this);
-    object->VirtualRemapPPtrs(transfer);
+    // A class's own traversal, else every stored reference, walked by its remap transfer with
+    // this collector as functor.
+    if (CollectorReferenceReporter traversal = FindTraversal(classId))
+    {
+        traversal(object, *this);
+    }
+    else
+    {
+        PPtrRemapTransfer transfer(0, false);
+        transfer.SetGenerateIDFunctor(this);
+        object->VirtualRemapPPtrs(transfer);
+    }
     for (const ReferenceReporter& entry : ReferenceReporters())
         if (entry.reporter != nullptr && IsDerivedFrom(classId, entry.classId))
             entry.reporter(object, *this);

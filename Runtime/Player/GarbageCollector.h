@@ -32,6 +32,11 @@ ManagedLivenessHooks& GetManagedLivenessHooks();
 typedef void (*CollectorReferenceReporter)(Object* object, GenerateIDFunctor& functor);
 void RegisterCollectorReferences(int classId, CollectorReferenceReporter reporter);
 
+// A class whose objects keep alive fewer references than they store names the ones to follow
+// here: the traversal replaces the remap transfer for objects of exactly that class (derived
+// classes keep theirs). Registering again replaces it; a null one restores the remap transfer.
+void RegisterCollectorTraversal(int classId, CollectorReferenceReporter traversal);
+
 // Native holders of engine objects that no engine object stands for (an instance ID kept in a
 // module's own record) report them as roots of every collection. Adding one twice keeps one.
 typedef void (*CollectorRootReporter)(GenerateIDFunctor& functor);

@@ -191,7 +191,6 @@ bool PlayerLoop(bool batchMode, bool renderFrame, PlayerLoopFrameCallback* frame
         }
     }
 
-    CallHook(hooks.fontFrameAdvance);
     if (hooks.proctexStep)
         hooks.proctexStep(false);
     if (!batchMode)
@@ -318,6 +317,7 @@ bool PlayerLoop(bool batchMode, bool renderFrame, PlayerLoopFrameCallback* frame
     CallHook(hooks.inputEndFrame);
     CallHook(hooks.inputEventQueueClear);
     ++g_GlobalFrameCount;
+    CallHook(hooks.materialPropertyFrameRelease);
 
     MemoryManager::GetInstance().NotifyFrame(false);
     CallHook(hooks.gameCenterDispatch);

@@ -34,7 +34,7 @@ void PresentFrame();
 void UpdateCursorInsideWindow();
 const FrameTimingStats& GetFrameTimingStats();
 bool IsFrameBegun();
-// Increased once per frame; the dynamic font cache stamps character use with it.
+// Increased once per frame near its end; the dynamic font cache stamps character use with it.
 uint32_t GetGlobalFrameCount();
 
 // Calls every render plugin's event callback around the device's plugin-event preparation.

@@ -75,6 +75,8 @@ struct EngineModuleHooks
     // Near the end of every frame: shaders whose programs failed switch to the error shader.
     PlayerLoopHook shaderApplyErrorFallbacks = nullptr;
     PlayerLoopHook resetGrabPassTextures = nullptr;
+    // At the end of every frame: the material property data registered during the frame goes.
+    PlayerLoopHook materialPropertyFrameRelease = nullptr;
     PlayerLoopHook skinnedMeshUpdateAll = nullptr;
     void (*setTextureAnisotropicFiltering)(int mode) = nullptr;
     void (*setMasterTextureLimit)(int limit, bool reload) = nullptr;
@@ -90,8 +92,6 @@ struct EngineModuleHooks
     PlayerLoopHook dispatchPendingScreenEvents = nullptr;
 
     // Text and immediate-mode GUI.
-    // Advances the frame stamp that tells the font textures which glyphs are still in use.
-    PlayerLoopHook fontFrameAdvance = nullptr;
     PlayerLoopHook textMeshGarbageCollect = nullptr;
     PlayerLoopHook textMeshFlush = nullptr;
     PlayerLoopHook renderTexturePoolCreate = nullptr;

@@ -1,12 +1,17 @@
 #include "Runtime/Shaders/PropertyBlock.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "base/Logging.h"
 
 namespace
 {
+// Main thread only, like the frames that fill it.
+std::vector<std::unique_ptr<PropertyBlock>> g_FrameBlocks;
+
 void ReportBlockShapeMismatch()
 {
     ErrorString("The material property is different from already stored property.");
@@ -151,4 +156,20 @@ bool PropertyBlock::GetColor(int nameID, MaterialColor& out) const
         return false;
     out = ColorFromActiveSpace(MaterialColor{four[0], four[1], four[2], four[3]});
     return true;
+}
+
+PropertyBlock& AllocateFramePropertyBlock()
+{
+    g_FrameBlocks.push_back(std::make_unique<PropertyBlock>());
+    return *g_FrameBlocks.back();
+}
+
+void MaterialPropertyFrameRelease()
+{
+    g_FrameBlocks.clear();
+}
+
+size_t GetFramePropertyBlockCount()
+{
+    return g_FrameBlocks.size();
 }

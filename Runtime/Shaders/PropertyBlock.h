@@ -65,3 +65,10 @@ struct PropertyBlock
 private:
     PropertyBlockEntry* FindFirst(int nameID);
 };
+
+// Property blocks that live until the end of the frame they were asked for in, for values
+// that serve one frame's draws and have no owner of their own.
+PropertyBlock& AllocateFramePropertyBlock();
+// Frees every block handed out since the last release; the player loop calls it once per frame.
+void MaterialPropertyFrameRelease();
+size_t GetFramePropertyBlockCount();

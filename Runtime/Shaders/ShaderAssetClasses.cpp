@@ -4,6 +4,7 @@
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/ComputeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -35,4 +36,5 @@ void InstallShaderAssetHooks()
     hooks.shaderApplyErrorFallbacks = &Shader::ReleaseQueuedParsedShaders;
     hooks.cleanupShaderSystem = &Shader::CleanupAll;
     hooks.resetGrabPassTextures = &Prismel::ResetGrabPassTextures;
+    hooks.materialPropertyFrameRelease = &MaterialPropertyFrameRelease;
 }

@@ -25,6 +25,10 @@ struct CLLocation
     double timestamp = 0.0;
 };
 
+// Accuracies in metres a location service may be asked for.
+typedef double CLLocationAccuracy;
+constexpr CLLocationAccuracy kCLLocationAccuracyKilometer = 1000.0;
+
 enum CLAuthorizationStatus
 {
     kCLAuthorizationStatusNotDetermined = 0,

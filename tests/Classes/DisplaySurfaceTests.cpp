@@ -407,3 +407,36 @@ TEST_F(DisplaySurfaceFixture, ADisconnectedScreensCamerasGoBackToTheMainWindow)
     EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "after the disconnect: back on the main window, the other kept");
 }
 }
+
+// The blit of a lower-resolution target covers the screen: while it runs the render manager's
+// window rectangle is the whole screen, and the engine's rectangle is back afterwards.
+namespace display_surface_tests
+{
+std::vector<Rectf> g_BlitWindows;
+bool RecordBlitWindow(unsigned, int, int, int, int)
+{
+    g_BlitWindows.push_back(GetRenderManager().GetWindowRect());
+    return false;
+}
+}
+
+TEST_F(DisplaySurfaceFixture, TheTargetBlitRunsWithTheScreensWindowRectangle)
+{
+    const SurfaceCase c = {"half size", 2, 64, 48, 32, 24, 0, true, true, false};
+    DisplayConnection& main = MainDisplay(c);
+    main.recreateSurface(Params(c));
+    ASSERT_NE(main.surfaceGLES()->targetColorRT, 0u);
+    const TargetBlitFunction savedBlit = GetTargetBlitFunction();
+    const Rectf savedWindow = GetRenderManager().GetWindowRect();
+    SetTargetBlitFunction(&display_surface_tests::RecordBlitWindow);
+    display_surface_tests::g_BlitWindows.clear();
+    const Rectf engineWindow(4.0f, 2.0f, 16.0f, 12.0f);
+    GetRenderManager().SetWindowRect(engineWindow);
+
+    main.present();
+    EXPECT_EQ(display_surface_tests::g_BlitWindows, std::vector<Rectf>{Rectf(0.0f, 0.0f, 64.0f, 48.0f)});
+    EXPECT_EQ(GetRenderManager().GetWindowRect(), engineWindow);
+
+    SetTargetBlitFunction(savedBlit);
+    GetRenderManager().SetWindowRect(savedWindow);
+}

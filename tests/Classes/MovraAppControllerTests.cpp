@@ -7,6 +7,7 @@
 #include "Classes/MovraAppController.h"
 #include "Classes/UI/MovraShellView.h"
 #include "Classes/UI/MovraViewController.h"
+#include "Runtime/Input/DeviceSensors.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Platform/ShellGlue.h"
 #include "Runtime/Player/Player.h"
@@ -501,4 +502,17 @@ TEST(ShellVersionFlags, TheFlagsFollowTheDeviceRecordsSystemVersion)
     }
     device.SetRecord(saved);
     SetupSystemVersionFlags();
+}
+
+// The delegate's end stops the motion sensors and lets their manager go.
+TEST(MovraAppControllerEnd, TheDelegatesEndStopsTheMotionSensors)
+{
+    FakeClock clock;
+    RunLoop loop{&clock};
+    {
+        RecordingController controller{loop};
+        MovraStartMotionSensors(true, 0);
+        ASSERT_TRUE(MovraGyroAvailable());
+    }
+    EXPECT_FALSE(MovraGyroAvailable());
 }

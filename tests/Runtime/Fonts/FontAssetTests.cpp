@@ -335,3 +335,23 @@ TEST(FontAsset, DataFreeTypeRefusesKeepsTheFontServingByName)
     EXPECT_EQ(broken->GetCharacterWidth('A'), 16.0f);
     font_test::UseFontFolders({});
 }
+
+// Characters count as in use for the player loop's frame in which they were last asked for.
+TEST(FontAsset, CharactersAreInUseUntilThePlayerLoopEndsTheFrame)
+{
+    FontObject font;
+    font->SetAsciiStartOffset(32);
+    font->AddCharacterInfo(Rectf(), Rectf(), 'A', false, 0, 0, 5.0f);
+    font->AddCharacterInfo(Rectf(), Rectf(), 'B', false, 0, 0, 5.0f);
+    const auto inUse = [&font] {
+        std::vector<uint16_t> characters;
+        std::vector<int> sizes, styles;
+        font->CollectCharactersInUse(characters, sizes, styles);
+        return characters;
+    };
+    EXPECT_EQ(inUse().size(), 2u);
+    font_test::NextFrame();
+    EXPECT_TRUE(inUse().empty());
+    ASSERT_TRUE(font->HasCharacterInTexture('B', 0, 0));
+    EXPECT_EQ(inUse(), std::vector<uint16_t>{'B' - 32});
+}

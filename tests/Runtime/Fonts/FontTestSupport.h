@@ -14,6 +14,7 @@
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Player/PlayerLoop.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/TestTempDir.h"
@@ -113,6 +114,12 @@ struct DynamicFontHolder
     }
     Font* operator->() const { return font; }
 };
+
+// The font cache's next frame: one frame of the player loop, without rendering.
+inline void NextFrame()
+{
+    PlayerLoop(true, false, nullptr);
+}
 
 inline std::string BoxFontPath()
 {

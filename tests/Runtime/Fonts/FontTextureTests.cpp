@@ -132,12 +132,12 @@ TEST(FontTexture, AFullTextureRepacksThisFramesCharactersThenGrows)
     EXPECT_EQ(holder->GetCellSize(), 128);
     FlushCounter flushes;
     // 32-pixel boxes of 33 texels: nine per 128 cell, 36 in the four cells of 256 x 256.
-    ++gFontFrameCount;
+    font_test::NextFrame();
     ASSERT_TRUE(holder->RequestCharactersInTexture(Squares(36), 32, 0));
     EXPECT_EQ(holder->GetCellIndex(), 3);
     EXPECT_EQ(g_FlushCount, 0);
     // Next frame one new character overflows: the repack keeps only this frame's one.
-    ++gFontFrameCount;
+    font_test::NextFrame();
     ASSERT_TRUE(holder->RequestCharactersInTexture(Squares(1, 36), 32, 0));
     EXPECT_EQ(g_FlushCount, 1);
     EXPECT_EQ(holder->GetTextureWidth(), 256);
@@ -145,7 +145,7 @@ TEST(FontTexture, AFullTextureRepacksThisFramesCharactersThenGrows)
     EXPECT_EQ(holder->GetCharacterRects().size(), 1u);
     EXPECT_FALSE(holder->HasCharacterInTexture('!', 32, 0));
     // Thirty-seven at once do not fit four cells even repacked: 256 x 512, eight cells of 128.
-    ++gFontFrameCount;
+    font_test::NextFrame();
     ASSERT_TRUE(holder->RequestCharactersInTexture(Squares(37), 32, 0));
     EXPECT_EQ(g_FlushCount, 2);
     EXPECT_EQ(holder->GetTextureWidth(), 256);
@@ -207,7 +207,7 @@ TEST(FontTexture, ALimitThatIsNoPowerOfTwoNeverUploadsPastTheEdge)
     // The texture is still 256 wide while cells are laid out over 300: the third cell starts
     // at x 256, outside it.
     glGetError();
-    ++gFontFrameCount;
+    font_test::NextFrame();
     const bool ok = holder->RequestCharactersInTexture(Squares(30), 32, 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     caps.maxTextureSize = saved;
@@ -227,7 +227,7 @@ TEST(FontTexture, NestedRebuildsNotifyOnceAtTheOutermost)
         if (g_FlushCount == 1)
             s_Holder->font->RequestCharactersInTexture(Squares(80), 32, 0);
     };
-    ++gFontFrameCount;
+    font_test::NextFrame();
     ASSERT_TRUE(holder->RequestCharactersInTexture(Squares(37), 32, 0));
     EXPECT_EQ(g_FlushDepths, (std::vector<int>{1, 2}));
     EXPECT_EQ(gFontRebuildDepth, 0);

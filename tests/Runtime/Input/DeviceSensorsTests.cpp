@@ -112,6 +112,13 @@ TEST_F(DeviceSensorsTest, HeadingAndLocation)
     EXPECT_EQ(GetLocationServiceStatus(), 3);
 }
 
+// A location service is set up for fixes to within a kilometre, renewed every 500 metres.
+TEST_F(DeviceSensorsTest, LocationServiceSettingsAskForAKilometreEvery500Metres)
+{
+    EXPECT_FLOAT_EQ(GetLocationServiceSettings().desiredAccuracy, 1000.0f);
+    EXPECT_FLOAT_EQ(GetLocationServiceSettings().distanceFilter, 500.0f);
+}
+
 TEST_F(DeviceSensorsTest, VirtualControllersBecomeJoysticks)
 {
     MovraLoadGameControllerFramework();

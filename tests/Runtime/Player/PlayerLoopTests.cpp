@@ -79,13 +79,20 @@ RECORDER(inputEndFrame)
 RECORDER(eventQueueClear)
 RECORDER(gameCenter)
 RECORDER(resetStats)
-RECORDER(fontFrame)
 
 int g_FixedStepsLeft = 0;
 float g_TimeScale = 1.0f;
 bool g_DeviceValid = true;
 bool g_CanRecover = false;
 bool g_Reenter = false;
+
+// The frame's material property data goes after the frame counter moved on.
+uint32_t g_FrameAtMaterialRelease = 0;
+void MaterialRelease()
+{
+    Calls().push_back("materialRelease");
+    g_FrameAtMaterialRelease = GetGlobalFrameCount();
+}
 
 bool FakeStepFixed()
 {
@@ -170,7 +177,6 @@ protected:
         hooks.delayedCallUpdate = &FakeDelayedCalls;
         hooks.updateWebStreams = webStreams;
         hooks.rendererVisibilityPass = visibility;
-        hooks.fontFrameAdvance = fontFrame;
         hooks.textMeshGarbageCollect = textGC;
         hooks.inputProcess = input;
         hooks.dispatchPendingScreenEvents = screenEvents;
@@ -200,6 +206,7 @@ protected:
         hooks.rendererEndOfFramePass = endOfFramePass;
         hooks.inputEndFrame = inputEndFrame;
         hooks.inputEventQueueClear = eventQueueClear;
+        hooks.materialPropertyFrameRelease = &MaterialRelease;
         hooks.gameCenterDispatch = gameCenter;
         hooks.gfxResetFrameStats = resetStats;
     }
@@ -237,9 +244,10 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
 TEST_F(PlayerLoopOrderTest, OneFrameRunsEveryStepInOrder)
 {
     g_FixedStepsLeft = 2;
+    const uint32_t frames = GetGlobalFrameCount();
     EXPECT_TRUE(PlayerLoop(false, true, nullptr));
     const std::vector<std::string> expected = Join({
-        {"fontFrame", "time", "webStreams", "visibility", "textGC", "canvasPreInput", "input", "delayed4", "screenEvents"},
+        {"time", "webStreams", "visibility", "textGC", "canvasPreInput", "input", "delayed4", "screenEvents"},
         FixedStep(true),
         FixedStep(false),
         {"physicsAfter", "physics2DAfter", "guiInput", "navigation", "update", "delayed2", "animator1",
@@ -247,9 +255,10 @@ TEST_F(PlayerLoopOrderTest, OneFrameRunsEveryStepInOrder)
          "physicsBeforeRendering", "particlesEnd", "particleJobs", "sceneUpdates", "skinning", "sendMessages",
          "updateManager", "videoTextures", "canvas1", "canvas2", "canvas3", "canvas4", "offscreenCameras", "cameras",
          "overlays", "imguiRepaint", "delayed32", "endFrame", "present", "endOfFramePass", "inputEndFrame",
-         "eventQueueClear", "gameCenter", "resetStats"},
+         "eventQueueClear", "materialRelease", "gameCenter", "resetStats"},
     });
     EXPECT_EQ(Calls(), expected);
+    EXPECT_EQ(g_FrameAtMaterialRelease, frames + 1);
 }
 
 TEST_F(PlayerLoopOrderTest, FrameWithoutFixedStepStillRunsTheAfterStepHooks)

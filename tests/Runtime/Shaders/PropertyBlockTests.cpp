@@ -262,3 +262,19 @@ TEST_F(PropertyBlockTest, ReplacingATextureWritesExactlyItsWord)
     EXPECT_EQ(block.entries.size(), 2u);
     EXPECT_EQ(block.values.size(), 2u);
 }
+
+// Blocks of one frame keep their values through the frame and all go at its end.
+TEST(FramePropertyBlocks, LastUntilTheFrameIsReleased)
+{
+    MaterialPropertyFrameRelease();
+    PropertyBlock& first = AllocateFramePropertyBlock();
+    first.AddFloat(3, 1.5f);
+    PropertyBlock& second = AllocateFramePropertyBlock();
+    second.AddFloat(4, 2.5f);
+    EXPECT_EQ(GetFramePropertyBlockCount(), 2u);
+    ASSERT_NE(first.FindFloat(3), nullptr);
+    EXPECT_EQ(*first.FindFloat(3), 1.5f);
+    EXPECT_EQ(*second.FindFloat(4), 2.5f);
+    MaterialPropertyFrameRelease();
+    EXPECT_EQ(GetFramePropertyBlockCount(), 0u);
+}

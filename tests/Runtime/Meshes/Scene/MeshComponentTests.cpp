@@ -1,6 +1,8 @@
 #include "Runtime/Meshes/MeshFilter.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/ObjectBounds.h"
+#include "Runtime/Player/GarbageCollector.h"
+#include "Runtime/Scene/Transform.h"
 #include "tests/Runtime/Meshes/Scene/MeshSceneTestSupport.h"
 
 using MeshSceneTests::MeshSceneTest;
@@ -87,4 +89,32 @@ TEST_F(MeshSceneTest, RendererMaterialSlotsAndLightmapIndex)
     renderer->SetLightmapIndex(300);
     EXPECT_EQ(renderer->GetLightmapIndex(), -1);
     EXPECT_NE(TestConsoleText().find("Lightmap index must be less than 256"), std::string::npos);
+}
+
+// An unused-asset collection keeps what a mesh renderer draws with (its materials and static
+// batch root) but not the transform it only names as its light probe anchor.
+TEST_F(MeshSceneTest, CollectionFollowsARenderersMaterialsAndBatchRootButNotItsProbeAnchor)
+{
+    GameObject* holder = Track(CreateGameObject("Holder", "MeshRenderer", nullptr));
+    auto* renderer = dynamic_cast<MeshRenderer*>(holder->FindComponentExact(MeshRenderer::kClassId));
+    ASSERT_NE(renderer, nullptr);
+    Object* material = MakeAt(ClassNameToId("Material"), 0);
+    ASSERT_NE(material, nullptr);
+    // Transforms from a file are the only ones a collection may unload.
+    Object* batchRoot = MakeAt(Transform::kClassId, 0);
+    Object* anchor = MakeAt(Transform::kClassId, 0);
+    batchRoot->SetIsPersistent(true);
+    anchor->SetIsPersistent(true);
+    const int32_t materialID = material->GetInstanceID();
+    const int32_t batchRootID = batchRoot->GetInstanceID();
+    const int32_t anchorID = anchor->GetInstanceID();
+    renderer->SetMaterial(0, materialID);
+    renderer->SetStaticBatchRootID(batchRootID);
+    renderer->SetLightProbeAnchorID(anchorID);
+
+    CollectUnusedAssets(false);
+    EXPECT_NE(FindObjectByInstanceId(materialID), nullptr);
+    EXPECT_NE(FindObjectByInstanceId(batchRootID), nullptr);
+    EXPECT_EQ(FindObjectByInstanceId(anchorID), nullptr);
+    EXPECT_EQ(renderer->GetLightProbeAnchorID(), anchorID);
 }
