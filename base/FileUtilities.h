@@ -69,6 +69,7 @@ private:
     bool Seek(int64_t offset);
     void PrepareFor(LastOperation operation);
 
+    // 64 bits wide: a 32-bit position would wrap in files past 2 GiB.
     int64_t m_Position;
     std::string m_Path;
     FILE* m_Handle;

@@ -119,9 +119,22 @@ std::u16string Utf8ToUtf16(const char* text)
     return out;
 }
 void AudioPauseHook(bool paused) { GetAudioManager().SetPause(paused); }
-void VideoUpdateHook() { GetAudioInterface()->UpdateVideoTextures(); }
-void VideoStopHook() { GetAudioInterface()->StopVideoTextures(); }
-void VideoSuspendHook() { GetAudioInterface()->PauseVideoTextures(); }
+// The hooks outlive the module's clean-up, which takes the interface away.
+void VideoUpdateHook()
+{
+    if (IAudio* audio = GetAudioInterface())
+        audio->UpdateVideoTextures();
+}
+void VideoStopHook()
+{
+    if (IAudio* audio = GetAudioInterface())
+        audio->StopVideoTextures();
+}
+void VideoSuspendHook()
+{
+    if (IAudio* audio = GetAudioInterface())
+        audio->PauseVideoTextures();
+}
 } // namespace
 
 namespace
@@ -947,6 +960,20 @@ public:
             static_cast<AudioKit::DSP*>(unit)->SetBypass(bypass);
     }
 };
+
+AudioModuleInterface& ModuleInterface()
+{
+    static AudioModuleInterface s_Interface;
+    return s_Interface;
+}
+
+// The engine's class clean-up: the object itself stays for the process, but nothing reaches
+// the audio module through the registry any more.
+void CleanupAudioInterface()
+{
+    if (GetAudioInterface() == &ModuleInterface())
+        SetAudioInterface(nullptr);
+}
 } // namespace
 
 namespace AudioModule
@@ -957,7 +984,7 @@ void Register()
     if (registered)
         return;
     registered = true;
-    AddClassRegistration(AudioManager::kClassId, &RegisterAudioManager);
+    AddClassRegistration(AudioManager::kClassId, &RegisterAudioManager, nullptr, nullptr, &CleanupAudioInterface);
     AddClassRegistration(AudioClip::kClassId, &RegisterAudioClip);
     AddClassRegistration(AudioSource::kClassId, &RegisterAudioSource, &InitializeAudioSourceClass);
     AddClassRegistration(AudioListener::kClassId, &RegisterAudioListener, &InitializeAudioListenerClass);
@@ -971,7 +998,6 @@ void Register()
     hooks.audioStopVideoTextures = &VideoStopHook;
     hooks.audioSuspendVideoTextures = &VideoSuspendHook;
     RegisterWebCamTextureClass();
-    static AudioModuleInterface s_Interface;
-    SetAudioInterface(&s_Interface);
+    SetAudioInterface(&ModuleInterface());
 }
 } // namespace AudioModule

@@ -71,6 +71,8 @@ void* Thread::RunThreadWrapper(void* data)
 {
     Thread* thread = static_cast<Thread*>(data);
     MemoryManagerThreadInitialize();
+    // The kernel is told the name too, so debuggers, sanitizer reports and process listings
+    // show which engine thread is which; messages still use the whole name.
     if (!thread->m_Name.empty())
         pthread_setname_np(pthread_self(), MakeSystemName(thread->m_Name.c_str()).c_str());
 

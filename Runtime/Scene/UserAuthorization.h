@@ -1,6 +1,10 @@
 #pragma once
 // The process-wide record of which capture modes the user allows and of a pending
 // request to allow more, with the consent dialog object shown while one is pending.
+// Ask, `answered` and `remembered` serve the consent stand-in's ask mode
+// (MOVRA_CAPTURE_AUTHORIZATION=ask): Linux has no system prompt for the request path to
+// turn to, so the engine's own dialog asks. Without that mode nothing sets requested bits,
+// both modes stay granted and the reply's remember flag is read by no one.
 #include <cstdint>
 
 #include "Runtime/Objects/Component.h"

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Runtime/Core/JpegMemorySource.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/FileUtilities.h"
 
@@ -235,7 +236,7 @@ bool LoadJPGIntoTexture(ImageDecodeTarget& texture, const uint8_t* data, size_t 
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    SetupJpegMemorySource(&info, data, size);
     jpeg_read_header(&info, TRUE);
     if (info.image_width > static_cast<JDIMENSION>(kMaxDecodedImageSide) ||
         info.image_height > static_cast<JDIMENSION>(kMaxDecodedImageSide))

@@ -17,6 +17,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -395,6 +396,28 @@ TEST_F(AudioManagerTest, ClipModeTable)
     }
     DestroyObjectNoChecks(clip);
 }
+// The engine's class clean-up takes the module off the registry; the player hooks that outlive
+// it find no interface and do nothing. Run in a child: the clean-up ends the class system.
+TEST_F(AudioManagerTest, ClassCleanUpClearsTheAudioInterface)
+{
+    ASSERT_NE(GetAudioInterface(), nullptr);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RunClassCleanupCallbacks();
+            if (GetAudioInterface() != nullptr)
+                _exit(1);
+            const EngineModuleHooks& hooks = GetEngineModuleHooks();
+            if (!hooks.audioStopVideoTextures || !hooks.audioUpdateVideoTextures || !hooks.audioSuspendVideoTextures)
+                _exit(2);
+            hooks.audioStopVideoTextures();
+            hooks.audioUpdateVideoTextures();
+            hooks.audioSuspendVideoTextures();
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // The module's interface forwards to the manager and the clips.
 TEST_F(AudioManagerTest, TheAudioInterfaceSlots)
 {
