@@ -19,6 +19,7 @@
 #include <iterator>
 #include <set>
 
+#include "Runtime/Core/JpegMemorySource.h"
 #include "base/Logging.h"
 #include "platform/services/MapView.h"
 #include "platform/uikit/MovraView.h"
@@ -198,7 +199,7 @@ bool DecodeJpeg(const std::vector<uint8_t>& bytes, NativeViewRaster::Image& out,
         return false;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    SetupJpegMemorySource(&info, bytes.data(), bytes.size());
     jpeg_read_header(&info, TRUE);
     if (info.image_width > static_cast<unsigned>(kMaxImageSide) || info.image_height > static_cast<unsigned>(kMaxImageSide))
     {
@@ -233,7 +234,7 @@ void JpegSize(const std::vector<uint8_t>& bytes, int& width, int& height)
         return;
     }
     jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    SetupJpegMemorySource(&info, bytes.data(), bytes.size());
     jpeg_read_header(&info, TRUE);
     width = static_cast<int>(info.image_width);
     height = static_cast<int>(info.image_height);

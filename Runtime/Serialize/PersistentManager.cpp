@@ -786,6 +786,7 @@ void PersistentManager::LoadFileCompletelyThreaded(const std::string& path, cons
             largest = std::max(largest, pathIDs[i]);
         const int64_t begin = static_cast<int64_t>(m_Remapper.highest) + 2;
         const int64_t end = begin + 2 * static_cast<int64_t>(largest);
+        // Identifiers past the 32-bit range would wrap into other objects' identifiers.
         if (end > INT32_MAX)
         {
             ErrorString(FormatString("Failed to read file '%s' because its path IDs are too large to give its "
