@@ -81,17 +81,10 @@ const std::vector<ShortOverload>& ShortOverloads()
          {"int.MinValue", "int.MaxValue", "false"}},
         {"MovraEngine.Animation", "AddClip", "MovraEngine.AnimationClip,System.String,System.Int32,System.Int32",
          "MovraEngine.AnimationClip,System.String,System.Int32,System.Int32,System.Boolean", {"false"}},
-        {"MovraEngine.Animator", "Play", "System.String", "System.String,System.Int32,System.Single",
-         {"-1", "float.NegativeInfinity"}},
-        {"MovraEngine.Animator", "Play", "System.String,System.Int32", "System.String,System.Int32,System.Single",
-         {"float.NegativeInfinity"}},
         // Application and platform
         {"MovraEngine.Application", "CaptureScreenshot", "System.String", "System.String,System.Int32", {"0"}},
-        {"MovraEngine.Application", "LoadLevelAsync", "System.String",
-         "System.String,System.Int32,System.Boolean,System.Boolean", {"-1", "false", "false"}},
         {"MovraEngine.Application", "ReplyToUserAuthorizationRequest", "System.Boolean",
          "System.Boolean,System.Boolean", {"false"}},
-        {"MovraEngine.PlayerPrefs", "GetInt", "System.String", "System.String,System.Int32", {"0"}},
         {"MovraEngine.PlayerPrefs", "GetString", "System.String", "System.String,System.String", {"\"\""}},
         {"MovraEngine.TouchScreenKeyboard", "Open",
          "System.String,MovraEngine.TouchScreenKeyboardType,System.Boolean,System.Boolean",
@@ -106,7 +99,6 @@ const std::vector<ShortOverload>& ShortOverloads()
         // Assets
         {"MovraEngine.AssetBundle", "Load", "System.String", "System.String,System.Type", {"typeof(Object)"}},
         {"MovraEngine.Resources", "Load", "System.String", "System.String,System.Type", {"typeof(Object)"}},
-        {"MovraEngine.ContextMenuEntryAttribute", ".ctor", "System.String", "System.String,System.Int32", {"0"}},
         // Audio
         {"MovraEngine.AudioClip", "Create",
          "System.String,System.Int32,System.Int32,System.Int32,System.Boolean,System.Boolean",
@@ -116,8 +108,6 @@ const std::vector<ShortOverload>& ShortOverloads()
         {"MovraEngine.AudioSource", "Play", "", "System.UInt64", {"0"}},
         {"MovraEngine.AudioSource", "PlayOneShot", "MovraEngine.AudioClip", "MovraEngine.AudioClip,System.Single",
          {"1f"}},
-        {"MovraEngine.AudioSource", "PlayClipAtPosition", "MovraEngine.AudioClip,MovraEngine.Vector3",
-         "MovraEngine.AudioClip,MovraEngine.Vector3,System.Single", {"1f"}},
         // Objects, components and behaviours
         {"MovraEngine.Component", "SendMessage", "System.String",
          "System.String,System.Object,MovraEngine.SendMessageOptions",
@@ -132,8 +122,6 @@ const std::vector<ShortOverload>& ShortOverloads()
         {"MovraEngine.Transform", "SetParent", "MovraEngine.Transform", "MovraEngine.Transform,System.Boolean",
          {"true"}},
         {"MovraEngine.Transform", "Translate", "MovraEngine.Vector3", "MovraEngine.Vector3,System.Int32",
-         {"Space.Self"}},
-        {"MovraEngine.Transform", "Rotate", "MovraEngine.Vector3", "MovraEngine.Vector3,System.Int32",
          {"Space.Self"}},
         {"MovraEngine.Transform", "LookAt", "MovraEngine.Vector3", "MovraEngine.Vector3,MovraEngine.Vector3",
          {"Vector3.up"}},
@@ -179,11 +167,6 @@ const std::vector<ShortOverload>& ShortOverloads()
          {"RenderTextureReadWrite.Default", "1"}},
         {"MovraEngine.RenderTexture", "GetTemporary", "System.Int32,System.Int32,System.Int32,System.Int32,System.Int32",
          "System.Int32,System.Int32,System.Int32,System.Int32,System.Int32,System.Int32", {"1"}},
-        {"MovraEngine.Texture2D", ".ctor", "System.Int32,System.Int32",
-         "System.Int32,System.Int32,System.Int32,System.Boolean,System.Boolean",
-         {"TextureFormat.ARGB32", "true", "false"}},
-        {"MovraEngine.Texture2D", ".ctor", "System.Int32,System.Int32,System.Int32,System.Boolean",
-         "System.Int32,System.Int32,System.Int32,System.Boolean,System.Boolean", {"false"}},
         {"MovraEngine.Texture2D", "Apply", "", "System.Boolean,System.Boolean", {"true", "false"}},
         {"MovraEngine.Texture2D", "EncodeToJPG", "", "System.Int32", {"75"}},
         {"MovraEngine.Texture2D", "GetPixels", "", "System.Int32", {"0"}},
@@ -197,16 +180,14 @@ const std::vector<ShortOverload>& ShortOverloads()
         {"MovraEngine.Texture2D", "ReadPixels", "MovraEngine.Rect,System.Int32,System.Int32",
          "MovraEngine.Rect,System.Int32,System.Int32,System.Boolean", {"true"}},
         // Text
-        {"MovraEngine.Font", "RequestCharactersInTexture", "System.String",
-         "System.String,System.Int32,MovraEngine.FontStyle", {"0", "FontStyle.Normal"}},
-        {"MovraEngine.Font", "GetCharacterInfo", "System.Char,MovraEngine.CharacterInfo&",
-         "System.Char,MovraEngine.CharacterInfo&,System.Int32,MovraEngine.FontStyle", {"0", "FontStyle.Normal"}},
         {"MovraEngine.TextGenerator", ".ctor", "", "System.Int32", {"50"}},
         // Web
         {"MovraEngine.WebForm", "AddField", "System.String,System.String",
          "System.String,System.String,System.Text.Encoding", {"System.Text.Encoding.UTF8"}},
         {"MovraEngine.WebForm", "AddBinaryData", "System.String,System.Byte[]",
          "System.String,System.Byte[],System.String,System.String", {"null", "null"}},
+        {"MovraEngine.WWW", "EscapeUrl", nullptr, "System.String,System.Text.Encoding", {"System.Text.Encoding.UTF8"}},
+        {"MovraEngine.WWW", "UnescapeUrl", nullptr, "System.String,System.Text.Encoding", {"System.Text.Encoding.UTF8"}},
     };
     return table;
 }
@@ -222,18 +203,22 @@ void ApplyShortOverloadTable()
         tressel::Class* klass = RegisteredClass(row.className);
         if (klass == nullptr)
             continue;
-        const std::string name = std::string(row.className) + "::" + row.method + "(" + row.shortForm + ")";
-        tressel::Method* shorter = tressel::MethodBySignature(klass, row.method, row.shortForm);
+        const bool hasShortForm = row.shortForm != nullptr;
+        const std::string name = std::string(row.className) + "::" + row.method + "(" +
+                                 (hasShortForm ? row.shortForm : row.longForm) + ")";
+        tressel::Method* shorter = hasShortForm ? tressel::MethodBySignature(klass, row.method, row.shortForm) : nullptr;
         tressel::Method* longer = tressel::MethodBySignature(klass, row.method, row.longForm);
-        const int first = ParameterCount(row.shortForm);
         const int count = ParameterCount(row.longForm);
-        if (shorter == nullptr || longer == nullptr)
+        const int first = hasShortForm ? ParameterCount(row.shortForm) : count - static_cast<int>(row.defaults.size());
+        if ((hasShortForm && shorter == nullptr) || longer == nullptr)
         {
-            unattached.push_back(name + ": " + (shorter ? "no long form (" + std::string(row.longForm) + ")"
-                                                        : std::string("not registered")));
+            unattached.push_back(name + ": " + (hasShortForm && shorter == nullptr
+                                                    ? std::string("not registered")
+                                                    : "no long form (" + std::string(row.longForm) + ")"));
             continue;
         }
-        if (!IsPrefix(row.shortForm, row.longForm) || count - first != static_cast<int>(row.defaults.size()))
+        if (first < 0 || (hasShortForm && !IsPrefix(row.shortForm, row.longForm)) ||
+            count - first != static_cast<int>(row.defaults.size()))
         {
             unattached.push_back(name + ": the defaults do not fill the long form");
             continue;
@@ -252,7 +237,7 @@ void ApplyShortOverloadTable()
             }
             tressel::AddParameterAttribute(longer, i, defaultAttribute, text);
         }
-        if (agrees)
+        if (agrees && shorter != nullptr)
             tressel::AddMethodAttribute(shorter, marker);
     }
 }

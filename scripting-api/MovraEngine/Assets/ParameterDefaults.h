@@ -8,14 +8,15 @@
 
 namespace MovraEngine
 {
-// One short overload and the longer form whose trailing parameters it fills.
+// One short overload and the longer form whose trailing parameters it fills. A row without a
+// short form only gives the long form's trailing parameters their defaults: no overload omits them.
 struct ShortOverload
 {
     const char* className;  // "MovraEngine.Physics"
     const char* method;     // "Raycast"
-    const char* shortForm;  // parameter types, as tressel::MethodParameterList gives them
+    const char* shortForm;  // parameter types, as tressel::MethodParameterList gives them; or null
     const char* longForm;
-    // The source text of each default, for the long form's parameters after the short form's.
+    // The source text of each default, for the long form's last parameters.
     std::vector<const char*> defaults;
 };
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ TEST_F(ShortOverloadAttributes, DefaultsReadBackFromTheLongForms)
         {"MovraEngine.Mathf", "SmoothDamp",
          "System.Single,System.Single,System.Single&,System.Single,System.Single,System.Single", 5,
          "Time.deltaTime"},
+        // A default no overload omits.
+        {"MovraEngine.WWW", "EscapeUrl", "System.String,System.Text.Encoding", 1, "System.Text.Encoding.UTF8"},
         // Parameters no short overload fills carry none.
         {"MovraEngine.Physics", "Raycast",
          "MovraEngine.Vector3,MovraEngine.Vector3,MovraEngine.RaycastHit&,System.Single,System.Int32", 2, nullptr},
@@ -124,11 +127,13 @@ TEST_F(ShortOverloadAttributes, ShortOverloadsCarryTheMarkerAndLongFormsDoNot)
         {"MovraEngine.Animation", "CrossFade", "System.String,System.Single", true},
         {"MovraEngine.Animation", "CrossFade", "System.String,System.Single,MovraEngine.PlayMode", false},
         {"MovraEngine.RenderTexture", "GetTemporary", "System.Int32,System.Int32", true},
-        {"MovraEngine.Texture2D", ".ctor", "System.Int32,System.Int32", true},
+        {"MovraEngine.TextGenerator", ".ctor", "", true},
         {"MovraEngine.WebForm", "AddField", "System.String,System.String", true},
         // Overloads of their own: nothing is defaulted.
         {"MovraEngine.Debug", "LogError", "System.Object", false},
         {"MovraEngine.Texture2D", "Resize", "System.Int32,System.Int32", false},
+        {"MovraEngine.Texture2D", ".ctor", "System.Int32,System.Int32", false},
+        {"MovraEngine.Application", "LoadLevelAsync", "System.String", false},
     };
     tressel::Class* marker = tressel::ClassOf<PlainMarkerAttribute>();
     for (const Case& c : cases)
@@ -160,6 +165,10 @@ bool IsSeparateOverload(const std::string& member)
 {
     static const std::set<std::string> separate = {
         "MovraEngine.Animation::Stop()",
+        "MovraEngine.Application::LoadLevelAsync(System.String)",
+        "MovraEngine.ContextMenuEntryAttribute::.ctor(System.String)",
+        "MovraEngine.Texture2D::.ctor(System.Int32,System.Int32)",
+        "MovraEngine.Texture2D::.ctor(System.Int32,System.Int32,System.Int32,System.Boolean)",
         "MovraEngine.Animation::Rewind()",
         "MovraEngine.Bounds::IntersectRay(MovraEngine.Ray)",
         "MovraEngine.Bounds::ToString()",
@@ -188,8 +197,96 @@ bool IsSeparateOverload(const std::string& member)
         "MovraEngine.Vector3::ToString()",
         "MovraEngine.WWW::.ctor(System.String)",
         "MovraEngine.WWW::.ctor(System.String,System.Byte[])",
+        // Registered by their areas, but outside the interface's short overloads: no default fills them.
+        "MovraEngine.Animator::Play(System.String)",
+        "MovraEngine.Animator::Play(System.String,System.Int32)",
+        "MovraEngine.AudioSource::PlayClipAtPosition(MovraEngine.AudioClip,MovraEngine.Vector3)",
+        "MovraEngine.Font::GetCharacterInfo(System.Char,MovraEngine.CharacterInfo&)",
+        "MovraEngine.Font::RequestCharactersInTexture(System.String)",
+        "MovraEngine.PlayerPrefs::GetInt(System.String)",
+        "MovraEngine.Transform::Rotate(MovraEngine.Vector3)",
     };
     return separate.count(member) != 0;
+}
+
+// Every short overload of the interface, and no other member, carries the marker.
+const std::set<std::string>& ExpectedShortOverloads()
+{
+    static const std::set<std::string> members = {
+        "MovraEngine.Animation::AddClip(MovraEngine.AnimationClip,System.String)",
+        "MovraEngine.Animation::AddClip(MovraEngine.AnimationClip,System.String,System.Int32,System.Int32)",
+        "MovraEngine.Animation::Blend(System.String)",
+        "MovraEngine.Animation::Blend(System.String,System.Single)",
+        "MovraEngine.Animation::CrossFade(System.String)",
+        "MovraEngine.Animation::CrossFade(System.String,System.Single)",
+        "MovraEngine.Animation::CrossFadeQueued(System.String)",
+        "MovraEngine.Animation::CrossFadeQueued(System.String,System.Single)",
+        "MovraEngine.Animation::CrossFadeQueued(System.String,System.Single,MovraEngine.QueueMode)",
+        "MovraEngine.Animation::Play()",
+        "MovraEngine.Animation::Play(System.String)",
+        "MovraEngine.Animation::PlayQueued(System.String)",
+        "MovraEngine.Animation::PlayQueued(System.String,MovraEngine.QueueMode)",
+        "MovraEngine.Application::CaptureScreenshot(System.String)",
+        "MovraEngine.Application::ReplyToUserAuthorizationRequest(System.Boolean)",
+        "MovraEngine.AssetBundle::Load(System.String)",
+        "MovraEngine.AudioClip::Create(System.String,System.Int32,System.Int32,System.Int32,System.Boolean,System."
+        "Boolean)",
+        "MovraEngine.AudioSource::Play()",
+        "MovraEngine.AudioSource::PlayOneShot(MovraEngine.AudioClip)",
+        "MovraEngine.Component::BroadcastMessage(System.String)",
+        "MovraEngine.Component::SendMessage(System.String)",
+        "MovraEngine.Material::GetTag(System.String,System.Boolean)",
+        "MovraEngine.Mathf::SmoothDamp(System.Single,System.Single,System.Single&,System.Single)",
+        "MovraEngine.Mathf::SmoothDampAngle(System.Single,System.Single,System.Single&,System.Single)",
+        "MovraEngine.Mesh::Clear()",
+        "MovraEngine.Mesh::CombineMeshes(MovraEngine.CombineInstance[])",
+        "MovraEngine.Mesh::CombineMeshes(MovraEngine.CombineInstance[],System.Boolean)",
+        "MovraEngine.MovraBehaviour::StartCoroutine(System.String)",
+        "MovraEngine.Object::Destroy(MovraEngine.Object)",
+        "MovraEngine.Object::DestroyImmediate(MovraEngine.Object)",
+        "MovraEngine.Physics2D::Raycast(MovraEngine.Vector2,MovraEngine.Vector2,System.Single,System.Int32)",
+        "MovraEngine.Physics::Raycast(MovraEngine.Ray,MovraEngine.RaycastHit&)",
+        "MovraEngine.Physics::Raycast(MovraEngine.Vector3,MovraEngine.Vector3,MovraEngine.RaycastHit&)",
+        "MovraEngine.PlayerPrefs::GetString(System.String)",
+        "MovraEngine.QualitySettings::DecreaseLevel()",
+        "MovraEngine.QualitySettings::IncreaseLevel()",
+        "MovraEngine.QualitySettings::SetQualityLevel(System.Int32)",
+        "MovraEngine.Quaternion::LookRotation(MovraEngine.Vector3)",
+        "MovraEngine.Quaternion::SetLookRotation(MovraEngine.Vector3)",
+        "MovraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32)",
+        "MovraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32)",
+        "MovraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,System.Int32)",
+        "MovraEngine.RenderTexture::GetTemporary(System.Int32,System.Int32,System.Int32,System.Int32,System.Int32)",
+        "MovraEngine.Resources::Load(System.String)",
+        "MovraEngine.TextGenerator::.ctor()",
+        "MovraEngine.Texture2D::Apply()",
+        "MovraEngine.Texture2D::EncodeToJPG()",
+        "MovraEngine.Texture2D::GetPixels()",
+        "MovraEngine.Texture2D::GetPixels(System.Int32,System.Int32,System.Int32,System.Int32)",
+        "MovraEngine.Texture2D::GetPixels32()",
+        "MovraEngine.Texture2D::ReadPixels(MovraEngine.Rect,System.Int32,System.Int32)",
+        "MovraEngine.Texture2D::SetPixels(MovraEngine.Color[])",
+        "MovraEngine.Texture2D::SetPixels(System.Int32,System.Int32,System.Int32,System.Int32,MovraEngine.Color[])",
+        "MovraEngine.Texture2D::SetPixels32(MovraEngine.Color32[])",
+        "MovraEngine.TouchScreenKeyboard::Open(System.String,MovraEngine.TouchScreenKeyboardType,System.Boolean,"
+        "System.Boolean)",
+        "MovraEngine.TouchScreenKeyboard::Open(System.String,MovraEngine.TouchScreenKeyboardType,System.Boolean,"
+        "System.Boolean,System.Boolean)",
+        "MovraEngine.Transform::LookAt(MovraEngine.Vector3)",
+        "MovraEngine.Transform::SetParent(MovraEngine.Transform)",
+        "MovraEngine.Transform::Translate(MovraEngine.Vector3)",
+        "MovraEngine.WebForm::AddBinaryData(System.String,System.Byte[])",
+        "MovraEngine.WebForm::AddField(System.String,System.String)",
+    };
+    return members;
+}
+
+std::string Listed(const std::set<std::string>& members)
+{
+    std::string text;
+    for (const std::string& member : members)
+        text += "\n  " + member;
+    return text;
 }
 
 TEST_F(ShortOverloadAttributes, EveryShortOverloadIsMarkedAndEveryFilledParameterHasItsDefault)
@@ -200,18 +297,20 @@ TEST_F(ShortOverloadAttributes, EveryShortOverloadIsMarkedAndEveryFilledParamete
     tressel::Class* marker = tressel::ClassOf<PlainMarkerAttribute>();
     tressel::Class* defaultAttribute = tressel::ClassOf<ParameterDefaultAttribute>();
     tressel::Image* engine = tressel::OpenAssembly(tressel::GetDomain(), "MovraEngine.dll")->image;
-    int marked = 0;
-    int defaulted = 0;
+    std::set<std::string> marked;
+    std::set<std::string> defaulted;
     for (tressel::Class* klass : engine->classes)
     {
         const std::string className = tressel::ClassFullName(klass);
         for (tressel::Method& method : klass->methods)
         {
-            for (size_t i = 0; i < method.params.size(); ++i)
-                defaulted += tressel::MethodParamHasAttribute(&method, static_cast<int>(i), defaultAttribute);
             const std::string member = className + "::" + method.name + "(" + tressel::MethodParameterList(&method) + ")";
+            for (size_t i = 0; i < method.params.size(); ++i)
+                if (tressel::MethodParamHasAttribute(&method, static_cast<int>(i), defaultAttribute))
+                    defaulted.insert(member + "#" + std::to_string(method.params.size() - i));
             const bool isMarked = tressel::MethodHasAttribute(&method, marker);
-            marked += isMarked;
+            if (isMarked)
+                marked.insert(member);
             // The overloads whose parameters this one's begin.
             bool hasLongForm = false;
             bool someLongFormFilled = false;
@@ -237,16 +336,24 @@ TEST_F(ShortOverloadAttributes, EveryShortOverloadIsMarkedAndEveryFilledParamete
             }
         }
     }
-    // Every row of the table is one marked overload; rows sharing a long form share its defaults
-    // (a parameter is keyed by its place from the end of the long form).
+    std::set<std::string> missing;
+    std::set<std::string> extra;
+    std::set_difference(ExpectedShortOverloads().begin(), ExpectedShortOverloads().end(), marked.begin(),
+                        marked.end(), std::inserter(missing, missing.end()));
+    std::set_difference(marked.begin(), marked.end(), ExpectedShortOverloads().begin(),
+                        ExpectedShortOverloads().end(), std::inserter(extra, extra.end()));
+    EXPECT_TRUE(missing.empty()) << "short overloads without the marker:" << Listed(missing);
+    EXPECT_TRUE(extra.empty()) << "marked members that are no short overload:" << Listed(extra);
+
+    // Rows sharing a long form share its defaults (a parameter is keyed by its place from the end
+    // of the long form); no parameter outside the table carries one.
     std::set<std::string> filledParameters;
     for (const MovraEngine::ShortOverload& row : MovraEngine::ShortOverloads())
         for (size_t i = 0; i < row.defaults.size(); ++i)
             filledParameters.insert(std::string(row.className) + "::" + row.method + "(" + row.longForm + ")#" +
                                     std::to_string(row.defaults.size() - i));
-    EXPECT_EQ(marked, static_cast<int>(MovraEngine::ShortOverloads().size()));
-    EXPECT_EQ(defaulted, static_cast<int>(filledParameters.size()));
-    std::printf("%d short overloads, %d defaulted parameters\n", marked, defaulted);
+    EXPECT_EQ(defaulted, filledParameters);
+    std::printf("%zu short overloads, %zu defaulted parameters\n", marked.size(), defaulted.size());
 }
 
 TEST_F(ShortOverloadAttributes, TheMetadataFileListsTheAttributesOfMembersAndParameters)
