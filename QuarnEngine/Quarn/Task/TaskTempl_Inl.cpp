@@ -1332,7 +1332,8 @@ int TaskFinishTest(const ATaskTempl* t, TaskInterface* p, const ActiveTaskEntry*
             return 0;
         return e->IsFinished() ? 0 : -1;
     case 19:
-        if (t->U32(2681) && p->GetPremiseQuery(kQueryMethod19, t->U32(2681), t->U32(2685)))
+        // The same question as premise 84, asked of the template's own pair.
+        if (t->U32(2681) && p->GetPremiseQuery(84, t->U32(2681), t->U32(2685)))
             return 0;
         return -1;
     case 20:

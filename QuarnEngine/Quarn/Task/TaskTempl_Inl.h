@@ -128,5 +128,4 @@ enum
     kQuery46Group = 4602,
     kQueryMethod15 = 1500,
     kQueryMethod17 = 1700,
-    kQueryMethod19 = 1900,
 };

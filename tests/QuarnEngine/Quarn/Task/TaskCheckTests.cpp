@@ -562,6 +562,42 @@ TEST_F(TaskCheckTest, FinishMethods)
     EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
 }
 
+// Methods 10, 11 and 19 ask the same questions as premises 33, 42 and 84.
+TEST_F(TaskCheckTest, FinishMethodsShareThePremiseQuestions)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t method;
+        int code;  // the premise question that answers yes
+        int finished;
+    };
+    const Case cases[] = {
+        {"method 10 asks code 33", 10, 33, 0},
+        {"method 10 not code 42", 10, 42, -1},
+        {"method 11 asks code 42", 11, 42, 0},
+        {"method 19 asks code 84", 19, 84, 0},
+        {"method 19 not code 73", 19, 73, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Store()->Release();
+        fake.Reset();
+        ATaskTempl* t = AddTemplate(500);
+        Activate(500, t);
+        t->SetU32(TF_METHOD, c.method);
+        t->SetU32(2540, 1);
+        t->SetU32(2544, 6);
+        t->SetU32(2554, 1);
+        t->SetU32(2558, 6);
+        t->SetU32(2681, 6);
+        t->SetU32(2685, 2);
+        fake.premise[{c.code, 6}] = 1;
+        EXPECT_EQ(TaskFinishTest(t, &fake, fake.GetData()->FindEntry(500), fake.now), c.finished);
+    }
+}
+
 TEST_F(TaskCheckTest, AwardChoiceByKind)
 {
     ATaskTempl* t = AddTemplate(500);
