@@ -933,9 +933,9 @@ int CheckNationState(const ATaskTempl* t, TaskInterface* p, int mode)
     if (t->GetType() != 6 || mode < 0 || mode > 2 || !t->Flag(TF_NATION_MODE0 + mode))
         return 0;
     uint32_t id = t->U32(767);
-    if (!p->GetPremiseQuery(53, id, 0))
+    if (!p->QueryNationState(id, 0, 0))
         return 53;
-    if (!p->GetPremiseQuery(54, t->U32(759), t->U32(763)))
+    if (!p->QueryNationState(id, t->U32(759), t->U32(763)))
         return 54;
     return 0;
 }
@@ -1082,9 +1082,9 @@ int CheckNationChoice(const ATaskTempl* t, TaskInterface* p, uint32_t now)
 {
     if (!p)
         return -1;
-    if (!t->Flag(2705))
+    if (!t->Flag(TF_NATION_CHOICE))
         return 0;
-    int rule = t->I32(2706);
+    int rule = t->I32(TF_NATION_CHOICE_RULE);
     int candidates[6];
     int n = 0;
     for (int nation = 1; nation <= 6; nation++)
@@ -1092,12 +1092,29 @@ int CheckNationChoice(const ATaskTempl* t, TaskInterface* p, uint32_t now)
             candidates[n++] = nation;
     if (n == 0)
         return 87;
-    // The setting names only its rule word here: the key holds the task and today's date.
-    TaskLocalTime lt = LocalTimeOf(p, now);
-    uint32_t key[8] = {0, 0, 0, 0, t->GetID(), static_cast<uint32_t>(lt.year), static_cast<uint32_t>(lt.month),
-                       static_cast<uint32_t>(lt.day)};
+    // The setting picks what the choice depends on, so the same key (and nation) comes back
+    // for every player, faction or day it leaves out.
+    uint32_t key[8] = {};
+    if (t->Flag(TF_NATION_CHOICE_BY_NATION))
+        key[0] = static_cast<uint32_t>(p->GetPlayerNation());
+    if (t->Flag(TF_NATION_CHOICE_BY_PLAYER))
+    {
+        uint64_t player = p->GetPlayerId();
+        key[1] = static_cast<uint32_t>(player);
+        key[2] = static_cast<uint32_t>(player >> 32);
+    }
+    if (t->Flag(TF_NATION_CHOICE_BY_FACTION))
+        key[3] = static_cast<uint32_t>(p->GetFactionId());
+    key[4] = t->U32(TF_NATION_CHOICE_TASK) ? t->U32(TF_NATION_CHOICE_TASK) : t->GetID();
+    if (t->U32(TF_NATION_CHOICE_MODE) == 1)
+    {
+        TaskLocalTime lt = LocalTimeOf(p, now);
+        key[5] = static_cast<uint32_t>(lt.year);
+        key[6] = static_cast<uint32_t>(lt.month);
+        key[7] = static_cast<uint32_t>(lt.day);
+    }
     int chosen = candidates[TaskHashWord(key, 8, 0) % static_cast<uint32_t>(n)];
-    return MatchesNationRule(p, chosen, t->I32(2710)) ? 0 : 87;
+    return MatchesNationRule(p, chosen, t->I32(TF_NATION_CHOICE_MATCH)) ? 0 : 87;
 }
 
 int CheckFightState(const ATaskTempl* t, TaskInterface* p)
@@ -1315,7 +1332,8 @@ int TaskFinishTest(const ATaskTempl* t, TaskInterface* p, const ActiveTaskEntry*
             return 0;
         return e->IsFinished() ? 0 : -1;
     case 19:
-        if (t->U32(2681) && p->GetPremiseQuery(kQueryMethod19, t->U32(2681), t->U32(2685)))
+        // The same question as premise 84, asked of the template's own pair.
+        if (t->U32(2681) && p->GetPremiseQuery(84, t->U32(2681), t->U32(2685)))
             return 0;
         return -1;
     case 20:

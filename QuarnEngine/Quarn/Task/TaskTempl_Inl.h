@@ -10,7 +10,8 @@ class ATaskTempl;
 class TaskInterface;
 
 // Fixed-block fields that no listed offset names: the target area of finish method 4, the
-// escort value, the host finish state and the pay-finish settings, placed in the gaps the record leaves for them.
+// escort value, the host finish state, the nation-choice setting and the pay-finish settings,
+// placed in the gaps the record leaves for them.
 enum TaskFixedOffsetExtra : size_t
 {
     TF_HOST_STATE_VALUE = 2450,
@@ -26,9 +27,18 @@ enum TaskFixedOffsetExtra : size_t
     TF_ESCORT_SCENE = 2693,
     TF_ESCORT_X = 2697,
     TF_ESCORT_Z = 2701,
-    TF_PAY_FINISH = 2714,
-    TF_PAY_VALUE_A = 2715,
-    TF_PAY_VALUE_B = 2719,
+    // The nation-choice setting runs from its first rule word up to the success award kind.
+    TF_NATION_CHOICE = 2705,
+    TF_NATION_CHOICE_RULE = 2706,
+    TF_NATION_CHOICE_MATCH = 2710,
+    TF_NATION_CHOICE_BY_NATION = 2714,
+    TF_NATION_CHOICE_BY_PLAYER = 2715,
+    TF_NATION_CHOICE_BY_FACTION = 2716,
+    TF_NATION_CHOICE_TASK = 2717,
+    TF_NATION_CHOICE_MODE = 2721,
+    TF_PAY_FINISH = 2758,
+    TF_PAY_VALUE_A = 2759,
+    TF_PAY_VALUE_B = 2763,
 };
 
 struct TaskLocalTime
@@ -118,5 +128,4 @@ enum
     kQuery46Group = 4602,
     kQueryMethod15 = 1500,
     kQueryMethod17 = 1700,
-    kQueryMethod19 = 1900,
 };

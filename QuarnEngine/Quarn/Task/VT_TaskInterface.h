@@ -87,6 +87,8 @@ public:
     virtual bool HasTaskPermission(uint32_t taskId) { (void)taskId; return true; }
     virtual const void* GetAwardContext() { return nullptr; }
     virtual int GetPremiseQuery(int code, uint32_t a, uint32_t b) { (void)code; (void)a; (void)b; return 0; }
+    // The nation state of a type-6 task's id, alone (0, 0) or against a pair of values.
+    virtual int QueryNationState(uint32_t id, uint32_t a, uint32_t b) { (void)id; (void)a; (void)b; return 0; }
     virtual int GetThirdReputation(int kind) { (void)kind; return 0; }
     virtual int GetTeamMemberCount() { return 0; }
     virtual void GetTeamMemberInfo(int index, TaskTeamMemberInfo& info) { (void)index; (void)info; }

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <set>
+#include <tuple>
 
 #include "QuarnEngine/Quarn/Task/TaskTempl_Inl.h"
 #include "tests/QuarnEngine/Quarn/Task/TaskTestUtil.h"
@@ -24,6 +26,9 @@ struct FakeFields
     std::vector<int> teamKinds;  // the members' genders (0 when not given)
     std::vector<std::vector<unsigned char>> sent;
     std::map<std::pair<int, uint32_t>, int> premise;  // (code, first argument) -> answer
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> nationStates;  // the (id, a, b) that hold
+    uint64_t playerId = 1;
+    int factionId = 0;
 };
 
 class FakeTask : public TaskInterface, public FakeFields
@@ -49,12 +54,12 @@ public:
     bool IsActivityOpen(uint32_t) override { return true; }
     int GetHejiuStateTid() override { return 0; }
     bool IsInFightState() override { return fight; }
-    int GetFactionId() override { return 0; }
+    int GetFactionId() override { return factionId; }
     bool IsInFaction() override { return faction; }
     int GetFactionLev() override { return 0; }
     int GetFactionRole() override { return 0; }
     int GetFactionType() override { return 0; }
-    uint64_t GetPlayerId() override { return 1; }
+    uint64_t GetPlayerId() override { return playerId; }
     int GetBackpackEmptySlot() override { return slots; }
     int GetPlayerOccupation() override { return occupation; }
     int GetPlayerOccupationLev() override { return occupationLev; }
@@ -93,6 +98,7 @@ public:
         auto it = premise.find({code, a});
         return it == premise.end() ? 0 : it->second;
     }
+    int QueryNationState(uint32_t id, uint32_t a, uint32_t b) override { return nationStates.count({id, a, b}) ? 1 : 0; }
     void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override
     {
         info.level = teamLevels[size_t(i)];
@@ -415,6 +421,89 @@ TEST_F(TaskCheckTest, NationRulesAndTeamLevel)
     EXPECT_EQ(GetTeamAverageLevel(&fake, t), -1);
 }
 
+TEST_F(TaskCheckTest, NationStateAsksAboutTheTasksId)
+{
+    using State = std::tuple<uint32_t, uint32_t, uint32_t>;
+    struct Case
+    {
+        const char* name;
+        uint32_t type;
+        size_t modeByte;
+        int mode;
+        std::set<State> states;
+        int code;
+    };
+    const Case cases[] = {
+        {"both questions hold", 6, 756, 0, {{7, 0, 0}, {7, 3, 4}}, 0},
+        {"the id alone fails", 6, 756, 0, {{7, 3, 4}}, 53},
+        {"the id against the pair fails", 6, 756, 0, {{7, 0, 0}}, 54},
+        {"the pair without the id", 6, 756, 0, {{7, 0, 0}, {3, 4, 0}}, 54},
+        {"mode 2 reads its own byte", 6, 758, 2, {}, 53},
+        {"another mode's byte", 6, 757, 0, {}, 0},
+        {"not a nation task", 5, 756, 0, {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Store()->Release();
+        fake.Reset();
+        ATaskTempl* t = AddTemplate(500);
+        t->SetU32(TF_TYPE, c.type);
+        t->m_Fixed[c.modeByte] = 1;
+        t->SetU32(767, 7);
+        t->SetU32(759, 3);
+        t->SetU32(763, 4);
+        fake.nationStates = c.states;
+        EXPECT_EQ(CheckNationState(t, &fake, c.mode), c.code);
+    }
+}
+
+TEST_F(TaskCheckTest, NationChoiceKeyFollowsTheSetting)
+{
+    struct Case
+    {
+        const char* name;
+        bool byNation, byPlayer, byFaction;
+        uint32_t task, mode;
+        uint32_t key[8];
+    };
+    // Player nation 3, player id 0x5'00000009, faction 11, task 500, 1 May 2026.
+    const Case cases[] = {
+        {"nothing chosen", false, false, false, 0, 0, {0, 0, 0, 0, 500, 0, 0, 0}},
+        {"nation", true, false, false, 0, 0, {3, 0, 0, 0, 500, 0, 0, 0}},
+        {"player id", false, true, false, 0, 0, {0, 9, 5, 0, 500, 0, 0, 0}},
+        {"faction", false, false, true, 0, 0, {0, 0, 0, 11, 500, 0, 0, 0}},
+        {"the setting's task", false, false, false, 777, 0, {0, 0, 0, 0, 777, 0, 0, 0}},
+        {"today with mode 1", false, false, false, 0, 1, {0, 0, 0, 0, 500, 2026, 5, 1}},
+        {"no date with mode 2", false, false, false, 0, 2, {0, 0, 0, 0, 500, 0, 0, 0}},
+        {"everything", true, true, true, 777, 1, {3, 9, 5, 11, 777, 2026, 5, 1}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Store()->Release();
+        fake.Reset();
+        fake.nation = 3;
+        fake.playerId = 0x500000009ull;
+        fake.factionId = 11;
+        fake.now = At(2026, 5, 1, 13, 0);
+        ATaskTempl* t = AddTemplate(500);
+        t->m_Fixed[TF_NATION_CHOICE] = 1;
+        t->m_Fixed[TF_NATION_CHOICE_BY_NATION] = c.byNation;
+        t->m_Fixed[TF_NATION_CHOICE_BY_PLAYER] = c.byPlayer;
+        t->m_Fixed[TF_NATION_CHOICE_BY_FACTION] = c.byFaction;
+        t->SetU32(TF_NATION_CHOICE_TASK, c.task);
+        t->SetU32(TF_NATION_CHOICE_MODE, c.mode);
+        // Any of the six nations may be chosen; the hash of the key picks one.
+        t->SetU32(TF_NATION_CHOICE_RULE, 0);
+        uint32_t chosen = 1 + TaskHashWord(c.key, 8, 0) % 6;
+        t->SetU32(TF_NATION_CHOICE_MATCH, chosen);
+        EXPECT_EQ(CheckNationChoice(t, &fake, fake.now), 0);
+        t->SetU32(TF_NATION_CHOICE_MATCH, chosen % 6 + 1);
+        EXPECT_EQ(CheckNationChoice(t, &fake, fake.now), 87);
+    }
+}
+
 TEST_F(TaskCheckTest, FinishMethods)
 {
     ATaskTempl* t = AddTemplate(500);
@@ -471,6 +560,42 @@ TEST_F(TaskCheckTest, FinishMethods)
     fake.level = 5;
     t->SetU32(TF_FINISH_MIN_LEVEL, 6);
     EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
+}
+
+// Methods 10, 11 and 19 ask the same questions as premises 33, 42 and 84.
+TEST_F(TaskCheckTest, FinishMethodsShareThePremiseQuestions)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t method;
+        int code;  // the premise question that answers yes
+        int finished;
+    };
+    const Case cases[] = {
+        {"method 10 asks code 33", 10, 33, 0},
+        {"method 10 not code 42", 10, 42, -1},
+        {"method 11 asks code 42", 11, 42, 0},
+        {"method 19 asks code 84", 19, 84, 0},
+        {"method 19 not code 73", 19, 73, -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Store()->Release();
+        fake.Reset();
+        ATaskTempl* t = AddTemplate(500);
+        Activate(500, t);
+        t->SetU32(TF_METHOD, c.method);
+        t->SetU32(2540, 1);
+        t->SetU32(2544, 6);
+        t->SetU32(2554, 1);
+        t->SetU32(2558, 6);
+        t->SetU32(2681, 6);
+        t->SetU32(2685, 2);
+        fake.premise[{c.code, 6}] = 1;
+        EXPECT_EQ(TaskFinishTest(t, &fake, fake.GetData()->FindEntry(500), fake.now), c.finished);
+    }
 }
 
 TEST_F(TaskCheckTest, AwardChoiceByKind)
