@@ -5,6 +5,7 @@
 #include <set>
 #include <utility>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 
@@ -259,3 +260,17 @@ void CleanupRenamedFieldRegistry()
     delete g_RenamedFields;
     g_RenamedFields = nullptr;
 }
+
+namespace
+{
+void CreateRenamedFieldRegistry()
+{
+    if (g_RenamedFields == nullptr)
+        g_RenamedFields = new std::map<std::pair<const char*, const char*>, std::set<std::string>, RenamedFieldKeyLess>();
+}
+
+// Made at engine start, freed at engine shut-down; a registration outside a running engine
+// (a tool, a test) still makes it on first use.
+void* s_RenamedFieldCallbacks =
+    RegisterStartupCallbacks(&s_RenamedFieldCallbacks, &CreateRenamedFieldRegistry, &CleanupRenamedFieldRegistry, 0);
+} // namespace

@@ -2,9 +2,13 @@
 // former names from the registry, absent fields kept, unknown fields skipped.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Serialize/TypeTreeConversion.h"
@@ -269,3 +273,24 @@ TEST_F(TypeTreeConversionTest, AnObjectReadsFromDataStoredUnderAFormerFieldName)
     EXPECT_NE(Output().find("cannot be read"), std::string::npos) << Output();
 }
 } // namespace
+
+TEST(RenamedFieldRegistry, TheEngineShutDownFreesItAndTheNextStartMakesItAgain)
+{
+    // In a child: the engine's whole shut-down list runs.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        RunStartupCallbacks();
+        RegisterRenamedField("ShutDownRecord", "m_Before", "m_After");
+        const bool registered = GetRenamedFieldCount() > 0;
+        RunShutdownCallbacks();
+        _exit(registered && GetRenamedFieldCount() == 0 &&
+                      FindRenamedFieldFormerNames("ShutDownRecord", "m_After") == nullptr
+                  ? 0
+                  : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
