@@ -903,10 +903,12 @@ void WebStream::EndOfData()
         Fail(stream->GetError());
     else
     {
-        // Levels that need more than the whole body would never become ready: the owner would wait forever.
-        for (const auto& level : m_Header.levels)
+        // A level the stream's readiness waits for that needs more than the whole body would never
+        // become ready: the owner would wait forever. Later levels only stay unready.
+        const size_t awaited = std::min<size_t>(m_Header.readyLevelCount, m_Header.levels.size());
+        for (size_t i = 0; i < awaited; ++i)
         {
-            if (int64_t(int32_t(level.second)) > int64_t(stream->GetExpectedSize()))
+            if (int64_t(int32_t(m_Header.levels[i].second)) > int64_t(stream->GetExpectedSize()))
             {
                 Fail("Invalid Movra Web File (Level beyond the end of the data).");
                 break;

@@ -434,6 +434,24 @@ TEST_F(WebTest, LevelEdgeCases)
         EXPECT_EQ(ErrorAfterFeeding(container), "Invalid Movra Web File (Level beyond the end of the data).");
     }
     {
+        // The same level when the stream's readiness does not wait for it: it only stays unready,
+        // and the stream keeps no error.
+        WebStreamWriterOptions options;
+        options.readyLevelCount = 0;
+        std::vector<uint8_t> container = Container(files, options);
+        WebStreamHeader header;
+        ASSERT_EQ(WebStream::ParseHeader(header, container.data(), container.data() + container.size()), 0);
+        const size_t decodedMark = kLevelTableAt + 4;
+        const uint32_t beyond = header.levels[0].second + 1;
+        for (int k = 0; k < 4; ++k)
+            container[decodedMark + size_t(k)] = uint8_t(beyond >> (24 - 8 * k));
+        StreamHolder holder;
+        holder->Feed(container.data(), container.size(), true);
+        holder->WaitAndAdvance();
+        EXPECT_FALSE(holder->HasError()) << holder->GetError();
+        EXPECT_EQ(holder->GetLevelsReady(), 0);
+    }
+    {
         // A compressed body of only its 13-byte header with size 0: done, nothing listed.
         std::vector<uint8_t> lzma;
         ASSERT_TRUE(CompressLzmaAlone({}, 6, lzma));
