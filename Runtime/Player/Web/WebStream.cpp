@@ -1030,9 +1030,7 @@ float WebStream::GetProgress()
 {
     if (!m_HeaderParsed.load())
         return 0.0f;
-    // No ready level: nothing to measure, and nothing to report every frame.
-    if (m_Header.readyLevelCount == 0)
-        return 0.0f;
+    // With no ready level this asks for level -1, which is reported as out of range.
     return GetProgressForLevel(int(m_Header.readyLevelCount) - 1);
 }
 
