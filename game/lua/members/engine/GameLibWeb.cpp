@@ -1,8 +1,8 @@
 // Web request, screen capture and connection members: each checks its arguments, builds the
-// request (DownloadToFile and WebGetRelative before their later arguments), takes the
-// callback's reference once every check has passed and starts its routine on the library's
-// hidden routine behaviour. Paths stay under the data and cache folders, headers with line
-// breaks are refused, and no request or response body is ever logged.
+// request once every argument has passed, takes the callback's reference and starts its
+// routine on GameMain's behaviour, so that a routine ends with the Lua state its reference
+// belongs to. Paths stay under the data and cache folders, headers with line breaks are
+// refused, and no request or response body is ever logged.
 #include <filesystem>
 #include <string>
 
@@ -21,10 +21,7 @@
 #include "game/systems/data/XmlNodes.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
-#include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
-#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
-#include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 
 namespace Game
@@ -57,7 +54,7 @@ constexpr const char* kMessages[] = {
 };
 constexpr const char* kBadHeader = "GameLib.WebPostBytes: header names and values must be texts without CR or LF";
 constexpr const char* kNoBase = "GameLib.WebGetRelative: no base address is set";
-constexpr const char* kRoutineObject = "GameLibRoutines";
+constexpr const char* kNoRoutineHost = "GameLib: no GameMain behaviour runs the routines of this member";
 
 // The fixed fields of WebPostData.
 constexpr const char* kDataFieldName = "client";
@@ -85,40 +82,21 @@ std::string& RelativeBase()
     return base;
 }
 
-// The behaviour the routines run on: a hidden object kept across scene loads.
-struct GameLibRoutineBehaviour : MovraEngine::MovraBehaviour
-{
-};
-tressel::ClassDef<GameLibRoutineBehaviour, MovraEngine::MovraBehaviour>
-    s_RoutineBehaviour("Game.dll", "Game", "GameLibRoutineBehaviour", [](tressel::ClassBuilder<GameLibRoutineBehaviour>&) {});
-
-GameLibRoutineBehaviour*& Behaviour()
-{
-    static GameLibRoutineBehaviour* behaviour = nullptr;
-    return behaviour;
-}
-
 std::function<void(tressel::Object*)>& Starter()
 {
     static std::function<void(tressel::Object*)> starter;
     return starter;
 }
 
-void Start(tressel::Object* routine)
+// Checked before a member makes its request or takes its reference: a routine kept anywhere
+// but on GameMain would outlive the state it calls back into.
+void RequireRoutineHost(lua_State* L)
 {
-    if (Starter())
-    {
-        Starter()(routine);
-        return;
-    }
-    if (!MovraEngine::Object::op_Implicit(Behaviour()))
-    {
-        MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kRoutineObject);
-        MovraEngine::Object::DontDestroyOnLoad(holder);
-        Behaviour() = holder->AddComponent<GameLibRoutineBehaviour>();
-    }
-    Behaviour()->StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(routine));
+    if (!Starter())
+        LuaRaiseMessage(L, kNoRoutineHost);
 }
+
+void Start(tressel::Object* routine) { Starter()(routine); }
 
 int32_t TakeReference(lua_State* L, int index)
 {
@@ -220,6 +198,7 @@ int CaptureScreenRect(lua_State* L)
         Raise(L, 2);
     if (::lua_type(L, 7) != LUA_TFUNCTION)
         Raise(L, 3);
+    RequireRoutineHost(L);
     const int32_t reference = TakeReference(L, 7);
     Start(ScreenshotRoutine::New(x, y, width, height, largest, Managed(path), reference));
     ::lua_pushboolean(L, 1);
@@ -230,6 +209,7 @@ int ConnectServer(lua_State* L)
 {
     // Not a number: a timeout of 0, so the attempt gives up on its second frame.
     const double timeout = ::lua_tonumber(L, 1);
+    RequireRoutineHost(L);
     const int32_t reference = TakeReference(L, 2);
     Start(ServerConnectRoutine::New(timeout, reference));
     return 0;
@@ -246,6 +226,7 @@ int DownloadToFile(lua_State* L)
         Raise(L, 5);
     if (::lua_type(L, 3) != LUA_TFUNCTION)
         Raise(L, 6);
+    RequireRoutineHost(L);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
     {
@@ -269,6 +250,7 @@ int WebPostData(lua_State* L)
         Raise(L, 9);
     if (::lua_type(L, 4) != LUA_TFUNCTION)
         Raise(L, 10);
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] {
         WebForm* form = WebForm::New();
@@ -326,6 +308,7 @@ int WebPostBytes(lua_State* L)
         }
         ::lua_pop(L, 1);
     }
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address), bytes, headers); });
     if (request == nullptr)
@@ -370,6 +353,7 @@ int WebPostForm(lua_State* L)
     ::lua_pop(L, 1);
     if (::lua_type(L, 4) != LUA_TFUNCTION)
         Raise(L, 13);
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address), form); });
     if (request == nullptr)
@@ -403,6 +387,7 @@ int WebGetRelative(lua_State* L)
     }
     if (::lua_type(L, 2) != LUA_TFUNCTION)
         Raise(L, 17);
+    RequireRoutineHost(L);
     const std::string address = base + path;
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
@@ -416,8 +401,9 @@ int WebGetRelative(lua_State* L)
     return 1;
 }
 
-int StartAssetListLoad(lua_State*)
+int StartAssetListLoad(lua_State* L)
 {
+    RequireRoutineHost(L);
     Start(AssetListLoadRoutine::New());
     return 0;
 }

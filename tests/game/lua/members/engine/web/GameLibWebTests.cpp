@@ -306,6 +306,34 @@ TEST_F(GameLibWebTest, RefusedCallsMakeNoRequestAndAnyTimeoutIsRead)
     EXPECT_EQ(connect->timeout, 0.0);
 }
 
+// The routines run on GameMain's behaviour only: without it every member refuses before it makes
+// a request or takes a reference.
+TEST_F(GameLibWebTest, WithoutGameMainNothingStarts)
+{
+    static int made;
+    made = 0;
+    SetWWWCreateFunction([](const char*, const uint8_t*, int, const ::WWW::Headers&, bool, int32_t,
+                            uint32_t) -> ::WWW* {
+        ++made;
+        return nullptr;
+    });
+    GameLibEngineHooks::SetRoutineStarter(nullptr);
+    GameLibEngineHooks::SetRelativeWebBase("http://127.0.0.1:1/");
+    const std::string refs = Run("return Test.Refs()");
+    for (const char* call : {"GameLib.CaptureScreenRect(0, 0, 10, 10, 0, cache .. '/a.png', print)",
+                             "GameLib.ConnectServer(1, print)",
+                             "GameLib.DownloadToFile('http://127.0.0.1:1/', cache .. '/f', print)",
+                             "GameLib.WebPostData('http://127.0.0.1:1/', 'c', Test.Bytes('x'), print)",
+                             "GameLib.WebPostBytes('http://127.0.0.1:1/', 'c', 'x', print, {['X-A'] = 'v'})",
+                             "GameLib.WebPostForm('http://127.0.0.1:1/', 'c', {a = 'b'}, print)",
+                             "GameLib.WebGetRelative('x', print)", "GameLib.StartAssetListLoad()"})
+        EXPECT_EQ(Run(call), "error: GameLib: no GameMain behaviour runs the routines of this member") << call;
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(Run("return Test.Refs()"), refs);
+    InstallWebRequests();
+}
+
 TEST_F(GameLibWebTest, CaptureRectanglesOnTheScreen)
 {
     struct Row
