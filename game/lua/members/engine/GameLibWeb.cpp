@@ -1,8 +1,8 @@
 // Web request, screen capture and connection members: each checks its arguments, builds the
 // request once every argument has passed, takes the callback's reference and starts its
 // routine on GameMain's behaviour, so that a routine ends with the Lua state its reference
-// belongs to. Paths stay under the data and cache folders, headers with line breaks are
-// refused, and no request or response body is ever logged.
+// belongs to. Paths stay under the data and cache folders, header pairs are read as texts
+// (the request refuses line breaks in them), and no request or response body is ever logged.
 #include <filesystem>
 #include <string>
 
@@ -19,6 +19,7 @@
 #include "game/net/Octets.h"
 #include "game/systems/boot/GameSettings.h"
 #include "game/systems/data/XmlNodes.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
@@ -52,7 +53,6 @@ constexpr const char* kMessages[] = {
     "GameLib.WebGetRelative: argument 1 must be a path",
     "GameLib.WebGetRelative: argument 2 must be a function",
 };
-constexpr const char* kBadHeader = "GameLib.WebPostBytes: header names and values must be texts without CR or LF";
 constexpr const char* kNoBase = "GameLib.WebGetRelative: no base address is set";
 constexpr const char* kNoRoutineHost = "GameLib: no GameMain behaviour runs the routines of this member";
 
@@ -113,6 +113,16 @@ std::string Text(lua_State* L, int index)
 
 tressel::String* Managed(const std::string& text) { return tressel::NewStringWithLength(text.data(), text.size()); }
 
+// The value's text as Lua reads it (a number in its Lua form), null for any other type. Read
+// from a copy: converting a table key in place would lose lua_next's place.
+tressel::String* TextOf(lua_State* L, int index)
+{
+    ::lua_pushvalue(L, index);
+    tressel::String* text = (LuaApi::lua_tostring)(L, -1);
+    ::lua_pop(L, 1);
+    return text;
+}
+
 // A path of a script: relative ones lie under the data root. Empty when it leaves the data
 // and cache folders.
 std::string ConfinedPath(lua_State* L, int index)
@@ -158,7 +168,8 @@ LuaByteArray* UserdataBytes(lua_State* L, int index, bool allowOctets)
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-// Builds the request; a throwing constructor is logged as a warning and gives null.
+// Builds the request; a throwing constructor is logged as a warning (the exception's class and
+// message: a refused header value has no message of its own) and gives null.
 template <class Make>
 WWW* MakeRequest(Make make)
 {
@@ -169,8 +180,13 @@ WWW* MakeRequest(Make make)
     catch (const tressel::ManagedException& exception)
     {
         tressel::Exception* object = exception.GetObject();
-        LuaLog::Warning(object != nullptr && object->message != nullptr ? tressel::StringToUtf8(object->message)
-                                                                          : std::string("the request could not start"));
+        if (object == nullptr)
+            LuaLog::Warning("the request could not start");
+        else
+        {
+            const std::string message = object->message != nullptr ? tressel::StringToUtf8(object->message) : std::string();
+            LuaLog::Warning(tressel::ClassFullName(object->klass) + (message.empty() ? std::string() : ": " + message));
+        }
     }
     return nullptr;
 }
@@ -293,18 +309,12 @@ int WebPostBytes(lua_State* L)
         ::lua_pushnil(L);
         while (::lua_next(L, -2) != 0)
         {
-            const int keyType = ::lua_type(L, -2), valueType = ::lua_type(L, -1);
-            const bool texts = (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) &&
-                               (valueType == LUA_TSTRING || valueType == LUA_TNUMBER);
-            // Read from copies so that lua_next keeps its place.
-            ::lua_pushvalue(L, -2);
-            const std::string key = texts ? Text(L, -1) : std::string();
-            const std::string value = texts ? Text(L, -2) : std::string();
-            ::lua_pop(L, 2);
-            if (!texts || key.empty() || HasLineBreak(key) || HasLineBreak(value))
-                LuaRaiseMessage(L, kBadHeader);
-            // Later keys of the same text replace earlier ones.
-            headers->set_Item(Managed(key), Managed(value));
+            tressel::String* key = TextOf(L, -2);
+            tressel::String* value = TextOf(L, -1);
+            ::lua_pop(L, 1);
+            // Later keys of the same text replace earlier ones; a key without text is the
+            // table's null-key failure, a value without text the request's.
+            headers->set_Item(key, value);
         }
         ::lua_pop(L, 1);
     }
