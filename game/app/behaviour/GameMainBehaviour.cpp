@@ -37,6 +37,7 @@
 #include "game/ui-glue/markup/engine/HomingMover.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
 #include "game/ui-toolkit/XUITools.h"
+#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "game/ui-widgets/text/UILabel.h"
@@ -60,6 +61,28 @@ namespace Game
 namespace
 {
 constexpr const char* kGameImage = "Game.dll";
+
+// The behaviour whose coroutines run the game library's routines (web requests, captures,
+// connects): GameMain's, so they end with it and with the Lua state their callbacks live in.
+MovraEngine::MovraBehaviour*& RoutineHost()
+{
+    static MovraEngine::MovraBehaviour* host = nullptr;
+    return host;
+}
+
+void HostRoutines(MovraEngine::MovraBehaviour* host)
+{
+    RoutineHost() = host;
+    if (host == nullptr)
+    {
+        GameLibEngineHooks::SetRoutineStarter(nullptr);
+        return;
+    }
+    GameLibEngineHooks::SetRoutineStarter([](tressel::Object* routine) {
+        if (MovraEngine::MovraBehaviour* owner = RoutineHost())
+            owner->StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(routine));
+    });
+}
 
 // GameMain's questions answered from the engine.
 class EngineGameHost : public GameHost
@@ -127,6 +150,13 @@ public:
     }
     void DestroyGameMainObject() override
     {
+        // The teardown has just closed the Lua state: the routines holding its references stop
+        // now rather than when the object goes at the end of the frame, and none starts here again.
+        if (MovraEngine::MovraBehaviour* host = RoutineHost())
+        {
+            HostRoutines(nullptr);
+            host->StopAllCoroutines();
+        }
         if (gameObjectId != 0)
             DestroyObjectDelayed(gameObjectId, 0.0f);
         gameObjectId = 0;
@@ -293,6 +323,7 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
 
     void Start()
     {
+        HostRoutines(this);
         core = new GameMain();
         core->entryText1 = Text(entryText1);
         core->entryText2 = Text(entryText2);
@@ -345,6 +376,8 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
     }
     void OnDestroy()
     {
+        if (RoutineHost() == this)
+            HostRoutines(nullptr);
         delete core;
         core = nullptr;
     }

@@ -28,8 +28,10 @@ namespace GameLibEngineHooks
 {
 // The screen size CaptureScreenRect checks against (default: the engine's Screen; a test seam).
 void SetScreenSizeSource(std::function<void(int32_t& width, int32_t& height)> source);
-// Where the web, capture and connection members start their routines (default: on the
-// library's hidden behaviour; tests step them themselves).
+// Where the web, capture and connection members start their routines. GameMain's behaviour
+// installs its own coroutines at Start and clears them when GameMain goes, so a routine stops
+// with the Lua state that holds its callback; with none installed the members raise a Lua
+// error before they make a request (tests step the routines themselves).
 void SetRoutineStarter(std::function<void(tressel::Object* routine)> starter);
 // The start-up's game server for ConnectServer, ahead of the client configuration's entry
 // (an empty host or port 0 keeps that entry's value).

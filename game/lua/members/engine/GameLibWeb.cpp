@@ -1,8 +1,8 @@
 // Web request, screen capture and connection members: each checks its arguments, builds the
-// request (DownloadToFile and WebGetRelative before their later arguments), takes the
-// callback's reference once every check has passed and starts its routine on the library's
-// hidden routine behaviour. Paths stay under the data and cache folders, headers with line
-// breaks are refused, and no request or response body is ever logged.
+// request once every argument has passed, takes the callback's reference and starts its
+// routine on GameMain's behaviour, so that a routine ends with the Lua state its reference
+// belongs to. Paths stay under the data and cache folders, header pairs are read as texts
+// (the request refuses line breaks in them), and no request or response body is ever logged.
 #include <filesystem>
 #include <string>
 
@@ -19,12 +19,10 @@
 #include "game/net/Octets.h"
 #include "game/systems/boot/GameSettings.h"
 #include "game/systems/data/XmlNodes.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
-#include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
-#include "scripting-api/MovraEngine/Scripting/Behaviour.h"
-#include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 
 namespace Game
@@ -55,9 +53,8 @@ constexpr const char* kMessages[] = {
     "GameLib.WebGetRelative: argument 1 must be a path",
     "GameLib.WebGetRelative: argument 2 must be a function",
 };
-constexpr const char* kBadHeader = "GameLib.WebPostBytes: header names and values must be texts without CR or LF";
 constexpr const char* kNoBase = "GameLib.WebGetRelative: no base address is set";
-constexpr const char* kRoutineObject = "GameLibRoutines";
+constexpr const char* kNoRoutineHost = "GameLib: no GameMain behaviour runs the routines of this member";
 
 // The fixed fields of WebPostData.
 constexpr const char* kDataFieldName = "client";
@@ -85,40 +82,21 @@ std::string& RelativeBase()
     return base;
 }
 
-// The behaviour the routines run on: a hidden object kept across scene loads.
-struct GameLibRoutineBehaviour : MovraEngine::MovraBehaviour
-{
-};
-tressel::ClassDef<GameLibRoutineBehaviour, MovraEngine::MovraBehaviour>
-    s_RoutineBehaviour("Game.dll", "Game", "GameLibRoutineBehaviour", [](tressel::ClassBuilder<GameLibRoutineBehaviour>&) {});
-
-GameLibRoutineBehaviour*& Behaviour()
-{
-    static GameLibRoutineBehaviour* behaviour = nullptr;
-    return behaviour;
-}
-
 std::function<void(tressel::Object*)>& Starter()
 {
     static std::function<void(tressel::Object*)> starter;
     return starter;
 }
 
-void Start(tressel::Object* routine)
+// Checked before a member makes its request or takes its reference: a routine kept anywhere
+// but on GameMain would outlive the state it calls back into.
+void RequireRoutineHost(lua_State* L)
 {
-    if (Starter())
-    {
-        Starter()(routine);
-        return;
-    }
-    if (!MovraEngine::Object::op_Implicit(Behaviour()))
-    {
-        MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kRoutineObject);
-        MovraEngine::Object::DontDestroyOnLoad(holder);
-        Behaviour() = holder->AddComponent<GameLibRoutineBehaviour>();
-    }
-    Behaviour()->StartCoroutine(reinterpret_cast<tressel::IEnumerator*>(routine));
+    if (!Starter())
+        LuaRaiseMessage(L, kNoRoutineHost);
 }
+
+void Start(tressel::Object* routine) { Starter()(routine); }
 
 int32_t TakeReference(lua_State* L, int index)
 {
@@ -134,6 +112,16 @@ std::string Text(lua_State* L, int index)
 }
 
 tressel::String* Managed(const std::string& text) { return tressel::NewStringWithLength(text.data(), text.size()); }
+
+// The value's text as Lua reads it (a number in its Lua form), null for any other type. Read
+// from a copy: converting a table key in place would lose lua_next's place.
+tressel::String* TextOf(lua_State* L, int index)
+{
+    ::lua_pushvalue(L, index);
+    tressel::String* text = (LuaApi::lua_tostring)(L, -1);
+    ::lua_pop(L, 1);
+    return text;
+}
 
 // A path of a script: relative ones lie under the data root. Empty when it leaves the data
 // and cache folders.
@@ -180,7 +168,8 @@ LuaByteArray* UserdataBytes(lua_State* L, int index, bool allowOctets)
 
 bool HasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
-// Builds the request; a throwing constructor is logged as a warning and gives null.
+// Builds the request; a throwing constructor is logged as a warning (the exception's class and
+// message: a refused header value has no message of its own) and gives null.
 template <class Make>
 WWW* MakeRequest(Make make)
 {
@@ -191,8 +180,13 @@ WWW* MakeRequest(Make make)
     catch (const tressel::ManagedException& exception)
     {
         tressel::Exception* object = exception.GetObject();
-        LuaLog::Warning(object != nullptr && object->message != nullptr ? tressel::StringToUtf8(object->message)
-                                                                          : std::string("the request could not start"));
+        if (object == nullptr)
+            LuaLog::Warning("the request could not start");
+        else
+        {
+            const std::string message = object->message != nullptr ? tressel::StringToUtf8(object->message) : std::string();
+            LuaLog::Warning(tressel::ClassFullName(object->klass) + (message.empty() ? std::string() : ": " + message));
+        }
     }
     return nullptr;
 }
@@ -220,6 +214,7 @@ int CaptureScreenRect(lua_State* L)
         Raise(L, 2);
     if (::lua_type(L, 7) != LUA_TFUNCTION)
         Raise(L, 3);
+    RequireRoutineHost(L);
     const int32_t reference = TakeReference(L, 7);
     Start(ScreenshotRoutine::New(x, y, width, height, largest, Managed(path), reference));
     ::lua_pushboolean(L, 1);
@@ -230,6 +225,7 @@ int ConnectServer(lua_State* L)
 {
     // Not a number: a timeout of 0, so the attempt gives up on its second frame.
     const double timeout = ::lua_tonumber(L, 1);
+    RequireRoutineHost(L);
     const int32_t reference = TakeReference(L, 2);
     Start(ServerConnectRoutine::New(timeout, reference));
     return 0;
@@ -246,6 +242,7 @@ int DownloadToFile(lua_State* L)
         Raise(L, 5);
     if (::lua_type(L, 3) != LUA_TFUNCTION)
         Raise(L, 6);
+    RequireRoutineHost(L);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
     {
@@ -269,6 +266,7 @@ int WebPostData(lua_State* L)
         Raise(L, 9);
     if (::lua_type(L, 4) != LUA_TFUNCTION)
         Raise(L, 10);
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] {
         WebForm* form = WebForm::New();
@@ -311,21 +309,16 @@ int WebPostBytes(lua_State* L)
         ::lua_pushnil(L);
         while (::lua_next(L, -2) != 0)
         {
-            const int keyType = ::lua_type(L, -2), valueType = ::lua_type(L, -1);
-            const bool texts = (keyType == LUA_TSTRING || keyType == LUA_TNUMBER) &&
-                               (valueType == LUA_TSTRING || valueType == LUA_TNUMBER);
-            // Read from copies so that lua_next keeps its place.
-            ::lua_pushvalue(L, -2);
-            const std::string key = texts ? Text(L, -1) : std::string();
-            const std::string value = texts ? Text(L, -2) : std::string();
-            ::lua_pop(L, 2);
-            if (!texts || key.empty() || HasLineBreak(key) || HasLineBreak(value))
-                LuaRaiseMessage(L, kBadHeader);
-            // Later keys of the same text replace earlier ones.
-            headers->set_Item(Managed(key), Managed(value));
+            tressel::String* key = TextOf(L, -2);
+            tressel::String* value = TextOf(L, -1);
+            ::lua_pop(L, 1);
+            // Later keys of the same text replace earlier ones; a key without text is the
+            // table's null-key failure, a value without text the request's.
+            headers->set_Item(key, value);
         }
         ::lua_pop(L, 1);
     }
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address), bytes, headers); });
     if (request == nullptr)
@@ -370,6 +363,7 @@ int WebPostForm(lua_State* L)
     ::lua_pop(L, 1);
     if (::lua_type(L, 4) != LUA_TFUNCTION)
         Raise(L, 13);
+    RequireRoutineHost(L);
     const std::string address = Text(L, 1);
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address), form); });
     if (request == nullptr)
@@ -403,6 +397,7 @@ int WebGetRelative(lua_State* L)
     }
     if (::lua_type(L, 2) != LUA_TFUNCTION)
         Raise(L, 17);
+    RequireRoutineHost(L);
     const std::string address = base + path;
     WWW* request = MakeRequest([&] { return WWW::New(Managed(address)); });
     if (request == nullptr)
@@ -416,8 +411,9 @@ int WebGetRelative(lua_State* L)
     return 1;
 }
 
-int StartAssetListLoad(lua_State*)
+int StartAssetListLoad(lua_State* L)
 {
+    RequireRoutineHost(L);
     Start(AssetListLoadRoutine::New());
     return 0;
 }

@@ -2,6 +2,10 @@
 // and on copies of it a script that raises a Lua error at a fixed frame is reported with its
 // traceback while later frames still tick and the run ends with status 0.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +13,11 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
+#include <set>
 #include <sstream>
+#include <thread>
+#include <vector>
 #include "../../../Classes/DemoTour.h"
 #include "../../../TestTempDir.h"
 
@@ -269,6 +277,230 @@ return Ticker
     EXPECT_EQ(Occurrences(m_Output.substr(teardown, second - teardown), "unused Assets to reduce memory usage"), 2)
         << m_Output.substr(teardown, second - teardown);
 }
+
+// An HTTP server on 127.0.0.1 that answers in an order of its own: "/old" is held until
+// "/probe" has arrived, "/after" until "/old" has been answered, "/probe" never (it stays open
+// until the server stops). Every request gets "200 OK" with its path as the body.
+class OrderedHttpServer
+{
+public:
+    OrderedHttpServer()
+    {
+        m_Listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_Listen < 0 || bind(m_Listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(m_Listen, 8) != 0 || getsockname(m_Listen, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+            pipe(m_Stop) != 0)
+            return;
+        m_Port = ntohs(address.sin_port);
+        m_Thread = std::thread([this] { Serve(); });
+    }
+    ~OrderedHttpServer()
+    {
+        if (m_Thread.joinable())
+        {
+            const char stop = 1;
+            (void)!write(m_Stop[1], &stop, 1);
+            m_Thread.join();
+        }
+        for (int fd : {m_Listen, m_Stop[0], m_Stop[1]})
+            if (fd >= 0)
+                close(fd);
+    }
+    int Port() const { return m_Port; }
+    std::set<std::string> Received()
+    {
+        std::lock_guard<std::mutex> guard(m_Lock);
+        return m_Received;
+    }
+
+private:
+    struct Client
+    {
+        int fd;
+        std::string data;
+        std::string path; // set once the whole request is in
+    };
+
+    // The path once the head and the body of Content-Length bytes are in, else empty.
+    static std::string CompletePath(const std::string& data)
+    {
+        const size_t head = data.find("\r\n\r\n");
+        if (head == std::string::npos)
+            return std::string();
+        size_t body = 0;
+        const size_t field = data.find("Content-Length: ");
+        if (field != std::string::npos && field < head)
+            body = std::strtoul(data.c_str() + field + 16, nullptr, 10);
+        if (data.size() < head + 4 + body)
+            return std::string();
+        const size_t start = data.find(' ') + 1;
+        return data.substr(start, data.find(' ', start) - start);
+    }
+    static void Answer(Client& client)
+    {
+        const std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(client.path.size()) +
+                                  "\r\nConnection: close\r\n\r\n" + client.path;
+        (void)!send(client.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+        close(client.fd);
+        client.fd = -1;
+    }
+    void Serve()
+    {
+        std::vector<Client> clients;
+        bool oldAnswered = false;
+        for (;;)
+        {
+            std::vector<pollfd> fds{{m_Stop[0], POLLIN, 0}, {m_Listen, POLLIN, 0}};
+            for (const Client& client : clients)
+                fds.push_back({client.fd, static_cast<short>(client.path.empty() ? POLLIN : 0), 0});
+            if (poll(fds.data(), fds.size(), -1) < 0 || (fds[0].revents & POLLIN) != 0)
+                break;
+            if ((fds[1].revents & POLLIN) != 0)
+            {
+                const int fd = accept(m_Listen, nullptr, nullptr);
+                if (fd >= 0)
+                    clients.push_back({fd, std::string(), std::string()});
+            }
+            for (size_t i = 2; i < fds.size(); ++i)
+            {
+                Client& client = clients[i - 2];
+                if ((fds[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+                    continue;
+                char buffer[4096];
+                const ssize_t n = recv(client.fd, buffer, sizeof(buffer), 0);
+                if (n <= 0)
+                {
+                    close(client.fd);
+                    client.fd = -1;
+                    continue;
+                }
+                client.data.append(buffer, static_cast<size_t>(n));
+                client.path = CompletePath(client.data);
+                if (!client.path.empty())
+                {
+                    std::lock_guard<std::mutex> guard(m_Lock);
+                    m_Received.insert(client.path);
+                }
+            }
+            auto find = [&](const char* path) {
+                for (Client& client : clients)
+                    if (client.fd >= 0 && client.path == path)
+                        return &client;
+                return static_cast<Client*>(nullptr);
+            };
+            if (!oldAnswered && Received().count("/probe") != 0)
+            {
+                if (Client* old = find("/old"))
+                    Answer(*old);
+                oldAnswered = true;
+            }
+            if (oldAnswered)
+                if (Client* after = find("/after"))
+                    Answer(*after);
+            // A client whose request is in keeps its place until it is answered or hangs up.
+            std::erase_if(clients, [](const Client& client) { return client.fd < 0; });
+        }
+        for (const Client& client : clients)
+            close(client.fd);
+    }
+
+    int m_Listen = -1;
+    int m_Stop[2] = {-1, -1};
+    int m_Port = 0;
+    std::thread m_Thread;
+    std::mutex m_Lock;
+    std::set<std::string> m_Received;
+};
+
+// A web request still running when GameLib.RequestRestart tears its Lua state down ends with
+// that state: its answer, which comes once the new state has taken a callback of its own, reaches
+// neither state, and the new state's own requests call back as usual.
+TEST_F(PlayerRunTest, ARequestRunningAcrossARestartNeverCallsTheNewState)
+{
+    OrderedHttpServer server;
+    ASSERT_GT(server.Port(), 0) << "the loopback server did not start";
+    const std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+    // The old state's request is made in OnAppStart and left running through the restart; the new
+    // state's first callback is given the registry reference that request holds, so a stale
+    // callback of the old state would land on it.
+    RepackFiles({{"main.lua", R"LUA(
+local url = ")LUA" + url + R"LUA("
+local function report(ok, address, context)
+  printlog("restart web: callback " .. tostring(context) .. " " .. tostring(ok))
+end
+local function slot(value)
+  for k, v in pairs(debug.getregistry()) do
+    if v == value then return k end
+  end
+end
+-- The reference luaL_ref hands out next: the head of the registry's free list, else one past its end.
+local function nextReference()
+  local registry = debug.getregistry()
+  local free = registry[0]
+  if type(free) == "number" and free ~= 0 then return free end
+  return #registry + 1
+end
+local frames, restartAt, countdown = 0, nil, nil
+local demoAppStart = OnAppStart
+function OnAppStart(...)
+  demoAppStart(...)
+  local mark = io.open("restart-web.mark", "r")
+  if not mark then
+    printlog("restart web: old " .. tostring(GameLib.WebPostBytes(url .. "/old", "old", "x", report)))
+    mark = io.open("restart-web.mark", "w")
+    mark:write(tostring(slot(report)))
+    mark:close()
+    restartAt = 5
+    return
+  end
+  local old = tonumber(mark:read("*a"))
+  mark:close()
+  -- Timers that never come due take references until the next one is the old request's.
+  for _ = 1, 1000 do
+    if nextReference() == old then break end
+    GameLib.AddTimer(1e6, false, function() end)
+  end
+  printlog("restart web: probe " .. tostring(GameLib.WebPostBytes(url .. "/probe", "probe", "x", report)))
+  printlog("restart web: same reference " .. tostring(slot(report) == old))
+  GameLib.WebPostBytes(url .. "/after", "after", "x", function(ok, address, context)
+    report(ok, address, context)
+    countdown = 30
+  end)
+end
+local demoUpdate = OnUpdate
+function OnUpdate(dt)
+  demoUpdate(dt)
+  frames = frames + 1
+  if frames == restartAt then GameLib.RequestRestart() end
+  if countdown then
+    countdown = countdown - 1
+    if countdown == 0 then printlog("restart web: done") end
+  end
+end
+)LUA"}},
+                true);
+    ASSERT_EQ(Run(300), 0) << m_Output;
+    const size_t old = m_Output.find("restart web: old true");
+    ASSERT_NE(old, std::string::npos) << m_Output;
+    const size_t teardown = m_Output.find("Restart: tearing the game down", old);
+    const size_t probe = m_Output.find("restart web: probe true", teardown);
+    ASSERT_NE(probe, std::string::npos) << m_Output;
+    ASSERT_NE(m_Output.find("restart web: same reference true", probe), std::string::npos)
+        << "the new state's callback did not get the old request's reference\n" << m_Output;
+    ASSERT_NE(m_Output.find("restart web: done", probe), std::string::npos) << m_Output;
+    // The old request may have been called off before it reached the server.
+    const std::set<std::string> received = server.Received();
+    EXPECT_EQ(received.count("/probe") + received.count("/after"), 2u);
+    EXPECT_EQ(Count("restart web: callback after true"), 1) << m_Output;
+    EXPECT_EQ(Count("restart web: callback old"), 0) << m_Output;
+    EXPECT_EQ(Count("restart web: callback probe"), 0) << m_Output;
+    EXPECT_EQ(Count("attempt to call"), 0) << m_Output;
+}
+
 // The asset demo lets go of its three assets, then unloads the unused ones in every run (the
 // tours' pictures stay as they were: what is in use stays loaded): the engine's unload runs after
 // the last asset came back out of the cache, finds unused assets, and the engine's memory has

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "Classes/WebRequest.h"
+#include "base/Logging.h"
 #include "game/app/GameHost.h"
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaMarshal.h"
@@ -253,9 +255,6 @@ TEST_F(GameLibWebTest, ArgumentChecksStartNothingAndKeepNoReference)
         {"GameLib.WebPostBytes('u', nil, 'x', print)", "the address and the context must be texts"},
         {"GameLib.WebPostBytes('u', 'c', 12, print)", "argument 3 must be a ByteArrayHandle"},
         {"GameLib.WebPostBytes('u', 'c', 'x', {})", "the callback must be a function"},
-        {"GameLib.WebPostBytes('u', 'c', 'x', print, {['X-A'] = 'v\\r\\nX-B: w'})", "without CR or LF"},
-        {"GameLib.WebPostBytes('u', 'c', 'x', print, {['X\\nA'] = 'v'})", "without CR or LF"},
-        {"GameLib.WebPostBytes('u', 'c', 'x', print, {[true] = 'v'})", "without CR or LF"},
         {"GameLib.WebPostForm('u', 'c')", "argument 3 must be a table"},
         {"GameLib.WebPostForm('u', 'c', {a = 1}, print)", "a field value must be"},
         {"GameLib.WebPostForm('u', 'c', {a = true}, print)", "a field value must be"},
@@ -304,6 +303,114 @@ TEST_F(GameLibWebTest, RefusedCallsMakeNoRequestAndAnyTimeoutIsRead)
     auto* connect = static_cast<ServerConnectRoutine*>(Routine(0));
     ASSERT_TRUE(tressel::IsInstanceOf(connect, tressel::ClassOf<ServerConnectRoutine>()));
     EXPECT_EQ(connect->timeout, 0.0);
+}
+
+// Header pairs are read as texts, numbers in their Lua form (keys of the table's array part
+// too), empty ones as they are, a later key of the same text replacing the earlier. A pair the
+// request refuses (a line break, a value without text) gives false and a key without text is
+// the table's null-key failure: neither makes a request or keeps a reference.
+TEST_F(GameLibWebTest, HeaderPairsAreReadAsTexts)
+{
+    static int made;
+    static ::WWW::Headers sent;
+    made = 0;
+    SetWWWCreateFunction([](const char*, const uint8_t*, int, const ::WWW::Headers& headers, bool, int32_t,
+                            uint32_t) -> ::WWW* {
+        ++made;
+        sent = headers;
+        return nullptr;
+    });
+    static std::vector<std::string> warnings;
+    const ScriptLogHandler previous = GetScriptLogHandler();
+    SetScriptLogHandler([](const char* message, const char*, int) { warnings.emplace_back(message); }, false);
+    auto joined = [] {
+        std::string text;
+        for (const auto& [key, value] : sent)
+            text += key + "=" + value + ";";
+        return text;
+    };
+    struct Row
+    {
+        const char* headers;
+        const char* result;
+        const char* sent; // the request's headers, or what the warning of a refused one names
+    } const rows[] = {
+        {"{['X-A'] = 1.5, [7] = 12}", "true", "7=12;X-A=1.5;"},
+        {"{'first', 'second', 'third'}", "true", "1=first;2=second;3=third;"},
+        {"{['X-Empty'] = '', [''] = 'v'}", "true", "=v;X-Empty=;"},
+        {"{['X-A'] = 'v\\r\\nX-B: w'}", "false", "line break"},
+        {"{['X\\nA'] = 'v'}", "false", "line break"},
+        {"{['X-A'] = true}", "false", "NullReferenceException"},
+        {"{['X-A'] = {}}", "false", "NullReferenceException"},
+        {"{[true] = 'v'}", "error: ", nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.headers);
+        const std::string refs = Run("return Test.Refs()");
+        const size_t started = Started().size();
+        made = 0;
+        sent.clear();
+        warnings.clear();
+        const std::string answer = Run(std::string("return GameLib.WebPostBytes('http://127.0.0.1:1/', 'c', 'x', print, ") +
+                                       row.headers + ")");
+        EXPECT_EQ(answer.rfind(row.result, 0), 0u) << answer;
+        if (answer == "true")
+        {
+            EXPECT_EQ(made, 1);
+            EXPECT_EQ(joined(), row.sent);
+            EXPECT_EQ(Started().size(), started + 1);
+        }
+        else
+        {
+            EXPECT_EQ(made, 0);
+            EXPECT_EQ(Started().size(), started);
+            EXPECT_EQ(Run("return Test.Refs()"), refs);
+            if (row.sent != nullptr)
+            {
+                EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& line) {
+                    return line.find(row.sent) != std::string::npos;
+                })) << "no warning naming " << row.sent;
+            }
+        }
+    }
+    // The failure of a key without text is the header table's own.
+    EXPECT_NE(Run("return GameLib.WebPostBytes('u', 'c', 'x', print, {[false] = 'v'})").find("Value cannot be null"),
+              std::string::npos);
+    // A number key and a text key of the same text are one header.
+    EXPECT_EQ(Run("return GameLib.WebPostBytes('http://127.0.0.1:1/', 'c', 'x', print, {[1] = 'a', ['1'] = 'b'})"), "true");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent.begin()->first == "1" && (sent.begin()->second == "a" || sent.begin()->second == "b")) << joined();
+    SetScriptLogHandler(previous, false);
+    InstallWebRequests();
+}
+
+// The routines run on GameMain's behaviour only: without it every member refuses before it makes
+// a request or takes a reference.
+TEST_F(GameLibWebTest, WithoutGameMainNothingStarts)
+{
+    static int made;
+    made = 0;
+    SetWWWCreateFunction([](const char*, const uint8_t*, int, const ::WWW::Headers&, bool, int32_t,
+                            uint32_t) -> ::WWW* {
+        ++made;
+        return nullptr;
+    });
+    GameLibEngineHooks::SetRoutineStarter(nullptr);
+    GameLibEngineHooks::SetRelativeWebBase("http://127.0.0.1:1/");
+    const std::string refs = Run("return Test.Refs()");
+    for (const char* call : {"GameLib.CaptureScreenRect(0, 0, 10, 10, 0, cache .. '/a.png', print)",
+                             "GameLib.ConnectServer(1, print)",
+                             "GameLib.DownloadToFile('http://127.0.0.1:1/', cache .. '/f', print)",
+                             "GameLib.WebPostData('http://127.0.0.1:1/', 'c', Test.Bytes('x'), print)",
+                             "GameLib.WebPostBytes('http://127.0.0.1:1/', 'c', 'x', print, {['X-A'] = 'v'})",
+                             "GameLib.WebPostForm('http://127.0.0.1:1/', 'c', {a = 'b'}, print)",
+                             "GameLib.WebGetRelative('x', print)", "GameLib.StartAssetListLoad()"})
+        EXPECT_EQ(Run(call), "error: GameLib: no GameMain behaviour runs the routines of this member") << call;
+    EXPECT_EQ(made, 0);
+    EXPECT_TRUE(Started().empty());
+    EXPECT_EQ(Run("return Test.Refs()"), refs);
+    InstallWebRequests();
 }
 
 TEST_F(GameLibWebTest, CaptureRectanglesOnTheScreen)
