@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/Object.h"
 #include "base/Logging.h"
 
@@ -23,16 +24,28 @@ struct NameLess
     bool operator()(const char* a, const char* b) const { return strcmp(a, b) < 0; }
 };
 
+// The registry's tables are charged to "BaseObject" and what they hold to "Permanent": they
+// live for the whole run.
+enum
+{
+    kRegistryLabelPermanent = 1,
+    kRegistryLabelBaseObject = 40,
+};
+
+typedef std::map<int, ClassRecord, std::less<int>, STLAllocator<std::pair<const int, ClassRecord>>> RecordMap;
+typedef std::map<const char*, int, NameLess, STLAllocator<std::pair<const char* const, int>>> NameMap;
+typedef std::vector<ClassRegistration, STLAllocator<ClassRegistration>> RegistrationTable;
+
 struct ClassRegistryStorage
 {
-    std::map<int, ClassRecord> records;
-    std::map<const char*, int, NameLess> nameToId;
+    RecordMap records{STLAllocator<std::pair<const int, ClassRecord>>(kRegistryLabelPermanent)};
+    NameMap nameToId{STLAllocator<std::pair<const char* const, int>>(kRegistryLabelPermanent)};
     std::vector<uint64_t> registeredBits;
     std::vector<uint64_t> derivation;
     int classCount = 0;
 };
 
-std::vector<ClassRegistration>* g_Registrations = nullptr;
+RegistrationTable* g_Registrations = nullptr;
 
 struct PlaceholderBase
 {
@@ -66,12 +79,12 @@ void WriteBit(std::vector<uint64_t>& bits, size_t index, bool value)
 void InitializeClassRegistryStorage()
 {
     if (g_Registry == nullptr)
-        g_Registry = new ClassRegistryStorage();
+        g_Registry = NewWithLabel<ClassRegistryStorage>(kRegistryLabelBaseObject, __FILE__, __LINE__);
 }
 
 void CleanupClassRegistryStorage()
 {
-    delete g_Registry;
+    DeleteWithLabel(g_Registry, kRegistryLabelBaseObject);
     g_Registry = nullptr;
 }
 
@@ -84,7 +97,8 @@ void AddClassRegistration(int classId, ClassCallback registerFunction, ClassCall
         return;
     }
     if (g_Registrations == nullptr)
-        g_Registrations = new std::vector<ClassRegistration>();
+        g_Registrations = NewWithLabel<RegistrationTable>(kRegistryLabelBaseObject, __FILE__, __LINE__,
+                                                          STLAllocator<ClassRegistration>(kRegistryLabelPermanent));
     if (g_Registrations->size() < static_cast<size_t>(classId) + 1)
         g_Registrations->resize(static_cast<size_t>(classId) + 1);
     ClassRegistration& entry = (*g_Registrations)[static_cast<size_t>(classId)];
@@ -179,7 +193,7 @@ void CallClassPostInitCallbacks()
 void RunClassCleanupCallbacks()
 {
     CallEachCallback(&ClassRegistration::cleanupFunction);
-    delete g_Registrations;
+    DeleteWithLabel(g_Registrations, kRegistryLabelBaseObject);
     g_Registrations = nullptr;
 }
 
@@ -202,7 +216,7 @@ const ClassRecord* FindClassRecord(int classId)
 {
     if (g_Registry == nullptr)
         return nullptr;
-    std::map<int, ClassRecord>::const_iterator it = g_Registry->records.find(classId);
+    RecordMap::const_iterator it = g_Registry->records.find(classId);
     return it == g_Registry->records.end() ? nullptr : &it->second;
 }
 
@@ -216,7 +230,7 @@ int ClassNameToId(const char* name)
 {
     if (g_Registry == nullptr || name == nullptr)
         return -1;
-    std::map<const char*, int, NameLess>::const_iterator it = g_Registry->nameToId.find(name);
+    NameMap::const_iterator it = g_Registry->nameToId.find(name);
     return it == g_Registry->nameToId.end() ? -1 : it->second;
 }
 
@@ -289,7 +303,7 @@ void SetClassPlaceholderFactory(int classId, PlaceholderFactory factory, size_t 
 {
     if (g_Registry == nullptr)
         return;
-    std::map<int, ClassRecord>::iterator it = g_Registry->records.find(classId);
+    RecordMap::iterator it = g_Registry->records.find(classId);
     if (it == g_Registry->records.end())
         return;
     it->second.placeholderFactory = factory;

@@ -17,6 +17,7 @@ enum
 {
     kCloneComponentClassId = 2,
     kCloneScriptBehaviourClassId = 114,
+    kCloneRectTransformClassId = 224,
     kCloneLabelBaseObject = 40,
     kCloneLabelTempAlloc = 79,
     kInstantiateMode = 4,
@@ -90,6 +91,10 @@ void CollectAndCloneObjects(Object& source, TempRemapTable& table)
     else if (Object* copy = ProduceEmptyCopy(source.GetClassID()))
     {
         table.Insert(source.GetInstanceID(), copy->GetInstanceID());
+        // A script behaviour outside any game object needs its script before its fields arrive.
+        const SceneScriptingHooks* hooks = GetSceneScriptingHooks();
+        if (IsDerivedFrom(source.GetClassID(), kCloneScriptBehaviourClassId) && hooks && hooks->cloneScript)
+            hooks->cloneScript(static_cast<Component*>(&source), static_cast<Component*>(copy));
     }
 }
 
@@ -201,6 +206,10 @@ Object* InstantiateObjectNoAwake(Object& source, const Vector3f& position, const
     AppendCloneSuffix(*copy);
     if (Transform* transform = TransformOfCopy(*copy))
     {
+        // A rect transform first brings its layout up to date, so the placement below is not
+        // overwritten by it later.
+        if (transform->GetClassIdOfInstance() == kCloneRectTransformClassId)
+            transform->OnAfterLoad(0);
         transform->SetPosition(position);
         transform->SetRotation(rotation);
     }

@@ -5,10 +5,17 @@
 #include <set>
 
 #include "Runtime/Core/StartupCallbacks.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 
 namespace
 {
+// The containers are charged to "Resource"; their nodes and arrays use the global operators.
+enum
+{
+    kRequirementLabelResource = 41,
+};
+
 struct RequirementTable
 {
     std::map<int, ComponentClassList> requirements;
@@ -82,12 +89,12 @@ const ComponentClassList& Lookup(std::map<int, ComponentClassList>& map, int cla
 void CreateComponentRequirementStorage()
 {
     if (g_Table == nullptr)
-        g_Table = new RequirementTable();
+        g_Table = NewWithLabel<RequirementTable>(kRequirementLabelResource, __FILE__, __LINE__);
 }
 
 void DestroyComponentRequirementStorage()
 {
-    delete g_Table;
+    DeleteWithLabel(g_Table, kRequirementLabelResource);
     g_Table = nullptr;
 }
 

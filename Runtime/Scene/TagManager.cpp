@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Runtime/Core/StartupCallbacks.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -12,11 +13,22 @@
 
 namespace
 {
+// The tables are charged to "Resource" and their entries to "Permanent".
+enum
+{
+    kTagLabelPermanent = 1,
+    kTagLabelResource = 41,
+};
+
+typedef std::map<std::string, int, std::less<std::string>, STLAllocator<std::pair<const std::string, int>>>
+    NameToNumber;
+typedef std::map<int, std::string, std::less<int>, STLAllocator<std::pair<const int, std::string>>> NumberToName;
+
 struct TagAndLayerTables
 {
-    std::map<std::string, int> tagNameToId;
-    std::map<int, std::string> tagIdToName;
-    std::map<std::string, int> layerNameToIndex;
+    NameToNumber tagNameToId{STLAllocator<std::pair<const std::string, int>>(kTagLabelPermanent)};
+    NumberToName tagIdToName{STLAllocator<std::pair<const int, std::string>>(kTagLabelPermanent)};
+    NameToNumber layerNameToIndex{STLAllocator<std::pair<const std::string, int>>(kTagLabelPermanent)};
     std::string layerNames[kLayerCount];
 };
 
@@ -69,12 +81,12 @@ const char* GetLayerFieldName(int layer)
 void CreateTagAndLayerTables()
 {
     if (g_Tables == nullptr)
-        g_Tables = new TagAndLayerTables();
+        g_Tables = NewWithLabel<TagAndLayerTables>(kTagLabelResource, __FILE__, __LINE__);
 }
 
 void DestroyTagAndLayerTables()
 {
-    delete g_Tables;
+    DeleteWithLabel(g_Tables, kTagLabelResource);
     g_Tables = nullptr;
 }
 

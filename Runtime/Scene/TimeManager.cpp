@@ -139,8 +139,9 @@ void TimeManager::Update()
     if (m_CaptureFramerate > 0)
     {
         SetTime(m_DynamicTime.currentTime + (1.0 / m_CaptureFramerate) * m_TimeScale);
-        // Unscaled time steps with the captured frames too, so timings measured in it (click
-        // counts, fades) repeat exactly from run to run.
+        // Unscaled time steps by one captured frame as well. Left alone it would stand still at
+        // its reset value for the whole captured run: scroll inertia and springs, fades that
+        // ignore the time scale, caret blinks and click intervals would never advance.
         m_UnscaledDeltaTime = 1.0 / m_CaptureFramerate;
         m_UnscaledTime += m_UnscaledDeltaTime;
         return;

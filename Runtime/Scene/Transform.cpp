@@ -426,12 +426,28 @@ void Transform::CheckConsistency()
             m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        Transform* childParent = child->GetParent();
-        if (childParent != this)
+        // Only an empty link is no parent; one that does not resolve still names another.
+        const bool childHasNoParent = child->m_Father.IsNull();
+        if (!childHasNoParent && child->GetParent() != this)
         {
             ErrorStringObject("CheckConsistency: Transform child has another parent", child->GetInstanceID());
             m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
+        }
+        if (childHasNoParent)
+        {
+            // A listed child without a parent link stays listed and takes this transform as its
+            // parent: a child that thinks it is a root would not leave this list when destroyed.
+            // Under one of its own descendants it would close a loop, so there it leaves the list.
+            if (ParentChainReaches(this, child))
+            {
+                ErrorStringObject("CheckConsistency: Transform child is an ancestor of its parent; removed from "
+                                  "parent",
+                                  child->GetInstanceID());
+                m_Children.erase(m_Children.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            child->SetParentInternal(this);
         }
         bool removed = false;
         for (size_t j = i + 1; j < m_Children.size();)
@@ -1175,8 +1191,8 @@ Transform* FindGameObjectByPath(const char* path)
                 continue;
             const char* name = gameObject->GetName();
             const size_t length = strlen(name);
-            // A name matches only as a whole path component: "Ab" is no start for "Abc/x".
-            if (strncmp(name, path, length) != 0 || (path[length] != '\0' && path[length] != '/'))
+            // The name is compared over its own length only: "Ab" also starts "Abc/x", with rest "c/x".
+            if (strncmp(name, path, length) != 0)
                 continue;
             const char* rest = path + length;
             if (*rest == '/')

@@ -1,7 +1,10 @@
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "Runtime/Scene/BlockMemoryCacheWriter.h"
 #include "Runtime/Scene/CloneObject.h"
+#include "Runtime/Scene/SceneScriptingHooks.h"
 #include "Runtime/Serialize/LoadAwakeQueue.h"
 #include "tests/Runtime/Scene/SceneTestSupport.h"
 
@@ -166,4 +169,124 @@ TEST_F(CloneObjectTest, ClonedScriptsWakeInExecutionOrderHigherIdFirstOnTies)
     // The copies are numbered depth first, so each later script copy has the lower identifier:
     // ascending order first, and of the two with order 5 the earlier (higher identifier) first.
     EXPECT_EQ(CallLog(), (std::vector<std::string>{"A:2", "A:1", "A:3", "A:4"}));
+}
+
+namespace
+{
+// The scripts the test's scripting layer gave its behaviours, by behaviour.
+std::map<const Component*, int>& ScriptOf()
+{
+    static std::map<const Component*, int> scripts;
+    return scripts;
+}
+
+void CloneTestScript(Component* source, Component* copy)
+{
+    auto it = ScriptOf().find(source);
+    if (it != ScriptOf().end())
+        ScriptOf()[copy] = it->second;
+}
+}
+
+// A script behaviour's copy gets its source's script before its fields, whether it is cloned with
+// its game object or stands alone.
+TEST_F(CloneObjectTest, ScriptBehaviourCopiesReceiveTheSourcesScript)
+{
+    const SceneScriptingHooks* installed = GetSceneScriptingHooks();
+    SceneScriptingHooks hooks = installed ? *installed : SceneScriptingHooks{};
+    hooks.cloneScript = &CloneTestScript;
+
+    for (bool withGameObject : {true, false})
+    {
+        SCOPED_TRACE(withGameObject ? "on a game object" : "without a game object");
+        TestScript* source = nullptr;
+        if (withGameObject)
+            source = Add<TestScript>(*NewGameObject("Scripted"));
+        else
+            source = Make<TestScript>(TestScript::kClassId);
+        ASSERT_NE(source, nullptr);
+        source->tag = 7;
+        ScriptOf()[source] = 99;
+
+        SetSceneScriptingHooks(&hooks);
+        Object* copy = CloneObject(*source);
+        SetSceneScriptingHooks(installed);
+        ASSERT_NE(copy, nullptr);
+        Component* copied = static_cast<Component*>(copy);
+        Track(copied->GetGameObject() ? static_cast<Object*>(copied->GetGameObject()) : copy);
+        ASSERT_EQ(copy->GetClassID(), TestScript::kClassId);
+        EXPECT_NE(copy, source);
+        EXPECT_EQ(copied->GetGameObject() != nullptr, withGameObject);
+        EXPECT_EQ(static_cast<TestScript*>(copy)->tag, 7);
+        ASSERT_EQ(ScriptOf().count(copied), 1u);
+        EXPECT_EQ(ScriptOf()[copied], 99);
+        ScriptOf().clear();
+    }
+}
+
+namespace
+{
+// A rect transform that logs its wake-ups with the world position it has at that moment.
+class TestRectTransform : public Transform
+{
+public:
+    TestRectTransform(MemoryLabel label, int mode) : Transform(label, mode) {}
+    int GetClassIdOfInstance() const override { return 224; }
+    void OnAfterLoad(int mode) override
+    {
+        Transform::OnAfterLoad(mode);
+        const Vector3f at = GetPosition();
+        CallLog().push_back("R:" + std::to_string(mode) + " at " + std::to_string(static_cast<int>(at.x)) + "," +
+                            std::to_string(static_cast<int>(at.y)) + "," + std::to_string(static_cast<int>(at.z)));
+    }
+};
+
+Object* ProduceTestRectTransform(int, MemoryLabel label, int mode)
+{
+    void* memory = AllocateWithLabel(sizeof(TestRectTransform), 16, label, 0, __FILE__, __LINE__);
+    return memory ? new (memory) TestRectTransform(label, mode) : nullptr;
+}
+}
+
+// Instantiating a rect transform's game object wakes the rect transform (so that it lays itself
+// out) before it is placed; the other copies wake only afterwards. A plain transform is only placed.
+TEST_F(CloneObjectTest, InstantiateWakesARectTransformBeforePlacingIt)
+{
+    const ClassRecord* rect = FindClassRecord(224);
+    ASSERT_NE(rect, nullptr);
+    // The class's own factory comes back however the test ends.
+    struct FactoryRestorer
+    {
+        PlaceholderFactory factory;
+        size_t size;
+        ~FactoryRestorer() { SetClassPlaceholderFactory(224, factory, size); }
+    } restorer{rect->placeholderFactory, rect->size};
+    SetClassPlaceholderFactory(224, &ProduceTestRectTransform, sizeof(TestRectTransform));
+
+    struct Case
+    {
+        const char* transformClass;
+        std::vector<std::string> beforeWaking;
+    };
+    const Case cases[] = {
+        {"Transform", {}},
+        {"RectTransform", {"R:0 at 9,9,9"}},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(entry.transformClass);
+        GameObject* source = CreateGameObject("Placed", entry.transformClass, nullptr);
+        ASSERT_NE(source, nullptr);
+        Track(source);
+        GetTransformOf(source)->SetPosition(Vector3f(9, 9, 9));
+
+        CallLog().clear();
+        TempRemapTable table;
+        Object* copy = InstantiateObjectNoAwake(*source, Vector3f(1, 2, 3), Quaternionf::Identity(), table);
+        ASSERT_NE(copy, nullptr);
+        Track(copy);
+        EXPECT_EQ(CallLog(), entry.beforeWaking);
+        EXPECT_EQ(GetTransformOf(static_cast<GameObject*>(copy))->GetPosition(), Vector3f(1, 2, 3));
+        AwakeClonedObjects(table);
+    }
 }

@@ -268,6 +268,73 @@ TEST_F(TransformTest, CheckConsistencyRemovesDuplicateChildrenWithOneMessage)
               1);
 }
 
+// A listed child is removed only when it names another transform as its parent; one without a
+// parent link is kept and adopted, unless adopting it would close a loop.
+TEST_F(TransformTest, CheckConsistencyKeepsListedChildrenWithoutAParentLink)
+{
+    const char* const kOtherParent = "CheckConsistency: Transform child has another parent";
+    const char* const kLoop = "CheckConsistency: Transform child is an ancestor of its parent; removed from parent";
+    enum Link
+    {
+        kToThis,
+        kToNone,
+        kToOther,
+        kToNoneAboveThis,
+    };
+    struct Case
+    {
+        Link link;
+        bool kept;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kToThis, true, nullptr},
+        {kToNone, true, nullptr},
+        {kToOther, false, kOtherParent},
+        {kToNoneAboveThis, false, kLoop},
+    };
+    for (const Case& entry : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(entry.link));
+        Captured().clear();
+        Transform* parent = NewTransform("Parent");
+        Transform* child = nullptr;
+        switch (entry.link)
+        {
+        case kToThis:
+            child = NewTransform("Child", parent);
+            break;
+        case kToNone:
+            child = NewTransform("Child");
+            parent->GetChildrenInternal().push_back(child);
+            break;
+        case kToOther:
+            child = NewTransform("Child", NewTransform("Other"));
+            parent->GetChildrenInternal().push_back(child);
+            break;
+        case kToNoneAboveThis:
+            child = NewTransform("Child");
+            ASSERT_TRUE(parent->SetParent(child, kLocalPositionStays));
+            parent->GetChildrenInternal().push_back(child);
+            break;
+        }
+        parent->CheckConsistency();
+        ASSERT_EQ(parent->GetChildCount(), entry.kept ? 1 : 0);
+        if (entry.kept)
+        {
+            EXPECT_EQ(parent->GetChild(0), child);
+            EXPECT_EQ(child->GetParent(), parent);
+        }
+        else
+        {
+            EXPECT_NE(child->GetParent(), parent);
+        }
+        const std::string output = Output();
+        EXPECT_EQ(CountOccurrences(output, kOtherParent), entry.message == kOtherParent ? 1 : 0) << output;
+        EXPECT_EQ(CountOccurrences(output, kLoop), entry.message == kLoop ? 1 : 0) << output;
+    }
+}
+
 TEST_F(TransformTest, FindByPathTable)
 {
     Transform* root = NewTransform("Root");
@@ -297,23 +364,38 @@ TEST_F(TransformTest, FindByPathTable)
     EXPECT_EQ(b->FindByPath(deep.c_str()), nullptr);
 }
 
-TEST_F(TransformTest, FindGameObjectByPathMatchesWholeNamesAndHonoursRootMarker)
+TEST_F(TransformTest, FindGameObjectByPathComparesNamesOverTheirLengthAndHonoursRootMarker)
 {
     Transform* ab = NewTransform("Ab");
-    NewTransform("x", ab);
+    Transform* c = NewTransform("c", ab);
+    Transform* abcx = NewTransform("x", c);
     Transform* abc = NewTransform("Abc");
-    Transform* x = NewTransform("x", abc);
+    Transform* y = NewTransform("y", abc);
     Transform* holder = NewTransform("Holder");
     Transform* nested = NewTransform("Nested", holder);
 
-    // "Ab" is no start for "Abc/x": the name must be followed by "/" or the end.
-    EXPECT_EQ(FindGameObjectByPath("Abc/x"), x);
-    EXPECT_EQ(FindGameObjectByPath("Abc"), abc);
-    EXPECT_EQ(FindGameObjectByPath("Nested"), nested);
-    EXPECT_EQ(FindGameObjectByPath("/Nested"), nullptr);
-    EXPECT_EQ(FindGameObjectByPath("/Holder/Nested"), nested);
-    EXPECT_EQ(FindGameObjectByPath("/"), nullptr);
-    EXPECT_EQ(abc->FindByPath("/Abc/x"), x);
+    struct Case
+    {
+        const char* path;
+        Transform* expected;
+    };
+    const Case cases[] = {
+        // A root named Ab also starts "Abc/x"; the rest is then "c/x".
+        {"Abc/x", abcx},
+        {"/Abc/x", abcx},
+        {"Abc/y", y},
+        {"Ab", ab},
+        {"Ab/c", c},
+        {"Nested", nested},
+        {"/Nested", nullptr},
+        {"/Holder/Nested", nested},
+        {"/", nullptr},
+        {"", nullptr},
+        {"Abd", nullptr},
+    };
+    for (const Case& entry : cases)
+        EXPECT_EQ(FindGameObjectByPath(entry.path), entry.expected) << entry.path;
+    EXPECT_EQ(abc->FindByPath("/Abc/y"), y);
 
     nested->GetGameObject()->Deactivate(0);
     EXPECT_EQ(FindGameObjectByPath("Holder/Nested"), nullptr);
