@@ -1,12 +1,14 @@
 #include "game/ui-glue/services/EffectPool.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "Runtime/Scripting/ScriptApi.h"
 #include "game/lua/LuaSceneLookups.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/GCHandle.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
@@ -272,8 +274,22 @@ void EffectPool::Construct()
 void EffectPool::Load(tressel::String* name)
 {
     effectName = name;
-    EffectPool* self = this;
-    auto done = [self](tressel::Object* asset) { self->OnLoaded(asset); };
+    // The load may end after the pool is gone (a restart tears the scene down meanwhile): the
+    // answer follows the pool through a weak handle and reaches it only while it still exists.
+    struct WeakPool
+    {
+        explicit WeakPool(EffectPool* pool) : handle(tressel::NewWeakGCHandle(pool)) {}
+        WeakPool(const WeakPool&) = delete;
+        WeakPool& operator=(const WeakPool&) = delete;
+        ~WeakPool() { tressel::FreeGCHandle(handle); }
+        tressel::GCHandle handle;
+    };
+    const auto weak = std::make_shared<WeakPool>(this);
+    auto done = [weak](tressel::Object* asset) {
+        auto* pool = static_cast<EffectPool*>(tressel::GCHandleTarget(weak->handle));
+        if (pool != nullptr && Alive(pool))
+            pool->OnLoaded(asset);
+    };
     const std::string text = tressel::StringToUtf8(name);
     if (Source())
     {

@@ -278,6 +278,24 @@ return Ticker
         << m_Output.substr(teardown, second - teardown);
 }
 
+// A restart asked for while the first scene starts (the effect pool's prefab still loading):
+// the old game's pending loads must not reach what the restart took down.
+TEST_F(PlayerRunTest, ARestartAskedInOnAppStartStartsTheGameOnceMore)
+{
+    // A marker file: the new Lua state does not remember that the old one asked.
+    const std::string marker = (m_Dir / "restarted").string();
+    RepackFiles({{"main.lua", "\nlocal firstAppStart = OnAppStart\nfunction OnAppStart(...)\n  firstAppStart(...)\n"
+                              "  local seen = io.open('" + marker + "', 'r')\n"
+                              "  if seen then seen:close() return end\n"
+                              "  io.open('" + marker + "', 'w'):close()\n"
+                              "  GameLib.RequestRestart()\nend\n"}},
+                true);
+    ASSERT_EQ(Run(120), 0) << m_Output;
+    EXPECT_EQ(Count("demo: OnAppStart demo 1 ("), 2) << m_Output;
+    EXPECT_EQ(Count("Restart: tearing the game down"), 1) << m_Output;
+    EXPECT_NE(m_Output.find("demo: OnUpdate frame"), std::string::npos) << m_Output;
+}
+
 // An HTTP server on 127.0.0.1 that answers in an order of its own: "/old" is held until
 // "/probe" has arrived, "/after" until "/old" has been answered, "/probe" never (it stays open
 // until the server stops). Every request gets "200 OK" with its path as the body.

@@ -4,6 +4,7 @@
 
 #include <gc/gc_allocator.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "game/ui-glue/services/EffectPool.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/GCHandle.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -249,6 +251,27 @@ TEST_F(EffectPoolTest, InstancesPlayedWhileThePrefabLoadsAttachOrStopWhenItArriv
     loads[1](nullptr);
     EXPECT_FALSE(lost->get_playing());
     EXPECT_EQ(Spawn("missing", 0), nullptr);
+}
+
+TEST_F(EffectPoolTest, APrefabArrivingAfterItsPoolWentReachesNothing)
+{
+    deferLoads = true;
+    PooledEffect* waiting = Spawn("spark", 0);
+    ASSERT_NE(waiting, nullptr);
+    waiting->Play(3.0f);
+    ASSERT_EQ(loads.size(), 1u);
+    Game::EffectPool* pool = manager->FindPool(tressel::NewString("spark"));
+    ASSERT_NE(pool, nullptr);
+    // Held here so that its fields can be read; the load itself keeps nothing of it alive.
+    const tressel::GCHandle held = tressel::NewGCHandle(pool);
+    // The scene goes (a restart) before the load answers.
+    MovraEngine::GameObject* poolObject = pool->get_gameObject();
+    made.erase(std::remove(made.begin(), made.end(), poolObject), made.end());
+    MovraEngine::Object::DestroyImmediate(poolObject);
+    loads[0](spark);
+    EXPECT_EQ(pool->prefab, nullptr);
+    EXPECT_TRUE(pool->loading);
+    tressel::FreeGCHandle(held);
 }
 
 TEST_F(EffectPoolTest, TheBudgetShowsEffectsPastItsLimitAtLevelZero)
