@@ -199,6 +199,7 @@ void AddEngineSeams(std::vector<PlayerSeam>& seams)
     MOVRA_SEAM("SetAnimationInterface", "Runtime/Animator/Animator.cpp: InitializeAnimatorClass", GetAnimationInterface()),
     MOVRA_SEAM("SetAnimationStateNetworkProvider", "Runtime/Animation/Animation.cpp: InitializeAnimationClass", GetAnimationStateNetworkProvider()),
     MOVRA_SEAM("SetAudioInterface", "Runtime/Audio/AudioManager.cpp: AudioModule::Register", GetAudioInterface()),
+    MOVRA_SEAM_DEFAULT("SetBehaviourEnabledAccess", "default: the behaviour's own enabled flag"),
     MOVRA_SEAM("SetCacheClock", "default: the system clock", HasCacheClock()),
     MOVRA_SEAM("SetCaptureAuthorizationFinished", "Runtime/Input/CaptureAuthorization.cpp: InstallCaptureAuthorization", IsScreenSeamSet(kScreenSeamCaptureAuthorizationFinished)),
     PlayerSeam {"SetCaptureAuthorizationHooks.requestAccess",

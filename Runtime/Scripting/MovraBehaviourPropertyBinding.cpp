@@ -1,10 +1,15 @@
 #include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
 
 #include "Runtime/Objects/Object.h"
+#include "Runtime/Scene/Behaviour.h"
 
 namespace
 {
-const BehaviourEnabledAccess* g_EnabledAccess = nullptr;
+// The behaviour's own flag; tests put stand-ins in its place.
+const BehaviourEnabledAccess kBehaviourFlag = {
+    [](Object* behaviour) { return static_cast<Behaviour*>(behaviour)->GetEnabled(); },
+    [](Object* behaviour, bool enabled) { static_cast<Behaviour*>(behaviour)->SetEnabled(enabled); }};
+const BehaviourEnabledAccess* g_EnabledAccess = &kBehaviourFlag;
 AnimationBindingRegistrar g_Registrar = nullptr;
 MovraBehaviourPropertyBinding* g_Binding = nullptr;
 
@@ -37,7 +42,10 @@ bool MovraBehaviourPropertyBinding::ParseAttribute(const std::string& attribute,
     return true;
 }
 
-void SetBehaviourEnabledAccess(const BehaviourEnabledAccess* access) { g_EnabledAccess = access; }
+void SetBehaviourEnabledAccess(const BehaviourEnabledAccess* access)
+{
+    g_EnabledAccess = access != nullptr ? access : &kBehaviourFlag;
+}
 
 void SetAnimationBindingRegistrar(AnimationBindingRegistrar registrar) { g_Registrar = registrar; }
 

@@ -31,6 +31,7 @@ struct BehaviourEnabledAccess
     bool (*getEnabled)(Object* behaviour);
     void (*setEnabled)(Object* behaviour, bool enabled);
 };
+// The behaviour's own flag unless replaced; null puts it back.
 void SetBehaviourEnabledAccess(const BehaviourEnabledAccess* access);
 
 // Registers a binding for a class ID under a binding type index.

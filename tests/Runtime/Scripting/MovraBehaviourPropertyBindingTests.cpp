@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scripting/MovraBehaviourPropertyBinding.h"
 #include "tests/Runtime/Scripting/ScriptingTestSupport.h"
 
@@ -105,4 +106,22 @@ TEST_F(BindingTest, EnabledFlagReadsAsOneOrZeroAndIsSetOutsideTheDeadBand)
     binding.SetPPtrValue(bound, 5);
     EXPECT_EQ(g_SetCalls, calls);
     EXPECT_EQ(binding.CurveAttributeToSerializedPath(bound), "");
+}
+
+TEST_F(BindingTest, WithoutAStandInTheCurveSwitchesTheBehavioursOwnFlag)
+{
+    SetBehaviourEnabledAccess(nullptr);
+    RegisterMovraBehaviourBinding();
+    const MovraBehaviourPropertyBinding& binding = *GetMovraBehaviourBinding();
+    Object* behaviour = Make(114);
+    BoundCurve bound;
+    bound.targetObject = behaviour;
+    Behaviour& flag = *static_cast<Behaviour*>(behaviour);
+    flag.SetEnabled(true);
+    EXPECT_EQ(binding.GetFloatValue(bound), 1.0f);
+    binding.SetFloatValue(bound, 0.0f);
+    EXPECT_FALSE(flag.GetEnabled());
+    EXPECT_EQ(binding.GetFloatValue(bound), 0.0f);
+    binding.SetFloatValue(bound, 1.0f);
+    EXPECT_TRUE(flag.GetEnabled());
 }
