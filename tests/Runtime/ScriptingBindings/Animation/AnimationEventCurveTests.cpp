@@ -217,6 +217,87 @@ TEST_F(AnimationDataTest, AnimationShortFormsEnumeratorAndGetClip)
 
 }
 
+// The members scripts call by signature: the by-name forms of Animation, the curve made
+// without keys, and the constructors and time of a key.
+TEST_F(AnimationDataTest, ScriptsReachTheByNameFormsAndTheKeyAndCurveConstructors)
+{
+    struct Row
+    {
+        tressel::Class* klass;
+        const char* name;
+        const char* parameters;
+    } const rows[] = {
+        {tressel::ClassOf<MovraEngine::Animation>(), "Stop", "System.String"},
+        {tressel::ClassOf<MovraEngine::Animation>(), "Rewind", "System.String"},
+        {tressel::ClassOf<MovraEngine::Animation>(), "RemoveClip", "System.String"},
+        {tressel::ClassOf<MovraEngine::AnimationCurve>(), ".ctor", ""},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), ".ctor", "System.Single,System.Single"},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), ".ctor", "System.Single,System.Single,System.Single,System.Single"},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), "get_time", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_NE(tressel::MethodBySignature(row.klass, row.name, row.parameters), nullptr)
+            << row.name << "(" << row.parameters << ")";
+    const auto method = &tressel::MethodBySignature;
+
+    // The curve made without keys is empty.
+    tressel::Class* curveClass = tressel::ClassOf<MovraEngine::AnimationCurve>();
+    if (tressel::Method* make = method(curveClass, ".ctor", ""))
+    {
+        auto* curve = static_cast<MovraEngine::AnimationCurve*>(tressel::NewObject(curveClass));
+        tressel::CallMethod(make, curve, nullptr);
+        EXPECT_NE(curve->m_Ptr, 0);
+        EXPECT_EQ(curve->get_length(), 0);
+        EXPECT_EQ(curve->get_keys()->length, 0u);
+    }
+    // A key made with two values has flat tangents.
+    tressel::Class* keyClass = tressel::ClassOf<MovraEngine::Keyframe>();
+    MovraEngine::Keyframe seed = MovraEngine::Keyframe::Make(9.0f, 9.0f, 9.0f, 9.0f);
+    tressel::Object* boxed = tressel::Box(keyClass, &seed);
+    tressel::Method* two = method(keyClass, ".ctor", "System.Single,System.Single");
+    tressel::Method* time = method(keyClass, "get_time", "");
+    if (two != nullptr && time != nullptr)
+    {
+        tressel::Call(two, boxed, 1.5f, 3.0f);
+        const auto* key = static_cast<MovraEngine::Keyframe*>(tressel::Unbox(boxed));
+        EXPECT_EQ(key->m_Value, 3.0f);
+        EXPECT_EQ(key->m_InTangent, 0.0f);
+        EXPECT_EQ(key->m_OutTangent, 0.0f);
+        EXPECT_EQ(*static_cast<float*>(tressel::Unbox(tressel::CallMethod(time, boxed, nullptr))), 1.5f);
+    }
+
+    // The by-name forms act on the named state only.
+    GameObject* holder = NewObject("Walker");
+    std::string error;
+    auto* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*holder, Animation::kClassId, nullptr, &error));
+    ASSERT_NE(animation, nullptr) << error;
+    auto* managed = static_cast<MovraEngine::Animation*>(static_cast<tressel::Object*>(GetScriptingWrapper(animation)));
+    AnimationClip* walk = NewClip("Walk");
+    AnimationCurve line = Line(0.0f, 0.0f, 2.0f, 1.0f);
+    walk->SetCurve("", 4, 0, "m_LocalScale.x", &line);
+    auto* managedWalk = static_cast<MovraEngine::AnimationClip*>(static_cast<tressel::Object*>(GetScriptingWrapper(walk)));
+    for (const char* name : {"A", "B"})
+        managed->AddClip(managedWalk, S(name));
+    managed->Play(S("A"));
+    managed->Blend(S("B"));
+    animation->GetState("A")->SetTime(1.0f);
+    animation->GetState("B")->SetTime(1.0f);
+    tressel::Class* animationClass = tressel::ClassOf<MovraEngine::Animation>();
+    tressel::Method* rewind = method(animationClass, "Rewind", "System.String");
+    tressel::Method* stop = method(animationClass, "Stop", "System.String");
+    tressel::Method* remove = method(animationClass, "RemoveClip", "System.String");
+    ASSERT_TRUE(rewind != nullptr && stop != nullptr && remove != nullptr);
+    tressel::Call(rewind, managed, S("A"));
+    EXPECT_EQ(animation->GetState("A")->GetTime(), 0.0f);
+    EXPECT_EQ(animation->GetState("B")->GetTime(), 1.0f);
+    tressel::Call(stop, managed, S("B"));
+    EXPECT_FALSE(animation->GetState("B")->IsEnabled());
+    EXPECT_TRUE(animation->GetState("A")->IsEnabled());
+    tressel::Call(remove, managed, S("B"));
+    EXPECT_EQ(animation->GetStateCount(), 1);
+    EXPECT_NE(animation->GetState("A"), nullptr);
+}
+
 TEST_F(AnimationDataTest, SampleAnimationPosesAGameObjectThroughTheClipCurves)
 {
     GameObject* object = NewObject("Posed");
