@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
+#include "scripting-api/MovraEngine/Animation/Animator.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 
@@ -296,6 +297,68 @@ TEST_F(AnimationDataTest, ScriptsReachTheByNameFormsAndTheKeyAndCurveConstructor
     tressel::Call(remove, managed, S("B"));
     EXPECT_EQ(animation->GetStateCount(), 1);
     EXPECT_NE(animation->GetState("A"), nullptr);
+}
+
+// The two records that only cross to native code: their names first, then the plain data
+// of the given sizes; the pair's names have getters and setters, its data travels unchanged.
+TEST_F(AnimationDataTest, AnimatorRecordsKeepTheirNamesAndPlainData)
+{
+    struct Row
+    {
+        const char* className;
+        int names;
+        int plainBytes;
+    } const rows[] = {
+        {"AnimatorNamedRecord", 1, 44},
+        {"AnimatorNamePairRecord", 2, 48},
+    };
+    for (const Row& row : rows)
+    {
+        ScriptingClassPtr klass = ScriptApi::FindClassInEngineAssembly(row.className, true);
+        ASSERT_NE(klass, nullptr) << row.className;
+        EXPECT_TRUE(klass->valueType) << row.className;
+        const int namesSize = row.names * static_cast<int>(sizeof(void*));
+        EXPECT_EQ(klass->instanceSize - tressel::kObjectHeaderSize,
+                  (namesSize + row.plainBytes + alignof(void*) - 1) / alignof(void*) * alignof(void*))
+            << row.className;
+    }
+    ScriptingClassPtr named = ScriptApi::FindClassInEngineAssembly("AnimatorNamedRecord", true);
+    ASSERT_NE(named, nullptr);
+    const int position = ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Position"));
+    const int flags = ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Flags"));
+    EXPECT_EQ(ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Name")) + static_cast<int>(sizeof(void*)),
+              position);
+    EXPECT_EQ(flags + 4 - position, 44) << "groups of 12, 16, 12 and 4 bytes";
+
+    ScriptingClassPtr pair = ScriptApi::FindClassInEngineAssembly("AnimatorNamePairRecord", true);
+    ASSERT_NE(pair, nullptr);
+    MovraEngine::AnimatorNamePairRecord record{};
+    for (int i = 0; i < 48; ++i)
+        record.m_Data[i] = static_cast<uint8_t>(i + 1);
+    tressel::Object* boxed = tressel::Box(pair, &record);
+    struct Accessor
+    {
+        const char* getter;
+        const char* setter;
+        const char* value;
+    } const accessors[] = {
+        {"get_firstName", "set_firstName", "left"},
+        {"get_secondName", "set_secondName", "right"},
+    };
+    for (const Accessor& accessor : accessors)
+    {
+        tressel::Method* set = tressel::MethodBySignature(pair, accessor.setter, "System.String");
+        tressel::Method* get = tressel::MethodBySignature(pair, accessor.getter, "");
+        ASSERT_TRUE(set != nullptr && get != nullptr) << accessor.getter;
+        tressel::Call(set, boxed, S(accessor.value));
+        EXPECT_EQ(tressel::StringToUtf8(static_cast<tressel::String*>(tressel::CallMethod(get, boxed, nullptr))),
+                  accessor.value);
+    }
+    const auto* back = static_cast<MovraEngine::AnimatorNamePairRecord*>(tressel::Unbox(boxed));
+    EXPECT_EQ(tressel::StringToUtf8(back->m_FirstName), "left");
+    EXPECT_EQ(tressel::StringToUtf8(back->m_SecondName), "right");
+    for (int i = 0; i < 48; ++i)
+        EXPECT_EQ(back->m_Data[i], static_cast<uint8_t>(i + 1)) << "byte " << i;
 }
 
 TEST_F(AnimationDataTest, SampleAnimationPosesAGameObjectThroughTheClipCurves)
