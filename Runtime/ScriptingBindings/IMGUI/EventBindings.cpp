@@ -34,6 +34,7 @@ InputEvent& EventRef(ScriptingObjectPtr self)
 
 void Event_Init(ScriptingObjectPtr self)
 {
+    // Refused: the record's address would be written through a null object.
     if (self == nullptr)
         ScriptApi::RaiseNullReference("GetRef");
     InputEvent* record = new InputEvent();
@@ -67,6 +68,7 @@ void Event_InitCopy(ScriptingObjectPtr self, ScriptingObjectPtr other)
 
 void Event_InitPtr(ScriptingObjectPtr self, intptr_t address)
 {
+    // Refused: the address would be written through a null object.
     if (self == nullptr)
         ScriptApi::RaiseNullReference("GetRef");
     EventField(self) = reinterpret_cast<void*>(address);

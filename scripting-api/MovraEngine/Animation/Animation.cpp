@@ -169,12 +169,16 @@ ClassDef<Keyframe> s_Keyframe(kEngineImageName, "MovraEngine", "Keyframe", [](Cl
     c.Field("m_InTangent", &Keyframe::m_InTangent, tressel::kFieldPrivate);
     c.Field("m_OutTangent", &Keyframe::m_OutTangent, tressel::kFieldPrivate);
     c.Field("m_TangentMode", &Keyframe::m_TangentMode, tressel::kFieldPrivate);
+    c.Constructor<static_cast<void (Keyframe::*)(float, float)>(&Keyframe::Construct)>();
+    c.Constructor<static_cast<void (Keyframe::*)(float, float, float, float)>(&Keyframe::Construct)>();
+    c.Method<&Keyframe::get_time>("get_time");
 });
 
 ClassDef<AnimationCurve> s_AnimationCurve(kEngineImageName, "MovraEngine", "AnimationCurve",
                                           [](ClassBuilder<AnimationCurve>& c) {
     c.Field("m_Ptr", &AnimationCurve::m_Ptr, tressel::kFieldPrivate);
-    c.Method<&AnimationCurve::Construct>(".ctor");
+    c.Constructor<static_cast<void (AnimationCurve::*)(tressel::ArrayOf<Keyframe>*)>(&AnimationCurve::Construct)>();
+    c.Constructor<static_cast<void (AnimationCurve::*)()>(&AnimationCurve::Construct)>();
     c.Method<&AnimationCurve::Linear>("Linear");
     c.Method<&AnimationCurve::Init>("Init", kPrivateMethod);
     c.Method<&AnimationCurve::Evaluate>("Evaluate");
@@ -252,8 +256,10 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<static_cast<void (Animation::*)(String*, float)>(&Animation::Blend)>("Blend");
     c.Method<static_cast<void (Animation::*)(String*, float, float)>(&Animation::Blend)>("Blend");
     c.Method<static_cast<void (Animation::*)()>(&Animation::Stop)>("Stop");
+    c.Method<static_cast<void (Animation::*)(String*)>(&Animation::Stop)>("Stop");
     c.Method<&Animation::Internal_StopByName>("Internal_StopByName", kPrivateMethod);
     c.Method<static_cast<void (Animation::*)()>(&Animation::Rewind)>("Rewind");
+    c.Method<static_cast<void (Animation::*)(String*)>(&Animation::Rewind)>("Rewind");
     c.Method<&Animation::Internal_RewindByName>("Internal_RewindByName", kPrivateMethod);
     c.Method<&Animation::Sample>("Sample");
     c.Method<static_cast<void (Animation::*)(AnimationClip*, String*)>(&Animation::AddClip)>("AddClip");
@@ -262,6 +268,7 @@ ClassDef<Animation, Behaviour> s_Animation(kEngineImageName, "MovraEngine", "Ani
     c.Method<static_cast<void (Animation::*)(AnimationClip*, String*, int32_t, int32_t, bool)>(&Animation::AddClip)>(
         "AddClip");
     c.Method<static_cast<void (Animation::*)(AnimationClip*)>(&Animation::RemoveClip)>("RemoveClip");
+    c.Method<static_cast<void (Animation::*)(String*)>(&Animation::RemoveClip)>("RemoveClip");
     c.Method<&Animation::GetClipCount>("GetClipCount");
     c.Method<&Animation::RemoveClip2>("RemoveClip2", kPrivateMethod);
     c.Method<static_cast<AnimationState* (Animation::*)(String*)>(&Animation::CrossFadeQueued)>("CrossFadeQueued");

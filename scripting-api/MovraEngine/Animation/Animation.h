@@ -25,6 +25,12 @@ struct Keyframe
     {
         return Keyframe{time, value, inTangent, outTangent, 0};
     }
+    // The constructors scripts call: without tangents both are 0.
+    void Construct(float time, float value) { *this = Make(time, value); }
+    void Construct(float time, float value, float inTangent, float outTangent)
+    {
+        *this = Make(time, value, inTangent, outTangent);
+    }
     float get_time() const { return m_Time; }
 };
 
@@ -98,6 +104,7 @@ struct AnimationCurve : tressel::Object
 
     // A curve through the keys (none: empty).
     void Construct(tressel::ArrayOf<Keyframe>* keys);
+    void Construct() { Construct(nullptr); }
     static AnimationCurve* New(tressel::ArrayOf<Keyframe>* keys);
     // A straight line between two keys.
     static AnimationCurve* Linear(float timeStart, float valueStart, float timeEnd, float valueEnd);

@@ -64,6 +64,24 @@ tressel::ClassDef<AnimationInfo> s_AnimationInfo(kEngineImageName, "MovraEngine"
                                                      c.Method<&AnimationInfo::get_weight>("get_weight");
                                                  });
 
+tressel::ClassDef<AnimatorNamedRecord> s_AnimatorNamedRecord(
+    kEngineImageName, "MovraEngine", "AnimatorNamedRecord", [](tressel::ClassBuilder<AnimatorNamedRecord>& c) {
+        c.Field("m_Name", &AnimatorNamedRecord::m_Name, tressel::kFieldPrivate);
+        c.Field("m_Position", &AnimatorNamedRecord::m_Position, tressel::kFieldPrivate);
+        c.Field("m_Rotation", &AnimatorNamedRecord::m_Rotation, tressel::kFieldPrivate);
+        c.Field("m_Scale", &AnimatorNamedRecord::m_Scale, tressel::kFieldPrivate);
+        c.Field("m_Flags", &AnimatorNamedRecord::m_Flags, tressel::kFieldPrivate);
+    });
+// The 48 bytes after the names are copied unchanged; nothing reads them as fields.
+tressel::ClassDef<AnimatorNamePairRecord> s_AnimatorNamePairRecord(
+    kEngineImageName, "MovraEngine", "AnimatorNamePairRecord", [](tressel::ClassBuilder<AnimatorNamePairRecord>& c) {
+        c.Field("m_FirstName", &AnimatorNamePairRecord::m_FirstName, tressel::kFieldPrivate);
+        c.Field("m_SecondName", &AnimatorNamePairRecord::m_SecondName, tressel::kFieldPrivate);
+        c.Method<&AnimatorNamePairRecord::get_firstName>("get_firstName");
+        c.Method<&AnimatorNamePairRecord::set_firstName>("set_firstName");
+        c.Method<&AnimatorNamePairRecord::get_secondName>("get_secondName");
+        c.Method<&AnimatorNamePairRecord::set_secondName>("set_secondName");
+    });
 tressel::ClassDef<RuntimeAnimatorController, Object> s_RuntimeAnimatorController(kEngineImageName, "MovraEngine",
                                                                                  "RuntimeAnimatorController");
 
@@ -141,6 +159,8 @@ void LinkAnimatorApi()
     (void)s_AnimatorStateInfo;
     (void)s_AnimatorTransitionRecord;
     (void)s_AnimationInfo;
+    (void)s_AnimatorNamedRecord;
+    (void)s_AnimatorNamePairRecord;
     (void)s_Animator;
 }
 } // namespace MovraEngine

@@ -6,6 +6,8 @@
 #include <limits>
 
 #include "platform/tressel/CoreLibrary.h"
+#include "scripting-api/MovraEngine/Maths/Quaternion.h"
+#include "scripting-api/MovraEngine/Maths/Vector.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 
 namespace MovraEngine
@@ -50,6 +52,29 @@ struct AnimationInfo
 
     AnimationClip* get_clip();
     float get_weight() const { return m_Weight; }
+};
+
+// Records that only cross to native code: their names go as native strings, the rest is
+// copied as it is.
+struct AnimatorNamedRecord
+{
+    tressel::String* m_Name;
+    Vector3 m_Position;
+    Quaternion m_Rotation;
+    Vector3 m_Scale;
+    int32_t m_Flags;
+};
+
+struct AnimatorNamePairRecord
+{
+    tressel::String* m_FirstName;
+    tressel::String* m_SecondName;
+    uint8_t m_Data[48];
+
+    tressel::String* get_firstName() const { return m_FirstName; }
+    void set_firstName(tressel::String* value) { m_FirstName = value; }
+    tressel::String* get_secondName() const { return m_SecondName; }
+    void set_secondName(tressel::String* value) { m_SecondName = value; }
 };
 
 struct RuntimeAnimatorController : Object

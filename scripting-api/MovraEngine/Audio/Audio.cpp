@@ -1,7 +1,5 @@
 #include "scripting-api/MovraEngine/Audio/Audio.h"
 
-#include <algorithm>
-
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -80,10 +78,6 @@ AUDIO_SLOT(s_MicEnd, void (*)(tressel::String*), "MovraEngine.Microphone::End(Sy
 AUDIO_SLOT(s_MicRecording, bool (*)(tressel::String*), "MovraEngine.Microphone::IsRecording(System.String)");
 AUDIO_SLOT(s_MicPosition, int32_t (*)(tressel::String*), "MovraEngine.Microphone::GetPosition(System.String)");
 #undef AUDIO_SLOT
-
-// The smallest time scale the temporary speaker's lifetime is scaled by: at 0 the speaker would
-// go before its sound plays.
-constexpr float kLeastOneShotTimeScale = 0.01f;
 
 constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
 
@@ -288,7 +282,7 @@ void AudioSource::PlayClipAtPosition(AudioClip* clip, Vector3 position, float vo
     source->set_clip(clip);
     source->set_volume(volume);
     source->Play(static_cast<uint64_t>(0));
-    Object::Destroy(speaker, clip->get_length() * std::max(Time::get_timeScale(), kLeastOneShotTimeScale));
+    Object::Destroy(speaker, clip->get_length() * Time::get_timeScale());
 }
 
 AudioClip* Microphone::Start(tressel::String* deviceName, bool loop, int32_t lengthSec, int32_t frequency)

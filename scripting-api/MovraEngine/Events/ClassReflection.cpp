@@ -101,11 +101,6 @@ bool IsPrimitive(const tressel::Class* klass)
     }
 }
 
-bool IsPublic(const tressel::Method* method)
-{
-    return method != nullptr && (method->flags & 0x7) == tressel::kMethodPublic;
-}
-
 tressel::Method* BaseVirtual(tressel::Class* owner, const char* name, int parameterCount)
 {
     return tressel::FindMethod(owner, name, parameterCount, tressel::kFindInstanceOnly | tressel::kFindThisClassOnly)

@@ -30,8 +30,6 @@ tressel::Method* FindDeclaredInstanceMethod(tressel::Class* klass, const std::st
 // Boolean, char, the integer types, Single, Double and IntPtr/UIntPtr.
 bool IsPrimitive(const tressel::Class* klass);
 
-bool IsPublic(const tressel::Method* method);
-
 // The base method of a virtual member of `owner`, found once by name and count.
 tressel::Method* BaseVirtual(tressel::Class* owner, const char* name, int parameterCount);
 

@@ -210,6 +210,18 @@ PresetArgumentCall<T>* NewPreset(MovraEngine::Object* target, tressel::Method* m
     return call;
 }
 
+// A value parameter takes a null argument as its default value; any object left (a
+// destroyed one, passed unchanged) cannot be converted to it.
+template <class T>
+PresetArgumentCall<T>* NewValuePreset(MovraEngine::Object* target, tressel::Method* method, MovraEngine::Object* value)
+{
+    if (value != nullptr)
+        tressel::RaiseArgumentException("Object of type '%s' cannot be converted to type '%s'.",
+                                        tressel::ClassFullName(value->klass).c_str(),
+                                        tressel::ClassFullName(tressel::ClassOf<T>()).c_str());
+    return NewPreset<T>(target, method, T{});
+}
+
 bool IsLiveEngineObject(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
 
 tressel::Method* s_CallInvoke = nullptr;
@@ -403,13 +415,19 @@ EngineCallBase* StoredCall::BuildObjectArgumentCall(MovraEngine::Object* target,
     if (arguments == nullptr)
         tressel::RaiseNullReferenceEmpty();
     tressel::Class* type = EngineEventBase::ResolveArgumentType(arguments->m_ObjectArgumentAssemblyTypeName);
-    // Reference types share one instance; value types have none for an object argument.
-    if (type->valueType)
-        return nullptr;
     MovraEngine::Object* value = arguments->m_ObjectArgument;
     if (IsLiveEngineObject(value) && !tressel::IsInstanceOf(value, type))
         value = nullptr;
-    return NewPreset<tressel::Object*>(target, method, value);
+    if (!type->valueType)
+        return NewPreset<tressel::Object*>(target, method, value);
+    if (type == tressel::ClassOf<float>())
+        return NewValuePreset<float>(target, method, value);
+    if (type == tressel::ClassOf<int32_t>())
+        return NewValuePreset<int32_t>(target, method, value);
+    if (type == tressel::ClassOf<bool>())
+        return NewValuePreset<bool>(target, method, value);
+    // No call instance exists for other value types.
+    return nullptr;
 }
 
 // --- StoredCallGroup ---
@@ -543,16 +561,8 @@ tressel::Method* EngineEventBase::FindCompatibleMethod(tressel::Object* target, 
         bool agrees = true;
         for (size_t i = 0; agrees && i < types.size(); ++i)
             agrees = Reflection::IsPrimitive(method->params[i]->klass) == Reflection::IsPrimitive(types[i]);
-        if (!agrees)
-            continue;
-        if (!Reflection::IsPublic(method))
-        {
-            const std::string text = "A stored call names the method " + tressel::ClassFullName(type) + "." + name +
-                                     ", which is not public; it is not bound.";
-            MovraEngine::Debug::LogWarning(tressel::NewString(text.c_str()));
-            continue;
-        }
-        return method;
+        if (agrees)
+            return method;
     }
     return nullptr;
 }

@@ -205,8 +205,8 @@ struct EngineEventBase : tressel::Object
                                 tressel::Class* argumentType);
     // The first instance method of that name whose parameters take the types, searched
     // from the target's class up to (not including) System.Object, and whose
-    // parameters agree with the types on being primitive. Only public methods bind:
-    // saved data may name any method, so others count as not found, with a warning.
+    // parameters agree with the types on being primitive, public or not: stored calls
+    // name the game's own handlers.
     static tressel::Method* FindCompatibleMethod(tressel::Object* target, const std::string& name,
                                                  const std::vector<tressel::Class*>& types);
     tressel::String* ToString();

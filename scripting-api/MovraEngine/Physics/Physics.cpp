@@ -198,6 +198,7 @@ ClassDef<Physics> s_Physics(kEngineImageName, "MovraEngine", "Physics", [](Class
 ClassDef<Collider2D, Behaviour> s_Collider2D(kEngineImageName, "MovraEngine", "Collider2D",
                                              [](ClassBuilder<Collider2D>& c) {
     c.Method<&Collider2D::set_isTrigger>("set_isTrigger");
+    c.Method<&Collider2D::get_attachedRigidbody>("get_attachedRigidbody");
 });
 
 ClassDef<BoxCollider2D, Collider2D> s_BoxCollider2D(kEngineImageName, "MovraEngine", "BoxCollider2D",
@@ -216,9 +217,9 @@ ClassDef<RaycastHit2D> s_RaycastHit2D(kEngineImageName, "MovraEngine", "RaycastH
     c.Field("m_Collider", &RaycastHit2D::m_Collider, tressel::kFieldPrivate);
     c.Method<&RaycastHit2D::get_point>("get_point");
     c.Method<&RaycastHit2D::get_normal>("get_normal");
-    c.Method<&RaycastHit2D::get_distance>("get_distance");
     c.Method<&RaycastHit2D::get_fraction>("get_fraction");
     c.Method<&RaycastHit2D::get_collider>("get_collider");
+    c.Method<&RaycastHit2D::get_rigidbody>("get_rigidbody");
     c.Method<&RaycastHit2D::get_transform>("get_transform");
 });
 

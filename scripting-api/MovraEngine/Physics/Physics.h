@@ -186,7 +186,8 @@ struct Physics : tressel::Object
 
 struct Rigidbody2D;
 
-// The 2D colliders' properties are written, never read back, by managed code.
+// Besides the attached body, the 2D colliders' properties are written, never read back, by
+// managed code.
 struct Collider2D : Behaviour
 {
     void set_isTrigger(bool value);
@@ -211,7 +212,7 @@ struct RaycastHit2D
 
     Vector2 get_point() { return m_Point; }
     Vector2 get_normal() { return m_Normal; }
-    float get_distance() { return m_Distance; }
+    // The distance field has no getter: scripts read the fraction.
     float get_fraction() { return m_Fraction; }
     Collider2D* get_collider() { return m_Collider; }
     // Null when the collider is null or destroyed, else the collider's body.

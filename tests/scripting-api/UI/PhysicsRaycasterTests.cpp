@@ -132,7 +132,7 @@ TEST_F(UIPhysicsRaycasterTest, TwoDimensionalHitsMeasureFromTheCameraAndKeepTheQ
     MovraEngine::RaycastHit2D hit =
         MovraEngine::Physics2D::Raycast(MovraEngine::Vector2(0, 0), MovraEngine::Vector2(1, 0), 100.0f, -1, -1e30f, 1e30f);
     EXPECT_EQ(hit.get_collider(), left);
-    EXPECT_NEAR(hit.get_distance(), 2.5f, 1e-4f);
+    EXPECT_NEAR(hit.m_Distance, 2.5f, 1e-4f);
     raycaster->set_enabled(false);
 }
 

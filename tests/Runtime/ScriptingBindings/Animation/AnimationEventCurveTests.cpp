@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "scripting-api/MovraEngine/Animation/Animation.h"
+#include "scripting-api/MovraEngine/Animation/Animator.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 
@@ -215,6 +216,149 @@ TEST_F(AnimationDataTest, AnimationShortFormsEnumeratorAndGetClip)
     animation->UpdateAnimation(start + 0.31);
     EXPECT_NEAR(animation->GetState("B")->GetWeight(), 1.0f, 1e-4f);
 
+}
+
+// The members scripts call by signature: the by-name forms of Animation, the curve made
+// without keys, and the constructors and time of a key.
+TEST_F(AnimationDataTest, ScriptsReachTheByNameFormsAndTheKeyAndCurveConstructors)
+{
+    struct Row
+    {
+        tressel::Class* klass;
+        const char* name;
+        const char* parameters;
+    } const rows[] = {
+        {tressel::ClassOf<MovraEngine::Animation>(), "Stop", "System.String"},
+        {tressel::ClassOf<MovraEngine::Animation>(), "Rewind", "System.String"},
+        {tressel::ClassOf<MovraEngine::Animation>(), "RemoveClip", "System.String"},
+        {tressel::ClassOf<MovraEngine::AnimationCurve>(), ".ctor", ""},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), ".ctor", "System.Single,System.Single"},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), ".ctor", "System.Single,System.Single,System.Single,System.Single"},
+        {tressel::ClassOf<MovraEngine::Keyframe>(), "get_time", ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_NE(tressel::MethodBySignature(row.klass, row.name, row.parameters), nullptr)
+            << row.name << "(" << row.parameters << ")";
+    const auto method = &tressel::MethodBySignature;
+
+    // The curve made without keys is empty.
+    tressel::Class* curveClass = tressel::ClassOf<MovraEngine::AnimationCurve>();
+    if (tressel::Method* make = method(curveClass, ".ctor", ""))
+    {
+        auto* curve = static_cast<MovraEngine::AnimationCurve*>(tressel::NewObject(curveClass));
+        tressel::CallMethod(make, curve, nullptr);
+        EXPECT_NE(curve->m_Ptr, 0);
+        EXPECT_EQ(curve->get_length(), 0);
+        EXPECT_EQ(curve->get_keys()->length, 0u);
+    }
+    // A key made with two values has flat tangents.
+    tressel::Class* keyClass = tressel::ClassOf<MovraEngine::Keyframe>();
+    MovraEngine::Keyframe seed = MovraEngine::Keyframe::Make(9.0f, 9.0f, 9.0f, 9.0f);
+    tressel::Object* boxed = tressel::Box(keyClass, &seed);
+    tressel::Method* two = method(keyClass, ".ctor", "System.Single,System.Single");
+    tressel::Method* time = method(keyClass, "get_time", "");
+    if (two != nullptr && time != nullptr)
+    {
+        tressel::Call(two, boxed, 1.5f, 3.0f);
+        const auto* key = static_cast<MovraEngine::Keyframe*>(tressel::Unbox(boxed));
+        EXPECT_EQ(key->m_Value, 3.0f);
+        EXPECT_EQ(key->m_InTangent, 0.0f);
+        EXPECT_EQ(key->m_OutTangent, 0.0f);
+        EXPECT_EQ(*static_cast<float*>(tressel::Unbox(tressel::CallMethod(time, boxed, nullptr))), 1.5f);
+    }
+
+    // The by-name forms act on the named state only.
+    GameObject* holder = NewObject("Walker");
+    std::string error;
+    auto* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*holder, Animation::kClassId, nullptr, &error));
+    ASSERT_NE(animation, nullptr) << error;
+    auto* managed = static_cast<MovraEngine::Animation*>(static_cast<tressel::Object*>(GetScriptingWrapper(animation)));
+    AnimationClip* walk = NewClip("Walk");
+    AnimationCurve line = Line(0.0f, 0.0f, 2.0f, 1.0f);
+    walk->SetCurve("", 4, 0, "m_LocalScale.x", &line);
+    auto* managedWalk = static_cast<MovraEngine::AnimationClip*>(static_cast<tressel::Object*>(GetScriptingWrapper(walk)));
+    for (const char* name : {"A", "B"})
+        managed->AddClip(managedWalk, S(name));
+    managed->Play(S("A"));
+    managed->Blend(S("B"));
+    animation->GetState("A")->SetTime(1.0f);
+    animation->GetState("B")->SetTime(1.0f);
+    tressel::Class* animationClass = tressel::ClassOf<MovraEngine::Animation>();
+    tressel::Method* rewind = method(animationClass, "Rewind", "System.String");
+    tressel::Method* stop = method(animationClass, "Stop", "System.String");
+    tressel::Method* remove = method(animationClass, "RemoveClip", "System.String");
+    ASSERT_TRUE(rewind != nullptr && stop != nullptr && remove != nullptr);
+    tressel::Call(rewind, managed, S("A"));
+    EXPECT_EQ(animation->GetState("A")->GetTime(), 0.0f);
+    EXPECT_EQ(animation->GetState("B")->GetTime(), 1.0f);
+    tressel::Call(stop, managed, S("B"));
+    EXPECT_FALSE(animation->GetState("B")->IsEnabled());
+    EXPECT_TRUE(animation->GetState("A")->IsEnabled());
+    tressel::Call(remove, managed, S("B"));
+    EXPECT_EQ(animation->GetStateCount(), 1);
+    EXPECT_NE(animation->GetState("A"), nullptr);
+}
+
+// The two records that only cross to native code: their names first, then the plain data
+// of the given sizes; the pair's names have getters and setters, its data travels unchanged.
+TEST_F(AnimationDataTest, AnimatorRecordsKeepTheirNamesAndPlainData)
+{
+    struct Row
+    {
+        const char* className;
+        int names;
+        int plainBytes;
+    } const rows[] = {
+        {"AnimatorNamedRecord", 1, 44},
+        {"AnimatorNamePairRecord", 2, 48},
+    };
+    for (const Row& row : rows)
+    {
+        ScriptingClassPtr klass = ScriptApi::FindClassInEngineAssembly(row.className, true);
+        ASSERT_NE(klass, nullptr) << row.className;
+        EXPECT_TRUE(klass->valueType) << row.className;
+        const int namesSize = row.names * static_cast<int>(sizeof(void*));
+        EXPECT_EQ(klass->instanceSize - tressel::kObjectHeaderSize,
+                  (namesSize + row.plainBytes + alignof(void*) - 1) / alignof(void*) * alignof(void*))
+            << row.className;
+    }
+    ScriptingClassPtr named = ScriptApi::FindClassInEngineAssembly("AnimatorNamedRecord", true);
+    ASSERT_NE(named, nullptr);
+    const int position = ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Position"));
+    const int flags = ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Flags"));
+    EXPECT_EQ(ScriptApi::FieldOffset(ScriptApi::FieldByName(named, "m_Name")) + static_cast<int>(sizeof(void*)),
+              position);
+    EXPECT_EQ(flags + 4 - position, 44) << "groups of 12, 16, 12 and 4 bytes";
+
+    ScriptingClassPtr pair = ScriptApi::FindClassInEngineAssembly("AnimatorNamePairRecord", true);
+    ASSERT_NE(pair, nullptr);
+    MovraEngine::AnimatorNamePairRecord record{};
+    for (int i = 0; i < 48; ++i)
+        record.m_Data[i] = static_cast<uint8_t>(i + 1);
+    tressel::Object* boxed = tressel::Box(pair, &record);
+    struct Accessor
+    {
+        const char* getter;
+        const char* setter;
+        const char* value;
+    } const accessors[] = {
+        {"get_firstName", "set_firstName", "left"},
+        {"get_secondName", "set_secondName", "right"},
+    };
+    for (const Accessor& accessor : accessors)
+    {
+        tressel::Method* set = tressel::MethodBySignature(pair, accessor.setter, "System.String");
+        tressel::Method* get = tressel::MethodBySignature(pair, accessor.getter, "");
+        ASSERT_TRUE(set != nullptr && get != nullptr) << accessor.getter;
+        tressel::Call(set, boxed, S(accessor.value));
+        EXPECT_EQ(tressel::StringToUtf8(static_cast<tressel::String*>(tressel::CallMethod(get, boxed, nullptr))),
+                  accessor.value);
+    }
+    const auto* back = static_cast<MovraEngine::AnimatorNamePairRecord*>(tressel::Unbox(boxed));
+    EXPECT_EQ(tressel::StringToUtf8(back->m_FirstName), "left");
+    EXPECT_EQ(tressel::StringToUtf8(back->m_SecondName), "right");
+    for (int i = 0; i < 48; ++i)
+        EXPECT_EQ(back->m_Data[i], static_cast<uint8_t>(i + 1)) << "byte " << i;
 }
 
 TEST_F(AnimationDataTest, SampleAnimationPosesAGameObjectThroughTheClipCurves)

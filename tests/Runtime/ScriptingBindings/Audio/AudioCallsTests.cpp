@@ -447,7 +447,7 @@ TEST_F(AudioCallsTest, AReaderThatThrowsLeavesItsBlockSilentAndIsLogged)
     EXPECT_EQ(read->Items()[100], 0.0f);
 }
 
-TEST_F(AudioCallsTest, PlayClipAtPositionTestsTheClipFirstAndOutlivesAZeroTimeScale)
+TEST_F(AudioCallsTest, PlayClipAtPositionTestsTheClipFirstAndScalesTheSpeakersLifeByTheTimeScale)
 {
     auto gameObjects = [] {
         std::vector<::Object*> found;
@@ -465,26 +465,46 @@ TEST_F(AudioCallsTest, PlayClipAtPositionTestsTheClipFirstAndOutlivesAZeroTimeSc
               "NullReferenceException: ");
     EXPECT_EQ(speakers(), 0u) << "no speaker is left behind";
 
+    // The clip lasts 0.1 s; game time stands still here, so a delay above 0 keeps the speaker.
     ::AudioClip* clip = Constant(800, 1, 0.5f);
-    MovraEngine::Time::set_timeScale(0.0f);
-    const int callsBefore = GetDelayedCallManager().GetCallCount();
-    MovraEngine::AudioSource::PlayClipAtPosition(reinterpret_cast<MovraEngine::AudioClip*>(GetScriptingWrapper(clip)),
-                                                 MovraEngine::Vector3(1, 2, 3), 0.5f);
-    MovraEngine::Time::set_timeScale(1.0f);
-    ASSERT_EQ(speakers(), 1u) << "a time scale of 0 still leaves the speaker to play";
-    EXPECT_EQ(GetDelayedCallManager().GetCallCount(), callsBefore + 1);
-    for (::Object* object : gameObjects())
+    struct Row
     {
-        auto* go = static_cast<GameObject*>(object);
-        if (std::string(go->GetName()) != MovraEngine::AudioSource::kOneShotAudioName)
-            continue;
-        EXPECT_EQ(GetTransformOf(go)->GetPosition(), Vector3f(1, 2, 3));
-        auto* source = dynamic_cast<::AudioSource*>(go->FindComponentDerived(::AudioSource::kClassId));
-        ASSERT_NE(source, nullptr);
-        EXPECT_EQ(source->GetClip(), clip);
-        EXPECT_EQ(source->GetVolume(), 0.5f);
-        EXPECT_TRUE(source->IsPlaying());
-        m_Objects.push_back(go);
+        float timeScale;
+        bool goneAfterOnePass;
+    } const rows[] = {
+        {0.0f, true},
+        {0.5f, false},
+        {1.0f, false},
+    };
+    for (const Row& row : rows)
+    {
+        MovraEngine::Time::set_timeScale(row.timeScale);
+        const int callsBefore = GetDelayedCallManager().GetCallCount();
+        MovraEngine::AudioSource::PlayClipAtPosition(
+            reinterpret_cast<MovraEngine::AudioClip*>(GetScriptingWrapper(clip)), MovraEngine::Vector3(1, 2, 3), 0.5f);
+        MovraEngine::Time::set_timeScale(1.0f);
+        ASSERT_EQ(speakers(), 1u) << row.timeScale;
+        EXPECT_EQ(GetDelayedCallManager().GetCallCount(), callsBefore + 1) << row.timeScale;
+        std::vector<int32_t> speakerIds;
+        for (::Object* object : gameObjects())
+        {
+            auto* go = static_cast<GameObject*>(object);
+            if (std::string(go->GetName()) != MovraEngine::AudioSource::kOneShotAudioName)
+                continue;
+            speakerIds.push_back(go->GetInstanceID());
+            EXPECT_EQ(GetTransformOf(go)->GetPosition(), Vector3f(1, 2, 3));
+            auto* source = dynamic_cast<::AudioSource*>(go->FindComponentDerived(::AudioSource::kClassId));
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->GetClip(), clip);
+            EXPECT_EQ(source->GetVolume(), 0.5f);
+            // A speaker destroyed at once has its behaviours switched off at once.
+            EXPECT_EQ(source->IsPlaying(), !row.goneAfterOnePass) << row.timeScale;
+        }
+        GetDelayedCallManager().Update(kRunDynamicFrameRate);
+        EXPECT_EQ(speakers() == 0u, row.goneAfterOnePass) << "time scale " << row.timeScale;
+        for (int32_t id : speakerIds)
+            if (::Object* left = FindObjectByInstanceId(id))
+                DestroyObjectImmediately(left);
     }
 }
 

@@ -174,6 +174,46 @@ TEST_F(Physics2DBindingsTest, ColliderCallsReachTheirComponentsAndRefuseAMissing
     EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << raised;
 }
 
+// What scripts call by name: the body behind a 2D collider and behind a 2D hit, and the
+// hit's distance field, which has no getter.
+TEST_F(Physics2DBindingsTest, ScriptsReachTheBodyOfAColliderAndOfAHit)
+{
+    auto* body = Placed<Rigidbody2D>("Body", Vector3f(0, 0, 0));
+    std::string error;
+    auto* carried = dynamic_cast<CircleCollider2D*>(
+        AddComponentToGameObject(*body->GetGameObject(), CircleCollider2D::kClassId, nullptr, &error));
+    auto* loose = Placed<BoxCollider2D>("Loose", Vector3f(5, 0, 0));
+    ScriptingObjectPtr bodyWrapper = GetScriptingWrapper(body);
+    tressel::Class* colliderClass = ScriptApi::FindClassInEngineAssembly("Collider2D");
+    tressel::Class* hitClass = ScriptApi::FindClassInEngineAssembly("RaycastHit2D");
+    tressel::MethodHandle attached =
+        tressel::FindMethod(colliderClass, "get_attachedRigidbody", 0, tressel::kFindInstanceOnly);
+    tressel::MethodHandle hitBody = tressel::FindMethod(hitClass, "get_rigidbody", 0, tressel::kFindInstanceOnly);
+    ASSERT_TRUE(attached);
+    ASSERT_TRUE(hitBody);
+    EXPECT_FALSE(tressel::FindMethod(hitClass, "get_distance", 0, tressel::kFindInstanceOnly));
+    struct Row
+    {
+        const char* name;
+        ScriptingObjectPtr collider;
+        ScriptingObjectPtr body;
+    } const rows[] = {
+        {"carried", GetScriptingWrapper(carried), bodyWrapper},
+        {"loose", GetScriptingWrapper(loose), nullptr},
+    };
+    for (const Row& row : rows)
+    {
+        EXPECT_EQ(tressel::CallMethod(attached.method, static_cast<tressel::Object*>(row.collider), nullptr), row.body)
+            << row.name;
+        MovraEngine::RaycastHit2D hit{};
+        hit.m_Collider = static_cast<MovraEngine::Collider2D*>(static_cast<tressel::Object*>(row.collider));
+        EXPECT_EQ(tressel::CallMethod(hitBody.method, tressel::Box(hitClass, &hit), nullptr), row.body) << row.name;
+    }
+    MovraEngine::RaycastHit2D missed{};
+    EXPECT_EQ(tressel::CallMethod(hitBody.method, tressel::Box(hitClass, &missed), nullptr), nullptr)
+        << "a hit without collider has no body";
+}
+
 TEST_F(Physics2DBindingsTest, EachSideOfACollisionSeesTheOtherAndANormalTowardsItself)
 {
     auto* lower = Placed<BoxCollider2D>("Lower", Vector3f(0, 0, 0));

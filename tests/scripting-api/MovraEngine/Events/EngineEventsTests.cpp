@@ -53,6 +53,7 @@ struct Receiver : MovraEngine::Object
     void OnFloat(float value) { Calls().push_back(Name() + ".float:" + std::to_string(static_cast<int>(value * 10))); }
     void OnText(tressel::String* value) { Calls().push_back(Name() + ".text:" + tressel::StringToUtf8(value)); }
     void OnBool(bool value) { Calls().push_back(Name() + ".bool:" + (value ? "true" : "false")); }
+    void OnDouble(double value) { Calls().push_back(Name() + ".double:" + std::to_string(value)); }
     void OnAsset(EventsTestSupport::TestAsset* asset)
     {
         Calls().push_back(Name() + ".asset:" + (asset ? std::to_string(asset->m_InstanceID) : "null"));
@@ -75,6 +76,7 @@ tressel::ClassDef<Receiver, MovraEngine::Object> s_Receiver("EventsTests.dll", "
     c.Method<&Receiver::OnFloat>("OnFloat");
     c.Method<&Receiver::OnText>("OnText");
     c.Method<&Receiver::OnBool>("OnBool");
+    c.Method<&Receiver::OnDouble>("OnDouble");
     c.Method<&Receiver::OnAsset>("OnAsset");
     c.Method<&Receiver::Count>("Count");
     c.Method<&Receiver::Secret>("Secret", 0x1);
@@ -223,46 +225,58 @@ TEST_F(EngineEvents, ObjectArgumentsResolveTheirTypeName)
     auto* asset = static_cast<EventsTestSupport::TestAsset*>(
         EventsTestSupport::NewLive(tressel::ClassOf<EventsTestSupport::TestAsset>()));
     auto* other = EventsTestSupport::NewLive(tressel::ClassOf<EventsTestSupport::OtherAsset>());
+    auto* destroyed = EventsTestSupport::NewLive(tressel::ClassOf<EventsTestSupport::OtherAsset>());
+    EventsTestSupport::Destroy(destroyed);
     const std::string id = std::to_string(asset->m_InstanceID);
     struct Row
     {
         const char* typeName;
         MovraEngine::Object* value;
+        const char* method;
         std::vector<std::string> expected;
+        std::string raised;
     } const rows[] = {
         {"EventsTests.TestAsset, EventsTests, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null", asset,
-         {"r.asset:" + id}},
-        {"EventsTests.TestAsset, EventsTests.dll", asset, {"r.asset:" + id}},
+         "OnAsset", {"r.asset:" + id}, ""},
+        {"EventsTests.TestAsset, EventsTests.dll", asset, "OnAsset", {"r.asset:" + id}, ""},
         // A live object of another class is passed as null.
-        {"EventsTests.TestAsset, EventsTests", other, {"r.asset:null"}},
+        {"EventsTests.TestAsset, EventsTests", other, "OnAsset", {"r.asset:null"}, ""},
         // No such type: the engine object class, and OnAsset does not take it.
-        {"EventsTests.Nothing, EventsTests", asset, {}},
-        {"", asset, {}},
+        {"EventsTests.Nothing, EventsTests", asset, "OnAsset", {}, ""},
+        {"", asset, "OnAsset", {}, ""},
+        // Value types have their own calls; an engine object is never one of them, so
+        // the handler gets the default value.
+        {"System.Single", nullptr, "OnFloat", {"r.float:0"}, ""},
+        {"System.Int32", asset, "OnInt", {"r.int:0"}, ""},
+        {"System.Boolean, mscorlib", nullptr, "OnBool", {"r.bool:false"}, ""},
+        // A destroyed object is passed unchanged and cannot become an int.
+        {"System.Int32", destroyed, "OnInt", {},
+         "System.ArgumentException: Object of type 'EventsTests.OtherAsset' cannot be converted to type "
+         "'System.Int32'."},
+        // No call instance exists for other value types.
+        {"System.Double", nullptr, "OnDouble", {}, ""},
     };
     for (const Row& row : rows)
     {
         Calls().clear();
         EngineEvent<>* event = NewEvent<EngineEvent<>>();
-        StoredCall* call = AddStored(event, NewReceiver("r"), "OnAsset", StoredCallMode::ObjectArgument);
+        StoredCall* call = AddStored(event, NewReceiver("r"), row.method, StoredCallMode::ObjectArgument);
         call->m_Arguments->m_ObjectArgument = row.value;
         call->m_Arguments->m_ObjectArgumentAssemblyTypeName = tressel::NewString(row.typeName);
-        event->Invoke();
+        EXPECT_EQ(Raised([&] { event->Invoke(); }), row.raised) << row.typeName;
         EXPECT_EQ(Calls(), row.expected) << row.typeName;
     }
 }
 
-TEST_F(EngineEvents, MethodsOfBaseClassesBindAndNonPublicOnesDoNot)
+TEST_F(EngineEvents, MethodsOfBaseClassesBindPublicOrNot)
 {
     EngineEvent<>* event = NewEvent<EngineEvent<>>();
     Receiver* derived = NewReceiver("d", tressel::ClassOf<DerivedReceiver>());
     AddStored(event, derived, "OnPing", StoredCallMode::NoArgument);
     AddStored(event, derived, "Secret", StoredCallMode::NoArgument);
     event->Invoke();
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"d.ping"}));
-    ASSERT_EQ(EventsTestSupport::LogLines().size(), 1u);
-    EXPECT_NE(EventsTestSupport::LogLines()[0].find("1:A stored call names the method EventsTests.Receiver.Secret"),
-              std::string::npos)
-        << EventsTestSupport::LogLines()[0];
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"d.ping", "d.secret"}));
+    EXPECT_TRUE(EventsTestSupport::LogLines().empty());
 }
 
 TEST_F(EngineEvents, PresetArgumentIgnoresTheArrayPassed)
