@@ -43,8 +43,8 @@ struct ManagedKeyframe
     float value;
     float inTangent;
     float outTangent;
-    int32_t tangentMode;
 };
+static_assert(sizeof(ManagedKeyframe) == 16, "a managed key is four floats");
 
 // Byte offset of a field of an engine class, found once.
 int EngineFieldOffset(const char* className, const char* fieldName)
@@ -155,7 +155,7 @@ void AnimationCurve_Cleanup(ScriptingObjectPtr self)
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time) { return ThisCurve(self).Evaluate(time); }
 int32_t AnimationCurve_get_length(ScriptingObjectPtr self) { return ThisCurve(self).GetKeyCount(); }
 
-ManagedKeyframe ManagedKeyOf(const Keyframe& key) { return ManagedKeyframe{key.time, key.value, key.inSlope, key.outSlope, 0}; }
+ManagedKeyframe ManagedKeyOf(const Keyframe& key) { return ManagedKeyframe{key.time, key.value, key.inSlope, key.outSlope}; }
 
 ManagedKeyframe AnimationCurve_GetKey_Internal(ScriptingObjectPtr self, int32_t index)
 {

@@ -29,9 +29,9 @@ MovraEngine::AnimationCurve* Pulse(float rest, float peak)
 {
     using MovraEngine::Keyframe;
     auto* keys = tressel::NewArrayOf<Keyframe>(tressel::ClassOf<Keyframe>(), 3);
-    keys->Items()[0] = Keyframe{0.0f, rest, 0.0f, 0.0f, 0};
-    keys->Items()[1] = Keyframe{kPulseSeconds / 2, peak, 0.0f, 0.0f, 0};
-    keys->Items()[2] = Keyframe{kPulseSeconds, rest, 0.0f, 0.0f, 0};
+    keys->Items()[0] = Keyframe{0.0f, rest, 0.0f, 0.0f};
+    keys->Items()[1] = Keyframe{kPulseSeconds / 2, peak, 0.0f, 0.0f};
+    keys->Items()[2] = Keyframe{kPulseSeconds, rest, 0.0f, 0.0f};
     return MovraEngine::AnimationCurve::New(keys);
 }
 

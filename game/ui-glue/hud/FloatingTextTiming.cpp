@@ -18,8 +18,8 @@ const ::AnimationCurve* NativeCurveOf(MovraEngine::AnimationCurve* curve)
 MovraEngine::AnimationCurve* FloatingTextTiming::TwoKeyCurve(float time0, float value0, float time1, float value1)
 {
     auto* keys = tressel::NewArrayOf<MovraEngine::Keyframe>(tressel::ClassOf<MovraEngine::Keyframe>(), 2);
-    keys->Items()[0] = MovraEngine::Keyframe{time0, value0, 0.0f, 0.0f, 0};
-    keys->Items()[1] = MovraEngine::Keyframe{time1, value1, 0.0f, 0.0f, 0};
+    keys->Items()[0] = MovraEngine::Keyframe{time0, value0, 0.0f, 0.0f};
+    keys->Items()[1] = MovraEngine::Keyframe{time1, value1, 0.0f, 0.0f};
     return MovraEngine::AnimationCurve::New(keys);
 }
 

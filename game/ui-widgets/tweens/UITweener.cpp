@@ -90,8 +90,8 @@ MovraEngine::AnimationCurve* UITweener::DefaultCurve()
 {
     using MovraEngine::Keyframe;
     auto* keys = tressel::NewArrayOf<Keyframe>(tressel::ClassOf<Keyframe>(), 2);
-    keys->Items()[0] = Keyframe{0.0f, 0.0f, 0.0f, 1.0f, 0};
-    keys->Items()[1] = Keyframe{1.0f, 1.0f, 1.0f, 0.0f, 0};
+    keys->Items()[0] = Keyframe{0.0f, 0.0f, 0.0f, 1.0f};
+    keys->Items()[1] = Keyframe{1.0f, 1.0f, 1.0f, 0.0f};
     return MovraEngine::AnimationCurve::New(keys);
 }
 

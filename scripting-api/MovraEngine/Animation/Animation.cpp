@@ -168,7 +168,6 @@ ClassDef<Keyframe> s_Keyframe(kEngineImageName, "MovraEngine", "Keyframe", [](Cl
     c.Field("m_Value", &Keyframe::m_Value, tressel::kFieldPrivate);
     c.Field("m_InTangent", &Keyframe::m_InTangent, tressel::kFieldPrivate);
     c.Field("m_OutTangent", &Keyframe::m_OutTangent, tressel::kFieldPrivate);
-    c.Field("m_TangentMode", &Keyframe::m_TangentMode, tressel::kFieldPrivate);
     c.Constructor<static_cast<void (Keyframe::*)(float, float)>(&Keyframe::Construct)>();
     c.Constructor<static_cast<void (Keyframe::*)(float, float, float, float)>(&Keyframe::Construct)>();
     c.Method<&Keyframe::get_time>("get_time");
@@ -321,8 +320,8 @@ AnimationCurve* AnimationCurve::Linear(float timeStart, float valueStart, float 
 {
     const float slope = timeEnd != timeStart ? (valueEnd - valueStart) / (timeEnd - timeStart) : 0.0f;
     auto* keys = tressel::NewArrayOf<Keyframe>(tressel::ClassOf<Keyframe>(), 2);
-    keys->Items()[0] = Keyframe{timeStart, valueStart, slope, slope, 0};
-    keys->Items()[1] = Keyframe{timeEnd, valueEnd, slope, slope, 0};
+    keys->Items()[0] = Keyframe{timeStart, valueStart, slope, slope};
+    keys->Items()[1] = Keyframe{timeEnd, valueEnd, slope, slope};
     return New(keys);
 }
 void AnimationCurve::Init(tressel::ArrayOf<Keyframe>* keys) { s_CurveInit.Get()(this, keys); }

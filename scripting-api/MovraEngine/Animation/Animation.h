@@ -18,12 +18,11 @@ struct Keyframe
     float m_Value;
     float m_InTangent;
     float m_OutTangent;
-    int32_t m_TangentMode;
 
-    static Keyframe Make(float time, float value) { return Keyframe{time, value, 0.0f, 0.0f, 0}; }
+    static Keyframe Make(float time, float value) { return Keyframe{time, value, 0.0f, 0.0f}; }
     static Keyframe Make(float time, float value, float inTangent, float outTangent)
     {
-        return Keyframe{time, value, inTangent, outTangent, 0};
+        return Keyframe{time, value, inTangent, outTangent};
     }
     // The constructors scripts call: without tangents both are 0.
     void Construct(float time, float value) { *this = Make(time, value); }

@@ -142,13 +142,13 @@ TEST_F(AnimationBindingsTest, EveryLegacyAnimationCallThisUnitServesHasABody)
 
 TEST_F(AnimationBindingsTest, CurvesAreMadeFromKeysAndEvaluated)
 {
-    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 50.0f, 50.0f, 0}, {2.0f, 100.0f, 50.0f, 50.0f, 0}});
+    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 50.0f, 50.0f}, {2.0f, 100.0f, 50.0f, 50.0f}});
     EXPECT_EQ(Call<int32_t>(CURVE_CALL("get_length"), line), 2);
     EXPECT_NEAR(Call<float>(CURVE_CALL("Evaluate"), line, 0.5f), 25.0f, 1e-3f);
     // Two keys at one time are both kept; no keys: an empty curve that answers 0.
-    ScriptingObjectPtr twice = NewCurve({{1.0f, 1.0f, 0, 0, 0}, {1.0f, 5.0f, 0, 0, 0}});
+    ScriptingObjectPtr twice = NewCurve({{1.0f, 1.0f, 0, 0}, {1.0f, 5.0f, 0, 0}});
     EXPECT_EQ(Call<int32_t>(CURVE_CALL("get_length"), twice), 2);
-    ScriptingObjectPtr step = NewCurve({{0.0f, 0.0f, 0, 0, 0}, {1.0f, 1.0f, 0, 0, 0}, {1.0f, 5.0f, 0, 0, 0}});
+    ScriptingObjectPtr step = NewCurve({{0.0f, 0.0f, 0, 0}, {1.0f, 1.0f, 0, 0}, {1.0f, 5.0f, 0, 0}});
     for (float t : {0.5f, 1.0f, 1.5f})
         EXPECT_TRUE(std::isfinite(Call<float>(CURVE_CALL("Evaluate"), step, t))) << t;
     ScriptingObjectPtr empty = NewManaged("AnimationCurve");
@@ -168,7 +168,7 @@ TEST_F(AnimationBindingsTest, AScriptMadeClipDrivesABlendShapeThroughTheBinding)
     m_Made.push_back(native->GetInstanceID());
     Call<void>(CLIP_CALL("set_wrapMode"), clip, 1);
     ScriptingObjectPtr type = ScriptApi::TypeObjectForClass(ScriptApi::FindClassInEngineAssembly("SkinnedMeshRenderer", true));
-    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 50.0f, 50.0f, 0}, {2.0f, 100.0f, 50.0f, 50.0f, 0}});
+    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 50.0f, 50.0f}, {2.0f, 100.0f, 50.0f, 50.0f}});
     Call<void>(CLIP_CALL("SetCurve"), clip, ScriptApi::NewString(""), type, ScriptApi::NewString("blendShape.bulge"), line);
     ASSERT_EQ(native->GetFloatCurves().size(), 1u);
     EXPECT_EQ(native->GetFloatCurves()[0].classID, SkinnedMeshRenderer::kClassId);
@@ -214,7 +214,7 @@ TEST_F(AnimationBindingsTest, SetCurveRefusesTypesThatAreNotComponentsAndNullThi
     Call<void>(CLIP_CALL("Internal_CreateAnimationClip"), clip);
     auto* native = ScriptApi::ObjectFromManaged<AnimationClip>(clip);
     m_Made.push_back(native->GetInstanceID());
-    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 0, 0, 0}, {1.0f, 1.0f, 0, 0, 0}});
+    ScriptingObjectPtr line = NewCurve({{0.0f, 0.0f, 0, 0}, {1.0f, 1.0f, 0, 0}});
     // A type the engine has no class for, and no type at all.
     ScriptingObjectPtr curveType = ScriptApi::TypeObjectForClass(ScriptApi::FindClassInEngineAssembly("AnimationCurve", true));
     Call<void>(CLIP_CALL("SetCurve"), clip, ScriptApi::NewString(""), curveType, ScriptApi::NewString("x"), line);

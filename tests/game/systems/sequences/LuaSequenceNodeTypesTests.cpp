@@ -223,8 +223,8 @@ TEST_F(LuaNodeTypesTest, ACurvePlaysIntoItsTargetAndAnEmptyCurveEndsAtOnce)
     auto* target = WidgetTests::MakeObject("Slider")->AddComponent<Game::ValueBehaviourA>();
     curve->SetTarget(target);
     curve->keys = tressel::NewArrayOf<MovraEngine::Keyframe>(tressel::ClassOf<MovraEngine::Keyframe>(), 2);
-    curve->keys->Items()[0] = MovraEngine::Keyframe{0.0f, 0.0f, 1.0f, 1.0f, 0};
-    curve->keys->Items()[1] = MovraEngine::Keyframe{2.0f, 2.0f, 1.0f, 1.0f, 0};
+    curve->keys->Items()[0] = MovraEngine::Keyframe{0.0f, 0.0f, 1.0f, 1.0f};
+    curve->keys->Items()[1] = MovraEngine::Keyframe{2.0f, 2.0f, 1.0f, 1.0f};
     curve->Step(0.0f);
     curve->Step(1.0f);
     EXPECT_NEAR(target->value, 1.0f, 1e-3f);
