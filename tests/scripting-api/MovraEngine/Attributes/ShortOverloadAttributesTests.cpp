@@ -165,6 +165,8 @@ bool IsSeparateOverload(const std::string& member)
 {
     static const std::set<std::string> separate = {
         "MovraEngine.Animation::Stop()",
+        // Its own body: Init with a null array.
+        "MovraEngine.AnimationCurve::.ctor()",
         "MovraEngine.Application::LoadLevelAsync(System.String)",
         "MovraEngine.ContextMenuEntryAttribute::.ctor(System.String)",
         "MovraEngine.Texture2D::.ctor(System.Int32,System.Int32)",
@@ -184,6 +186,8 @@ bool IsSeparateOverload(const std::string& member)
         "GUIStyle)",
         "MovraEngine.GUIStyleState::.ctor()",
         "MovraEngine.GameObject::.ctor()",
+        // Sets both tangents to 0 itself.
+        "MovraEngine.Keyframe::.ctor(System.Single,System.Single)",
         "MovraEngine.GameObject::.ctor(System.String)",
         "MovraEngine.Mathf::Log(System.Single)",
         "MovraEngine.Matrix4x4::ToString()",
