@@ -261,7 +261,7 @@ bool MovraAppController::didFinishLaunchingWithOptions(UIApplication& applicatio
             MovraAppController* controller = dynamic_cast<MovraAppController*>(MovraAppControllerRendering::Current());
             return controller ? controller->initMovraView() : nullptr;
         });
-        DisplayManager::Instance().mainDisplay()->createView(true, true);
+        DisplayManager::Instance().mainDisplay()->createView(true, false);
         createViewHierarchy();
     }
     preStartMovra();

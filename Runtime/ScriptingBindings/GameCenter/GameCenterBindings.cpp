@@ -555,6 +555,8 @@ void GameCenterPlatform_Internal_ResetAllAchievements()
     GameKit::resetAchievements([](const GameKit::Error& error) {
         const int32_t ok = error ? 0 : 1;
         RunOnMainThread([ok] {
+            // The service has forgotten every achievement: a cache kept past the reset would
+            // hold back a later report of a lower value as already sent.
             if (ok && g_AchievementCache)
                 g_AchievementCache->clear();
             GameCenterCallbackQueue::Push("TriggerResetAchievementCallback", ok);
