@@ -34,8 +34,10 @@ bool DataExprMan::Load(const char* szPath)
     {
         uint32_t id = 0, fullLen = 0, storedLen = 0;
         ok = f->Read(&id, 4, 1) == 1 && f->Read(&fullLen, 4, 1) == 1 && f->Read(&storedLen, 4, 1) == 1;
-        // The stored bytes must lie in the file; the full length bounds what inflation makes.
-        if (!ok || storedLen > static_cast<uint64_t>(end - f->Tell()) || fullLen > kMaxExprBytes)
+        // The stored bytes must lie in the file; the full length bounds what inflation makes, and
+        // only an entry that is inflated reads it.
+        const bool inflates = storedLen != 0 && storedLen < fullLen;
+        if (!ok || storedLen > static_cast<uint64_t>(end - f->Tell()) || (inflates && fullLen > kMaxExprBytes))
         {
             ok = false;
             break;
@@ -48,7 +50,7 @@ bool DataExprMan::Load(const char* szPath)
             break;
         }
         std::string text;
-        if (storedLen != 0 && storedLen < fullLen)
+        if (inflates)
         {
             inflated.resize(fullLen);
             uLongf destLen = fullLen;

@@ -65,7 +65,8 @@ int CallOpener(lua_State* L)
     return 0;
 }
 
-// Each opener runs protected: a module that raises is reported and the rest still open.
+// Each opener runs protected: raised unprotected, a module's error would reach Lua's panic
+// handler and end the process; it is reported and the rest still open.
 void OpenProtected(lua_State* L, const char* name, LuaModuleOpener opener, int top)
 {
     if (lua_cpcall(L, CallOpener, reinterpret_cast<void*>(opener)) != 0)

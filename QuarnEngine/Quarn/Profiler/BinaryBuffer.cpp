@@ -5,6 +5,8 @@
 
 #include "base/Logging.h"
 
+// A failed assertion is reported and the call goes on safely (the buffer keeps a capacity of
+// at least 1; nothing is written from a null source), so a caller's mistake never ends the game.
 LBinaryBuffer::LBinaryBuffer(int originReserve)
     : m_originReserve(originReserve)
 {

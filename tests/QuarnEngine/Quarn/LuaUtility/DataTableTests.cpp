@@ -167,7 +167,9 @@ TEST_F(LuaModuleTest, PathTextAndExpressionTables)
                         {4, static_cast<uint32_t>(zlibLike.size()), zlibLike},
                         {5, 3000, Text(longText)},
                         {6, 5, Text(std::string("ab\0cd", 5))},
-                        {7, 1, Text("n")}}));
+                        {7, 1, Text("n")},
+                        // Nothing stored: the empty text, whatever the full length says.
+                        {9, 0x01000001, {}}}));
     WriteFile("data/expr_empty.dat", ExprFile({}));
     WriteFile("data/expr_dup.dat", ExprFile({{1, 1, Text("a")}, {1, 1, Text("b")}}));
     EXPECT_EQ(RunScript("pathtext_test.lua"), "");

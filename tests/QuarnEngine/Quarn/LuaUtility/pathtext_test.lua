@@ -53,7 +53,7 @@ local long = {}
 for i = 0, 2999 do long[#long + 1] = (i % 50 == 0) and "y" or "x" end
 long = table.concat(long)
 local exprs = {
-    {1, "1+2*3"}, {2, ""}, {3, long}, {5, long}, {6, "ab"}, {7, "n"}, {8, ""},
+    {1, "1+2*3"}, {2, ""}, {3, long}, {5, long}, {6, "ab"}, {7, "n"}, {8, ""}, {9, ""},
 }
 for _, c in ipairs(exprs) do
     eq(E.get_by_id(c[1]), c[2], "expression " .. c[1])
