@@ -141,6 +141,8 @@ void GameMain::Start()
 
     Platform::CrashReporter::Init(ChannelSettings::Get(ChannelSettings::kCrashReporterId));
     Platform::CrashReporter::ConfigureExceptionCapture();
+    if (keepAcrossLoads)
+        keepAcrossLoads();
 
     SetupPaths();
     BiLogNative::UploadLogByLogCode(kCodeStart2);

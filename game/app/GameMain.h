@@ -59,6 +59,10 @@ public:
     Yield StepRoutine();
     bool RoutineRunning() const { return m_RoutineState >= 0; }
 
+    // Marks the behaviour's game object to survive scene loads; run early in Start, before the
+    // paths and services (set by the behaviour that owns this instance).
+    std::function<void()> keepAcrossLoads;
+
     // ---- Operations ----
     static GameMain* get_Instance() { return instance; }
     // Receives the game-wide flag of the UI glue's flag switches during the start-up

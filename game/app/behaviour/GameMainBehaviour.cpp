@@ -338,6 +338,10 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
         Host()->gameObjectId = gameObject != nullptr ? gameObject->GetInstanceID() : 0;
         // The timer report names its sets by their owner's managed game object.
         core->RegisterTimerOwners(gameObject != nullptr ? GetScriptingWrapper(gameObject) : nullptr);
+        core->keepAcrossLoads = [gameObject] {
+            if (gameObject != nullptr)
+                ObjectImpl::DontDestroyOnLoad(gameObject);
+        };
         try
         {
             core->Start();
@@ -347,8 +351,6 @@ struct GameMainBehaviour : MovraEngine::MovraBehaviour
             LogFailure("GameMain.Start");
             return;
         }
-        if (gameObject != nullptr)
-            ObjectImpl::DontDestroyOnLoad(gameObject);
         GameMainRoutine* routine =
             static_cast<GameMainRoutine*>(tressel::NewObject(tressel::ClassOf<GameMainRoutine>()));
         routine->owner = this;

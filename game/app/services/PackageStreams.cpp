@@ -36,6 +36,9 @@ void BackgroundJobThread::Run()
 {
     pthread_setname_np(pthread_self(), "BackgroundJobs");
     m_Tid = static_cast<int>(syscall(SYS_gettid));
+    // A priority asked for before the thread knew its id.
+    if (const int priority = m_Priority.load())
+        setpriority(PRIO_PROCESS, static_cast<id_t>(m_Tid.load()), priority <= 1 ? 5 : 0);
     for (;;)
     {
         if (m_Stop.load(std::memory_order_seq_cst))
@@ -88,6 +91,7 @@ bool BackgroundJobThread::IsRunning() const { return m_Running.load(); }
 
 void BackgroundJobThread::SetPriority(int priority)
 {
+    m_Priority.store(priority);
     const int tid = m_Tid.load();
     if (tid != 0)
         setpriority(PRIO_PROCESS, static_cast<id_t>(tid), priority <= 1 ? 5 : 0);

@@ -75,6 +75,9 @@ private:
     std::condition_variable m_Wake;
     bool m_Signalled = false; // auto-reset event
     std::atomic<int> m_Tid{0};
+    // The priority asked for (0: none yet), applied by the thread itself when it starts and by
+    // the call once the thread's id is known.
+    std::atomic<int> m_Priority{0};
 };
 
 namespace PackageStreams

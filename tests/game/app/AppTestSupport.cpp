@@ -169,6 +169,7 @@ void Fixture::Boot()
     m_Main->entryText2 = "b";
     m_Main->entryText3 = "c";
     m_Main->entryNumber = 7;
+    m_Main->keepAcrossLoads = m_KeepAcrossLoads;
     try
     {
         m_Main->Start();

@@ -140,6 +140,8 @@ protected:
     std::shared_ptr<FakeHost> m_Host;
     std::unique_ptr<Game::GameMain> m_Main;
     int m_Boots = 0;
+    // Set on each new GameMain before it starts.
+    std::function<void()> m_KeepAcrossLoads;
     int m_CaptureHandle = 0;
 };
 

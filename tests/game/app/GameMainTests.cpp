@@ -405,6 +405,21 @@ TEST_F(GameMainTest, MalformedLaunchConfigurationStartsWithDefaults)
     EXPECT_EQ(Count("is malformed"), 1);
 }
 
+TEST_F(GameMainTest, TheObjectIsKeptAcrossLoadsBeforeThePathsAndServices)
+{
+    PackScripts(AppTest::DemoScripts());
+    int kept = 0;
+    int pathsLoggedBefore = -1;
+    m_KeepAcrossLoads = [&] {
+        ++kept;
+        pathsLoggedBefore = Count("Data root: ");
+    };
+    Boot();
+    EXPECT_EQ(kept, 1);
+    EXPECT_EQ(pathsLoggedBefore, 0);
+    EXPECT_EQ(Count("Data root: "), 1);
+}
+
 TEST_F(GameMainTest, PathSetUpResolvesPrefixesAgainstTheRightFolders)
 {
     GameMain main;

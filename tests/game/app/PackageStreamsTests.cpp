@@ -1,4 +1,10 @@
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <latch>
@@ -41,6 +47,22 @@ TEST_F(JobThreadTest, StopEndsAnIdleWorker)
     worker.Stop(); // joins: returns only once the thread has ended
     EXPECT_FALSE(worker.IsRunning());
     worker.Stop(); // twice is harmless
+}
+
+TEST_F(JobThreadTest, APriorityAskedForAsTheThreadStartsReachesIt)
+{
+    Game::BackgroundJobThread worker;
+    worker.SetPriority(1); // as the first user of a new host does, before the thread runs
+    std::latch done(1);
+    int nice = -100;
+    worker.Enqueue([&] {
+        errno = 0;
+        nice = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+        done.count_down();
+    });
+    done.wait();
+    EXPECT_EQ(nice, std::max(5, getpriority(PRIO_PROCESS, 0)));
+    worker.Stop();
 }
 
 TEST_F(JobThreadTest, NullActionsAndJobsAreRefused)
