@@ -6,6 +6,7 @@
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaEngineStandIns.h"
 #include "game/lua/NetSessionBindings.h"
+#include "game/net/IdKind.h"
 #include "game/net/Protocol.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaInt64.h"
 
@@ -255,6 +256,17 @@ void AddNetBindings()
                     static_cast<NetProtocol* (*)(int32_t, OctetsStream*)>(&NetProtocol::New)>("New")
         .Method<&NetProtocol::get_payload>("get_payload")
         .Release()
+        .Commit();
+
+    // The server's identifiers are numbers whose bit pattern is the identifier: the scripts ask
+    // for their kind.
+    LuaClass<Game::IdKind>("IdKind")
+        .Static<&Game::IdKind::IsKind00>("IsKind00")
+        .Static<&Game::IdKind::IsKind01>("IsKind01")
+        .Static<&Game::IdKind::IsKind02>("IsKind02")
+        .Static<&Game::IdKind::IsKind03>("IsKind03")
+        .Static<&Game::IdKind::IsKind04>("IsKind04")
+        .Static<&Game::IdKind::IsKind80>("IsKind80")
         .Commit();
 
     AddNetSessionBindings();

@@ -149,3 +149,30 @@ TEST_F(NetSessionBindingTest, TheLevelServerReachesTheScriptsWithItsToken)
         EXPECT_EQ(line.text.find("secret-token"), std::string::npos) << line.text;
 }
 } // namespace
+
+// Identifier kinds by the number's bit pattern: 2^-1007 and 2^-991 are the patterns
+// 0x0100000000000000 and 0x0200000000000000; -0.0 is the sign bit alone.
+TEST_F(NetSessionBindingTest, IdentifierKindsAreAskedByTheNumbersBitPattern)
+{
+    const struct
+    {
+        const char* number;
+        const char* kinds; // the answers of IsKind00, 01, 02, 03, 04, 80
+    } cases[] = {
+        {"0", "true false false false false false"},
+        {"0 / -1", "false false false false false true"},
+        {"2 ^ -1007", "false true false false false false"},
+        {"2 ^ -991", "false false true false false false"},
+        {"1", "false false false false false false"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string v = std::string("(") + c.number + ")";
+        EXPECT_EQ(Eval("local v = " + v +
+                       " return tostring(IdKind.IsKind00(v)) .. ' ' .. tostring(IdKind.IsKind01(v)) .. ' ' .. "
+                       "tostring(IdKind.IsKind02(v)) .. ' ' .. tostring(IdKind.IsKind03(v)) .. ' ' .. "
+                       "tostring(IdKind.IsKind04(v)) .. ' ' .. tostring(IdKind.IsKind80(v))"),
+                  c.kinds)
+            << c.number;
+    }
+}

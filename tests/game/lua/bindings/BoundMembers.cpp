@@ -265,6 +265,7 @@ const std::vector<BoundClassRow>& BoundClassRows()
         {"OctetsStream", {}},
         {"Protocol", {}},
         {"NetProtocol", {}},
+        {"IdKind", {"IsKind00", "IsKind01", "IsKind02", "IsKind03", "IsKind04", "IsKind80"}},
         {"NetSession",
          {"AddLuaHandledType", "AnswerKeyExchange", "AnswerServerProtocol", "Connect", "Disconnect", "Fetch",
           "GetEndReason", "Instance", "IsConnected", "IsLoggedIn", "LevelServer", "Send", "SetExtra1", "SetExtra2",
