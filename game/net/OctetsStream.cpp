@@ -253,8 +253,7 @@ OctetsStream* OctetsStream::Push(ByteArray* bytes, int32_t n)
 
 void OctetsStream::Need(int32_t n)
 {
-    // A position moved outside the data reads nothing; a negative length read from the wire is
-    // malformed input, refused as a short read rather than left to fail inside an array copy.
+    // A position moved outside the data reads nothing; a negative length reads nothing either.
     if (n < 0 || pos < 0 || pos > count || int64_t(count) < int64_t(pos) + n)
         MarshalException::Raise();
 }
@@ -362,7 +361,9 @@ Octets* OctetsStream::ReadOctets()
 ByteArray* OctetsStream::ReadBytes()
 {
     int32_t n = int32_t(ReadCompactUInt());
-    Need(n);
+    // A negative length is no short read: it fails in the allocation below.
+    if (n >= 0)
+        Need(n);
     ByteArray* bytes = NewByteArray(n);
     std::memcpy(bytes->Items(), At(), size_t(n));
     pos += n;
@@ -373,7 +374,9 @@ OctetsStream* OctetsStream::ReadOctetsInto(Octets* target)
 {
     tressel::CheckNotNull(target);
     int32_t n = int32_t(ReadCompactUInt());
-    Need(n);
+    // A negative length is no short read: it fails in the copy, which names the sizes.
+    if (n >= 0)
+        Need(n);
     target->Replace(buffer, pos, n);
     pos += n;
     return this;

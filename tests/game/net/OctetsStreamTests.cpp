@@ -137,6 +137,17 @@ TEST_F(OctetsStreamTest, ReadOctetsLogsSizesNotBytes)
     EXPECT_TRUE(Raises<MarshalException>([&] { n->ReadOctets(); }));
     EXPECT_TRUE(ConsoleHas("negative length"));
 
+    // The byte-array and into-octets readers fail in the allocation or the copy instead, so the
+    // decoder does not take the length for data still to come.
+    tressel::Class* raised = NetTest::RaisedClass([&] { MakeStream({0xE0, 0x80, 0x00, 0x00, 0x00})->ReadBytes(); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_FALSE(tressel::IsSubclassOf(raised, tressel::ClassOf<MarshalException>()));
+    Octets* into = Octets::New();
+    raised = NetTest::RaisedClass([&] { MakeStream({0xE0, 0x80, 0x00, 0x00, 0x00})->ReadOctetsInto(into); });
+    ASSERT_NE(raised, nullptr);
+    EXPECT_FALSE(tressel::IsSubclassOf(raised, tressel::ClassOf<MarshalException>()));
+    EXPECT_TRUE(ConsoleHas("Octets.Replace: copy of -2147483648 bytes"));
+
     OctetsStream* ok = MakeStream({0x02, 7, 8, 0x00});
     EXPECT_EQ(Used(ok->ReadOctets()), (Bytes{7, 8}));
     EXPECT_EQ(Used(ok->ReadOctets()), Bytes{});

@@ -21,6 +21,9 @@ struct Case
     const char* name;
     Bytes bytes;
     std::function<void(OctetsStream*)> read;
+    // A short read; otherwise another managed failure (a negative length fails in the
+    // allocation or the copy, so the decoder never waits for it).
+    bool shortRead = true;
 };
 
 TEST_F(ManagedHardening, FailedReadsRaiseAndLaterReadsStayInside)
@@ -28,8 +31,8 @@ TEST_F(ManagedHardening, FailedReadsRaiseAndLaterReadsStayInside)
     Game::QNET::Common::Octets* target = Game::QNET::Common::Octets::New();
     Case cases[] = {
         {"negative octets length", {0xE0, 0xFF, 0xFF, 0xFF, 0xFF, 1}, [](OctetsStream* s) { s->ReadOctets(); }},
-        {"negative bytes length", {0xE0, 0xFF, 0xFF, 0xFF, 0xFE, 1}, [](OctetsStream* s) { s->ReadBytes(); }},
-        {"negative into length", {0xE0, 0x80, 0, 0, 0, 1}, [&](OctetsStream* s) { s->ReadOctetsInto(target); }},
+        {"negative bytes length", {0xE0, 0xFF, 0xFF, 0xFF, 0xFE, 1}, [](OctetsStream* s) { s->ReadBytes(); }, false},
+        {"negative into length", {0xE0, 0x80, 0, 0, 0, 1}, [&](OctetsStream* s) { s->ReadOctetsInto(target); }, false},
         {"over-long length", {0x85, 0x00, 1, 2}, [](OctetsStream* s) { s->ReadOctets(); }},
         {"cut compact length", {0xE0, 0x00}, [](OctetsStream* s) { s->ReadCompactUInt(); }},
         {"cut signed compact", {0xF0}, [](OctetsStream* s) { s->ReadCompactSInt(); }},
@@ -41,7 +44,9 @@ TEST_F(ManagedHardening, FailedReadsRaiseAndLaterReadsStayInside)
     for (Case& c : cases)
     {
         OctetsStream* s = NetTest::MakeStream(c.bytes);
-        EXPECT_TRUE(NetTest::Raises<MarshalException>([&] { c.read(s); })) << c.name;
+        tressel::Class* raised = NetTest::RaisedClass([&] { c.read(s); });
+        ASSERT_NE(raised, nullptr) << c.name;
+        EXPECT_EQ(tressel::IsSubclassOf(raised, tressel::ClassOf<MarshalException>()), c.shortRead) << c.name;
         // Whatever the failure left, the next reads raise too or read inside the data.
         for (int k = 0; k < 8; ++k)
         {
