@@ -100,10 +100,30 @@ GameMain::GameMain()
     lateTimers = std::make_unique<TimerSet>();
 }
 
+namespace
+{
+int32_t g_LuaRoutines = 0;
+
+void CloseLuaRoutines()
+{
+    if (g_LuaRoutines != 0)
+        ServiceFrame::DestroyObject(g_LuaRoutines);
+    g_LuaRoutines = 0;
+}
+} // namespace
+
+int32_t GameMain::LuaRoutines()
+{
+    return g_LuaRoutines != 0 && ServiceFrame::Exists(g_LuaRoutines) ? g_LuaRoutines : 0;
+}
+
 GameMain::~GameMain()
 {
     if (instance == this)
+    {
         instance = nullptr;
+        CloseLuaRoutines();
+    }
 }
 
 lua_State* GameMain::State() const
@@ -130,6 +150,8 @@ void GameMain::Start()
 
     LuaHost::Shutdown();
     LuaVmHolder::Set(std::make_unique<LuaVm>());
+    CloseLuaRoutines();
+    g_LuaRoutines = ServiceFrame::CreateObject("GameMainRoutines", nullptr);
     LuaProfiler::SetEnabledSource(&ProfilerEnabledFlag);
     LuaProfiler::SetFrameSource(&FrameNumber);
     // The profiler's running state and frame pumps reach the hook functions the scripts bind.
@@ -719,6 +741,9 @@ void GameMain::TearDownForRestart()
     lateTimers->Clear();
     LuaHost::Shutdown();
     LuaVmHolder::Reset();
+    // The routines and pending callbacks of the closed state end with it: none may reach the
+    // state the next GameMain opens with a reference of this one.
+    CloseLuaRoutines();
     FrameServices::get_Instance().Shutdown();
     GameHost& host = GameHost::Get();
     host.DestroyGameMainObject();

@@ -76,6 +76,12 @@ public:
     static std::string GetStreamingDataFolder();
     static std::string StreamingDataFolder();
     static void RequestRestart() { restartRequested = true; }
+    // The hidden behaviour that runs the game library's Lua-callback routines (delayed asset
+    // deliveries, the unused-asset unload) and whose id tells a pending callback whether the Lua
+    // state it was made in still runs: it is made when Start opens a state and destroyed, with
+    // its routines, when that state closes (a restart) or GameMain goes. 0 while none runs.
+    static int32_t LuaRoutines();
+    static bool IsLuaStateOf(int32_t routines) { return routines != 0 && routines == LuaRoutines(); }
     static void Quit();
     bool GetOptionD() const { return optionD; }
     int32_t GetSettingValue() const { return settingValue; }

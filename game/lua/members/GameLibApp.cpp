@@ -120,14 +120,6 @@ int DestroySplash(lua_State*)
     return 0;
 }
 
-int32_t GameMainRoutines()
-{
-    static int32_t owner = 0;
-    if (owner == 0 || !ServiceFrame::Exists(owner))
-        owner = ServiceFrame::CreateObject("GameMainRoutines", nullptr);
-    return owner;
-}
-
 // Lets the loader's requests go when dropped: a routine stopped before it finishes (its owner
 // destroyed) must not leave every later load waiting.
 struct AssetPauseHold
@@ -142,6 +134,11 @@ struct AssetPauseHold
 // assets nothing uses any more, then lets the requests go and calls the function.
 int UnloadUnusedAssets(lua_State* L)
 {
+    // GameMain's routines: the callback's state closes with them, so the routine never
+    // reaches a later state with this one's reference.
+    const int32_t routines = GameMain::LuaRoutines();
+    if (routines == 0)
+        LuaRaiseMessage(L, "GameLib.UnloadUnusedAssets: no GameMain runs the routines of this member");
     ::lua_pushvalue(L, ::lua_gettop(L));
     auto reference = std::make_shared<int32_t>(::luaL_ref(L, LUA_REGISTRYINDEX));
     auto routine = std::make_unique<LambdaRoutine>(
@@ -164,7 +161,7 @@ int UnloadUnusedAssets(lua_State* L)
             FinishWithCallback(*reference, LuaCallbackTest::SkipNonFunction, true, nullptr);
             return false;
         });
-    ServiceFrame::StartCoroutine(GameMainRoutines(), std::move(routine));
+    ServiceFrame::StartCoroutine(routines, std::move(routine));
     return 0;
 }
 

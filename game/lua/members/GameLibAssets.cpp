@@ -25,6 +25,7 @@ using namespace GameLibMembers;
 
 const char* const kNameNotText = "GameLib.LoadAsset: argument 1 must be an asset name";
 const char* const kCallbackNotFunction = "GameLib.LoadAsset: argument 2 must be a function";
+const char* const kNoGame = "GameLib.LoadAsset: no GameMain runs to call back";
 const char* const kNowNameNotText = "GameLib.LoadAssetNow: argument 1 must be an asset name";
 
 // The asset's managed object, kept alive by a handle while a delivery waits.
@@ -45,17 +46,25 @@ private:
     uintptr_t m_Handle;
 };
 
-// LoadAssetRequest: the Lua callback of one load and the asset's name.
+// LoadAssetRequest: the Lua callback of one load, the asset's name and GameMain's routines of
+// the state the reference belongs to. A load that ends after that state closed (a restart)
+// reaches nothing: the reference died with its registry.
 struct LoadAssetRequest
 {
     int32_t reference;
     std::string name;
+    int32_t routines;
 
     void Complete(tressel::Object* asset)
     {
         LuaVm* vm = LuaVmHolder::Get();
-        if (vm == nullptr || vm->L == nullptr)
+        if (vm == nullptr || vm->L == nullptr || reference == LuaRefs::NoRef)
             return;
+        if (!GameMain::IsLuaStateOf(routines))
+        {
+            reference = LuaRefs::NoRef;
+            return;
+        }
         lua_State* L = vm->L;
         ::lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
         ::luaL_unref(L, LUA_REGISTRYINDEX, reference);
@@ -94,16 +103,9 @@ std::mt19937& Random()
     return generator;
 }
 
-int32_t RoutineOwner()
-{
-    static int32_t owner = 0;
-    if (owner == 0 || !ServiceFrame::Exists(owner))
-        owner = ServiceFrame::CreateObject("GameLibRoutines", nullptr);
-    return owner;
-}
-
 // LoadAssetRelay: delays a delivery that did not arrive inside the load call (or every
-// delivery when forced) by simulatedLoadDelay x [0.5, 1).
+// delivery when forced) by simulatedLoadDelay x [0.5, 1), on the routines of the request's
+// GameMain, which end with its state.
 struct LoadAssetRelay
 {
     bool inLoadCall = true;
@@ -132,7 +134,7 @@ struct LoadAssetRelay
                     target->Complete(held->Get());
                     return false;
                 });
-            ServiceFrame::StartCoroutine(RoutineOwner(), std::move(step));
+            ServiceFrame::StartCoroutine(request->routines, std::move(step));
             return;
         }
         request->Complete(asset);
@@ -205,6 +207,9 @@ int LoadAsset(lua_State* L)
         LuaRaiseMessage(L, kNameNotText);
     if (::lua_type(L, 2) != LUA_TFUNCTION)
         LuaRaiseMessage(L, kCallbackNotFunction);
+    const int32_t routines = GameMain::LuaRoutines();
+    if (routines == 0)
+        LuaRaiseMessage(L, kNoGame);
     GameLibState& state = GameLibState::Get();
     const std::string name = TextArg(L, 1);
     const bool normalize = ::lua_type(L, 3) == LUA_TBOOLEAN ? ::lua_toboolean(L, 3) != 0 : true;
@@ -215,6 +220,7 @@ int LoadAsset(lua_State* L)
     auto request = std::make_shared<LoadAssetRequest>();
     request->reference = ::luaL_ref(L, LUA_REGISTRYINDEX);
     request->name = name;
+    request->routines = routines;
 
     std::function<void(void*)> completion;
     std::shared_ptr<LoadAssetRelay> relay;

@@ -31,7 +31,9 @@ void SetScreenSizeSource(std::function<void(int32_t& width, int32_t& height)> so
 // Where the web, capture and connection members start their routines. GameMain's behaviour
 // installs its own coroutines at Start and clears them when GameMain goes, so a routine stops
 // with the Lua state that holds its callback; with none installed the members raise a Lua
-// error before they make a request (tests step the routines themselves).
+// error before they make a request (tests step the routines themselves). Replacing or
+// clearing the starter closes the attempt of every connect routine still waiting on the old
+// one and ends those routines.
 void SetRoutineStarter(std::function<void(tressel::Object* routine)> starter);
 // The start-up's game server for ConnectServer, ahead of the client configuration's entry
 // (an empty host or port 0 keeps that entry's value).

@@ -5,6 +5,7 @@
 // (the request refuses line breaks in them), and no request or response body is ever logged.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaLog.h"
@@ -22,6 +23,7 @@
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/GCHandle.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Web/WWW.h"
 
@@ -97,6 +99,48 @@ void RequireRoutineHost(lua_State* L)
 }
 
 void Start(tressel::Object* routine) { Starter()(routine); }
+
+// The connect routines started on the current host, held until the host goes: a routine
+// stopped with it (a restart) would leave its attempt open, since only its own later steps
+// close it.
+std::vector<tressel::GCHandle>& Connects()
+{
+    static std::vector<tressel::GCHandle> connects;
+    return connects;
+}
+
+ServerConnectRoutine* ConnectOf(tressel::GCHandle handle)
+{
+    return static_cast<ServerConnectRoutine*>(tressel::GCHandleTarget(handle));
+}
+
+void KeepConnect(ServerConnectRoutine* routine)
+{
+    auto& connects = Connects();
+    std::erase_if(connects, [](tressel::GCHandle handle) {
+        if (ConnectOf(handle)->step >= 0)
+            return false;
+        tressel::FreeGCHandle(handle);
+        return true;
+    });
+    connects.push_back(tressel::NewGCHandle(routine));
+}
+
+// Closes the attempt of every connect routine still waiting for its connection and ends it,
+// so that nothing steps it again.
+void AbandonConnects()
+{
+    const LuaRoutineServices& services = GetLuaRoutineServices();
+    for (tressel::GCHandle handle : Connects())
+    {
+        ServerConnectRoutine* routine = ConnectOf(handle);
+        if (routine->step == 1 && services.closeAttempt)
+            services.closeAttempt(routine->attempt);
+        routine->Dispose();
+        tressel::FreeGCHandle(handle);
+    }
+    Connects().clear();
+}
 
 int32_t TakeReference(lua_State* L, int index)
 {
@@ -227,7 +271,9 @@ int ConnectServer(lua_State* L)
     const double timeout = ::lua_tonumber(L, 1);
     RequireRoutineHost(L);
     const int32_t reference = TakeReference(L, 2);
-    Start(ServerConnectRoutine::New(timeout, reference));
+    ServerConnectRoutine* routine = ServerConnectRoutine::New(timeout, reference);
+    KeepConnect(routine);
+    Start(routine);
     return 0;
 }
 
@@ -484,6 +530,7 @@ void GameLibEngineHooks::SetScreenSizeSource(std::function<void(int32_t& width, 
 
 void GameLibEngineHooks::SetRoutineStarter(std::function<void(tressel::Object* routine)> starter)
 {
+    AbandonConnects();
     Starter() = std::move(starter);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include <map>
 #include <optional>
 #include <memory>
+#include <set>
 #include <sstream>
 
+#include "game/app/GameMain.h"
 #include "game/app/services/AppServices.h"
 #include "game/app/services/ServiceFrame.h"
 #include "game/lua/LuaApi.h"
@@ -671,6 +674,90 @@ TEST_F(MembersTest, UnloadUnusedAssetsWaitsForLoadsAndTheUnloadWithRequestsHeldB
     ServiceFrame::ResetForTests();
     EXPECT_EQ(g_PauseCount, 0);
     EXPECT_EQ(calls(), 1);
+}
+
+// GameLib.RequestRestart closes the state while three of its callbacks still wait: a load the
+// loader has not delivered, a load whose delivery is delayed, and an unload that waits for the
+// loads in flight. Once the next GameMain's state holds functions under the very references
+// those callbacks had, the loader delivers, the delay passes and the unload ends: none of it
+// reaches the new state, and the unload's hold on the loader's requests has gone with it.
+TEST_F(MembersTest, CallbacksOfAStateClosedByARestartNeverReachTheNextState)
+{
+    lua_State* L = LuaVmHolder::Get()->L;
+    g_LoaderMode = "later";
+    g_InFlight = 1;
+    Host().unloadDone = false;
+    ASSERT_EQ(luaL_dostring(L, R"LUA(
+      local function slot(value)
+        for k, v in pairs(debug.getregistry()) do
+          if v == value then return k end
+        end
+      end
+      local function waiting() end
+      local function delayed() end
+      local function unloaded() end
+      GameLib.LoadAsset("waiting", waiting)
+      GameLib.SetSimulatedLoadDelay(0.5, true)
+      GameLib.LoadAsset("delayed", delayed)
+      GameLib.SetSimulatedLoadDelay(0, false)
+      GameLib.UnloadUnusedAssets(unloaded)
+      oldReferences = {slot(waiting), slot(delayed), slot(unloaded)}
+    )LUA"),
+              0)
+        << lua_tostring(L, -1);
+    ASSERT_EQ(g_Pending.size(), 2u);
+    g_Pending[1](g_Delivered->Get()); // the delayed load arrives: its delay starts
+    EXPECT_EQ(g_PauseCount, 1);
+    std::vector<int> old;
+    lua_getglobal(L, "oldReferences");
+    for (int i = 1; i <= 3; ++i)
+    {
+        lua_rawgeti(L, -1, i);
+        ASSERT_EQ(lua_type(L, -1), LUA_TNUMBER) << "callback " << i << " has no reference";
+        old.push_back(static_cast<int>(lua_tointeger(L, -1)));
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+
+    g_LoaderMode = "sync"; // the next start-up's own loads
+    const int teardowns = Host().destroyed;
+    GameMain::RequestRestart();
+    RunFrames(1, 1.0f / 30.0f);
+    ASSERT_EQ(Host().destroyed, teardowns + 1) << "the restart did not tear the game down";
+    for (int i = 0; i < 200 && !m_Main->started; ++i)
+        RunFrames(1, 1.0f / 30.0f);
+    ASSERT_TRUE(m_Main->started);
+    EXPECT_EQ(g_PauseCount, 0) << "the stopped unload still holds the loader's requests back";
+
+    // The new state takes references until it holds a counting function under each old one.
+    L = LuaVmHolder::Get()->L;
+    ASSERT_EQ(luaL_dostring(L, "trapped = 0 function trap() trapped = trapped + 1 end"), 0) << lua_tostring(L, -1);
+    std::set<int> covered;
+    for (int n = 0; n < 100000 && covered.size() < old.size(); ++n)
+    {
+        lua_getglobal(L, "trap");
+        const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
+        if (std::find(old.begin(), old.end(), reference) != old.end())
+            covered.insert(reference);
+    }
+    ASSERT_EQ(covered.size(), old.size()) << "the new state never handed out the old references";
+
+    g_Pending[0](g_Delivered->Get());
+    g_InFlight = 0;
+    Host().unloadDone = true;
+    RunFrames(60, 1.0f / 30.0f);
+    lua_getglobal(L, "trapped");
+    EXPECT_EQ(lua_tointeger(L, -1), 0) << "a callback of the closed state ran in the new one";
+    lua_pop(L, 1);
+    lua_getglobal(L, "trap");
+    for (int reference : old)
+    {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+        EXPECT_TRUE(lua_rawequal(L, -1, -2)) << "reference " << reference << " of the new state was released";
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    EXPECT_EQ(g_PauseCount, 0);
 }
 
 TEST_F(MembersTest, ObjectCache)

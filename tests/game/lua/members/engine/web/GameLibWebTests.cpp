@@ -504,6 +504,44 @@ TEST_F(GameLibWebTest, DownloadsRelativeGetsAndFailures)
     EXPECT_EQ(Run("local c = calls[5] return tostring(c[1]) .. ' ' .. c[3] .. ' ' .. type(c[4])"), "false ctx string");
 }
 
+// A connect whose host goes (GameMain's teardown clears it and stops its coroutines) while it
+// waits closes its attempt and never calls back; one that had already connected closes nothing.
+TEST_F(GameLibWebTest, AConnectStoppedWithItsHostClosesItsAttempt)
+{
+    bool connected = false;
+    std::vector<int32_t> closed;
+    int32_t next = 20;
+    LuaRoutineServices services;
+    services.serverAddress = [](std::string& host, int32_t& port) {
+        host = "127.0.0.1";
+        port = 7000;
+        return true;
+    };
+    services.connect = [&](const std::string&, int32_t) { return ++next; };
+    services.isConnected = [&] { return connected; };
+    services.closeAttempt = [&](int32_t handle) { closed.push_back(handle); };
+    SetLuaRoutineServices(services);
+    Run("results = '' function note(ok) results = results .. tostring(ok) .. ' ' end");
+    Run("GameLib.ConnectServer(30, note)");
+    ASSERT_EQ(Started().size(), 1u);
+    EXPECT_TRUE(Step(Routine(0)));
+    connected = true;
+    EXPECT_FALSE(Step(Routine(0)));
+    connected = false;
+    Run("GameLib.ConnectServer(30, note)");
+    Run("GameLib.ConnectServer(30, note)");
+    ASSERT_EQ(Started().size(), 3u);
+    EXPECT_TRUE(Step(Routine(1)));
+    EXPECT_TRUE(Step(Routine(2)));
+    GameLibEngineHooks::SetRoutineStarter(nullptr);
+    EXPECT_EQ(closed, (std::vector<int32_t>{22, 23}));
+    EXPECT_FALSE(Step(Routine(1)));
+    EXPECT_FALSE(Step(Routine(2)));
+    EXPECT_EQ(Run("return results"), "true ");
+    SetLuaRoutineServices(LuaRoutineServices());
+    GameLibEngineMembers::InstallWebMembers();
+}
+
 TEST_F(GameLibWebTest, ConnectReportsOnceOnConnectTimeoutOrNoPort)
 {
     bool connected = false;
