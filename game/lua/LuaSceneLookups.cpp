@@ -3,6 +3,9 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Scripting/ComponentSearch.h"
+#include "Runtime/Scripting/ScriptApi.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 
@@ -10,6 +13,9 @@ namespace Game::LuaMarshal
 {
 namespace
 {
+// Bare type names are first looked for among the game's own script classes.
+constexpr const char* kGameScriptsAssembly = "Game";
+
 Transform* TransformOf(GameObject* go)
 {
     tressel::CheckNotNull(go);
@@ -30,6 +36,7 @@ GameObject* ChildAt(GameObject* go, int index)
 
 bool StartsWith(const std::string& text, const std::string& prefix)
 {
+    // The platform's culture is the invariant one, whose prefix test is the ordinal one.
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
@@ -50,12 +57,25 @@ GameObject* Walk(GameObject* go, bool recursive, const Match& match)
     return nullptr;
 }
 
-int ClassIdOfTypeName(const std::string& typeName)
+ComponentSearchKey SearchKeyOfTypeName(const std::string& typeName)
 {
-    int id = ClassNameToId(typeName);
-    if (id < 0)
-        tressel::RaiseArgumentException("The type name '%s' names no type.", typeName.c_str());
-    return id;
+    tressel::Class* klass = nullptr;
+    if (typeName.find(',') == std::string::npos)
+        klass = tressel::FindClassByTypeName((typeName + ", " + kGameScriptsAssembly).c_str());
+    if (klass == nullptr)
+        klass = tressel::FindClassByTypeName(typeName.c_str());
+    // A name of no type fails as the engine's search fails for a null type.
+    if (klass == nullptr)
+        ScriptApi::RaiseArgumentException("Type cannot be null.");
+    return ClassifySearchType(klass);
+}
+
+void MatchInChildren(GameObject* go, const ComponentSearchKey& key, bool includeInactive, std::vector<Component*>& out)
+{
+    MatchComponents(*go, key, includeInactive, false, out);
+    for (int i = 0; i < ChildCount(go); ++i)
+        if (GameObject* child = ChildAt(go, i))
+            MatchInChildren(child, key, includeInactive, out);
 }
 
 void CollectOwn(GameObject* go, int classId, std::vector<Component*>& out)
@@ -119,14 +139,10 @@ GameObject* FindChildByPath(GameObject* go, const std::string& path)
 Component* FindComponentByName(GameObject* go, const std::string& typeName)
 {
     tressel::CheckNotNull(go);
-    int classId = ClassNameToId(typeName);
-    if (classId >= 0)
-    {
-        std::vector<Component*> own;
-        CollectOwn(go, classId, own);
-        if (!own.empty())
-            return own.front();
-    }
+    // The engine's name lookup knows native classes and script classes alike.
+    if (::Object* own = ScriptApi::GetCachedNativePtr(GetComponentByName(*go, typeName.c_str())))
+        if (Component* component = dynamic_cast<Component*>(own))
+            return component;
     for (int i = 0; i < ChildCount(go); ++i)
         if (GameObject* child = ChildAt(go, i))
             if (Component* found = FindComponentByName(child, typeName))
@@ -138,7 +154,7 @@ std::vector<Component*> GetComponentsByTypeName(GameObject* go, const std::strin
 {
     tressel::CheckNotNull(go);
     std::vector<Component*> out;
-    CollectOwn(go, ClassIdOfTypeName(typeName), out);
+    MatchComponents(*go, SearchKeyOfTypeName(typeName), true, false, out);
     return out;
 }
 
@@ -147,7 +163,7 @@ std::vector<Component*> GetComponentsInChildrenByTypeName(GameObject* go, const 
 {
     tressel::CheckNotNull(go);
     std::vector<Component*> out;
-    CollectInChildren(go, ClassIdOfTypeName(typeName), includeInactive, out);
+    MatchInChildren(go, SearchKeyOfTypeName(typeName), includeInactive, out);
     return out;
 }
 

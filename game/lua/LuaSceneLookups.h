@@ -14,8 +14,12 @@ namespace Game::LuaMarshal
 GameObject* FindChild(GameObject* go, const std::string& name, bool recursive);
 GameObject* FindChildByPrefix(GameObject* go, const std::string& prefix, bool recursive);
 GameObject* FindChildByPath(GameObject* go, const std::string& path);
+// By the engine's component name lookup (native class names and script class names),
+// on the object first, then depth first through its children.
 Component* FindComponentByName(GameObject* go, const std::string& typeName);
-// A name that names no class raises ArgumentException, as the engine does for a missing type.
+// By managed type name: a bare name is looked for in the game's scripts assembly first, then
+// as written ("MovraEngine.Renderer", "Name, Assembly"). A name that names no type raises
+// ArgumentException "Type cannot be null.", as the engine does for a missing type.
 std::vector<Component*> GetComponentsByTypeName(GameObject* go, const std::string& typeName);
 std::vector<Component*> GetComponentsInChildrenByTypeName(GameObject* go, const std::string& typeName,
                                                           bool includeInactive);

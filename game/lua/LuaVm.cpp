@@ -238,9 +238,10 @@ void LuaVm::Build()
         status = ::lua_pcall(L, 0, LUA_MULTRET, 0);
     if (status != 0)
     {
-        // Logged as an error; LogLib and the searcher are installed all the same, so a
-        // later require reports its own failure instead of failing obscurely.
-        LuaLog::Error("Lua boot chunk failed: " + TopText(L));
+        // The VM stays partly prepared, without LogLib and the searcher; the error value is
+        // left on the stack for whoever looks into the failed start.
+        LuaLog::Info("Lua boot chunk failed.");
+        return;
     }
     ::lua_settop(L, 0);
 

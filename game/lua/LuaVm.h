@@ -34,7 +34,8 @@ public:
     static const char* const kDefaultChunkName;
 
     // A null state from luaL_newstate is a LuaException. Failures of the later steps
-    // are logged; a failing boot chunk still leaves LogLib and the searcher installed.
+    // are logged; a failing boot chunk stops the set-up before LogLib and the searcher,
+    // with its error value left on the stack.
     LuaVm();
     // For tests and tools: another boot chunk in place of the built-in one.
     explicit LuaVm(std::string bootChunk, std::string startChunk = kStartChunk);

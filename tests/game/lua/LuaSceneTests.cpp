@@ -1,5 +1,6 @@
 // Scene-tree lookups on the engine's own hierarchy: names, prefixes, paths with "." and
-// "..", components by type name, layers and renderers of a subtree.
+// "..", layers and renderers of a subtree. Components by name and type name need the
+// managed run time and are tested with it (scene/ComponentLookupTests.cpp).
 #include "game/lua/LuaSceneLookups.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Runtime.h"
@@ -107,18 +108,6 @@ TEST_F(LuaSceneTest, SetLayerOneOrAll)
     LuaMarshal::SetLayer(root, 7, true);
     for (GameObject* go : {root, a, b, deepX, directX})
         EXPECT_EQ(go->GetLayer(), 7u);
-}
-
-TEST_F(LuaSceneTest, ComponentsByTypeName)
-{
-    EXPECT_EQ(LuaMarshal::FindComponentByName(root, "Transform"), GetTransformOf(root));
-    EXPECT_EQ(LuaMarshal::GetComponentsByTypeName(root, "Transform").size(), 1u);
-    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", false).size(), 7u);
-    b->Deactivate(0);
-    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", false).size(), 4u);
-    EXPECT_EQ(LuaMarshal::GetComponentsInChildrenByTypeName(root, "Transform", true).size(), 7u);
-    EXPECT_EQ(LuaMarshal::FindComponentByName(root, "NoSuchComponent"), nullptr);
-    EXPECT_THROW(LuaMarshal::GetComponentsByTypeName(root, "NoSuchComponent"), tressel::ManagedException);
 }
 
 TEST_F(LuaSceneTest, RenderersOfTheSubtreeAreHiddenAndShown)

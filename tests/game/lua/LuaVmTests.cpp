@@ -47,14 +47,35 @@ TEST_F(LuaVmTest, ConstructionLeavesAnEmptyStackAndTheSearcherFirst)
     EXPECT_TRUE(Logs().empty());
 }
 
-TEST_F(LuaVmTest, FailingBootChunkIsLoggedAndTheServicesAreStillInstalled)
+TEST_F(LuaVmTest, FailingBootChunkStopsTheSetUpWithItsErrorOnTheStack)
 {
-    LuaVmHolder::Set(std::make_unique<LuaVm>("error('boot broke')"));
-    auto errors = LogsOfType(0);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].text.find("boot broke"), std::string::npos);
-    EXPECT_EQ(lua_gettop(L()), 0);
-    EXPECT_EQ(Eval("return type(LogLib) .. ' ' .. #package.loaders"), "table 5");
+    struct Case
+    {
+        const char* chunk;
+        const char* error;
+    } cases[] = {
+        {"error('boot broke')", "boot broke"},
+        {"this is not lua", "'=' expected"},
+    };
+    for (const Case& c : cases)
+    {
+        ClearLogs();
+        LuaVmHolder::Set(std::make_unique<LuaVm>(c.chunk));
+        EXPECT_TRUE(LogsOfType(0).empty()) << c.chunk;
+        EXPECT_EQ(LogsOfType(3).size(), 1u) << c.chunk;
+        ASSERT_EQ(lua_gettop(L()), 1) << c.chunk;
+        const char* error = lua_tostring(L(), -1);
+        ASSERT_NE(error, nullptr) << c.chunk;
+        EXPECT_NE(std::string(error).find(c.error), std::string::npos) << error;
+        // The globals and the traceback handler are in place; LogLib and the searcher are not.
+        EXPECT_EQ(Eval("return type(printlog) .. ' ' .. type(LogLib) .. ' ' .. #package.loaders"), "function nil 4")
+            << c.chunk;
+        EXPECT_FALSE(Run("error('later')"));
+        auto errors = LogsOfType(0);
+        ASSERT_EQ(errors.size(), 1u) << c.chunk;
+        EXPECT_NE(errors[0].text.find("stack traceback"), std::string::npos) << errors[0].text;
+        EXPECT_EQ(lua_gettop(L()), 1) << c.chunk;
+    }
 }
 
 TEST_F(LuaVmTest, RegisterLibraryCreatesOrExtendsTheGlobal)
