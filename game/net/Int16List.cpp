@@ -11,46 +11,56 @@ Int16List* Int16List::New()
     return static_cast<Int16List*>(tressel::NewObject(tressel::ClassOf<Int16List>()));
 }
 
+namespace
+{
+// Entries [0, count) of an item array whose items are of the given class: 16-bit
+// values are boxed one by one, object items must each be a boxed 16-bit integer, and
+// items of any other value class are never 16-bit integers.
+Int16List* FromItems(tressel::Array* items, tressel::Class* itemClass, int32_t count)
+{
+    if (itemClass == nullptr || count < 0 || (count > 0 && (items == nullptr || count > int32_t(items->length))))
+        return nullptr;
+    if (items != nullptr && tressel::ObjectClass(items)->elementClass != itemClass)
+        return nullptr;
+    tressel::Class* int16Class = tressel::ClassOf<int16_t>();
+    Int16List* result = Int16List::New();
+    if (itemClass == int16Class)
+    {
+        for (int32_t k = 0; k < count; ++k)
+            result->Add(tressel::Box(int16Class, tressel::ArrayElementAddress(items, k, int32_t(sizeof(int16_t)))));
+        return result;
+    }
+    if (itemClass->valueType)
+        return nullptr;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        tressel::Object* entry = static_cast<ObjectArray*>(items)->Items()[k];
+        if (entry == nullptr || tressel::ObjectClass(entry) != int16Class)
+            return nullptr;
+        result->Add(entry);
+    }
+    return result;
+}
+} // namespace
+
 Int16List* Int16List::FromCollection(tressel::Object* collection)
 {
     if (collection == nullptr)
         return nullptr;
     tressel::Class* klass = tressel::ObjectClass(collection);
-    ObjectArray* entries = nullptr;
-    int32_t count = 0;
     if (tressel::IsListClass(klass))
     {
+        // The list's item array is laid out by its element class: only a list of objects
+        // holds pointers.
         auto* list = static_cast<tressel::List<tressel::Object*>*>(collection);
-        entries = list->items;
-        count = list->size;
+        return FromItems(list->items, klass->genericArgument, list->size);
     }
-    else if (klass->rank == 1 && klass->elementClass == tressel::ClassOf<int16_t>())
+    if (klass->rank == 1)
     {
-        // An array of 16-bit integers enumerates its values, each one an entry.
         auto* values = static_cast<tressel::Array*>(collection);
-        Int16List* result = New();
-        for (int32_t k = 0; k < int32_t(values->length); ++k)
-            result->Add(tressel::Box(tressel::ClassOf<int16_t>(),
-                                     tressel::ArrayElementAddress(values, k, int32_t(sizeof(int16_t)))));
-        return result;
+        return FromItems(values, klass->elementClass, int32_t(values->length));
     }
-    else if (klass->rank == 1 && klass->elementClass != nullptr && !klass->elementClass->valueType)
-    {
-        entries = static_cast<ObjectArray*>(collection);
-        count = int32_t(entries->length);
-    }
-    else
-        return nullptr;
-
-    Int16List* result = New();
-    for (int32_t k = 0; k < count; ++k)
-    {
-        tressel::Object* entry = entries->Items()[k];
-        if (entry == nullptr || tressel::ObjectClass(entry) != tressel::ClassOf<int16_t>())
-            return nullptr;
-        result->Add(entry);
-    }
-    return result;
+    return nullptr;
 }
 
 OctetsStream* Int16List::Marshal(OctetsStream* os)

@@ -13,8 +13,9 @@ struct Int16List : tressel::Object
     int32_t size;
 
     static Int16List* New();
-    // The collection's entries in order (an object array or a list of objects); null
-    // when an entry is not a 16-bit integer or the collection cannot be enumerated.
+    // The collection's entries in order (a one-dimensional array or a generic list, of
+    // 16-bit integers or of objects); null when an entry is not a 16-bit integer or the
+    // collection cannot be enumerated.
     static Int16List* FromCollection(tressel::Object* collection);
 
     void Add(tressel::Object* entry) { BoxedAdd(items, size, entry); }

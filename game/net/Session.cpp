@@ -99,9 +99,18 @@ bool CheckDecodedHeader(ProtocolStream* stream, uint32_t protocolType, uint32_t 
     return session->GetManager()->CheckInput(int32_t(protocolType), int32_t(length));
 }
 
+// The message, then the stack trace the exception was raised with.
+std::string MessageAndTrace(const tressel::ManagedException& e)
+{
+    tressel::Exception* object = e.GetObject();
+    const std::string trace =
+        object != nullptr && object->stackTrace != nullptr ? tressel::StringToUtf8(object->stackTrace) : "";
+    return ExceptionMessage(e) + "\n" + trace;
+}
+
 void ReportCallbackFailure(const char* what, const tressel::ManagedException& e)
 {
-    ConsolePrintf("SessionManager.%s failed: %s\n", what, ExceptionMessage(e).c_str());
+    ConsolePrintf("SessionManager.%s failed: %s\n", what, MessageAndTrace(e).c_str());
 }
 
 void ReportCallbackFailure(const char* what, const std::exception& e)
@@ -720,10 +729,7 @@ void Acceptor::OnReadable()
     }
     catch (const tressel::ManagedException& e)
     {
-        tressel::Exception* object = e.GetObject();
-        const std::string trace =
-            object != nullptr && object->stackTrace != nullptr ? tressel::StringToUtf8(object->stackTrace) : "";
-        ConsolePrintf("Acceptor.OnReadable: %s\n%s\n", ExceptionMessage(e).c_str(), trace.c_str());
+        ConsolePrintf("Acceptor.OnReadable: %s\n", MessageAndTrace(e).c_str());
     }
     catch (const std::exception& e)
     {

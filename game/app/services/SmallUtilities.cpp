@@ -9,7 +9,6 @@
 #include <stdexcept>
 
 #include "QuarnEngine/Quarn/LuaUtility/LuaHost.h"
-#include "platform/services/AnalyticsService.h"
 
 namespace Game
 {
@@ -140,14 +139,5 @@ std::string NoCacheUrl::AddRandomQuery(const std::string& address)
     std::mt19937 random(static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     const int32_t n = static_cast<int32_t>(random() & 0x7fffffffu);
     return address + separator + kParameter + "=" + std::to_string(n);
-}
-
-void AnalyticsStarter::Start() { Platform::AnalyticsService::Start(kApplicationId); }
-
-FollowMainCamera::Vec3 FollowMainCamera::Follow(const Vec3& own, const std::optional<Vec3>& camera, bool enabled)
-{
-    if (!camera || !enabled)
-        return own;
-    return {camera->x, own.y, camera->z};
 }
 } // namespace Game

@@ -1,11 +1,10 @@
 #pragma once
 // Small pieces of the game's runtime: free disk space, the gameplay timer, key/value items
-// from XML, cache-defeating web addresses, hash-code combining, the analytics service's
-// start and an object that follows the main camera.
+// from XML, cache-defeating web addresses and hash-code combining (the small behaviours are
+// in SmallBehaviours.h).
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 
 namespace Game
@@ -67,22 +66,4 @@ struct HashBuilder
     }
     int32_t value;
 };
-
-namespace AnalyticsStarter
-{
-inline constexpr const char* kApplicationId = "movra-demo-analytics";
-// The behaviour's start: starts the analytics service with the application identifier.
-void Start();
-} // namespace AnalyticsStarter
-
-namespace FollowMainCamera
-{
-struct Vec3
-{
-    float x, y, z;
-};
-// One frame: with a main camera that is enabled, the position becomes (camera x, own y,
-// camera z); otherwise it stays.
-Vec3 Follow(const Vec3& own, const std::optional<Vec3>& mainCamera, bool cameraEnabled);
-} // namespace FollowMainCamera
 } // namespace Game

@@ -14,6 +14,7 @@
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/entities/GroundProbe.h"
+#include "game/systems/entities/MoveCommands.h"
 #include "game/systems/downloads/Md5Hash.h"
 #include "game/systems/data/TimeUtil.h"
 #include "platform/tressel/Runtime.h"
@@ -53,7 +54,7 @@ int SetMoveReportFlag(lua_State* L)
 
 int ResetMoveReportTimer(lua_State*)
 {
-    TimeUtil::moveReportTimer = 0.0f;
+    MoveSyncClock::ResetOffset();
     return 0;
 }
 

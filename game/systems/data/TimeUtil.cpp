@@ -14,7 +14,6 @@ namespace TimeUtil
 int64_t offsetSeconds = 0;
 double clockOffsetMs = 0.0;
 uint8_t moveReportFlag = 0;
-float moveReportTimer = 0.0f;
 
 namespace
 {

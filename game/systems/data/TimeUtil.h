@@ -41,8 +41,6 @@ extern int64_t offsetSeconds;
 extern double clockOffsetMs;
 // Carried by every movement report sent afterwards.
 extern uint8_t moveReportFlag;
-// Grows with the movement steps' delta time; a report goes out past 0.5 s.
-extern float moveReportTimer;
 } // namespace TimeUtil
 
 class GameClock

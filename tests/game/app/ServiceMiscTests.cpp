@@ -373,19 +373,4 @@ TEST_F(UtilityTest, NoCacheUrlAndHashBuilder)
     EXPECT_EQ(h.value, 17);
     EXPECT_EQ(Game::HashBuilder(0x7fffffff).Combine(0), static_cast<int32_t>(0x7fffffffu * 31u));
 }
-
-TEST_F(UtilityTest, AnalyticsStarterAndFollowMainCamera)
-{
-    Game::AnalyticsStarter::Start();
-    EXPECT_TRUE(Platform::AnalyticsService::IsStarted());
-    EXPECT_EQ(Platform::AnalyticsService::ApplicationId(), Game::AnalyticsStarter::kApplicationId);
-    using Game::FollowMainCamera::Vec3;
-    const Vec3 own{1, 2, 3};
-    const Vec3 moved = Game::FollowMainCamera::Follow(own, Vec3{7, 8, 9}, true);
-    EXPECT_EQ(moved.x, 7);
-    EXPECT_EQ(moved.y, 2);
-    EXPECT_EQ(moved.z, 9);
-    EXPECT_EQ(Game::FollowMainCamera::Follow(own, std::nullopt, true).x, 1);
-    EXPECT_EQ(Game::FollowMainCamera::Follow(own, Vec3{7, 8, 9}, false).x, 1);
-}
 } // namespace ServiceMiscTests

@@ -2,6 +2,7 @@
 
 #include "game/net/Int16List.h"
 #include "game/net/Vectors.h"
+#include "platform/tressel/ListOps.h"
 #include "tests/game/net/NetTestSupport.h"
 
 using namespace NetTest;
@@ -290,4 +291,41 @@ TEST_F(OctetsStreamTest, Int16List)
     ASSERT_NE(fromShorts, nullptr);
     EXPECT_EQ(Used(fromShorts->Marshal(OctetsStream::New())), (Bytes{0x02, 0x00, 0x09, 0xFF, 0xFE}));
     EXPECT_EQ(Int16List::FromCollection(tressel::NewArray(tressel::ClassOf<int32_t>(), 1)), nullptr);
+}
+
+TEST_F(OctetsStreamTest, Int16ListFromGenericLists)
+{
+    using Game::QNET::Int16List;
+    auto marshalled = [](Int16List* list) { return list ? Used(list->Marshal(OctetsStream::New())) : Bytes{0xEE}; };
+
+    // A list of 16-bit integers holds its values unboxed; they are the entries, in order.
+    auto* shorts = tressel::NewList<int16_t>();
+    for (int16_t x : {int16_t(3), int16_t(-2), int16_t(0x1234)})
+        tressel::ListAdd(shorts, x);
+    EXPECT_EQ(marshalled(Int16List::FromCollection(shorts)), (Bytes{0x03, 0x00, 0x03, 0xFF, 0xFE, 0x12, 0x34}));
+    EXPECT_EQ(marshalled(Int16List::FromCollection(tressel::NewList<int16_t>())), Bytes{0x00});
+
+    // Wider integers are not 16-bit entries, whatever their values.
+    auto* ints = tressel::NewList<int32_t>();
+    tressel::ListAdd(ints, int32_t(7));
+    tressel::ListAdd(ints, int32_t(8));
+    EXPECT_EQ(Int16List::FromCollection(ints), nullptr);
+    auto* longs = tressel::NewList<int64_t>();
+    tressel::ListAdd(longs, int64_t(0x0000000100000002));
+    EXPECT_EQ(Int16List::FromCollection(longs), nullptr);
+
+    // A list of objects gives its boxed 16-bit integers, and refuses any other entry.
+    auto* objects = tressel::NewList<tressel::Object*>();
+    int16_t a = -1, b = 2;
+    tressel::ListAdd(objects, tressel::Box(tressel::ClassOf<int16_t>(), &a));
+    tressel::ListAdd(objects, tressel::Box(tressel::ClassOf<int16_t>(), &b));
+    EXPECT_EQ(marshalled(Int16List::FromCollection(objects)), (Bytes{0x02, 0xFF, 0xFF, 0x00, 0x02}));
+    int32_t wide = 2;
+    tressel::ListAdd(objects, tressel::Box(tressel::ClassOf<int32_t>(), &wide));
+    EXPECT_EQ(Int16List::FromCollection(objects), nullptr);
+    auto* withNull = tressel::NewList<tressel::Object*>();
+    tressel::ListAdd(withNull, static_cast<tressel::Object*>(nullptr));
+    EXPECT_EQ(Int16List::FromCollection(withNull), nullptr);
+
+    EXPECT_EQ(Int16List::FromCollection(tressel::NewObject(tressel::ClassOf<tressel::Object>())), nullptr);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -281,6 +282,43 @@ TEST_F(SessionTest, AnAcceptThatFailsIsWrittenToTheConsole)
     acceptor->OnReadable();
     EXPECT_TRUE(ConsoleHas("Acceptor.OnReadable: accept failed: "));
     EXPECT_EQ(manager.added, 0);
+}
+
+// Each callback raises a managed exception that carries a stack trace of its own.
+class RaisingManager : public SessionManager
+{
+public:
+    void SessionAdded(ProtocolSession*) override { Raise("added"); }
+    void SessionRemoved(ProtocolSession*) override { Raise("removed"); }
+    void SessionAborted(ProtocolSession*) override { Raise("aborted"); }
+
+private:
+    static void Raise(const std::string& what)
+    {
+        tressel::Exception* e = tressel::NewException(tressel::ClassOf<tressel::Exception>(), (what + " went wrong").c_str());
+        e->stackTrace = NetTest::Text(("  at Scripts.Lobby.On_" + what + " ()").c_str());
+        tressel::Raise(e);
+    }
+};
+
+TEST_F(SessionTest, ACallbackThatRaisesIsWrittenWithItsStackTraceAndTheOperationGoesOn)
+{
+    RaisingManager raising;
+    auto session = MakeRooted<ProtocolSession>(&raising);
+    raising.AddSession(session);
+    EXPECT_TRUE(raising.HasSession(session.get()));
+    raising.AbortSession(session.get());
+    raising.RemoveSession(session.get());
+    EXPECT_FALSE(raising.HasSession(session.get()));
+
+    for (const char* what : {"Added", "Aborted", "Removed"})
+    {
+        std::string lower = what;
+        lower[0] = char(std::tolower(lower[0]));
+        const std::string expected = std::string("SessionManager.Session") + what + " failed: " + lower +
+                                     " went wrong\n  at Scripts.Lobby.On_" + lower + " ()\n";
+        EXPECT_TRUE(ConsoleHas(expected)) << expected << "in:\n" << ConsoleText();
+    }
 }
 
 TEST_F(SessionTest, AFullInputBufferStopsReading)

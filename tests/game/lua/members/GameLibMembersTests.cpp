@@ -36,6 +36,7 @@
 #include "game/systems/frame/FrameServices.h"
 #include "game/systems/boot/GameSettings.h"
 #include "game/systems/entities/EntityController.h"
+#include "game/systems/entities/MoveCommands.h"
 #include "game/systems/entities/ObjectAgent.h"
 #include "game/systems/data/DeviceInfo.h"
 #include "game/systems/data/TimeUtil.h"
@@ -538,7 +539,7 @@ int TestGet(lua_State* L)
     else if (what == "moveFlag")
         lua_pushinteger(L, TimeUtil::moveReportFlag);
     else if (what == "moveTimer")
-        lua_pushnumber(L, TimeUtil::moveReportTimer);
+        lua_pushnumber(L, MoveSyncClock::offset);
     else if (what == "clockOffsetMs")
         lua_pushnumber(L, TimeUtil::clockOffsetMs);
     else if (what == "events")
@@ -550,7 +551,7 @@ int TestGet(lua_State* L)
 
 int TestSetMoveTimer(lua_State* L)
 {
-    TimeUtil::moveReportTimer = LuaApi::lua_tofloat(L, 1);
+    MoveSyncClock::offset = LuaApi::lua_tofloat(L, 1);
     return 0;
 }
 
