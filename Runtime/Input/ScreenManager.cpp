@@ -213,17 +213,6 @@ Resolution ScreenManagerIPhone::GetCurrentResolution() const
     return {g_State.currentWidth, g_State.currentHeight, 60};
 }
 
-std::vector<Resolution> ScreenManagerIPhone::GetResolutions() const
-{
-    std::vector<Resolution> modes;
-    if (g_DisplayModes(modes))
-        return modes;
-    modes.clear();
-    if (g_State.currentWidth > 0 && g_State.currentHeight > 0)
-        modes.push_back(GetCurrentResolution());
-    return modes;
-}
-
 int ScreenManagerIPhone::GetScreenTimeout() const
 {
     const bool enabled = g_IdleTimerEnabled != nullptr ? g_IdleTimerEnabled() : g_IdleTimerFallback;

@@ -24,7 +24,8 @@ public:
     virtual void RequestResolution(int width, int height, bool fullScreen, int refreshRate);
     virtual bool SetResolutionImmediate(int width, int height, bool fullScreen, int refreshRate);
     virtual Resolution GetCurrentResolution() const;
-    // The resolutions the display offers; none here.
+    // The resolutions scripts may choose from: none on this platform, whatever modes the
+    // display has (the screen's size is the current resolution).
     virtual std::vector<Resolution> GetResolutions() const { return {}; }
     virtual bool GetShowCursor() const { return true; }
     virtual void SetShowCursor(bool) {}
@@ -124,9 +125,6 @@ public:
     void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override;
     bool SetResolutionImmediate(int, int, bool, int) override { return true; }
     Resolution GetCurrentResolution() const override;
-    // The display's modes when the shell can list them (a window's display), else the screen's
-    // own size.
-    std::vector<Resolution> GetResolutions() const override;
     int GetScreenTimeout() const override;
     void SetScreenTimeout(int value) override;
     int GetWidth() const override { return GetIPhoneScreenState().currentWidth; }
@@ -173,7 +171,8 @@ void SetCaptureAuthorizationFinished(void (*finished)());
 void SetIdleTimerHooks(bool (*isEnabled)(), void (*setEnabled)(bool));
 void SetScreenDPIQuery(float (*dpi)());
 // Lists the display's modes (false: the shell cannot tell). By default, and after null, the
-// screen's current resolution is its one mode; a window lists its display's.
+// screen's current resolution is its one mode; a window lists its display's. Scripts'
+// resolution list does not read it.
 void SetDisplayModesQuery(bool (*query)(std::vector<Resolution>& modes));
 // Start-up after the player settings are loaded: their allowed orientations, then the default
 // orientation (automatic rotation, 5, for their default 4).

@@ -530,18 +530,33 @@ bool Contains(const AssetBundle& bundle, const std::string& name)
     return !bundle.GetContainerRange(name).empty();
 }
 
-Object* Load(AssetBundle& bundle, const std::string& name, int classId)
+Object* Load(AssetBundle& bundle, const std::string& name, int classId, const std::function<bool(Object&)>& accept)
 {
+    auto wanted = [&](Object* candidate) {
+        return candidate != nullptr && IsDerivedFrom(candidate->GetClassID(), classId) && (!accept || accept(*candidate));
+    };
     for (const AssetBundle::ContainerEntry* entry : bundle.GetContainerRange(name))
     {
         Object* object = InstanceIdToObject(entry->second.asset.GetInstanceID());
         if (object == nullptr)
             continue;
         Object* result = nullptr;
-        if (IsDerivedFrom(object->GetClassID(), classId))
+        if (wanted(object))
+        {
             result = object;
+        }
         else if (IsDerivedFrom(object->GetClassID(), GameObject::kClassId))
-            result = static_cast<GameObject*>(object)->FindComponentDerived(classId);
+        {
+            for (auto& pair : static_cast<GameObject*>(object)->GetComponentList())
+            {
+                // Only components of the class are resolved.
+                if (IsDerivedFrom(pair.first, classId) && wanted(pair.second.Get()))
+                {
+                    result = pair.second.Get();
+                    break;
+                }
+            }
+        }
         if (result != nullptr)
         {
             bundle.PreloadRange(entry->second.preloadIndex, entry->second.preloadSize);

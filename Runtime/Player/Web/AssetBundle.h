@@ -4,6 +4,7 @@
 // built for this engine. Created from bytes (at once or queued) or from a stored container
 // on disk; answers loads by name; unloading releases its files.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -152,8 +153,11 @@ AssetBundleCreateRequest* CreateFromMemory(const uint8_t* bytes, size_t length);
 AssetBundle* CreateFromFile(const std::string& path, int64_t offset);
 bool Contains(const AssetBundle& bundle, const std::string& name);
 // The first live asset under the name whose class is classId or derived from it, or the
-// component of that class on a game object stored under the name.
-Object* Load(AssetBundle& bundle, const std::string& name, int classId);
+// component of that class on a game object stored under the name. A candidate must also
+// pass accept when it is given (script records share one class ID; the caller tells them
+// apart).
+Object* Load(AssetBundle& bundle, const std::string& name, int classId,
+             const std::function<bool(Object&)>& accept = nullptr);
 void Unload(AssetBundle* bundle, bool unloadAllLoadedObjects);
 // Queues the preload of the named asset (the main asset for an empty name) with the objects
 // its preload run lists; an unknown name, an asset already in memory or an empty run gives an

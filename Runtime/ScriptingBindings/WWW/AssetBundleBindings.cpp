@@ -70,6 +70,7 @@ ScriptingObjectPtr AssetBundle_CreateFromMemoryImmediate(ScriptingArrayPtr bytes
 ScriptingObjectPtr AssetBundle_Internal_CreateFromFile(ScriptingStringPtr path, int64_t offset)
 {
     const std::string text = ScriptApi::StringFieldToUtf8(&path);
+    // Scripts may not open files outside the app's own folders through a bundle.
     if (!EngineBindings::IsPathInsideAppFolders(text))
     {
         ErrorStringMsg("Asset bundles can only be loaded from the data, persistent data or cache folder: %s",
@@ -89,12 +90,18 @@ ScriptingObjectPtr AssetBundle_Load(ScriptingObjectPtr self, ScriptingStringPtr 
 {
     AssetBundle& bundle = ThisBundle(self);
     if (type == nullptr)
-        ScriptApi::RaiseArgumentException("Type cannot be null.");
+        ScriptApi::RaiseNullReference("(null)");
+    ScriptingClassPtr wanted = ScriptApi::ClassFromSystemType(type);
     ScriptingManager* manager = GetScriptingManager();
-    const int classId = manager ? manager->NativeClassIDFor(ScriptApi::ClassFromSystemType(type)) : -1;
+    const int classId = manager ? manager->NativeClassIDFor(wanted) : -1;
     if (classId < 0)
         return nullptr;
-    return Wrap(AssetBundleImpl::Load(bundle, ScriptApi::StringFieldToUtf8(&name), classId));
+    // Script records share one engine class, so the managed class decides among them.
+    auto ofWantedClass = [wanted](::Object& object) {
+        ScriptingObjectPtr wrapper = GetScriptingWrapper(&object);
+        return wrapper != nullptr && ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), wanted);
+    };
+    return Wrap(AssetBundleImpl::Load(bundle, ScriptApi::StringFieldToUtf8(&name), classId, ofWantedClass));
 }
 
 // The managed request: the operation's native pointer, then the bundle, the asset name and

@@ -137,6 +137,7 @@ void GUILayoutUtility::BeginWindowLayout(int32_t windowID, GUIStyle* style, Layo
         ReplayFromTheTop(current);
         return;
     }
+    // Not a window group: the window's own items lay out from 0 inside it, not at its place.
     GUILayoutContainer* top = GUILayoutContainer::New();
     top->set_style(style);
     top->windowID = windowID;

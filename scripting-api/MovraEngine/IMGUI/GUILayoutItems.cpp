@@ -240,25 +240,13 @@ void MeasureContainer(GUILayoutContainer* c, const LayoutAxis& axis)
                     lead = std::min(itemLead, lead);
                     trail = std::min(itemTrail, trail);
                 }
-                if (axis.width)
-                {
-                    innerMin = std::max(innerMin, axis.Min(item) + static_cast<float>(axis.Both(m)));
-                    innerMax = std::max(innerMax, axis.Max(item) + static_cast<float>(axis.Both(m)));
-                }
-                else
-                {
-                    // A row's height: the items' heights alone, their margins are not added.
-                    innerMin = std::max(axis.Min(item), innerMin);
-                    innerMax = std::max(axis.Max(item), innerMax);
-                }
+                innerMin = std::max(innerMin, axis.Min(item) + static_cast<float>(axis.Both(m)));
+                innerMax = std::max(innerMax, axis.Max(item) + static_cast<float>(axis.Both(m)));
             }
             stretchSum += axis.Stretch(item);
         }
-        if (axis.width)
-        {
-            innerMin -= static_cast<float>(lead + trail);
-            innerMax -= static_cast<float>(lead + trail);
-        }
+        innerMin -= static_cast<float>(lead + trail);
+        innerMax -= static_cast<float>(lead + trail);
     }
     else
     {
@@ -325,7 +313,12 @@ void MeasureContainer(GUILayoutContainer* c, const LayoutAxis& axis)
     }
 }
 
-float ClampSize(float v, float lo, float hi) { return v < lo ? lo : (v > hi ? hi : v); }
+// Limits that cross (minimum above maximum) give the minimum.
+float ClampSize(float v, float lo, float hi)
+{
+    const float upper = v > hi ? hi : v;
+    return upper < lo ? lo : upper;
+}
 
 void PlaceContainer(GUILayoutContainer* c, const LayoutAxis& axis, float at, float size)
 {

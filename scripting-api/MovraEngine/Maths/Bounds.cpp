@@ -18,6 +18,7 @@ const char* const kRayFormat = "(origin {0}, direction {1})";
 ClassDef<Bounds> s_Bounds(kEngineImage, "MovraEngine", "Bounds", [](ClassBuilder<Bounds>& c) {
     c.Field("m_Center", &Bounds::m_Center, tressel::kFieldPrivate);
     c.Field("m_Extents", &Bounds::m_Extents, tressel::kFieldPrivate);
+    c.Constructor<&Bounds::Construct>();
     c.Method<&Bounds::get_center>("get_center");
     c.Method<&Bounds::set_center>("set_center");
     c.Method<&Bounds::get_extents>("get_extents");
@@ -52,6 +53,7 @@ ClassDef<Bounds> s_Bounds(kEngineImage, "MovraEngine", "Bounds", [](ClassBuilder
 ClassDef<Ray> s_Ray(kEngineImage, "MovraEngine", "Ray", [](ClassBuilder<Ray>& c) {
     c.Field("m_Origin", &Ray::m_Origin, tressel::kFieldPrivate);
     c.Field("m_Direction", &Ray::m_Direction, tressel::kFieldPrivate);
+    c.Constructor<&Ray::Construct>();
     c.Method<&Ray::get_origin>("get_origin");
     c.Method<&Ray::get_direction>("get_direction");
     c.Method<&Ray::GetPoint>("GetPoint");
@@ -61,6 +63,9 @@ ClassDef<Ray> s_Ray(kEngineImage, "MovraEngine", "Ray", [](ClassBuilder<Ray>& c)
 ClassDef<Plane> s_Plane(kEngineImage, "MovraEngine", "Plane", [](ClassBuilder<Plane>& c) {
     c.Field("m_Normal", &Plane::m_Normal, tressel::kFieldPrivate);
     c.Field("m_Distance", &Plane::m_Distance, tressel::kFieldPrivate);
+    c.Constructor<static_cast<void (Plane::*)(Vector3, Vector3)>(&Plane::Construct)>();
+    c.Constructor<static_cast<void (Plane::*)(Vector3, float)>(&Plane::Construct)>();
+    c.Constructor<static_cast<void (Plane::*)(Vector3, Vector3, Vector3)>(&Plane::Construct)>();
     c.Method<&Plane::get_normal>("get_normal");
     c.Method<&Plane::get_distance>("get_distance");
     c.Method<&Plane::Raycast>("Raycast");

@@ -18,6 +18,8 @@ struct Ray
     constexpr Ray() = default;
     // The direction is normalised (zero when not longer than 1e-5).
     Ray(Vector3 origin, Vector3 direction) : m_Origin(origin), m_Direction(Vector3::Normalize(direction)) {}
+    // The constructor scripts call on the value in place.
+    void Construct(Vector3 origin, Vector3 direction) { *this = Ray(origin, direction); }
 
     Vector3 get_origin() const { return m_Origin; }
     Vector3 get_direction() const { return m_Direction; }
@@ -36,6 +38,8 @@ struct Bounds
 
     constexpr Bounds() = default;
     Bounds(Vector3 center, Vector3 size) : m_Center(center), m_Extents(Vector3::Multiply(size, 0.5f)) {}
+    // The constructor scripts call on the value in place.
+    void Construct(Vector3 center, Vector3 size) { *this = Bounds(center, size); }
 
     Vector3 get_center() const { return m_Center; }
     void set_center(Vector3 value) { m_Center = value; }
@@ -140,6 +144,10 @@ struct Plane
     {
         m_Distance = -Vector3::Dot(m_Normal, a);
     }
+    // The constructors scripts call on the value in place.
+    void Construct(Vector3 inNormal, Vector3 inPoint) { *this = Plane(inNormal, inPoint); }
+    void Construct(Vector3 inNormal, float d) { *this = Plane(inNormal, d); }
+    void Construct(Vector3 a, Vector3 b, Vector3 c) { *this = Plane(a, b, c); }
 
     Vector3 get_normal() const { return m_Normal; }
     float get_distance() const { return m_Distance; }

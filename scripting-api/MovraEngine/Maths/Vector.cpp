@@ -20,6 +20,7 @@ const char* const kVector3FormatWith = "({0}, {1}, {2})";
 ClassDef<Vector2> s_Vector2(kEngineImage, "MovraEngine", "Vector2", [](ClassBuilder<Vector2>& c) {
     c.Field("x", &Vector2::x);
     c.Field("y", &Vector2::y);
+    c.Constructor<&Vector2::Construct>();
     c.Method<&Vector2::Set>("Set");
     c.Method<&Vector2::GetByIndex>("GetByIndex");
     c.Method<&Vector2::SetByIndex>("SetByIndex");
@@ -55,6 +56,8 @@ ClassDef<Vector3> s_Vector3(kEngineImage, "MovraEngine", "Vector3", [](ClassBuil
     c.Field("x", &Vector3::x);
     c.Field("y", &Vector3::y);
     c.Field("z", &Vector3::z);
+    c.Constructor<static_cast<void (Vector3::*)(float, float, float)>(&Vector3::Construct)>();
+    c.Constructor<static_cast<void (Vector3::*)(float, float)>(&Vector3::Construct)>();
     c.Method<&Vector3::Set>("Set");
     c.Method<&Vector3::GetByIndex>("GetByIndex");
     c.Method<&Vector3::SetByIndex>("SetByIndex");
@@ -104,6 +107,7 @@ ClassDef<Vector4> s_Vector4(kEngineImage, "MovraEngine", "Vector4", [](ClassBuil
     c.Field("y", &Vector4::y);
     c.Field("z", &Vector4::z);
     c.Field("w", &Vector4::w);
+    c.Constructor<&Vector4::Construct>();
     c.Method<&Vector4::GetByIndex>("GetByIndex");
     c.Method<&Vector4::SetByIndex>("SetByIndex");
     c.Method<&Vector4::Dot>("Dot");

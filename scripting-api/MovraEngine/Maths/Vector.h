@@ -33,6 +33,8 @@ struct Vector2
 
     constexpr Vector2() : x(0.0f), y(0.0f) {}
     constexpr Vector2(float inX, float inY) : x(inX), y(inY) {}
+    // The constructor scripts call on the value in place.
+    void Construct(float inX, float inY) { *this = Vector2(inX, inY); }
 
     void Set(float inX, float inY)
     {
@@ -133,6 +135,9 @@ struct Vector3
     constexpr Vector3() : x(0.0f), y(0.0f), z(0.0f) {}
     constexpr Vector3(float inX, float inY, float inZ) : x(inX), y(inY), z(inZ) {}
     constexpr Vector3(float inX, float inY) : x(inX), y(inY), z(0.0f) {}
+    // The constructors scripts call on the value in place.
+    void Construct(float inX, float inY, float inZ) { *this = Vector3(inX, inY, inZ); }
+    void Construct(float inX, float inY) { *this = Vector3(inX, inY); }
 
     void Set(float inX, float inY, float inZ)
     {
@@ -271,6 +276,8 @@ struct Vector4
 
     constexpr Vector4() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
     constexpr Vector4(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    // The constructor scripts call on the value in place.
+    void Construct(float inX, float inY, float inZ, float inW) { *this = Vector4(inX, inY, inZ, inW); }
 
     float GetByIndex(int32_t index) const
     {

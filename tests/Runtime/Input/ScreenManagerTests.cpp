@@ -130,28 +130,18 @@ bool TwoModes(std::vector<Resolution>& modes)
     modes.push_back({1280, 720, 30});
     return true;
 }
-bool NoModes(std::vector<Resolution>&) { return false; }
 } // namespace screen_manager_test
 
-// The resolutions scripts list: the display's modes when the shell can tell them, else the
-// screen's own size.
-TEST_F(ScreenManagerTest, ResolutionsComeFromTheDisplayOrTheScreen)
+// Scripts have no resolutions to choose from on this platform, with or without a screen and
+// whatever modes the shell's display lists.
+TEST_F(ScreenManagerTest, ThereAreNoResolutionsToChooseFrom)
 {
     UpdateScreenState(640, 1136, 1);
-    std::vector<Resolution> modes = screen->GetResolutions();
-    ASSERT_EQ(modes.size(), 1u);
-    EXPECT_EQ(modes[0].width, 640);
-    EXPECT_EQ(modes[0].height, 1136);
-    EXPECT_EQ(modes[0].refreshRate, 60);
-
+    EXPECT_TRUE(screen->GetResolutions().empty());
     SetDisplayModesQuery(&screen_manager_test::TwoModes);
-    modes = screen->GetResolutions();
-    ASSERT_EQ(modes.size(), 2u);
-    EXPECT_EQ(modes[1].width, 1280);
-    EXPECT_EQ(modes[1].refreshRate, 30);
-    SetDisplayModesQuery(&screen_manager_test::NoModes);
-    EXPECT_EQ(screen->GetResolutions().size(), 1u);
+    EXPECT_TRUE(screen->GetResolutions().empty());
     SetDisplayModesQuery(nullptr);
+    EXPECT_EQ(screen->GetCurrentResolution().width, 640);
 
     GetIPhoneScreenState() = IPhoneScreenState();
     EXPECT_TRUE(screen->GetResolutions().empty()) << "no screen yet";

@@ -320,22 +320,50 @@ TEST(GUILayoutItems, AStyledColumnKeepsTheLargerOfPaddingAndMarginsInsideAndStac
     EXPECT_EQ(column->get_margin()->get_left(), 0);
 }
 
-TEST(GUILayoutItems, ARowsHeightIsItsTallestItemWithoutTheItemsMargins)
+TEST(GUILayoutItems, ARowsHeightIsItsTallestItemWithItsMarginsLessTheSharedOnes)
 {
     M::GUILayoutItem* a = Item(10, 10, 20, 30, MarginStyle(0, 0, 3, 5));
     M::GUILayoutItem* b = Item(10, 10, 25, 25, MarginStyle(0, 0, 7, 2));
     M::GUILayoutContainer* row = Row({a, b});
     row->MeasureHeight();
-    EXPECT_EQ(row->minHeight, 25.0f);
-    EXPECT_EQ(row->maxHeight, 30.0f);
+    // max(20 + 8, 25 + 9) and max(30 + 8, 25 + 9), less the smallest margins 3 and 2.
+    EXPECT_EQ(row->minHeight, 29.0f);
+    EXPECT_EQ(row->maxHeight, 33.0f);
     EXPECT_EQ(row->get_margin()->get_top(), 3);
     EXPECT_EQ(row->get_margin()->get_bottom(), 2);
-    row->PlaceVertically(50.0f, 25.0f);
+    row->PlaceVertically(50.0f, 29.0f);
     // Styleless: from y − 3 over the height + 5, each item inside its own margins.
     EXPECT_EQ(a->rect.m_YMin, 50.0f);
-    EXPECT_EQ(a->rect.m_Height, 22.0f);
+    EXPECT_EQ(a->rect.m_Height, 26.0f);
     EXPECT_EQ(b->rect.m_YMin, 54.0f);
     EXPECT_EQ(b->rect.m_Height, 25.0f);
+}
+
+TEST(GUILayoutItems, AStackedItemThatDoesNotStretchIsClampedToItsLimitsAndTheMinimumWinsWhenTheyCross)
+{
+    struct Case
+    {
+        float min, max, room, size;
+    };
+    const Case cases[] = {
+        {10, 20, 5, 10}, {10, 20, 15, 15}, {10, 20, 40, 20},
+        // Crossed limits: the minimum whatever the room.
+        {50, 20, 10, 50}, {50, 20, 30, 50}, {50, 20, 60, 50},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.min) + ".." + std::to_string(c.max) + " in " + std::to_string(c.room));
+        M::GUILayoutItem* inColumn = Item(c.min, c.max, 1, 1, MarginStyle(0, 0, 0, 0));
+        M::GUILayoutContainer* column = Column({inColumn});
+        column->MeasureWidth();
+        column->PlaceHorizontally(0.0f, c.room);
+        EXPECT_EQ(inColumn->rect.m_Width, c.size);
+        M::GUILayoutItem* inRow = Item(1, 1, c.min, c.max, MarginStyle(0, 0, 0, 0));
+        M::GUILayoutContainer* row = Row({inRow});
+        row->MeasureHeight();
+        row->PlaceVertically(0.0f, c.room);
+        EXPECT_EQ(inRow->rect.m_Height, c.size);
+    }
 }
 
 TEST(GUILayoutItems, ReplayHandsItemsInOrderAndRaisesPastTheLast)

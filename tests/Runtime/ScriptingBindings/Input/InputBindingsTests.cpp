@@ -136,19 +136,16 @@ TEST(InputBindings, ScreenOrientationOrderedSizes)
     EXPECT_EQ(current.height, 1136);
 }
 
-// Without a display to ask, the resolutions are the screen's own size.
-TEST(InputBindings, ScreenResolutionsListTheScreensSize)
+// The resolution list is empty on this platform, while the current resolution is the screen's.
+TEST(InputBindings, ScreenResolutionsAreAnEmptyArray)
 {
     IPhoneScreenState& state = GetIPhoneScreenState();
     state.currentWidth = 640;
     state.currentHeight = 1136;
     ScriptingArrayPtr modes = Call<ScriptingArrayPtr>("MovraEngine.Screen::get_resolutions");
     ASSERT_NE(modes, nullptr);
-    ASSERT_EQ(ScriptApi::ArrayLength(modes), 1u);
-    const Resolution first = *static_cast<Resolution*>(ScriptApi::ArrayElementAddress(modes, 0, sizeof(Resolution)));
-    EXPECT_EQ(first.width, 640);
-    EXPECT_EQ(first.height, 1136);
-    EXPECT_EQ(first.refreshRate, 60);
+    EXPECT_EQ(ScriptApi::ArrayLength(modes), 0u);
+    EXPECT_EQ(Call<Resolution>("MovraEngine.Screen::get_currentResolution").width, 640);
 }
 
 // The full-screen state is the screen manager's; a different value waits as its full-screen

@@ -274,6 +274,64 @@ TEST(AssetBundleBindings, RequestsAndBundlesRefuseBadInput)
     ASSERT_NE(self, nullptr);
     EXPECT_EQ(Raised([&] { Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::Load", self, ScriptApi::NewString("a"),
                                                     static_cast<ScriptingObjectPtr>(nullptr)); }),
-              "ArgumentException: Type cannot be null.");
+              "NullReferenceException: (null)");
+    DestroyObjectNoChecks(bundle);
+}
+
+namespace
+{
+struct BundledA : MovraEngine::ScriptableObject
+{
+};
+struct BundledB : MovraEngine::ScriptableObject
+{
+};
+struct NotBundled : MovraEngine::ScriptableObject
+{
+};
+tressel::ClassDef<BundledA, MovraEngine::ScriptableObject> s_BundledA("BundleTests.dll", "BundleTests", "BundledA");
+tressel::ClassDef<BundledB, MovraEngine::ScriptableObject> s_BundledB("BundleTests.dll", "BundleTests", "BundledB");
+tressel::ClassDef<NotBundled, MovraEngine::ScriptableObject> s_NotBundled("BundleTests.dll", "BundleTests",
+                                                                          "NotBundled");
+} // namespace
+
+// Script records under one name share their engine class: the managed class asked for picks.
+TEST(AssetBundleBindings, LoadAnswersTheScriptRecordOfTheManagedClassAskedFor)
+{
+    auto* bundle = static_cast<AssetBundle*>(ProduceObject(AssetBundle::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(bundle, nullptr);
+    ScriptingObjectPtr self = GetScriptingWrapper(bundle);
+    std::vector<::Object*> records;
+    std::vector<ScriptingObjectPtr> wrappers;
+    for (ScriptingClassPtr klass : {tressel::ClassOf<BundledA>(), tressel::ClassOf<BundledB>()})
+    {
+        ::Object* record = ProduceObject(114, 0, 40, kCreateObjectDefault);
+        ASSERT_NE(record, nullptr);
+        records.push_back(record);
+        wrappers.push_back(BindScriptingWrapper(ScriptApi::NewObject(klass), record));
+        AssetInfo info;
+        info.asset = PPtr<::Object>(record->GetInstanceID());
+        bundle->m_Container.entries.emplace_back("shared", info);
+    }
+    struct Case
+    {
+        ScriptingClassPtr klass;
+        ScriptingObjectPtr found;
+    } const cases[] = {
+        {tressel::ClassOf<BundledA>(), wrappers[0]},
+        {tressel::ClassOf<BundledB>(), wrappers[1]},
+        // Both are scriptable objects: the first under the name.
+        {tressel::ClassOf<MovraEngine::ScriptableObject>(), wrappers[0]},
+        {tressel::ClassOf<NotBundled>(), nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(tressel::ClassName(c.klass));
+        EXPECT_EQ(Call<ScriptingObjectPtr>("MovraEngine.AssetBundle::Load", self, ScriptApi::NewString("Shared"),
+                                           ScriptApi::TypeObjectForClass(c.klass)),
+                  c.found);
+    }
+    for (::Object* record : records)
+        DestroyObjectNoChecks(record);
     DestroyObjectNoChecks(bundle);
 }

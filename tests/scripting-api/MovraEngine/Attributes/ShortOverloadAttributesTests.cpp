@@ -199,6 +199,10 @@ bool IsSeparateOverload(const std::string& member)
         "MovraEngine.Texture2D::GetPixels(System.Int32)",
         "MovraEngine.Texture2D::Resize(System.Int32,System.Int32)",
         "MovraEngine.Vector3::ToString()",
+        // Sets z to 0 itself.
+        "MovraEngine.Vector3::.ctor(System.Single,System.Single)",
+        // Its own body: the distance from a point on the plane.
+        "MovraEngine.Plane::.ctor(MovraEngine.Vector3,MovraEngine.Vector3)",
         "MovraEngine.WWW::.ctor(System.String)",
         "MovraEngine.WWW::.ctor(System.String,System.Byte[])",
         // Registered by their areas, but outside the interface's short overloads: no default fills them.

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Registration.h"
@@ -72,6 +74,59 @@ TEST(MathsRegistrationTest, MembersAreInvocableByName)
     arguments->Items()[0] = boxed;
     EXPECT_EQ(MathsTests::Text(tressel::FormatComposite(tressel::NewString("v={0}"), arguments)),
               "v=(3.00, 4.00, 0.00)");
+}
+
+// Scripts construct the value types in place through their constructors.
+TEST(MathsRegistrationTest, ValueTypeConstructorsStoreWhatTheirNativeFormsStore)
+{
+    using Run = std::function<void(tressel::Method*, tressel::Object*)>;
+    struct Case
+    {
+        const char* name;
+        const char* parameters;
+        Run run;
+        std::vector<float> fields;
+    };
+    const Case cases[] = {
+        {"Vector2", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); }, {1, 2}},
+        {"Vector3", "System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f); }, {1, 2, 3}},
+        // The short form sets z itself.
+        {"Vector3", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); }, {1, 2, 0}},
+        {"Vector4", "System.Single,System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f, 4.0f); }, {1, 2, 3, 4}},
+        {"Bounds", "MovraEngine.Vector3,MovraEngine.Vector3",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(2, 4, -6)); }, {1, 2, 3, 1, 2, -3}},
+        {"Ray", "MovraEngine.Vector3,MovraEngine.Vector3",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(0, 0, 2)); }, {1, 2, 3, 0, 0, 1}},
+        // Too short to normalise: the direction is zero.
+        {"Ray", "MovraEngine.Vector3,MovraEngine.Vector3",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(3e-6f, 0, 0)); }, {1, 2, 3, 0, 0, 0}},
+        // The distance uses the normal as passed.
+        {"Plane", "MovraEngine.Vector3,MovraEngine.Vector3",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 2, 0), Vector3(5, 3, 7)); }, {0, 1, 0, -6}},
+        {"Plane", "MovraEngine.Vector3,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 0, 5), 2.0f); }, {0, 0, 1, 2}},
+        {"Plane", "MovraEngine.Vector3,MovraEngine.Vector3,MovraEngine.Vector3",
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 0, 2), Vector3(3, 0, 2), Vector3(0, 3, 2)); },
+         {0, 0, 1, -2}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + "(" + c.parameters + ")");
+        tressel::Class* klass = EngineClass(c.name);
+        ASSERT_NE(klass, nullptr);
+        tressel::Method* constructor = tressel::MethodBySignature(klass, ".ctor", c.parameters);
+        ASSERT_NE(constructor, nullptr);
+        ASSERT_EQ(static_cast<size_t>(tressel::ClassValueSize(klass)), c.fields.size() * sizeof(float));
+        // Every field starts out different from what the constructor stores.
+        std::vector<float> seed(c.fields.size(), 9.0f);
+        tressel::Object* boxed = tressel::Box(klass, seed.data());
+        c.run(constructor, boxed);
+        std::vector<float> stored(c.fields.size());
+        std::memcpy(stored.data(), tressel::Unbox(boxed), stored.size() * sizeof(float));
+        EXPECT_EQ(stored, c.fields);
+    }
 }
 
 TEST(MathsRegistrationTest, AnUnregisteredInternalCallRaisesInsteadOfCallingNull)
