@@ -1,5 +1,6 @@
 // FreeType on the engine allocator, the faces of a font's embedded file and the rendering of
 // one glyph at a pixel size and style into 8-bit coverage.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ft2build.h>
@@ -225,10 +226,17 @@ const uint8_t* DynamicFont::RenderGlyph(Font& font, int code, int size, int styl
             return nullptr;
         if (g_ConversionBitmap.num_grays != 256 && g_ConversionBitmap.num_grays > 1)
         {
-            const float scale = 255.0f / static_cast<float>(g_ConversionBitmap.num_grays - 1);
-            const size_t bytes = static_cast<size_t>(g_ConversionBitmap.rows) * std::abs(g_ConversionBitmap.pitch);
-            for (size_t i = 0; i < bytes; ++i)
-                g_ConversionBitmap.buffer[i] = static_cast<uint8_t>(static_cast<float>(g_ConversionBitmap.buffer[i]) * scale);
+            // Only the pixels of each row: the converter leaves a row's padding as the buffer
+            // held it, and a leftover byte times the scale would not fit a byte.
+            const int top = g_ConversionBitmap.num_grays - 1;
+            const float scale = 255.0f / static_cast<float>(top);
+            const size_t pitch = static_cast<size_t>(std::abs(g_ConversionBitmap.pitch));
+            for (unsigned row = 0; row < g_ConversionBitmap.rows; ++row)
+            {
+                uint8_t* pixels = g_ConversionBitmap.buffer + row * pitch;
+                for (unsigned x = 0; x < g_ConversionBitmap.width; ++x)
+                    pixels[x] = static_cast<uint8_t>(static_cast<float>(std::min<int>(pixels[x], top)) * scale);
+            }
         }
         bitmap = &g_ConversionBitmap;
     }
