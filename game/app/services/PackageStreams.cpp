@@ -32,13 +32,22 @@ void BackgroundJobThread::Enqueue(std::function<void()> action)
     m_Wake.notify_one();
 }
 
+namespace
+{
+// 1 below normal (nice 5), 2 normal (nice 0).
+void ApplyThreadPriority(int tid, int priority)
+{
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), priority <= 1 ? 5 : 0);
+}
+} // namespace
+
 void BackgroundJobThread::Run()
 {
     pthread_setname_np(pthread_self(), "BackgroundJobs");
     m_Tid = static_cast<int>(syscall(SYS_gettid));
     // A priority asked for before the thread knew its id.
     if (const int priority = m_Priority.load())
-        setpriority(PRIO_PROCESS, static_cast<id_t>(m_Tid.load()), priority <= 1 ? 5 : 0);
+        ApplyThreadPriority(m_Tid.load(), priority);
     for (;;)
     {
         if (m_Stop.load(std::memory_order_seq_cst))
@@ -94,7 +103,7 @@ void BackgroundJobThread::SetPriority(int priority)
     m_Priority.store(priority);
     const int tid = m_Tid.load();
     if (tid != 0)
-        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), priority <= 1 ? 5 : 0);
+        ApplyThreadPriority(tid, priority);
 }
 
 namespace PackageStreams
