@@ -1075,6 +1075,8 @@ void MovraBehaviour::StopCoroutineByRecord(NativeCoroutine* record)
     // The record must still be held: a managed Coroutine keeps it, or it is running.
     if (DelayedCallManager* calls = GetDelayedCallManagerPtr())
         calls->CancelCallInvoke(this, &ContinueCoroutine, &ContinuationIsRecord, record);
+    // Only this behaviour's own list holds the record: unlinking another's (or an already
+    // stopped one, whose owner is cleared) would corrupt that list.
     if (record->behaviour == this)
         StopCoroutineRecord(record);
 }

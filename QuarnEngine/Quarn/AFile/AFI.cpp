@@ -23,6 +23,8 @@ lua_State* g_MainState = nullptr;
 float g_SavedBrightness = -1.0f;
 float g_ScreenBrightness = 1.0f;
 
+// Either slash matches the other: names inside packages use '\\' while a folder given on
+// this platform uses '/', and a strict match would leave such a path unshortened.
 bool SameChar(char a, char b)
 {
     if ((a == '/' || a == '\\') && (b == '/' || b == '\\'))

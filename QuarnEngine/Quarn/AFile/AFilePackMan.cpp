@@ -293,6 +293,7 @@ char* AFilePackMan::AllocName(const char* sz)
 
 bool AFilePackMan::FileExists(const char* szPath)
 {
+    // A path that climbs out of the layers or is absolute names no file of the game.
     if (!af_IsSafeRelativePath(szPath))
         return false;
     RecursiveMutexLocker lock(m_Lock);

@@ -150,6 +150,8 @@ bool AFilePackage::packfile::OpenContinuation(uint64_t nNeeded)
     m_pCont = std::fopen(m_ContPath.c_str(), m_Mode.c_str());
     if (!m_pCont)
     {
+        // Create only when nothing is there: the layer-relative existence test refuses an
+        // absolute path, and creating with "wb" after it would empty an existing continuation.
         struct stat st;
         if (strcasecmp(m_Mode.c_str(), "r+b") == 0 && ::stat(m_ContPath.c_str(), &st) != 0)
             m_pCont = std::fopen(m_ContPath.c_str(), "w+b");

@@ -132,6 +132,7 @@ bool AMemFile::WriteLine(const char* szLineBuffer)
     if (len && !Write(szLineBuffer, static_cast<uint32_t>(len), &written))
         return false;
     const char lf = '\n';
+    // A line whose end could not be written is not written: say so rather than report success.
     return Write(&lf, 1, &written);
 }
 
@@ -139,6 +140,7 @@ bool AMemFile::WriteString(const AString& str)
 {
     uint32_t written = 0;
     int32_t len = str.GetLength();
+    // Without its length the bytes could not be read back: a failed length write fails.
     if (!Write(&len, 4, &written))
         return false;
     if (len == 0)
