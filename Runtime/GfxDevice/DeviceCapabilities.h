@@ -21,6 +21,9 @@ struct DeviceCapabilitiesFixed
     int textureUnitLimit = 1;
     int varyingVectorLimit = 8;
     int maxLights = 8;
+    int maxAnisotropy = 1;
+    // Colour targets a device can render into at once.
+    int maxRenderTargets = 1;
     bool hasRenderToTexture = false;
     bool hasRenderToCubemap = false;
     bool hasStencil = false;
@@ -42,7 +45,11 @@ struct DeviceCapabilitiesFixed
     // Render textures beyond size and cube support: the colour formats that can be targets,
     // multisampled targets (and whether the device resolves them by itself), native shadow
     // maps, depth buffers that can be sampled, render-texture mip maps.
-    bool renderTextureFormats[21] = {true};
+    bool renderTextureFormats[21] = {true, false, false, false, false, false, false, false, false, true};
+    // Texture formats (the engine's numbering) the device samples; formats 0 to 14 until a
+    // device says otherwise.
+    bool textureFormats[60] = {true, true, true, true, true, true, true, true,
+                               true, true, true, true, true, true, true};
     bool hasMultisampleRenderTextures = false;
     bool resolvesMultisampleItself = false;
     bool hasNativeShadowMap = false;

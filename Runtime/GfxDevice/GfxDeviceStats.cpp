@@ -23,7 +23,7 @@ void GfxDeviceStats::ResetCounters()
 {
     m_StateA = 0;
     m_StateB = 0;
-    m_StateC = 0;
+    m_ScreenGrabs = 0;
     m_Draw = DrawStats();
     m_Batch = BatchStats();
     m_DrawTicks = 0;
@@ -38,7 +38,7 @@ void GfxDeviceStats::CopyCountersAndTiming(const GfxDeviceStats& source)
 {
     m_StateA = source.m_StateA;
     m_StateB = source.m_StateB;
-    m_StateC = source.m_StateC;
+    m_ScreenGrabs = source.m_ScreenGrabs;
     m_Draw = source.m_Draw;
     m_Batch = source.m_Batch;
     m_DrawTicks = source.m_DrawTicks;

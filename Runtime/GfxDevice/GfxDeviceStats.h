@@ -50,6 +50,8 @@ public:
     void AddBatchTicks(int64_t ticks) { m_BatchTicks += ticks; }
     void AddShadowCasters(int count) { m_ShadowCasters += count; }
     void AddCameraStepTicks(int64_t ticks) { m_CameraStepTicks += ticks; }
+    // A copy of the current render target into a texture.
+    void AddScreenGrab() { m_ScreenGrabs += 1; }
 
     // Zeroes every counter and sum; the screen parameters and the timing stay.
     void ResetCounters();
@@ -69,6 +71,7 @@ public:
     int64_t GetDrawTicks() const { return m_DrawTicks; }
     int64_t GetBatchTicks() const { return m_BatchTicks; }
     int GetShadowCasters() const { return m_ShadowCasters; }
+    int GetScreenGrabs() const { return m_ScreenGrabs; }
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }
     int GetScreenBytes() const { return m_ScreenBytes; }
@@ -82,7 +85,7 @@ public:
 private:
     int64_t m_StateA = 0;
     int64_t m_StateB = 0;
-    int32_t m_StateC = 0;
+    int32_t m_ScreenGrabs = 0;
     DrawStats m_Draw;
     BatchStats m_Batch;
     int64_t m_DrawTicks = 0;

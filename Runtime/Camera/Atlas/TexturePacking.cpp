@@ -277,10 +277,14 @@ bool PackTexturesIntoAtlas(Texture2D& atlas, int maximumAtlasSize, int count, Te
                          (e.node->y + float(e.height)) / float(height) - y);
     }
 
-    // Every 16-bit input keeps a 16-bit atlas; the uploader takes both 16-bit layouts.
+    // Every 16-bit input keeps a 16-bit atlas in a layout the device samples, else 32 bits.
+    const bool* sampled = GetDeviceCapabilities().textureFormats;
+    const int sixteen = sampled[kTexFormatARGB4444]   ? kTexFormatARGB4444
+                        : sampled[kTexFormatRGBA4444] ? kTexFormatRGBA4444
+                                                      : kTexFormatARGB32;
     const int format = blockMode == 1 ? kTexFormatDXT1
                        : blockMode == 2 ? kTexFormatDXT5
-                       : all16         ? kTexFormatARGB4444
+                       : all16         ? sixteen
                                        : kTexFormatARGB32;
     if (!atlas.InitTexture(width, height, format, creationOption | (anyMips ? kTextureInitMipMap : 0), 1))
         return false;

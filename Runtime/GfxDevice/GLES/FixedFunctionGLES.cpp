@@ -384,7 +384,8 @@ void WriteCombinerExpression(std::ostream& out, int unit, uint32_t descriptor, i
     };
     const std::string a = arg(sourceA, operandA, part);
     const std::string b = arg(sourceB, operandB, part);
-    const std::string t = arg(sourceT, operandT, 2);
+    // Lerp weighs by one alpha; multiply-add and multiply-subtract scale each component of the part.
+    const std::string t = arg(sourceT, operandT, operation == 5 ? 2 : part);
     const char* v = PartType(part);
 
     out << "        color" << (part == 1 ? ".rgb" : part == 2 ? ".a" : "") << " = ";

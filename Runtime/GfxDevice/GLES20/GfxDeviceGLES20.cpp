@@ -101,6 +101,7 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
         GLES_CALL(glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &level));
         gl.anisotropyLimit = static_cast<int>(level);
     }
+    caps.maxAnisotropy = gl.anisotropyLimit;
     GLint value = 32;
     GLES_CALL(glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &value));
     gl.textureUnits = gl.boundTextureUnits = std::clamp<int>(value, 1, 32);
@@ -131,6 +132,17 @@ void DetectCapsGLES20(DeviceCapabilities& caps)
     // This device has no volume textures and no R16 upload.
     caps.nonPowerOfTwoTextures = gl.npotLevel;
     caps.dxtTextures = gl.dxt1Textures;
+    // Formats 2, 5, 8 and 9 are converted on upload.
+    for (int f : {2, 5, 8, 9})
+        caps.textureFormats[f] = false;
+    caps.textureFormats[14] = gl.bgraTextures;
+    caps.textureFormats[10] = gl.dxt1Textures;
+    caps.textureFormats[11] = gl.dxt3Textures;
+    caps.textureFormats[12] = gl.dxt5Textures;
+    for (int f = 30; f <= 33; ++f)
+        caps.textureFormats[f] = gl.pvrtcTextures;
+    caps.textureFormats[34] = gl.etc1Textures;
+    caps.textureFormats[35] = caps.textureFormats[36] = gl.atcTextures;
     caps.volumeTextures = false;
     caps.r16Textures = false;
 

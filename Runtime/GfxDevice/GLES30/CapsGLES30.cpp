@@ -143,6 +143,8 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     gl.textureUnits = gl.boundTextureUnits = std::clamp(facts.maxCombinedTextureUnits, 1, 32);
     caps.maxTextureUnits = caps.textureUnitLimit = gl.textureUnits;
     gl.colorTargetLimit = std::min(facts.maxColorAttachments, 4);
+    caps.maxAnisotropy = gl.anisotropyLimit;
+    caps.maxRenderTargets = gl.colorTargetLimit;
     caps.maxTextureSize = facts.maxTextureSize;
     gl3.textureSizeLimit = facts.maxTextureSize;
     caps.maxCubeMapSize = facts.maxCubeMapSize;
@@ -173,6 +175,7 @@ void ApplyCapsGLES30(const DriverFactsGLES30& facts, DeviceCapabilities& caps)
     for (int f = 48; f <= 59; ++f)
         usable[f] = astc;
     usable[2] = false;
+    std::copy(usable, usable + 60, caps.textureFormats);
     gl.bgraTextures = usable[37];
     gl.dxt1Textures = usable[10];
     gl.dxt3Textures = usable[11];

@@ -137,6 +137,10 @@ void InitMetalCaps(DeviceCapabilities& caps, const char* rendererName)
     caps.halfFloatVertices = true;
     for (int f = 0; f < 21; ++f)
         caps.renderTextureFormats[f] = !(f == 7 || f == 9 || f == 10 || f == 20);
+    for (int f = 0; f < 60; ++f)
+        caps.textureFormats[f] = f == 14 || (f >= 30 && f <= 33) || (f >= 41 && f <= 47);
+    caps.maxAnisotropy = 16;
+    caps.maxRenderTargets = 4;
 }
 
 GfxDevice* CreateGfxDeviceMetal()

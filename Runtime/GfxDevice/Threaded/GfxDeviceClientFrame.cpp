@@ -632,7 +632,8 @@ void GfxDeviceClient::BeginFrameStats()
 
 void GfxDeviceClient::EndFrameStats()
 {
-    m_Stats.EndMeasure(GetMonotonicSeconds(), false);
+    // The client measures the frame's render time; the ring waits inside it are taken out below.
+    m_Stats.EndMeasure(GetMonotonicSeconds(), true);
     CLIENT_FORWARD(EndFrameStats());
     if (m_CurrentStream)
         m_Stats.SubtractRenderTime(static_cast<float>(m_CurrentStream->GetWriteWaitTime() - m_WriteWaitAtStatsBegin));

@@ -864,7 +864,8 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         m_ReadWaitAtStatsBegin = stream.GetReadWaitTime();
         return true;
     case kGfxCmd_EndFrameStats:
-        device.EndFrameStats();
+        // The worker's measurement is the real device's render time, less its waits for commands.
+        device.EndRenderThreadFrameStats();
         device.GetCurrentStats().SubtractRenderTime(
             static_cast<float>(stream.GetReadWaitTime() - m_ReadWaitAtStatsBegin));
         return true;

@@ -223,8 +223,6 @@ RenderTexture* GetFirstRenderTexture();
 RenderTexture* GetNextRenderTexture(RenderTexture* texture);
 // The render-texture memory the created textures hold (the device statistic).
 int64_t GetRenderTextureMemoryBytes();
-// Grabs of the current target into render textures so far (the frame statistics' count).
-int GetRenderTextureGrabCount();
 // The render-texture classes (render texture, lightmap settings, light probe group); the
 // texture classes' registration calls it.
 void RegisterRenderTextureClasses();

@@ -18,16 +18,6 @@ bool RenderTexture::s_Enabled = true;
 RenderTexture* RenderTexture::s_Bound[4] = {nullptr, nullptr, nullptr, nullptr};
 int RenderTexture::s_BoundCount = 0;
 
-namespace
-{
-int g_ScreenGrabCount = 0;
-}
-
-int GetRenderTextureGrabCount()
-{
-    return g_ScreenGrabCount;
-}
-
 RenderTexture* RenderTexture::GetBoundTexture(int index)
 {
     return index >= 0 && index < 4 ? s_Bound[index] : nullptr;
@@ -160,7 +150,7 @@ bool RenderTexture::SetActiveBuffers(int count, const RenderSurfaceHandle* color
         }
         else
         {
-            const RectInt32 window = RectfToRectInt(GetRenderManager().GetWindowRect());
+            const RectInt32 window = FlipRectForDevice(device, RectfToRectInt(GetRenderManager().GetWindowRect()));
             device.SetViewport(window.x, window.y, window.width, window.height);
         }
     }
@@ -237,8 +227,9 @@ void RenderTexture::GrabPixels(int left, int bottom, int width, int height)
     height = std::min(height, m_Height);
     if (width <= 0 || height <= 0)
         return;
-    GetGfxDevice().GrabIntoRenderTexture(destination, m_DepthHandle, left, bottom, width, height);
-    ++g_ScreenGrabCount;
+    GfxDevice& device = GetGfxDevice();
+    device.GrabIntoRenderTexture(destination, m_DepthHandle, left, bottom, width, height);
+    device.GetCurrentStats().AddScreenGrab();
 }
 
 void RenderTexture::SetGlobalShaderProperty(int propertyNameID)

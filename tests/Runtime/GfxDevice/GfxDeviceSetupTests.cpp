@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -124,9 +127,16 @@ TEST(DeviceCapabilitiesDefaults, AModestDeviceOfShaderLevelTwenty)
         {"maxCubeMapSize", fresh.maxCubeMapSize, 64},     {"maxRenderTextureSize", fresh.maxRenderTextureSize, 128},
         {"maxTextureUnits", fresh.maxTextureUnits, 8},    {"textureUnitLimit", fresh.textureUnitLimit, 1},
         {"rendererKind", fresh.rendererKind, kGfxRendererNull},
+        {"maxAnisotropy", fresh.maxAnisotropy, 1},        {"maxRenderTargets", fresh.maxRenderTargets, 1},
+        {"render texture formats", static_cast<int>(std::count(std::begin(fresh.renderTextureFormats),
+                                                               std::end(fresh.renderTextureFormats), true)), 2},
+        {"texture formats", static_cast<int>(std::count(std::begin(fresh.textureFormats),
+                                                        std::end(fresh.textureFormats), true)), 15},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.value, c.expected) << c.name;
+    for (int f = 0; f <= 14; ++f)
+        EXPECT_TRUE(fresh.textureFormats[f]) << f;
     EXPECT_FALSE(fresh.hasDeferredLighting);
     EXPECT_TRUE(fresh.rendererText.empty());
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Atlas/TexturePacking.h"
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
@@ -249,4 +250,32 @@ TEST(TexturePacking, BlockCopiedAtlasesDecodeToTheInputs)
             EXPECT_EQ(differing, 0) << c.name << " input " << i;
         }
     }
+}
+
+TEST(TexturePacking, SixteenBitInputsGetASixteenBitFormatTheDeviceSamples)
+{
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool saved2 = caps.textureFormats[kTexFormatARGB4444], saved13 = caps.textureFormats[kTexFormatRGBA4444];
+    const struct
+    {
+        bool argb4444;
+        bool rgba4444;
+        int atlasFormat;
+    } cases[] = {
+        {true, true, kTexFormatARGB4444},
+        {true, false, kTexFormatARGB4444},
+        {false, true, kTexFormatRGBA4444},
+        {false, false, kTexFormatARGB32},
+    };
+    TexturePtr a = MakeTexture(8, 8, kTexFormatARGB4444, false), b = MakeTexture(8, 8, kTexFormatRGBA4444, false);
+    for (const auto& c : cases)
+    {
+        caps.textureFormats[kTexFormatARGB4444] = c.argb4444;
+        caps.textureFormats[kTexFormatRGBA4444] = c.rgba4444;
+        Packed p = Pack({a.get(), b.get()}, 64);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.atlas->GetTextureFormat(), c.atlasFormat) << c.argb4444 << c.rgba4444;
+    }
+    caps.textureFormats[kTexFormatARGB4444] = saved2;
+    caps.textureFormats[kTexFormatRGBA4444] = saved13;
 }

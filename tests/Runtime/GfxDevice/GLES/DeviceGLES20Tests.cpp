@@ -473,6 +473,14 @@ TEST(FixedFunctionGLES, CombinerExpressions)
         {MakeCombinerDescriptor(kCombinerDot3, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0), 2, ""},
         {MakeCombinerDescriptor3(0, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourceConstant, false),
          0, "        color = mix((prev).rgba, (texture).rgba, (_glesTextureEnvColor0).a);\n"},
+        {MakeCombinerDescriptor3(1, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourceConstant, false),
+         0, "        color = ((texture).rgba * (_glesTextureEnvColor0).aaaa + (prev).rgba);\n"},
+        {MakeCombinerDescriptor3(1, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourcePrimary, true),
+         1, "        color.rgb = ((texture).rgb * (vec4(1.0) - v_color).aaa + (prev).rgb);\n"},
+        {MakeCombinerDescriptor3(3, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourceTexture, false),
+         2, "        color.a = ((texture).a * (texture).a - (prev).a);\n"},
+        {MakeCombinerDescriptor3(3, kCombinerSourceTexture, 0, kCombinerSourcePrevious, 0, kCombinerSourceConstant, false),
+         0, "        color = ((texture).rgba * (_glesTextureEnvColor0).aaaa - (prev).rgba);\n"},
     };
     for (const auto& c : cases)
     {

@@ -211,6 +211,10 @@ TEST_F(GfxDeviceMetalTest, CreationFillsTheCapabilities)
         EXPECT_FALSE(caps.renderTextureFormats[f]) << f;
     for (int f : {0, 6, 8, 11, 19})
         EXPECT_TRUE(caps.renderTextureFormats[f]) << f;
+    for (int f = 0; f < 60; ++f)
+        EXPECT_EQ(caps.textureFormats[f], f == 14 || (f >= 30 && f <= 33) || (f >= 41 && f <= 47)) << f;
+    EXPECT_EQ(caps.maxAnisotropy, 16);
+    EXPECT_EQ(caps.maxRenderTargets, 4);
     EXPECT_TRUE(device->GetBackBufferColorSurface().IsValid());
     EXPECT_TRUE(device->GetBackBufferColorSurface().object->backBuffer);
     EXPECT_TRUE(device->PresentsAfterRendering());

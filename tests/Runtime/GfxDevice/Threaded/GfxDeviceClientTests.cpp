@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
@@ -146,6 +148,52 @@ TEST(ClientStream, StateRecordsWithoutSubmitsPassThroughASmallRing)
         client->SetWorldMatrix(world);
     client->FinishRendering();
     EXPECT_EQ(fake->CountCalls("SetWorldMatrix"), 20000);
+    delete client;
+}
+
+TEST(ClientStream, FrameTimesLeaveOutTheWaitsOnEitherSideOfTheRing)
+{
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded, 16 * 1024);
+    ASSERT_NE(client, nullptr);
+    FakeDevice* fake = threaded_test::LastFakeDevice();
+    ThreadedStreamBuffer& stream = client->GetMainStream();
+    const double start = GetMonotonicSeconds();
+
+    // The main thread waits for room while the worker is held on a colour.
+    client->BeginFrameStats();
+    fake->HoldColors(true);
+    const float color[4] = {};
+    client->SetColor(color);
+    std::thread release([&] {
+        while (!stream.IsWriterWaiting())
+            std::this_thread::yield();
+        fake->HoldColors(false);
+    });
+    Matrix4x4f world;
+    for (int i = 0; i < 20000; ++i)
+        client->SetWorldMatrix(world);
+    release.join();
+    client->EndFrameStats();
+    const double elapsed = GetMonotonicSeconds() - start;
+    const double writeWait = stream.GetWriteWaitTime();
+    ASSERT_GT(writeWait, 0.0);
+    const GfxDeviceStats& mine = client->GetCurrentStats();
+    EXPECT_GE(mine.GetRenderFrameTime(), 0.0f);
+    EXPECT_LE(mine.GetRenderFrameTime() + writeWait, elapsed + 1e-4);
+    EXPECT_EQ(mine.GetClientFrameTime(), 0.0f);
+
+    // The worker waits for commands inside its own measurement.
+    client->BeginFrameStats();
+    client->FinishRendering();
+    while (!stream.IsReaderWaiting())
+        std::this_thread::yield();
+    client->EndFrameStats();
+    client->FinishRendering();
+    EXPECT_GT(stream.GetReadWaitTime(), 0.0);
+    const GfxDeviceStats& real = fake->GetCurrentStats();
+    EXPECT_GE(real.GetRenderFrameTime(), 0.0f);
+    EXPECT_LE(real.GetRenderFrameTime(), GetMonotonicSeconds() - start);
+    EXPECT_EQ(real.GetClientFrameTime(), 0.0f);
     delete client;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -68,7 +69,22 @@ public:
     {
         Record("UpdateSkinSourceData");
     }
-    void SetColor(const float* c) override { Record("SetColor %.2f %.2f %.2f %.2f", c[0], c[1], c[2], c[3]); }
+    // While colours are held, SetColor returns only when they are let go: the worker stops
+    // reading and the ring fills up.
+    void SetColor(const float* c) override
+    {
+        Record("SetColor %.2f %.2f %.2f %.2f", c[0], c[1], c[2], c[3]);
+        std::unique_lock<std::mutex> lock(holdMutex);
+        holdChanged.wait(lock, [this] { return !holdColors; });
+    }
+    void HoldColors(bool hold)
+    {
+        {
+            std::lock_guard<std::mutex> lock(holdMutex);
+            holdColors = hold;
+        }
+        holdChanged.notify_all();
+    }
     void GetComputeBufferData(ComputeBufferID buffer, void* destination, size_t size) override
     {
         Record("GetComputeBufferData %u %p %zu", buffer, destination, size);
@@ -123,6 +139,9 @@ public:
     RenderSurfaceHandle lastColor, lastDepth;
     std::vector<uint8_t> uploaded;
     uint32_t refusedCombinerWord = 0;
+    std::mutex holdMutex;
+    std::condition_variable holdChanged;
+    bool holdColors = false;
 };
 
 // A skinning info that only keeps its settings.

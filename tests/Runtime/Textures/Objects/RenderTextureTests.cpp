@@ -11,11 +11,13 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/Objects/LowerResBlitTexture.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
 
@@ -389,6 +391,54 @@ TEST_F(RenderTextureTest, BindingTwiceLeavesTheViewport)
     EXPECT_TRUE(RenderTexture::SetActive(nullptr));
 }
 
+// A device that flips its back buffer's rectangles always (no OpenGL conventions), 64 rows high.
+class FlippingDevice : public RecordingGfxDevice
+{
+public:
+    FlippingDevice() { m_UsesOpenGLTextureCoords = false; }
+    int GetCurrentTargetHeight() const override { return 64; }
+    void SetViewport(int x, int y, int width, int height) override
+    {
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = width;
+        viewport[3] = height;
+    }
+    void GetViewport(int* r) const override { std::copy(viewport, viewport + 4, r); }
+    int viewport[4] = {};
+};
+
+TEST_F(RenderTextureTest, BackBufferViewportIsTheWindowFlippedForTheDevice)
+{
+    // The window (0, 4, 64 x 40) of the 64-row back buffer: the OpenGL ES device keeps it, a
+    // device that flips gets rows 20 to 59.
+    RenderManager& manager = GetRenderManager();
+    const Rectf saved = manager.GetWindowRect();
+    manager.SetWindowRect(Rectf(0.0f, 4.0f, 64.0f, 40.0f));
+    FlippingDevice flipping;
+    static RenderSurfaceBase back;
+    back.backBuffer = true;
+    flipping.SetBackBufferColorSurface(RenderSurfaceHandle(&back));
+    const struct
+    {
+        GfxDevice* device;
+        int y;
+    } cases[] = {{device, 4}, {&flipping, 20}};
+    for (const auto& c : cases)
+    {
+        SetGfxDevice(c.device);
+        RenderTexture::SetActive(nullptr);
+        int viewport[4];
+        c.device->GetViewport(viewport);
+        EXPECT_EQ(viewport[0], 0) << c.y;
+        EXPECT_EQ(viewport[1], c.y);
+        EXPECT_EQ(viewport[2], 64) << c.y;
+        EXPECT_EQ(viewport[3], 40) << c.y;
+    }
+    SetGfxDevice(device);
+    manager.SetWindowRect(saved);
+}
+
 TEST_F(RenderTextureTest, SwitchOffReleasesAndBindsTheBackBuffer)
 {
     const GLint backBuffer = gles3_test::IntegerState(GL_FRAMEBUFFER_BINDING);
@@ -438,9 +488,9 @@ TEST_F(RenderTextureTest, GrabClipsToTheTexture)
     device->DisableScissor();
     MadeRT rt(64, 64);
     rt->SetDepthFormat(kDepthFormatNone);
-    const int grabs = GetRenderTextureGrabCount();
+    const int grabs = device->GetCurrentStats().GetScreenGrabs();
     rt->GrabPixels(-10, -5, 100, 100);
-    EXPECT_EQ(GetRenderTextureGrabCount(), grabs + 1);
+    EXPECT_EQ(device->GetCurrentStats().GetScreenGrabs(), grabs + 1);
     EXPECT_EQ(TexturePixel(rt->GetTextureID(), 0, 0), kBlue);
     EXPECT_EQ(TexturePixel(rt->GetTextureID(), 7, 7), kBlue);
     EXPECT_EQ(TexturePixel(rt->GetTextureID(), 8, 8), kRed);
