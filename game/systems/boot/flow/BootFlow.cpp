@@ -1,6 +1,7 @@
 #include "game/systems/boot/flow/BootFlow.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -149,6 +150,48 @@ bool GameText::NeedsUpdatePrompt(bool& answer) const
     }
     answer = true;
     return Host().PromptEnabled();
+}
+
+bool GameText::IsPromptDue() { return Host().PromptDue(); }
+
+namespace
+{
+char* NativeText(const std::string& text)
+{
+    char* out = new char[text.size() + 1];
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::string ManagedText(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+void FreeText(char*& text)
+{
+    delete[] text;
+    text = nullptr;
+}
+} // namespace
+
+NoticeInfoNative ToNative(const NoticeInfo& notice) { return NoticeInfoNative{notice.shown ? 1 : 0, NativeText(notice.text)}; }
+
+NoticeInfo FromNative(const NoticeInfoNative& native) { return NoticeInfo{native.shown != 0, ManagedText(native.text)}; }
+
+void CleanUp(NoticeInfoNative& native) { FreeText(native.text); }
+
+LocalVersionInfoNative ToNative(const LocalVersionInfo& local)
+{
+    return LocalVersionInfoNative{local.version, NativeText(local.versionText), NativeText(local.versionText2)};
+}
+
+LocalVersionInfo FromNative(const LocalVersionInfoNative& native)
+{
+    return LocalVersionInfo{native.version, ManagedText(native.versionText), ManagedText(native.versionText2)};
+}
+
+void CleanUp(LocalVersionInfoNative& native)
+{
+    FreeText(native.versionText);
+    FreeText(native.versionText2);
 }
 
 void GameText::ResetForTests()

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/app/AppClock.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
@@ -170,6 +171,7 @@ public:
     // Headless the engine only logs "OpenURL: ADDRESS"; in a window it starts the browser.
     void OpenUrl(const std::string& url) override { MovraEngine::Application::OpenURL(tressel::NewString(url.c_str())); }
     void Quit() override { GameMain::Quit(); }
+    bool PromptDue() override { return AppClock::RecentlyResumed(); }
     std::unique_ptr<Routine> MessageBox(const std::string& text, int32_t style,
                                         std::shared_ptr<GenericHolder<int32_t>> answer) override
     {

@@ -59,6 +59,50 @@ TEST_F(BootTexts, StoredAnswerWinsOverThePromptFlagAndAskOnceUsesTheBoxOtherwise
     EXPECT_EQ(host.boxes.size(), 1u);
 }
 
+TEST_F(BootTexts, ThePromptTimingIsTheActivityMonitorsAsTheHostAnswersIt)
+{
+    for (const bool due : {true, false})
+    {
+        host.promptDue = due;
+        EXPECT_EQ(GameText::IsPromptDue(), due);
+    }
+}
+
+TEST_F(BootTexts, NoticeAndLocalVersionCrossToNativeFormAndBack)
+{
+    struct Case
+    {
+        NoticeInfo notice;
+        int32_t nativeShown;
+    };
+    for (const Case& c : {Case{{true, "maintenance tonight"}, 1}, Case{{false, ""}, 0}})
+    {
+        NoticeInfoNative native = ToNative(c.notice);
+        EXPECT_EQ(native.shown, c.nativeShown);
+        ASSERT_NE(native.text, nullptr);
+        EXPECT_STREQ(native.text, c.notice.text.c_str());
+        const NoticeInfo back = FromNative(native);
+        EXPECT_EQ(back.shown, c.notice.shown);
+        EXPECT_EQ(back.text, c.notice.text);
+        CleanUp(native);
+        EXPECT_EQ(native.text, nullptr);
+        CleanUp(native); // a second clean-up finds nothing to free
+    }
+    // Any non-zero flag reads back as shown; a missing text reads as empty.
+    EXPECT_TRUE(FromNative(NoticeInfoNative{-7, nullptr}).shown);
+    EXPECT_EQ(FromNative(NoticeInfoNative{-7, nullptr}).text, "");
+
+    LocalVersionInfoNative local = ToNative(LocalVersionInfo{42, "4.2", "build 7"});
+    EXPECT_EQ(local.version, 42);
+    const LocalVersionInfo back = FromNative(local);
+    EXPECT_EQ(back.version, 42);
+    EXPECT_EQ(back.versionText, "4.2");
+    EXPECT_EQ(back.versionText2, "build 7");
+    CleanUp(local);
+    EXPECT_EQ(local.versionText, nullptr);
+    EXPECT_EQ(local.versionText2, nullptr);
+}
+
 TEST_F(BootTexts, AppVersionAndNetworkHint)
 {
     EXPECT_EQ(AppVersion::Parse("1.0.1"), (AppVersion{1, 0, 1}));
