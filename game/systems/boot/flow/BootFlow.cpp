@@ -9,6 +9,7 @@
 #include "game/app/AppLog.h"
 #include "game/app/GameMain.h"
 #include "game/app/services/BiLogNative.h"
+#include "platform/tressel/Exception.h"
 
 namespace Game::Boot
 {
@@ -911,7 +912,7 @@ protected:
             m_VersionSkipped = false;
             m_View = host.SpawnLoadingView();
             if (!m_View)
-                throw ConfigNullError("boot: the loading view prefab is missing");
+                tressel::RaiseNullReference("%s", "boot: the loading view prefab is missing");
             m_Connect = std::make_shared<GenericHolder<StepResult>>();
             Run(ConnectPrimary(m_View, m_Connect));
             state = kInPrimary;

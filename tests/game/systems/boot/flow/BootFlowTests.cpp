@@ -6,6 +6,8 @@
 
 #include "game/app/GameMain.h"
 #include "game/systems/boot/flow/BootPlayer.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Runtime.h"
 
 namespace BootTest
 {
@@ -552,6 +554,15 @@ TEST_F(BootSequence, AlternateConnectionAndLightStart)
     EXPECT_EQ(host.patcher.started, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(BootSequence, NoLoadingViewEndsTheSequenceWithANullReference)
+{
+    host.noPrefab = true;
+    host.connected = true;
+    auto sequence = StartupSequence();
+    EXPECT_THROW(sequence->MoveNext(), tressel::ManagedException);
+    EXPECT_TRUE(host.connects.empty()) << "nothing after the spawn runs";
+}
+
 TEST_F(BootSequence, ShownNoticeBlocksForGood)
 {
     host.connected = true;
@@ -565,6 +576,7 @@ TEST_F(BootSequence, ShownNoticeBlocksForGood)
 }
 TEST(BootPlayerHost, LightStartIsTheGamesFirstLaunchOption)
 {
+    tressel::Initialize("Boot Tests");
     Game::GameMain game;
     Game::GameMain::instance = &game;
     game.optionA = true;
@@ -573,7 +585,19 @@ TEST(BootPlayerHost, LightStartIsTheGamesFirstLaunchOption)
     game.optionB = true; // another option is not the light start
     EXPECT_FALSE(PlayerBootHost().LightStart());
     Game::GameMain::instance = nullptr;
-    EXPECT_FALSE(PlayerBootHost().LightStart()) << "no game main behaviour";
+    // No game main behaviour: a null-reference error, which ends the sequence.
+    EXPECT_THROW(PlayerBootHost().LightStart(), tressel::ManagedException);
+    EXPECT_THROW(PlayerBootHost().CheckOnly(), tressel::ManagedException);
+}
+
+TEST(BootPlayerHost, AMissingLoadingViewPrefabGivesNoView)
+{
+    auto saved = LoadingViewHooks::spawn;
+    LoadingViewHooks::spawn = [](LoadingView&) { return false; };
+    EXPECT_EQ(PlayerBootHost().SpawnLoadingView(), nullptr);
+    LoadingViewHooks::spawn = [](LoadingView&) { return true; };
+    EXPECT_NE(PlayerBootHost().SpawnLoadingView(), nullptr);
+    LoadingViewHooks::spawn = saved;
 }
 } // namespace
 } // namespace BootTest

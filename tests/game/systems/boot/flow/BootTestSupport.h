@@ -156,8 +156,11 @@ public:
     std::unique_ptr<Game::Routine> ConfirmDialog(const std::string& title, const std::string&,
                                                  std::shared_ptr<GenericHolder<bool>> answer) override;
     std::unique_ptr<Game::Routine> ChoiceDialog(std::shared_ptr<GenericHolder<int32_t>> answer) override;
+    bool noPrefab = false;
     ViewRef SpawnLoadingView() override
     {
+        if (noPrefab)
+            return nullptr;
         view = std::make_shared<LoadingView>();
         view->self.active = true;
         return view;
