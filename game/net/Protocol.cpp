@@ -444,6 +444,7 @@ Protocol* ClientDataProtocol::Clone()
 
 void ServerDataProtocol::Ctor()
 {
+    // The carrier holds a whole nested server protocol, so it declares the generic protocol's limit.
     Protocol::Ctor(56, 65536, 1);
     inner = Octets::New();
 }

@@ -28,8 +28,8 @@ tressel::ClassDef<VariantShowcase, MovraEngine::MovraBehaviour> s_VariantShowcas
         c.Field("order", &VariantShowcase::order);
         c.Field("firstNames", &VariantShowcase::firstNames, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("secondNames", &VariantShowcase::secondNames, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
-        c.Field("showStep", &VariantShowcase::showStep, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
-        c.Field("showWait", &VariantShowcase::showWait, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+        c.Field("showSteps", &VariantShowcase::showSteps, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
+        c.Field("showWaits", &VariantShowcase::showWaits, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&VariantShowcase::Construct>(".ctor");
         c.Method<&VariantShowcase::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&VariantShowcase::Update>("Update", MovraEngine::kPrivateMethod);
@@ -90,7 +90,8 @@ void VariantShowcase::Construct()
         order->Items()[i] = i;
     firstNames = ChildNames("Top");
     secondNames = ChildNames("Base");
-    showStep = -1;
+    showSteps = nullptr;
+    showWaits = nullptr;
 }
 
 void VariantShowcase::Start()
@@ -111,33 +112,75 @@ void VariantShowcase::Update()
 
 void VariantShowcase::Step(bool showDown, bool resetDown, float delta)
 {
+    // Shows begun this frame wait from this frame on: only the earlier ones move.
+    const int32_t running = Length(showSteps);
     if (showDown)
         BeginShow();
     if (resetDown)
         ResetItems();
-    if (showStep < 0)
-        return;
-    // The show's waits, as its steps come due: a reset in between leaves the show going on.
-    showWait -= delta;
-    while (showStep >= 0 && showWait <= 0.0f)
+    // Each show is one run that wakes at most once a frame, when its wait is over, shows one
+    // variant and waits again from that frame; a reset in between leaves it going on.
+    for (int32_t i = 0; i < running; ++i)
     {
+        int32_t& step = showSteps->Items()[i];
+        float& wait = showWaits->Items()[i];
+        if (step < 0)
+            continue;
+        wait -= delta;
+        if (wait > 0.0f)
+            continue;
+        const int32_t index = order->Items()[step];
+        const int32_t at = step;
+        step = -1; // a variant that raises ends its show
         const int32_t v = random != nullptr ? random(0, 5) : MovraEngine::Random::RandomRangeInt(0, 5);
-        ShowVariant(order->Items()[showStep], v);
-        if (showStep < Length(stepDelays))
-            showWait += stepDelays->Items()[showStep];
-        ++showStep;
-        if (showStep >= Length(order))
-            showStep = -1;
+        ShowVariant(index, v);
+        if (at < Length(stepDelays))
+            wait = stepDelays->Items()[at];
+        step = at + 1 < Length(order) ? at + 1 : -1;
     }
+    if (ShowCount() == Length(showSteps))
+        return;
+    // Ended shows leave the lists.
+    const int32_t kept = ShowCount();
+    auto* steps = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), kept);
+    auto* waits = tressel::NewArrayOf<float>(tressel::ClassOf<float>(), kept);
+    for (int32_t i = 0, k = 0; i < Length(showSteps); ++i)
+        if (showSteps->Items()[i] >= 0)
+        {
+            steps->Items()[k] = showSteps->Items()[i];
+            waits->Items()[k++] = showWaits->Items()[i];
+        }
+    showSteps = steps;
+    showWaits = waits;
+}
+
+int32_t VariantShowcase::ShowCount() const
+{
+    int32_t count = 0;
+    for (int32_t i = 0; i < Length(showSteps); ++i)
+        count += showSteps->Items()[i] >= 0 ? 1 : 0;
+    return count;
 }
 
 void VariantShowcase::BeginShow()
 {
     SetActiveIfAlive(showObject, true);
     SetActiveIfAlive(restObject, false);
-    showStep = Length(order) > 0 ? 0 : -1;
-    showWait = startDelay;
     LuaLog::Info("VariantShowcase: show");
+    if (Length(order) == 0)
+        return;
+    const int32_t n = Length(showSteps);
+    auto* steps = tressel::NewArrayOf<int32_t>(tressel::ClassOf<int32_t>(), n + 1);
+    auto* waits = tressel::NewArrayOf<float>(tressel::ClassOf<float>(), n + 1);
+    for (int32_t i = 0; i < n; ++i)
+    {
+        steps->Items()[i] = showSteps->Items()[i];
+        waits->Items()[i] = showWaits->Items()[i];
+    }
+    steps->Items()[n] = 0;
+    waits->Items()[n] = startDelay;
+    showSteps = steps;
+    showWaits = waits;
 }
 
 void VariantShowcase::ShowVariant(int32_t index, int32_t variant)

@@ -1,7 +1,8 @@
 #pragma once
-// VariantShowcase: a keyboard-driven display. The show key shows a random variant of each
-// item of a row one after another (its child of the variant's first and second name); the
-// reset key hides the variants and puts the items back.
+// VariantShowcase: a keyboard-driven display. The show key starts a show of a random variant
+// of each item of a row one after another (its child of the variant's first and second name),
+// one variant per frame at most; a second press starts another show beside it. The reset key
+// hides the variants and puts the items back.
 #include <cstdint>
 
 #include "scripting-api/MovraEngine/Maths/Vector.h"
@@ -22,9 +23,10 @@ struct VariantShowcase : MovraEngine::MovraBehaviour
     tressel::ArrayOf<int32_t>* order;
     tressel::ArrayOf<tressel::String*>* firstNames;
     tressel::ArrayOf<tressel::String*>* secondNames;
-    // The show in progress (the next entry of `order`, -1 when none) and its wait.
-    int32_t showStep;
-    float showWait;
+    // The shows in progress, each its own run beside the others: the next entry of `order`
+    // and the time left of its wait.
+    tressel::ArrayOf<int32_t>* showSteps;
+    tressel::ArrayOf<float>* showWaits;
 
     void Construct();
     void Start();
@@ -32,6 +34,7 @@ struct VariantShowcase : MovraEngine::MovraBehaviour
     // One frame: the keys of this frame, then the show's progress.
     void Step(bool showDown, bool resetDown, float delta);
     void BeginShow();
+    int32_t ShowCount() const;
     void ShowVariant(int32_t index, int32_t variant);
     void ResetItems();
 

@@ -1,5 +1,6 @@
 #include "game/systems/downloads/PackManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -396,21 +397,42 @@ bool PackManager::ForgetInstalled()
 
 void PackManager::Synchronize() const { std::lock_guard<std::mutex> lock(m_Mutex); }
 
-void PackManager::SetPackChanged(PackHandler handler)
+int32_t PackManager::AddPackChanged(PackHandler handler)
 {
     std::lock_guard<std::mutex> lock(m_HandlerMutex);
-    m_PackChanged = std::move(handler);
+    const int32_t subscription = m_NextSubscription++;
+    if (handler)
+        m_PackChanged.emplace_back(subscription, std::move(handler));
+    return subscription;
+}
+
+void PackManager::RemovePackChanged(int32_t subscription)
+{
+    std::lock_guard<std::mutex> lock(m_HandlerMutex);
+    m_PackChanged.erase(std::remove_if(m_PackChanged.begin(), m_PackChanged.end(),
+                                       [subscription](const auto& entry) { return entry.first == subscription; }),
+                        m_PackChanged.end());
+}
+
+void PackManager::SetPackChanged(PackHandler handler)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_HandlerMutex);
+        m_PackChanged.clear();
+    }
+    AddPackChanged(std::move(handler));
 }
 
 void PackManager::RaisePackChanged(const PackEventArgs& args)
 {
-    PackHandler handler;
+    // A snapshot: a handler may add or remove subscribers while the event runs.
+    std::vector<std::pair<int32_t, PackHandler>> handlers;
     {
         std::lock_guard<std::mutex> lock(m_HandlerMutex);
-        handler = m_PackChanged;
+        handlers = m_PackChanged;
     }
-    if (handler)
-        handler(*this, args);
+    for (const auto& entry : handlers)
+        entry.second(*this, args);
 }
 
 void PackManager::PostToMain(std::function<void()> action)

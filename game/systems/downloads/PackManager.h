@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/systems/boot/GameSettings.h"
@@ -94,6 +95,11 @@ public:
     std::string PackPath(const std::string& name) const;
     bool LoadStates();
     bool SaveStates();
+    // PackChanged subscribers, called in the order they were added. Add answers the
+    // subscription to remove (never 0); removing one that is not subscribed does nothing.
+    int32_t AddPackChanged(PackHandler handler);
+    void RemovePackChanged(int32_t subscription);
+    // Drops every subscriber and adds this one (none for an empty handler).
     void SetPackChanged(PackHandler handler);
     // Runs the actions posted for the main thread when no postToMain hook is set.
     size_t RunPosted();
@@ -119,7 +125,8 @@ private:
     std::mutex m_SaveMutex;
     std::optional<std::string> m_Installing;
     std::mutex m_HandlerMutex;
-    PackHandler m_PackChanged;
+    std::vector<std::pair<int32_t, PackHandler>> m_PackChanged;
+    int32_t m_NextSubscription = 1;
     std::mutex m_PostedMutex;
     std::deque<std::function<void()>> m_Posted;
     // Last: the queue's worker ends before the rest goes away.

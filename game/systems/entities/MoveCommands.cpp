@@ -111,7 +111,7 @@ void SendMoveReport(bool alternate, const Vector3f& position, const Vector3f& di
     f.x = position.x;
     f.y = position.y;
     f.z = position.z;
-    f.time = g_MoveWorld.serverSeconds ? g_MoveWorld.serverSeconds() : FrameServices::get_Instance().Clock().ServerNow();
+    f.time = g_MoveWorld.serverSeconds ? g_MoveWorld.serverSeconds() : FrameServices::get_Instance().Clock().ServerNowFromSync();
     f.flags = stop ? 64 : 128;
     f.direction = GroundProbe::DirectionToAngle16(direction.x, direction.z);
     f.elapsed = static_cast<uint16_t>(ms);

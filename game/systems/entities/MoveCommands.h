@@ -34,7 +34,8 @@ struct MoveWorld
     bool (*viewAxes)(Vector3f& forward, Vector3f& right) = nullptr;
     // Sends one movement message; null sends through the game session.
     bool (*send)(const QNET::GameMessage& message) = nullptr;
-    // The game clock's server seconds; null asks the frame services' clock.
+    // The game clock's synchronised server seconds; null asks the frame services' clock,
+    // which answers 0 before the first synchronisation.
     int32_t (*serverSeconds)() = nullptr;
 };
 void SetMoveWorld(const MoveWorld& world);

@@ -57,7 +57,6 @@ int32_t TimerSet::Add(bool repeat, int32_t functionRef, int32_t argumentRef, flo
 {
     if (functionRef < 0)
         LuaException::Throw("A timer needs a Lua function");
-    RegisterSet(this);
     Timer timer{g_NextTimerId++, interval, now + interval, functionRef, argumentRef, !repeat};
     if (m_Firing)
         m_Pending.push_back(timer);
@@ -192,6 +191,8 @@ void TimerSet::SetOwner(const void* owner)
     m_Owner = owner;
     if (owner != nullptr)
         RegisterSet(this);
+    else
+        g_TimerSets.erase(std::remove(g_TimerSets.begin(), g_TimerSets.end(), this), g_TimerSets.end());
 }
 
 void TimerSet::SetOwnerDescriber(OwnerDescriber describer) { g_DescribeOwner = describer; }
@@ -210,8 +211,8 @@ std::string TimerSet::Report()
     {
         const TimerSet* set = g_TimerSets[i];
         std::string owner;
-        // A set whose owner has gone is left out.
-        if (set->m_Owner != nullptr && g_DescribeOwner != nullptr && !g_DescribeOwner(set->m_Owner, owner))
+        // Only sets whose owner still exists are reported.
+        if (set->m_Owner == nullptr || (g_DescribeOwner != nullptr && !g_DescribeOwner(set->m_Owner, owner)))
             continue;
         text += FormatString("set %d %s: %d pending", static_cast<int>(i), owner.c_str(), set->PendingCount());
         for (const Timer& timer : set->m_Active)

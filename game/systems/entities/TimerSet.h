@@ -39,7 +39,8 @@ public:
     // The owner shown in the report (its game object, as a managed object) and how to name
     // it: the describer writes the owner's hierarchy path and answers false once the owner is
     // gone, which leaves its set out of the report. The game's start-up installs it. A set
-    // with an owner is listed in the registry until it goes or the owner is cleared.
+    // is listed in the registry from the time it is given an owner until it goes or the
+    // owner is cleared; a set without an owner is not reported.
     typedef bool (*OwnerDescriber)(const void* owner, std::string& path);
     void SetOwner(const void* owner);
     const void* Owner() const { return m_Owner; }

@@ -280,6 +280,8 @@ TEST_F(SystemsTest, TimersFireWhenDueRepeatAndReleaseTheirReferences)
         return luaL_ref(L, LUA_REGISTRYINDEX);
     };
     TimerSet set;
+    const int owner = 0;
+    set.SetOwner(&owner); // the report covers sets with owners
     const int32_t base = TimerSet::ScheduledCount();
     lua_pushstring(L, "once");
     const int32_t argRef = luaL_ref(L, LUA_REGISTRYINDEX);

@@ -1,6 +1,7 @@
 #include "game/systems/boot/flow/BootFlow.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include "game/app/AppLog.h"
 #include "game/app/GameMain.h"
 #include "game/app/services/BiLogNative.h"
+#include "platform/tressel/Exception.h"
 
 namespace Game::Boot
 {
@@ -149,6 +151,48 @@ bool GameText::NeedsUpdatePrompt(bool& answer) const
     }
     answer = true;
     return Host().PromptEnabled();
+}
+
+bool GameText::IsPromptDue() { return Host().PromptDue(); }
+
+namespace
+{
+char* NativeText(const std::string& text)
+{
+    char* out = new char[text.size() + 1];
+    std::memcpy(out, text.c_str(), text.size() + 1);
+    return out;
+}
+
+std::string ManagedText(const char* text) { return text != nullptr ? std::string(text) : std::string(); }
+
+void FreeText(char*& text)
+{
+    delete[] text;
+    text = nullptr;
+}
+} // namespace
+
+NoticeInfoNative ToNative(const NoticeInfo& notice) { return NoticeInfoNative{notice.shown ? 1 : 0, NativeText(notice.text)}; }
+
+NoticeInfo FromNative(const NoticeInfoNative& native) { return NoticeInfo{native.shown != 0, ManagedText(native.text)}; }
+
+void CleanUp(NoticeInfoNative& native) { FreeText(native.text); }
+
+LocalVersionInfoNative ToNative(const LocalVersionInfo& local)
+{
+    return LocalVersionInfoNative{local.version, NativeText(local.versionText), NativeText(local.versionText2)};
+}
+
+LocalVersionInfo FromNative(const LocalVersionInfoNative& native)
+{
+    return LocalVersionInfo{native.version, ManagedText(native.versionText), ManagedText(native.versionText2)};
+}
+
+void CleanUp(LocalVersionInfoNative& native)
+{
+    FreeText(native.versionText);
+    FreeText(native.versionText2);
 }
 
 void GameText::ResetForTests()
@@ -868,7 +912,7 @@ protected:
             m_VersionSkipped = false;
             m_View = host.SpawnLoadingView();
             if (!m_View)
-                throw ConfigNullError("boot: the loading view prefab is missing");
+                tressel::RaiseNullReference("%s", "boot: the loading view prefab is missing");
             m_Connect = std::make_shared<GenericHolder<StepResult>>();
             Run(ConnectPrimary(m_View, m_Connect));
             state = kInPrimary;

@@ -37,6 +37,27 @@ struct NoticeInfo
     std::string text;
 };
 
+// The forms the notice and the local version take in calls into native code: a flag as a
+// 32-bit value (any non-zero value reads back as true) and each text as a zero-terminated
+// 8-bit string the form owns until its clean-up frees it and clears the pointer.
+struct NoticeInfoNative
+{
+    int32_t shown = 0;
+    char* text = nullptr;
+};
+struct LocalVersionInfoNative
+{
+    int32_t version = 0;
+    char* versionText = nullptr;
+    char* versionText2 = nullptr;
+};
+NoticeInfoNative ToNative(const NoticeInfo& notice);
+NoticeInfo FromNative(const NoticeInfoNative& native);
+void CleanUp(NoticeInfoNative& native);
+LocalVersionInfoNative ToNative(const LocalVersionInfo& local);
+LocalVersionInfo FromNative(const LocalVersionInfoNative& native);
+void CleanUp(LocalVersionInfoNative& native);
+
 enum class StepResult : int32_t
 {
     None = 0,
@@ -168,6 +189,9 @@ public:
     virtual std::unique_ptr<Routine> ChoiceDialog(std::shared_ptr<GenericHolder<int32_t>> answer) = 0;
     // The activity monitor's prompt-enabled flag.
     virtual bool PromptEnabled() { return true; }
+    // The activity monitor's timing test: fewer than 4 seconds since its second time stamp,
+    // else more than 4 seconds since its first.
+    virtual bool PromptDue() { return false; }
 
     // The prefab spawner.
     virtual ViewRef SpawnLoadingView() = 0;
@@ -208,6 +232,8 @@ public:
     AppVersion appVersion;
     void SetUpdateAnswer(bool answer) { updateAnswer = answer; }
     bool NeedsUpdatePrompt(bool& answer) const;
+    // The activity monitor's timing test, as the host answers it.
+    static bool IsPromptDue();
     std::optional<bool> updateAnswer;
     // The update question asked once; `result` gets whether the player said yes.
     std::unique_ptr<BootRoutine> AskUpdateOnce(std::shared_ptr<GenericHolder<bool>> result);

@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "game/app/AppClock.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
 #include "game/app/GameMain.h"
@@ -20,6 +21,7 @@
 #include "game/systems/downloads/PackManager.h"
 #include "platform/http/HttpFetch.h"
 #include "platform/services/NativeUpdateService.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
@@ -170,6 +172,7 @@ public:
     // Headless the engine only logs "OpenURL: ADDRESS"; in a window it starts the browser.
     void OpenUrl(const std::string& url) override { MovraEngine::Application::OpenURL(tressel::NewString(url.c_str())); }
     void Quit() override { GameMain::Quit(); }
+    bool PromptDue() override { return AppClock::RecentlyResumed(); }
     std::unique_ptr<Routine> MessageBox(const std::string& text, int32_t style,
                                         std::shared_ptr<GenericHolder<int32_t>> answer) override
     {
@@ -191,8 +194,9 @@ public:
     {
         auto view = std::make_shared<LoadingView>();
         view->self.active = true;
-        if (LoadingViewHooks::spawn)
-            LoadingViewHooks::spawn(*view);
+        // Without the prefab there is no view: the sequence ends with its null-reference error.
+        if (LoadingViewHooks::spawn && !LoadingViewHooks::spawn(*view))
+            return nullptr;
         return view;
     }
     void SpawnNotice(const std::string& text) override
@@ -214,8 +218,8 @@ public:
     }
     void UnloadUnusedAssets() override { MovraEngine::Resources::UnloadUnusedAssets(); }
     // The light-start flag is the game's first launch option.
-    bool LightStart() override { return GameMain::instance != nullptr && GameMain::instance->optionA; }
-    bool CheckOnly() override { return GameMain::instance != nullptr && GameMain::instance->CombinedOption(); }
+    bool LightStart() override { return Main().optionA; }
+    bool CheckOnly() override { return Main().CombinedOption(); }
     std::string DataFolder() override { return GameMain::GetDataRoot(); }
     std::string StreamingFolder() override { return GameHost::Get().StreamingAssetsPath(); }
     PatcherPort& Patcher() override { return m_Port; }
@@ -234,6 +238,13 @@ public:
     }
 
 private:
+    // The game main behaviour; the run time's null-reference error when there is none.
+    static GameMain& Main()
+    {
+        if (GameMain::instance == nullptr)
+            tressel::RaiseNullReferenceEmpty();
+        return *GameMain::instance;
+    }
     // Null (and said once) when the client configuration's pack list cannot be read.
     static PackManager* ContentPacks()
     {

@@ -17,7 +17,8 @@ BootHost& PlayerBootHost();
 // sinks from the prefab's parts.
 namespace LoadingViewHooks
 {
-inline std::function<void(LoadingView&)> spawn;
+// Fills the view from the prefab; false when the prefab is missing.
+inline std::function<bool(LoadingView&)> spawn;
 inline std::function<void(const std::string&)> notice;
 inline std::function<void(LoadingView&)> despawn;
 inline std::function<void()> despawnAll;

@@ -94,23 +94,17 @@ void Bind(ViewObject& object, const std::shared_ptr<DrawnParts>& parts, GameObje
     object.sink(object.active);
 }
 
-void SpawnView(LoadingView& view)
+bool SpawnView(LoadingView& view)
 {
     Ui::ResourceSpawner* spawner = Ui::UiSpawner::Instance();
     // After the hand-over the spawner is done: a later view stays headless.
     if (spawner->spawned == nullptr)
-        return;
+        return true;
     // The view draws over the level the boot flow runs in.
     XUI::UICameraRig::DrawOverScene(true);
     GameObject* object = spawner->Spawn(tressel::NewString(kLoadingViewPrefab));
     if (!Alive(object))
-    {
-        static bool warned = false;
-        if (!warned)
-            AppLog::Warning(std::string("boot: no prefab ") + kLoadingViewPrefab + " in the built-in resources: the loading view is not drawn");
-        warned = true;
-        return;
-    }
+        return false;
     auto parts = std::make_shared<DrawnParts>();
     parts->object = object;
     parts->bar = PartAt<XUI::UIProgressBar>(object, "LoadingBand/LoadingBar");
@@ -143,6 +137,7 @@ void SpawnView(LoadingView& view)
     Bind(view.statusLabel, parts, &DrawnParts::status, &AsSentence);
     Bind(view.sizeLabel, parts, &DrawnParts::size);
     Bind(view.self, parts, &DrawnParts::object);
+    return true;
 }
 
 void DespawnView(LoadingView& view)

@@ -9,7 +9,7 @@ namespace Game::Boot
 inline constexpr const char* kLoadingViewPrefab = "ui/LoadingView";
 
 // Fills LoadingViewHooks: spawn, despawn and the hand-over's despawn of everything. Without
-// the prefab the view stays headless (a warning says so once).
+// the prefab the spawn fails, which ends the start-up sequence.
 void InstallDrawnLoadingView();
 
 // Fills PromptViewHooks: the patcher's message boxes and update dialogs drawn from their

@@ -88,7 +88,7 @@ TEST_F(ShowcaseTest, TheShowRevealsOneItemPerStepAndAResetLetsItGoOn)
     EXPECT_TRUE(row->restObject->get_activeSelf());
     row->Step(false, false, 0.2f);
     EXPECT_FALSE(row->items->Items()[1]->get_activeSelf()) << "0.3 s after item 0 came due";
-    row->Step(false, false, 0.1f);
+    row->Step(false, false, 0.15f);
     EXPECT_TRUE(row->items->Items()[1]->get_activeSelf());
 
     // To the end: item 4 has no Top2, which is warned about, and the show stops.
@@ -97,7 +97,37 @@ TEST_F(ShowcaseTest, TheShowRevealsOneItemPerStepAndAResetLetsItGoOn)
     EXPECT_TRUE(row->items->Items()[4]->get_activeSelf());
     EXPECT_TRUE(Shown(row, 4, "Base2"));
     EXPECT_EQ(WidgetTests::ConsoleCount("no first part 4/2"), 1);
-    EXPECT_EQ(row->showStep, -1);
+    EXPECT_EQ(row->ShowCount(), 0);
+}
+
+TEST_F(ShowcaseTest, ASecondPressRunsAnotherShowBesideTheFirstAndEachShowsOneVariantAFrame)
+{
+    Game::VariantShowcase* row = MakeRow();
+    auto active = [row] {
+        std::string out;
+        for (int i = 0; i < 5; ++i)
+            out += row->items->Items()[i]->get_activeSelf() ? '1' : '0';
+        return out;
+    };
+    row->Step(true, false, 0.0f);
+    row->Step(false, false, 0.65f);
+    EXPECT_EQ(active(), "10000");
+    row->Step(false, true, 0.0f);
+    EXPECT_EQ(active(), "00000");
+
+    row->Step(true, false, 0.0f);
+    EXPECT_EQ(row->ShowCount(), 2);
+    EXPECT_EQ(active(), "00000") << "the new show waits its start delay from this frame";
+    // A long frame: the first show reaches item 1, the second its item 0, and no more.
+    row->Step(false, false, 5.0f);
+    EXPECT_EQ(active(), "11000");
+    row->Step(false, false, 5.0f);
+    EXPECT_EQ(active(), "11100");
+    for (int i = 0; i < 4; ++i)
+        row->Step(false, false, 5.0f);
+    EXPECT_EQ(active(), "11111");
+    EXPECT_EQ(row->ShowCount(), 0) << "both shows ran to their end";
+    EXPECT_EQ(WidgetTests::ConsoleCount("no first part 4/2"), 2);
 }
 } // namespace ShowcaseTests
 

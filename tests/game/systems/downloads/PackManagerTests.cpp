@@ -150,6 +150,25 @@ TEST_F(PackManagerTest, DownloadedPackIsMovedRecordedAndReportedOnTheMainThread)
     EXPECT_FALSE(manager.StartDownload("pack0"));
 }
 
+TEST_F(PackManagerTest, PackChangedReachesEverySubscriberUntilItIsRemoved)
+{
+    MainThread main;
+    PackManager manager(m_Data, m_Entries, main.Hooks());
+    std::vector<std::string> heard;
+    const int32_t first = manager.AddPackChanged(
+        [&](PackManager&, const PackEventArgs& args) { heard.push_back("first " + args.Name); });
+    const int32_t second = manager.AddPackChanged(
+        [&](PackManager&, const PackEventArgs& args) { heard.push_back("second " + args.Name); });
+    EXPECT_NE(first, second);
+    ASSERT_TRUE(manager.StartDownload("pack0"));
+    ASSERT_TRUE(main.RunOne());
+    manager.RemovePackChanged(first);
+    manager.RemovePackChanged(first); // already gone: nothing happens
+    ASSERT_TRUE(manager.StartDownload("pack2"));
+    ASSERT_TRUE(main.RunOne());
+    EXPECT_EQ(heard, (std::vector<std::string>{"first pack0", "second pack0", "second pack2"}));
+}
+
 TEST_F(PackManagerTest, InstallThroughTheBridge)
 {
     WriteStates("<packstates><pack name=\"pack0\" state=\"0\"/><pack name=\"pack2\" state=\"1\"/></packstates>");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "game/systems/frame/FrameServices.h"
 #include "tests/game/systems/entities/EntityTestSupport.h"
 
 using namespace Game;
@@ -85,6 +86,28 @@ TEST_F(MoveReportWire, TheOffsetSettlesByWhatWasReported)
     EXPECT_EQ(g_Sent[1].type, 116);
     EXPECT_EQ(U16At(g_Sent[1].octets, 16), 64);
     EXPECT_EQ(MoveSyncClock::offset, 0.0f) << "a stop report clears the offset";
+}
+
+TEST_F(MoveReportWire, TheTimeIsTheClocksSynchronisedSecondsAndZeroBeforeAnySync)
+{
+    auto timeOf = [](const Sent& sent) {
+        const auto& o = sent.octets;
+        return int32_t(o[12] | o[13] << 8 | o[14] << 16 | uint32_t(o[15]) << 24);
+    };
+    MoveWorld world = GetMoveWorld();
+    world.serverSeconds = nullptr; // the frame services' own clock
+    SetMoveWorld(world);
+    GameClock& clock = FrameServices::get_Instance().Clock();
+    const GameClock saved = clock;
+    clock = GameClock();
+
+    SendMoveReport(false, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 1.0f, false);
+    clock.Synchronise(123456, 0.0);
+    SendMoveReport(false, Vector3f(0, 0, 0), Vector3f(0, 0, 1), 1.0f, true);
+    clock = saved;
+    ASSERT_EQ(g_Sent.size(), 2u);
+    EXPECT_EQ(timeOf(g_Sent[0]), 0) << "no synchronisation yet";
+    EXPECT_EQ(timeOf(g_Sent[1]), 123456) << "the seconds received, not the wall clock";
 }
 
 TEST_F(MoveKinds, AWalkUnderOneStepGroundsWhereItStandsAndReportsTheStopOnce)

@@ -150,6 +150,9 @@ TEST_F(TimerSetFiring, ARepeatingTimerLateBySeveralIntervalsFiresOncePerStep)
 TEST_F(TimerSetFiring, IdsIncreaseAcrossSetsAndTheReportListsDuplicates)
 {
     TimerSet a, b;
+    const int owner = 0;
+    a.SetOwner(&owner);
+    b.SetOwner(&owner);
     const int32_t fn = Ref("function() end");
     lua_rawgeti(L, LUA_REGISTRYINDEX, fn);
     const int32_t again = luaL_ref(L, LUA_REGISTRYINDEX);
@@ -162,4 +165,43 @@ TEST_F(TimerSetFiring, IdsIncreaseAcrossSetsAndTheReportListsDuplicates)
     // Functions are counted by their description (source and line): the second function,
     // defined on the same chunk's line 1, counts with the first.
     EXPECT_NE(report.find("  function chunk:1: 3\n"), std::string::npos) << report;
+}
+
+// Which sets the report covers: those whose owner still exists, as the owner describer tells.
+TEST_F(TimerSetFiring, TheReportCoversOnlySetsWhoseOwnerStillExists)
+{
+    static const int alive = 0, gone = 0;
+    const TimerSet::OwnerDescriber saved = TimerSet::GetOwnerDescriber();
+    TimerSet::SetOwnerDescriber([](const void* owner, std::string& path) {
+        path = owner == &alive ? "/Alive" : "/Gone";
+        return owner == &alive;
+    });
+    struct Case
+    {
+        const void* owner;
+        bool clearedAfter;
+        bool listed;
+    };
+    const Case cases[] = {
+        {nullptr, false, false}, // never given an owner
+        {&alive, false, true},
+        {&gone, false, false},
+        {&alive, true, false}, // its owner cleared
+    };
+    for (const Case& c : cases)
+    {
+        TimerSet set;
+        set.SetOwner(c.owner);
+        if (c.clearedAfter)
+            set.SetOwner(nullptr);
+        const int32_t id = set.Add(true, Ref("function() end"), -2, 2, 0);
+        const std::string report = TimerSet::Report();
+        EXPECT_EQ(report.find("timer " + std::to_string(id) + " ") != std::string::npos, c.listed) << report;
+        if (c.listed)
+        {
+            EXPECT_NE(report.find("/Alive"), std::string::npos) << report;
+        }
+        EXPECT_EQ(report.find("/Gone"), std::string::npos) << report;
+    }
+    TimerSet::SetOwnerDescriber(saved);
 }

@@ -6,6 +6,8 @@
 
 #include "game/app/GameMain.h"
 #include "game/systems/boot/flow/BootPlayer.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Runtime.h"
 
 namespace BootTest
 {
@@ -57,6 +59,50 @@ TEST_F(BootTexts, StoredAnswerWinsOverThePromptFlagAndAskOnceUsesTheBoxOtherwise
     EXPECT_EQ(Drive(host, *again), 0);
     EXPECT_FALSE(result->value);
     EXPECT_EQ(host.boxes.size(), 1u);
+}
+
+TEST_F(BootTexts, ThePromptTimingIsTheActivityMonitorsAsTheHostAnswersIt)
+{
+    for (const bool due : {true, false})
+    {
+        host.promptDue = due;
+        EXPECT_EQ(GameText::IsPromptDue(), due);
+    }
+}
+
+TEST_F(BootTexts, NoticeAndLocalVersionCrossToNativeFormAndBack)
+{
+    struct Case
+    {
+        NoticeInfo notice;
+        int32_t nativeShown;
+    };
+    for (const Case& c : {Case{{true, "maintenance tonight"}, 1}, Case{{false, ""}, 0}})
+    {
+        NoticeInfoNative native = ToNative(c.notice);
+        EXPECT_EQ(native.shown, c.nativeShown);
+        ASSERT_NE(native.text, nullptr);
+        EXPECT_STREQ(native.text, c.notice.text.c_str());
+        const NoticeInfo back = FromNative(native);
+        EXPECT_EQ(back.shown, c.notice.shown);
+        EXPECT_EQ(back.text, c.notice.text);
+        CleanUp(native);
+        EXPECT_EQ(native.text, nullptr);
+        CleanUp(native); // a second clean-up finds nothing to free
+    }
+    // Any non-zero flag reads back as shown; a missing text reads as empty.
+    EXPECT_TRUE(FromNative(NoticeInfoNative{-7, nullptr}).shown);
+    EXPECT_EQ(FromNative(NoticeInfoNative{-7, nullptr}).text, "");
+
+    LocalVersionInfoNative local = ToNative(LocalVersionInfo{42, "4.2", "build 7"});
+    EXPECT_EQ(local.version, 42);
+    const LocalVersionInfo back = FromNative(local);
+    EXPECT_EQ(back.version, 42);
+    EXPECT_EQ(back.versionText, "4.2");
+    EXPECT_EQ(back.versionText2, "build 7");
+    CleanUp(local);
+    EXPECT_EQ(local.versionText, nullptr);
+    EXPECT_EQ(local.versionText2, nullptr);
 }
 
 TEST_F(BootTexts, AppVersionAndNetworkHint)
@@ -508,6 +554,15 @@ TEST_F(BootSequence, AlternateConnectionAndLightStart)
     EXPECT_EQ(host.patcher.started, (std::vector<int>{1, 2, 3}));
 }
 
+TEST_F(BootSequence, NoLoadingViewEndsTheSequenceWithANullReference)
+{
+    host.noPrefab = true;
+    host.connected = true;
+    auto sequence = StartupSequence();
+    EXPECT_THROW(sequence->MoveNext(), tressel::ManagedException);
+    EXPECT_TRUE(host.connects.empty()) << "nothing after the spawn runs";
+}
+
 TEST_F(BootSequence, ShownNoticeBlocksForGood)
 {
     host.connected = true;
@@ -521,6 +576,7 @@ TEST_F(BootSequence, ShownNoticeBlocksForGood)
 }
 TEST(BootPlayerHost, LightStartIsTheGamesFirstLaunchOption)
 {
+    tressel::Initialize("Boot Tests");
     Game::GameMain game;
     Game::GameMain::instance = &game;
     game.optionA = true;
@@ -529,7 +585,19 @@ TEST(BootPlayerHost, LightStartIsTheGamesFirstLaunchOption)
     game.optionB = true; // another option is not the light start
     EXPECT_FALSE(PlayerBootHost().LightStart());
     Game::GameMain::instance = nullptr;
-    EXPECT_FALSE(PlayerBootHost().LightStart()) << "no game main behaviour";
+    // No game main behaviour: a null-reference error, which ends the sequence.
+    EXPECT_THROW(PlayerBootHost().LightStart(), tressel::ManagedException);
+    EXPECT_THROW(PlayerBootHost().CheckOnly(), tressel::ManagedException);
+}
+
+TEST(BootPlayerHost, AMissingLoadingViewPrefabGivesNoView)
+{
+    auto saved = LoadingViewHooks::spawn;
+    LoadingViewHooks::spawn = [](LoadingView&) { return false; };
+    EXPECT_EQ(PlayerBootHost().SpawnLoadingView(), nullptr);
+    LoadingViewHooks::spawn = [](LoadingView&) { return true; };
+    EXPECT_NE(PlayerBootHost().SpawnLoadingView(), nullptr);
+    LoadingViewHooks::spawn = saved;
 }
 } // namespace
 } // namespace BootTest

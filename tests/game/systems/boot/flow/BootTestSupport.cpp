@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "platform/tressel/Runtime.h"
+
 namespace BootTest
 {
 std::map<std::string, std::string>& Files()
@@ -128,6 +130,7 @@ int Drive(FakeHost& host, Game::Routine& routine, int frames)
 
 void BootFlowTest::SetUp()
 {
+    tressel::Initialize("Boot Tests"); // the flow's null-reference errors are managed exceptions
     Files().clear();
     Game::GameTextFiles::SetReader(&ReadFile);
     Game::ClientConfig::ResetForTests();

@@ -101,6 +101,7 @@ public:
     int32_t platform = 8;
     std::string os = "Linux 6.1";
     bool checkOnly = false, lightStart = false;
+    bool promptDue = false;
     int despawned = 0, despawnedAll = 0;
     std::vector<int> unloadedAfterDespawns;
     std::filesystem::path data;
@@ -108,6 +109,7 @@ public:
     std::optional<std::string> ini;
 
     double Now() override { return now; }
+    bool PromptDue() override { return promptDue; }
     void Log(const std::string& text) override { log.push_back(text); }
     void LogWarning(const std::string& text) override { warnings.push_back(text); }
     void LogException(const std::string& text) override { warnings.push_back("exception: " + text); }
@@ -154,8 +156,11 @@ public:
     std::unique_ptr<Game::Routine> ConfirmDialog(const std::string& title, const std::string&,
                                                  std::shared_ptr<GenericHolder<bool>> answer) override;
     std::unique_ptr<Game::Routine> ChoiceDialog(std::shared_ptr<GenericHolder<int32_t>> answer) override;
+    bool noPrefab = false;
     ViewRef SpawnLoadingView() override
     {
+        if (noPrefab)
+            return nullptr;
         view = std::make_shared<LoadingView>();
         view->self.active = true;
         return view;
