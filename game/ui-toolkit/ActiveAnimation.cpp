@@ -238,6 +238,8 @@ void ActiveAnimation::Update()
     if (dt == 0.0f)
         return;
     ::Animation* native = Native();
+    // The legacy animation comes first, as in the play and the playing test: advancing the
+    // animator instead when both are set would leave the play running forever, never reported.
     if (native == nullptr && ActiveLive(animator))
     {
         animator->Update(lastDirection == -1 ? -dt : dt);

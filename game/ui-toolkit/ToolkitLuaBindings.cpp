@@ -126,7 +126,10 @@ void detail::AddToolkitLuaBindings()
     LuaClass<UIRoot>("UIRoot")
         .Method<&UIRoot::get_layoutHeight>("get_layoutHeight")
         .Method<&UIRoot::get_pixelSizeAdjustment>("get_pixelSizeAdjustment")
-        .Method<static_cast<float (UIRoot::*)(int32_t)>(&UIRoot::GetPixelSizeAdjustment)>("GetPixelSizeAdjustment")
+        // root:GetPixelSizeAdjustment(height) and UIRoot.GetPixelSizeAdjustment(gameObject).
+        .Overloaded<static_cast<float (UIRoot::*)(int32_t)>(&UIRoot::GetPixelSizeAdjustment),
+                    static_cast<float (*)(MovraEngine::GameObject*)>(&UIRoot::GetPixelSizeAdjustment)>(
+            "GetPixelSizeAdjustment")
         .Static<static_cast<float (*)(MovraEngine::GameObject*)>(&UIRoot::GetPixelSizeAdjustment)>(
             "GetPixelSizeAdjustmentOf")
         .Overloaded<&BroadcastToRoots, &BroadcastToRootsWith>("Broadcast")

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/UnicodeText.h"
 #include "game/ui-toolkit/PoolableObject.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Object.h"
@@ -39,19 +40,27 @@ public:
     T get_Item(int32_t index) { return m_List[CheckedIndex(index)]; }
     void set_Item(int32_t index, T item) { m_List[CheckedIndex(index)] = item; }
 
-    // "[a],[b],[null]"; the empty string for an empty list.
+    // "[a],[b],[null]"; the empty string for an empty list. The text is built in a pooled
+    // builder, which goes back to its pool also when an item's text raises.
     std::string ToString() const
     {
-        std::string text;
+        MarkupEngine::PooledStringBuilder* builder = MarkupEngine::PooledStringBuilderPool::Take();
+        struct GiveBack
+        {
+            MarkupEngine::PooledStringBuilder* builder;
+            ~GiveBack() { builder->Dispose(); }
+        } giveBack{builder};
         for (size_t i = 0; i < m_List.size(); ++i)
         {
-            text += '[';
-            text += ItemText(m_List[i]);
-            text += ']';
+            builder->Append(u'[');
+            const std::string item = ItemText(m_List[i]);
+            builder->Append(Utf8ToUtf16(item.data(), item.size()));
+            builder->Append(u']');
             if (i + 1 < m_List.size())
-                text += ',';
+                builder->Append(u',');
         }
-        return text;
+        const std::u16string& text = MarkupEngine::PooledStringBuilder::Builder(*builder);
+        return Utf16ToUtf8(text.data(), text.size());
     }
 
 private:

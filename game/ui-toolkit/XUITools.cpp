@@ -18,6 +18,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Scene/GameObjectLookups.h"
 #include "Runtime/Scene/TagManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/ui-toolkit/ToolkitImage.h"
@@ -493,24 +494,24 @@ AudioListener* FindOrAddListener(int32_t& remembered)
             remembered = candidate->GetInstanceID();
             return candidate;
         }
-    // None: the main camera (else the first camera) gets one. Both lookups see only enabled
-    // cameras on active objects: a listener added to an inactive one could never play.
-    found.clear();
-    FindAllObjectsOfClass(Camera::kClassId, &found, true);
+    // None: the main camera, else the first camera found in the scenes (enabled or not), gets
+    // one; it plays when its object is active.
     ::GameObject* holder = nullptr;
-    for (Object* object : found)
-        if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && camera->GetEnabled() &&
-                                                          camera->GetGameObject() != nullptr &&
-                                                          camera->GetGameObject()->IsActive())
-        {
-            if (holder == nullptr)
-                holder = camera->GetGameObject();
-            if (camera->GetGameObject()->GetTag() == kMainCameraTag)
+    if (auto* main = dynamic_cast<Camera*>(FindMainCamera()); main != nullptr)
+        holder = main->GetGameObject();
+    if (holder == nullptr)
+    {
+        found.clear();
+        FindAllObjectsOfClass(Camera::kClassId, &found, true);
+        for (Object* object : found)
+            if (auto* camera = dynamic_cast<Camera*>(object); camera != nullptr && camera->GetGameObject() != nullptr &&
+                                                              !camera->GetGameObject()->IsDestroying() &&
+                                                              camera->GetGameObject()->IsActive())
             {
                 holder = camera->GetGameObject();
                 break;
             }
-        }
+    }
     if (holder == nullptr)
         return nullptr;
     std::string error;

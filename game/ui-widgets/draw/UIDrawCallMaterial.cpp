@@ -78,9 +78,9 @@ void AskLuaForShader(MovraEngine::Material* material, MovraEngine::Shader* unsup
     }
     const int top = Game::LuaApi::lua_gettop(L);
     (Game::LuaApi::lua_getglobal)(L, kUIShaderFallbackFunction);
-    if (!(Game::LuaApi::lua_isfunction)(L, -1))
+    if ((Game::LuaApi::lua_isnil)(L, -1))
     {
-        // Nil, or a value that cannot be called: nothing to ask.
+        // Anything else is called: a callable table answers, other values fail and are logged.
         Game::LuaApi::lua_settop(L, top);
         material->set_shader(unsupported);
         return;

@@ -48,6 +48,7 @@ struct UIEventListener : MovraEngine::MovraBehaviour
     KeyCodeHandler* onKey;
     BoolHandler* onTooltip;
     // The long press: false once the touch has been held briefly, then true.
+    // Without it the camera's long-press message would be lost to the scripts' event routes.
     BoolHandler* onLongPress;
 
     // The object's listener, added when it has none; a null object raises.

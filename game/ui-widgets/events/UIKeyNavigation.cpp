@@ -125,7 +125,6 @@ void UIKeyBinding::Update()
         if (UICamera::textInputFocused)
             return;
         UICamera::EnsureState();
-        UICamera::PointerState* saved = UICamera::pointer;
         UICamera::pointer = UICamera::controllerPointer;
         UICamera::inputMode = UICamera::Mouse;
         UICamera::pointer->current = get_gameObject();
@@ -142,7 +141,6 @@ void UIKeyBinding::Update()
             pressed = false;
         }
         UICamera::controllerPointer->current = nullptr;
-        UICamera::pointer = saved;
     }
     else if (action == Select && MovraEngine::Input::GetKeyUp(keyCode))
     {

@@ -175,8 +175,8 @@ tressel::ClassDef<UIScrollBar, UISlider> s_UIScrollBar(
         c.Field("mDir", &UIScrollBar::mDir, tressel::kFieldPrivate).Attribute<MovraEngine::SerializeField>();
         c.Method<&UIScrollBar::get_barSize>("get_barSize");
         c.Method<&UIScrollBar::set_barSize>("set_barSize");
-        c.Method<&UIProgressBar::get_value>("get_scrollValue");
-        c.Method<&UIProgressBar::set_value>("set_scrollValue");
+        c.Method<&UIScrollBar::get_scrollValue>("get_scrollValue");
+        c.Method<&UIScrollBar::set_scrollValue>("set_scrollValue");
     });
 tressel::ClassDef<UISoundVolume, MovraEngine::MovraBehaviour> s_UISoundVolume(
     kToolkitImage, kToolkitNamespace, "UISoundVolume",

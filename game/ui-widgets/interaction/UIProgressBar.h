@@ -154,6 +154,10 @@ struct UIScrollBar : UISlider
     void Ctor();
     float get_barSize() { return mSize; }
     void set_barSize(float value);
+    // Obsolete: "Use 'value' instead"
+    float get_scrollValue() { return get_value(); }
+    void set_scrollValue(float value) { set_value(value); }
+    static constexpr const char* kScrollValueObsoleteText = "Use 'value' instead";
 
     static void ScrollBarUpgrade(UIProgressBar* self);
     static void ScrollBarOnStart(UIProgressBar* self);
@@ -170,7 +174,6 @@ struct UISoundVolume : MovraEngine::MovraBehaviour
 };
 
 // Texts of the bars.
-inline constexpr const char* kUseValueInstead = "Use 'value' instead";
 inline constexpr const char* kUseFillDirectionInstead = "Use 'fillDirection' instead";
 
 namespace detail

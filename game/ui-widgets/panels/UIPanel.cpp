@@ -131,6 +131,9 @@ tressel::ClassDef<UIPanel, UIAnchoredRect> s_UIPanel(
         c.Method<&UIPanel::get_clipCount>("get_clipCount");
         c.Method<&UIPanel::get_hasClipping>("get_hasClipping");
         c.Method<&UIPanel::get_hasCumulativeClipping>("get_hasCumulativeClipping");
+        c.Method<&UIPanel::get_clipRange>("get_clipRange");
+        c.Method<&UIPanel::set_clipRange>("set_clipRange");
+        c.Method<&UIPanel::get_clipsChildren>("get_clipsChildren");
         c.Method<&UIPanel::GetViewSize>("GetViewSize");
         c.Method<&UIPanel::get_width>("get_width");
         c.Method<&UIPanel::get_height>("get_height");

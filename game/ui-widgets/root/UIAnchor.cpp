@@ -124,6 +124,9 @@ bool AnimationMovesObject(MovraEngine::Animation* animation)
 {
     return FitAlive(animation) && animation->get_enabled() && animation->get_isPlaying();
 }
+
+// A stretch waits for any playing animation, enabled or not.
+bool AnimationPlays(MovraEngine::Animation* animation) { return FitAlive(animation) && animation->get_isPlaying(); }
 } // namespace
 
 // --- the screen-size notice ---
@@ -334,7 +337,7 @@ MovraEngine::Vector2 UIStretch::StretchedSize(int32_t style, float w, float h, V
 
 void UIStretch::Update()
 {
-    if (stretchStyle == Off || AnimationMovesObject(cachedAnimation))
+    if (stretchStyle == Off || AnimationPlays(cachedAnimation))
         return;
     if (!FitAlive(cachedTransform))
         Awake();

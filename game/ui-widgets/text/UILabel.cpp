@@ -130,6 +130,11 @@ void RegisterLabelClass()
         c.Method<&UILabel::set_legacyShrinkToFit>("set_legacyShrinkToFit");
         c.Method<&UILabel::OnEngineFontTextureRebuilt>("OnEngineFontTextureRebuilt", MovraEngine::kPrivateMethod);
         c.Method<&UILabel::GetCharacterAtPosition>("GetCharacterAtPosition");
+        c.Method<&UILabel::GetCharacterAtLocalPosition>("GetCharacterAtPosition");
+        c.Method<static_cast<int32_t (UILabel::*)(MovraEngine::Vector3)>(&UILabel::GetCharacterIndex)>(
+            "GetCharacterIndex");
+        c.Method<static_cast<int32_t (UILabel::*)(MovraEngine::Vector2)>(&UILabel::GetCharacterIndex)>(
+            "GetCharacterIndex");
         c.Method<&UILabel::MoveCharacterIndex>("MoveCharacterIndex");
         c.Method<&UILabel::WordAtCharacter>("WordAtCharacter");
         c.Method<&UILabel::LinkAtCharacter>("LinkAtCharacter");

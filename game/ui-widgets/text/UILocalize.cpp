@@ -15,7 +15,7 @@ tressel::ClassDef<UILocalize, MovraEngine::MovraBehaviour> s_UILocalize(
     kToolkitImage, kToolkitNamespace, "UILocalize",
     [](tressel::ClassBuilder<UILocalize>& c)
     {
-        c.Field("key", &UILocalize::localizationKey);
+        c.Field("localizationKey", &UILocalize::localizationKey).FormerlySerializedAs("key");
         c.Field("started", &UILocalize::started, tressel::kFieldPrivate);
         c.Method<&UILocalize::set_value>("set_value");
         c.Method<&UILocalize::Localize>("Localize");

@@ -96,11 +96,6 @@ tressel::ClassDef<UIAnchoredRect, MovraEngine::MovraBehaviour> s_UIAnchoredRect(
 
 float AnchorLerp(float from, float to, float factor) { return from * (1.0f - factor) + to * factor; }
 
-float ClampedAnchorLerp(float from, float to, float factor)
-{
-    return AnchorLerp(from, to, std::clamp(factor, 0.0f, 1.0f));
-}
-
 int32_t FloorToInt(float value)
 {
     const float floored = std::floor(value);
@@ -233,7 +228,7 @@ void UIAnchoredRect::SideAnchor::SetHorizontal(MovraEngine::Transform* parent, f
     if (RectAlive(rect))
     {
         tressel::ArrayOf<Vector3>* s = rect->GetSides(parent);
-        position = ClampedAnchorLerp(s->Items()[0].x, s->Items()[2].x, relative);
+        position = AnchorLerp(s->Items()[0].x, s->Items()[2].x, relative);
     }
     else
         position = InParentSpace(parent, target->get_position()).x;
@@ -246,7 +241,7 @@ void UIAnchoredRect::SideAnchor::SetVertical(MovraEngine::Transform* parent, flo
     if (RectAlive(rect))
     {
         tressel::ArrayOf<Vector3>* s = rect->GetSides(parent);
-        position = ClampedAnchorLerp(s->Items()[3].y, s->Items()[1].y, relative);
+        position = AnchorLerp(s->Items()[3].y, s->Items()[1].y, relative);
     }
     else
         position = InParentSpace(parent, target->get_position()).y;

@@ -1,6 +1,7 @@
 // Value holders, the identity comparer, pooled lists and the upward component search.
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/ValueHolders.h"
@@ -24,6 +25,15 @@ struct Word
 {
     std::string text;
     std::string ToString() const { return text; }
+};
+
+struct Unprintable
+{
+    std::string ToString() const
+    {
+        tressel::RaiseException("System", "InvalidOperationException", "no text");
+        return {};
+    }
 };
 } // namespace
 
@@ -94,6 +104,31 @@ TEST_F(HolderPoolTest, AWrappedListIsEmptiedOnReturnAndKeepsItsList)
     texts.Add(tressel::NewString("a"));
     texts.Add(nullptr);
     EXPECT_EQ(texts.ToString(), "[a],[null]");
+}
+
+// The text is built in a builder from the pool of text builders: with that pool empty it
+// grows, and the builder goes back to it, also when an item's text raises.
+TEST_F(HolderPoolTest, AWrappedListsTextIsBuiltInAPooledBuilderThatAlwaysGoesBack)
+{
+    using Builders = MarkupEngine::PooledStringBuilderPool;
+    std::vector<MarkupEngine::PooledStringBuilder*> taken;
+    while (Builders::Instance().FreeCount() > 0)
+        taken.push_back(Builders::Take());
+    const int32_t step = Builders::Instance().GrowthStep();
+    XUI::WrappedList<Word*> words;
+    Word x{"x"};
+    words.Add(&x);
+    EXPECT_EQ(words.ToString(), "[x]");
+    EXPECT_EQ(Builders::Instance().GrowthStep(), step * 2);
+    EXPECT_EQ(Builders::Instance().FreeCount(), step);
+
+    XUI::WrappedList<Unprintable*> failing;
+    Unprintable item;
+    failing.Add(&item);
+    EXPECT_NE(Raised([&] { failing.ToString(); }).find("no text"), std::string::npos);
+    EXPECT_EQ(Builders::Instance().FreeCount(), step);
+    for (MarkupEngine::PooledStringBuilder* builder : taken)
+        builder->Dispose();
 }
 
 // The keyed maps follow the list: emptied on return, the same map kept; a key added twice or

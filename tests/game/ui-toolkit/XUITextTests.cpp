@@ -248,6 +248,9 @@ TEST_F(XUITextTest, ColourCodesAndTheColourStack)
     EXPECT_EQ(XUI::XUITools::ParseColor(tressel::NewString("x00FF00"), 1).g, 1.0f);
     EXPECT_EQ(tressel::StringToUtf8(XUI::XUITools::StripSymbols(tressel::NewString("[b]a[-]b"))), "ab");
     EXPECT_EQ(XUI::XUITools::StripSymbols(nullptr), nullptr);
+    EXPECT_STREQ(XUI::XUITools::kEncodeColorObsoleteText, "Use XUIText.EncodeColor instead");
+    EXPECT_STREQ(XUI::XUITools::kParseColorObsoleteText, "Use XUIText.ParseColor instead");
+    EXPECT_STREQ(XUI::XUITools::kStripSymbolsObsoleteText, "Use XUIText.StripSymbols instead");
 }
 
 TEST_F(XUITextTest, EscapesStrippingAndCharacterClasses)

@@ -18,6 +18,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TagManager.h"
 #include "base/SystemFolders.h"
@@ -77,6 +78,9 @@ TEST_F(XUIToolsTest, ActivityAndActivationOfTrees)
     MovraEngine::GameObject* b = MakeObject("B", root);
     EXPECT_TRUE(XUITools::GetActive(a));
     EXPECT_FALSE(XUITools::GetActive(static_cast<MovraEngine::GameObject*>(nullptr)));
+    // The obsolete behaviour test answers as its replacement.
+    EXPECT_FALSE(XUITools::IsEnabledAndActive(nullptr));
+    EXPECT_STREQ(XUITools::kIsEnabledAndActiveObsoleteText, "Use XUITools.GetActive instead");
     XUITools::SetActiveChildren(root, false);
     EXPECT_TRUE(XUITools::GetActiveSelf(root));
     EXPECT_FALSE(XUITools::GetActiveSelf(a));
@@ -367,6 +371,25 @@ TEST_F(XUIToolsTest, TheFirstSoundGivesTheMainCameraAListenerAndLaterOnesReuseIt
     main->SetActive(false);
     EXPECT_TRUE(XUITools::PlaySound(clip));
     EXPECT_TRUE(listeners(other));
+    ToolkitTests::StopAudio();
+}
+
+// The camera that takes the listener need not be enabled: the listener is, on an active object.
+TEST_F(XUIToolsTest, ASwitchedOffCameraOnAnActiveObjectTakesTheListener)
+{
+    ToolkitTests::StartMemoryAudio();
+    MovraEngine::Object* clip = ToolkitTests::MakeToneClip(0.5f, 40);
+    MovraEngine::GameObject* holder = MakeObject("SwitchedOffCamera");
+    ToolkitTests::AddNativeComponent(holder, "Camera");
+    auto* native = dynamic_cast<::GameObject*>(FindObjectByInstanceId(holder->GetInstanceID()));
+    ASSERT_NE(native, nullptr);
+    auto* camera = dynamic_cast<::Camera*>(native->FindComponentDerived(::Camera::kClassId));
+    ASSERT_NE(camera, nullptr);
+    camera->SetEnabled(false);
+    MovraEngine::AudioSource* source = XUITools::PlaySound(clip);
+    ASSERT_NE(source, nullptr);
+    EXPECT_TRUE(MovraEngine::Object::op_Equality(source->get_gameObject(), holder));
+    EXPECT_NE(native->FindComponentDerived(AudioListener::kClassId), nullptr);
     ToolkitTests::StopAudio();
 }
 

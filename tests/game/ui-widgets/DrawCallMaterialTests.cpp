@@ -163,6 +163,8 @@ TEST_F(DrawCallMaterialTest, TheLuaFallbackReplacesAnUnsupportedShaderOrLeavesIt
         const char* shader;
         const char* warning;
         int errors;
+        const char* errorText = "no shader for Fallback/Unsupported";
+        bool asks = true;
     };
     const Case cases[] = {
         {"function XUIShaderFallback(name) calls = calls + 1 return 'Fallback/Replacement' end", "Fallback/Replacement",
@@ -175,15 +177,20 @@ TEST_F(DrawCallMaterialTest, TheLuaFallbackReplacesAnUnsupportedShaderOrLeavesIt
          "Fallback/AlsoUnsupported", XUI::kUIFallbackUnsupportedWarning, 0},
         {"function XUIShaderFallback(name) calls = calls + 1 error('no shader for ' .. name) end",
          "Fallback/Unsupported", nullptr, 1},
-        {"XUIShaderFallback = nil", "Fallback/Unsupported", nullptr, 0},
+        {"XUIShaderFallback = nil", "Fallback/Unsupported", nullptr, 0, "attempt to call", false},
+        // A value that is not nil is called: a table with a call handler answers, a number fails.
+        {"XUIShaderFallback = setmetatable({}, {__call = function(self, name) calls = calls + 1 "
+         "return 'Fallback/Replacement' end})",
+         "Fallback/Replacement", nullptr, 0},
+        {"XUIShaderFallback = 5", "Fallback/Unsupported", nullptr, 1, "attempt to call", false},
     };
     for (const Case& c : cases)
     {
         Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
         Game::LuaVm* vm = Game::LuaVmHolder::Get();
         ASSERT_TRUE(vm->RunChunk(std::string("calls = 0 asked = nil ") + c.script)) << c.script;
-        ASSERT_TRUE(vm->RunChunk("local f = XUIShaderFallback if f then XUIShaderFallback = function(n) asked = n "
-                                 "return f(n) end end"));
+        ASSERT_TRUE(vm->RunChunk("local f = XUIShaderFallback if f and type(f) ~= 'number' then "
+                                 "XUIShaderFallback = function(n) asked = n return f(n) end end"));
         WidgetTests::ClearConsole();
         lua_State* L = vm->GetState();
         const int top = lua_gettop(L);
@@ -200,10 +207,13 @@ TEST_F(DrawCallMaterialTest, TheLuaFallbackReplacesAnUnsupportedShaderOrLeavesIt
         {
             EXPECT_EQ(WidgetTests::ConsoleCount("XUI shader fallback"), 0) << c.script;
         }
-        EXPECT_EQ(WidgetTests::ConsoleCount("no shader for Fallback/Unsupported"), c.errors) << c.script;
+        if (*c.errorText != '\0')
+        {
+            EXPECT_EQ(WidgetTests::ConsoleCount(c.errorText), c.errors) << c.script;
+        }
         lua_getglobal(L, "asked");
         const char* asked = lua_tostring(L, -1);
-        if (std::string(c.script).rfind("XUIShaderFallback = nil", 0) == 0)
+        if (!c.asks)
         {
             EXPECT_EQ(asked, nullptr);
         }

@@ -297,3 +297,123 @@ TEST_F(PanelConstrainTest, LuaScriptsReachTheConstraintAndTheTools)
     ExpectPoint(content->get_localPosition(), Vector3(-54, 0, 0));
 }
 } // namespace
+
+namespace
+{
+// The anchoring, pivot, panel and root members the scripts use, each reached from Lua: a member
+// that is missing or refuses its arguments is reported by name.
+TEST_F(PanelConstrainTest, LuaScriptsReachAnchorsPivotsPanelsAndTheRoot)
+{
+    UIPanel* panel = MakeClipPanel("LuaAnchors");
+    MovraEngine::Transform* content = MakeContent(panel, "LuaAnchorContent");
+    UITexture* widget = content->GetChild(0)->get_gameObject()->GetComponent<UITexture>();
+    ASSERT_NE(widget, nullptr);
+    widget->Start();
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    Game::LuaMarshal::PushManaged(L, panel, "UIPanel");
+    lua_setglobal(L, "panel");
+    Game::LuaMarshal::PushManaged(L, widget, "UITexture");
+    lua_setglobal(L, "widget");
+    Game::LuaMarshal::PushManaged(L, content, "Transform");
+    lua_setglobal(L, "content");
+    WidgetTests::ClearConsole();
+    const char* chunk = R"(
+        local failures = {}
+        local function try(what, f)
+            local ok, result = pcall(f)
+            if not ok then failures[#failures + 1] = what .. ": " .. tostring(result)
+            elseif result == false then failures[#failures + 1] = what end
+        end
+        local target = panel:get_transform()
+        -- The engine's own classes are not bound here: a target is known by the rect found on it.
+        local function onPanel(anchor) return anchor:get_target() ~= nil and anchor:get_rect():get_clipMode() == 3 end
+        try("anchor camera", function() widget:get_anchorCamera() return true end)
+        try("anchors", function()
+            return widget:get_leftAnchor() ~= nil and widget:get_rightAnchor():get_relative() == 1 and
+                widget:get_bottomAnchor():get_relative() == 0 and widget:get_topAnchor() ~= nil
+        end)
+        try("set an anchor", function()
+            widget:set_topAnchor(widget:get_topAnchor()) return true end)
+        try("update mode", function()
+            local was = widget:get_updateAnchors()
+            widget:set_updateAnchors(0)
+            local now = widget:get_updateAnchors()
+            widget:set_updateAnchors(was)
+            return was == 1 and now == 0
+        end)
+        try("anchor to a transform", function()
+            widget:SetAnchor(target) return onPanel(widget:get_leftAnchor()) end)
+        try("anchor to an object", function()
+            widget:SetAnchor(panel:get_gameObject()) return onPanel(widget:get_rightAnchor()) end)
+        try("anchor with offsets", function()
+            widget:SetAnchor(panel:get_gameObject(), 1, 2, -3, -4)
+            return widget:get_leftAnchor():get_absolute() == 1 and widget:get_bottomAnchor():get_absolute() == 2 and
+                widget:get_rightAnchor():get_absolute() == -3 and widget:get_topAnchor():get_absolute() == -4
+        end)
+        local side = SideAnchor.New(0.5)
+        try("side set", function()
+            side:Set(0.25, 2.4)
+            local first = side:get_relative() == 0.25 and side:get_absolute() == 2
+            side:Set(target, 1, -2.6)
+            return first and side:get_target() ~= nil and side:get_absolute() == -3
+        end)
+        try("side nearest", function()
+            side:SetToNearest(5, -1, 7)
+            local first = side:get_relative() == 0.5 and side:get_absolute() == -1
+            side:SetToNearest(0, 0.25, 0.75, 4, 9, 2)
+            return first and side:get_relative() == 0.75 and side:get_absolute() == 2
+        end)
+        try("side from an edge", function()
+            local left = widget:get_leftAnchor()
+            left:SetHorizontal(content, 10)
+            widget:get_bottomAnchor():SetVertical(content, 10)
+            return left:GetSides(content) ~= nil
+        end)
+        try("pivot", function()
+            local was = widget:get_pivot()
+            widget:set_pivot(0)
+            local moved = widget:get_pivot() == 0
+            widget:set_rawPivot(was)
+            return was == 4 and moved and widget:get_rawPivot() == 4
+        end)
+        try("relative scale", function()
+            local s = widget:get_relativeScale() return s.x == 1 and s.y == 1 end)
+        try("panel order", function() return UIPanel.CompareByDepth(panel, panel) == 0 end)
+        try("draw call", function() panel:AssignDrawCall(widget) return true end)
+        try("half pixel", function() return type(panel:get_halfPixelOffset()) == "boolean" end)
+        try("ortho camera", function() return type(panel:get_usesOrthoCamera()) == "boolean" end)
+        try("visible widget", function() return panel:IsVisible(widget) end)
+        try("visible points", function()
+            local a, b = Vector3(0, 0, 0), Vector3(10, 10, 0)
+            return panel:IsVisible(a, b, a, b) and
+                not panel:IsVisible(Vector3(500, 500, 0), Vector3(510, 510, 0), Vector3(500, 510, 0), Vector3(510, 500, 0))
+        end)
+        try("clips widget", function() return panel:ClipsWidget(widget) end)
+        try("corners", function()
+            local c = panel:get_localCorners()
+            local w = panel:get_worldCorners()
+            return #c == 4 and c[1].x == -100 and c[3].y == 100 and #w == 4
+        end)
+        try("sides", function() local s = panel:GetSides(nil) return #s == 4 and s[1].x == -100 end)
+        try("set rectangle", function() panel:SetRect(0, 0, 100, 60) return true end)
+        try("clip range", function()
+            panel:set_clipRange(Vector4(0, 0, 120, 80))
+            local r = panel:get_clipRange()
+            return r.z == 120 and panel:get_baseClipRegion().w == 80 and panel:get_clipsChildren()
+        end)
+        try("adjustment of an object", function()
+            return UIRoot.GetPixelSizeAdjustment(panel:get_gameObject()) == 1 end)
+        try("broadcast with a parameter", function()
+            UIRoot.Broadcast("NoSuchMessage", panel) UIRoot.Broadcast("NoSuchMessage", nil) return true end)
+        return table.concat(failures, "; ")
+    )";
+    ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << lua_tostring(L, -1);
+    EXPECT_STREQ(lua_tostring(L, -1), "");
+    lua_settop(L, 0);
+    Game::LuaVmHolder::Reset();
+    EXPECT_EQ(WidgetTests::ConsoleCount(XUI::kUIRootNullParameterError), 1);
+}
+} // namespace

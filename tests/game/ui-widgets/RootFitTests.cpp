@@ -304,6 +304,14 @@ TEST_F(RootFitTest, AnchorsAndStretchesLeaveAnObjectAloneWhileItsAnimationPlays)
     ExpectNear(object->get_transform()->get_position(), Vector3(0.0f, 0.0f, 0.0f));
     ExpectNear(object->get_transform()->get_localScale(), Vector3(1.0f, 1.0f, 1.0f));
 
+    // A disabled animation that still plays holds the stretch but not the anchor.
+    animation->set_enabled(false);
+    ASSERT_TRUE(animation->get_isPlaying());
+    anchor->Update();
+    stretch->Update();
+    ExpectNear(object->get_transform()->get_position(), Vector3(100.0f, 50.0f, 0.0f));
+    ExpectNear(object->get_transform()->get_localScale(), Vector3(1.0f, 1.0f, 1.0f));
+
     animation->Stop();
     anchor->Update();
     stretch->Update();

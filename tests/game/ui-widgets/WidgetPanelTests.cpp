@@ -543,15 +543,16 @@ TEST_F(WidgetPanelTest, AnchorsRoundPickTheNearestAndPlaceTheWidgetOnItsTarget)
     Frame();
     EXPECT_FLOAT_EQ(follower->get_transform()->get_localPosition().x, -30.0f);
 
-    // An edge position turned back into an offset: the attach point stays on the target
-    // (left -90, right 30, bottom -30, top 30), so a fraction past 1 or below 0 is clamped.
+    // An edge position turned back into an offset: the attach point interpolates between the
+    // target's sides (left -90, right 30, bottom -30, top 30) and goes past them for a
+    // fraction past 1 or below 0, as the anchoring step places it.
     MovraEngine::Transform* parent = follower->get_transform()->get_parent();
     follower->leftAnchor->relative = 1.5f;
     follower->leftAnchor->SetHorizontal(parent, 50.4f);
-    EXPECT_EQ(follower->leftAnchor->absolute, 20);
+    EXPECT_EQ(follower->leftAnchor->absolute, -40);
     follower->bottomAnchor->relative = -1.0f;
     follower->bottomAnchor->SetVertical(parent, -40.6f);
-    EXPECT_EQ(follower->bottomAnchor->absolute, -11);
+    EXPECT_EQ(follower->bottomAnchor->absolute, 49);
     follower->topAnchor->relative = 0.5f;
     follower->topAnchor->SetVertical(parent, 12.5f);
     EXPECT_EQ(follower->topAnchor->absolute, 13);

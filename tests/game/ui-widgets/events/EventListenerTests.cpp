@@ -197,6 +197,8 @@ TEST_F(EventListenerTest, APressAndClickBindingHeldForFramesPressesOnceThenRelea
     m_Keys->EndFrame();
     const std::vector<std::string> expected = {"1 press Bound true", "1 press Bound false", "1 click Bound"};
     EXPECT_EQ(g_ListenerCalls, expected);
+    // The controller's touch record stays the current touch, its object cleared.
+    EXPECT_EQ(XUI::UICamera::pointer, XUI::UICamera::controllerPointer);
     EXPECT_EQ(XUI::UICamera::controllerPointer->current, nullptr);
 }
 

@@ -295,6 +295,11 @@ TEST_F(ProgressBarTest, LegacyLayoutsUpgradeOnce)
     EXPECT_EQ(bar->get_fillDirection(), UIProgressBar::TopToBottom);
     EXPECT_FLOAT_EQ(bar->get_value(), 0.3f);
     EXPECT_EQ(bar->mDir, 2);
+    // The obsolete alias reads and writes the value unchanged.
+    EXPECT_FLOAT_EQ(bar->get_scrollValue(), 0.3f);
+    bar->set_scrollValue(0.6f);
+    EXPECT_FLOAT_EQ(bar->get_value(), 0.6f);
+    EXPECT_STREQ(UIScrollBar::kScrollValueObsoleteText, "Use 'value' instead");
 }
 
 TEST_F(ProgressBarTest, ScrollBarDrawsItsBarAlongTheTrack)

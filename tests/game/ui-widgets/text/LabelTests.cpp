@@ -23,6 +23,7 @@
 #include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "game/ui-widgets/text/UILabel.h"
 #include "game/ui-widgets/text/UILocalize.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Text.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
@@ -251,6 +252,10 @@ TEST_F(LabelTest, CharacterWordAndLinkQueries)
 
     EXPECT_EQ(label->GetCharacterAtLocalPosition(Vector2(31.0f, -8.0f)), 3);
     EXPECT_EQ(label->GetCharacterAtLocalPosition(Vector2(-50.0f, -8.0f)), 0);
+    // The obsolete entry points forward to the character queries.
+    EXPECT_EQ(label->GetCharacterIndex(Vector2(31.0f, -8.0f)), 3);
+    EXPECT_EQ(label->GetCharacterIndex(label->get_transform()->TransformPoint(Vector3(31.0f, -8.0f, 0.0f))), 3);
+    EXPECT_STREQ(UILabel::kCharacterIndexObsoleteText, "Use UILabel.GetCharacterAtPosition instead");
     EXPECT_EQ(label->MoveCharacterIndex(2, XUI::kKeyUpArrow), 0);
     EXPECT_EQ(label->MoveCharacterIndex(5, XUI::kKeyEnd), 5);
     EXPECT_EQ(label->MoveCharacterIndex(1, XUI::kKeyEnd), 5);
@@ -342,6 +347,11 @@ TEST_F(LabelTest, LocalisedLabelFollowsTheLanguage)
     auto* localize = label->get_gameObject()->AddComponent<XUI::UILocalize>();
     localize->Start();
     EXPECT_EQ(LabelText(localize->localizationKey), "Title");
+    // The key is stored under its own name; the name it had before stays on record.
+    const tressel::Field* stored = tressel::FieldByName(tressel::ClassOf<XUI::UILocalize>(), "localizationKey");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(tressel::FieldFormerNames(stored), std::vector<std::string>{"key"});
+    EXPECT_EQ(tressel::FieldByName(tressel::ClassOf<XUI::UILocalize>(), "key"), nullptr);
     EXPECT_EQ(LabelText(label->get_text()), "Hello");
     XUI::Localization::set_language("Deutsch");
     localize->OnLocalize();
