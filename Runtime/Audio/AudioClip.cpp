@@ -278,9 +278,10 @@ bool AudioClip::InitUserClip(const std::string& name, int lengthSamples, int cha
     info.defaultFrequency = frequency;
     info.format = m_Format;
     info.userData = this;
-    // Script clips here hold their samples; the stream flag is kept for the clip's record.
+    // A streamed clip's reader is asked block by block while it plays; otherwise it fills the
+    // whole clip now.
     const uint32_t mode = AudioKit::kLoopNormal | AudioKit::kSoftware | AudioKit::kOpenUser |
-                          (is3D ? AudioKit::k3D : AudioKit::k2D);
+                          (is3D ? AudioKit::k3D : AudioKit::k2D) | (stream ? uint32_t(AudioKit::kCreateStream) : 0u);
     m_Sound = GetAudioManager().CreateSound(name.c_str(), info, mode);
     if (m_Sound != nullptr)
         m_LoadState = 0;

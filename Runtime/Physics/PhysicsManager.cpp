@@ -26,6 +26,9 @@ std::unique_ptr<PhysicsKitSDK> g_SDK;
 std::unique_ptr<PhysicsKitScene> g_MainScene;
 std::unique_ptr<PhysicsKitScene> g_HoldingScene;
 
+// The manager's default count, which bodies solve with before a manager is loaded.
+constexpr int kDefaultSolverIterations = 6;
+
 // Contact-report flags of actor groups 0, 1 and 2: none, enter and exit, enter, stay and exit.
 constexpr uint32_t kGroupReportFlags[3] = {0, 6, 14};
 
@@ -35,6 +38,7 @@ void CreatePhysicsScenes()
         g_HoldingScene = std::make_unique<PhysicsKitScene>();
     g_MainScene = std::make_unique<PhysicsKitScene>();
     g_MainScene->SetGravity({0.0f, -9.81f, 0.0f});
+    g_MainScene->SetSolverIterationCount(kDefaultSolverIterations);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
             g_MainScene->SetActorGroupPairFlags(i, j, kGroupReportFlags[i] | kGroupReportFlags[j]);
@@ -119,10 +123,17 @@ void PhysicsManager::SetDefaultValues()
     GlobalGameManager::SetDefaultValues();
     m_Gravity = Vector3f(0.0f, -9.81f, 0.0f);
     m_LayerCollisionMatrix.assign(kLayerCount, 0xFFFFFFFFu);
-    m_SolverIterationCount = 6;
+    m_SolverIterationCount = kDefaultSolverIterations;
     m_MinPenetrationForPenalty = 0.01f;
     if (g_SDK)
         g_SDK->SetParameter(kMinPenetrationForPenalty, 0.01f);
+    ApplySolverIterationCount();
+}
+
+void PhysicsManager::ApplySolverIterationCount() const
+{
+    if (g_MainScene && GetManagerFromTable(kPhysicsManager) == this)
+        g_MainScene->SetSolverIterationCount(ClampSolverIterations(m_SolverIterationCount));
 }
 
 void PhysicsManager::OnAfterLoad(int mode)
@@ -133,6 +144,7 @@ void PhysicsManager::OnAfterLoad(int mode)
         return;
     SetGravity(m_Gravity);
     ApplyLayerCollisionMatrix();
+    ApplySolverIterationCount();
     if (GetManagerFromTable(kPhysicsManager) == this)
         UpdateDefaultMaterial();
 }

@@ -52,6 +52,8 @@ public:
     bool GetRaycastsHitTriggers() const { return m_RaycastsHitTriggers; }
     void SetRaycastsHitTriggers(bool value) { m_RaycastsHitTriggers = value; }
     int GetSolverIterationCount() const { return m_SolverIterationCount; }
+    // The kit solves every body of the main scene with one count: the table's manager's.
+    void ApplySolverIterationCount() const;
     bool GetColliderTransformMessagesEnabled() const { return m_ColliderTransformMessages; }
     void SetColliderTransformMessagesEnabled(bool value) { m_ColliderTransformMessages = value; }
     const std::vector<uint32_t>& GetLayerCollisionMatrix() const { return m_LayerCollisionMatrix; }
@@ -140,6 +142,7 @@ void PhysicsManager::Transfer(TransferFunction& transfer)
         {
             ApplyKitParameters();
             m_SolverIterationCount = ClampSolverIterations(m_SolverIterationCount);
+            ApplySolverIterationCount();
         }
     }
 }

@@ -47,6 +47,79 @@ void RepairAnchor(StoredVector2f& anchor)
     if (!std::isfinite(anchor.x) || !std::isfinite(anchor.y))
         anchor = StoredVector2f(0.0f, 0.0f);
 }
+// A body's share of the spring's effective mass: its inverse mass and central inverse inertia
+// (nothing for a body that is not dynamic, no turning for one with a fixed angle).
+struct SpringBodyTerms
+{
+    float inverseMass = 0.0f;
+    float inverseInertia = 0.0f;
+    b2Vec2 arm;
+};
+
+SpringBodyTerms SpringTermsOf(const b2Body& body, const b2Vec2& localAnchor)
+{
+    SpringBodyTerms terms;
+    terms.arm = b2Mul(body.GetTransform().q, localAnchor - body.GetLocalCenter());
+    if (body.GetType() != b2_dynamicBody || !(body.GetMass() > 0.0f))
+        return terms;
+    terms.inverseMass = 1.0f / body.GetMass();
+    const float central = body.GetInertia() - body.GetMass() * b2Dot(body.GetLocalCenter(), body.GetLocalCenter());
+    if (!body.IsFixedRotation() && central > 0.0f)
+        terms.inverseInertia = 1.0f / central;
+    return terms;
+}
+
+// Stiffness and damping that make a spring of the given frequency and damping ratio for the
+// mass that moves along it; false when nothing can move along it.
+bool SpringFromInverseMass(float inverseMass, float frequency, float dampingRatio, float& stiffness, float& damping)
+{
+    if (!(inverseMass > 0.0f) || !std::isfinite(inverseMass))
+        return false;
+    const float mass = 1.0f / inverseMass;
+    const float omega = 2.0f * b2_pi * frequency;
+    stiffness = mass * omega * omega;
+    damping = 2.0f * mass * dampingRatio * omega;
+    return true;
+}
+
+// The distance spring's mass along the line between the anchors, rotation included.
+void TuneDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRatio)
+{
+    const SpringBodyTerms a = SpringTermsOf(*joint.GetBodyA(), joint.GetLocalAnchorA());
+    const SpringBodyTerms b = SpringTermsOf(*joint.GetBodyB(), joint.GetLocalAnchorB());
+    b2Vec2 u = joint.GetBodyB()->GetWorldCenter() + b.arm - joint.GetBodyA()->GetWorldCenter() - a.arm;
+    if (u.Normalize() <= b2_linearSlop)
+        u.SetZero();
+    const float crossA = b2Cross(a.arm, u);
+    const float crossB = b2Cross(b.arm, u);
+    const float inverseMass = a.inverseMass + a.inverseInertia * crossA * crossA + b.inverseMass +
+                              b.inverseInertia * crossB * crossB;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    if (!SpringFromInverseMass(inverseMass, frequency, dampingRatio, stiffness, damping))
+        return;
+    joint.SetStiffness(stiffness);
+    joint.SetDamping(damping);
+}
+
+// The suspension's mass along the wheel's axis, rotation included.
+void TuneWheelSpring(b2WheelJoint& joint, float frequency, float dampingRatio)
+{
+    const SpringBodyTerms a = SpringTermsOf(*joint.GetBodyA(), joint.GetLocalAnchorA());
+    const SpringBodyTerms b = SpringTermsOf(*joint.GetBodyB(), joint.GetLocalAnchorB());
+    const b2Vec2 d = joint.GetBodyB()->GetWorldCenter() + b.arm - joint.GetBodyA()->GetWorldCenter() - a.arm;
+    const b2Vec2 axis = b2Mul(joint.GetBodyA()->GetTransform().q, joint.GetLocalAxisA());
+    const float crossA = b2Cross(d + a.arm, axis);
+    const float crossB = b2Cross(b.arm, axis);
+    const float inverseMass = a.inverseMass + b.inverseMass + a.inverseInertia * crossA * crossA +
+                              b.inverseInertia * crossB * crossB;
+    float stiffness = 0.0f;
+    float damping = 0.0f;
+    if (!SpringFromInverseMass(inverseMass, frequency, dampingRatio, stiffness, damping))
+        return;
+    joint.SetStiffness(stiffness);
+    joint.SetDamping(damping);
+}
 } // namespace Joint2DUnit
 
 using namespace Joint2DUnit;
@@ -399,8 +472,8 @@ void SpringJoint2D::Create()
     definition.length = m_Distance;
     if (m_Frequency > 0.0f)
     {
-        // A soft spring without limits; its frequency and damping ratio become Box2D's
-        // stiffness and damping for the two bodies' masses.
+        // A soft spring without limits; its stiffness and damping are set from the frequency
+        // and damping ratio once made, and again before every step.
         definition.minLength = 0.0f;
         definition.maxLength = FLT_MAX;
         b2LinearStiffness(definition.stiffness, definition.damping, m_Frequency, m_DampingRatio, bodyA, bodyB);
@@ -413,6 +486,13 @@ void SpringJoint2D::Create()
         definition.damping = 0.0f;
     }
     CreateJointFromDef(definition);
+    TuneSpring();
+}
+
+void SpringJoint2D::TuneSpring()
+{
+    if (m_Frequency > 0.0f && m_Box2DJoint != nullptr && m_Box2DJoint->GetType() == e_distanceJoint)
+        TuneDistanceSpring(*static_cast<b2DistanceJoint*>(m_Box2DJoint), m_Frequency, m_DampingRatio);
 }
 
 // Wheel.
@@ -453,4 +533,20 @@ void WheelJoint2D::Create()
     b2LinearStiffness(definition.stiffness, definition.damping, m_Suspension.m_Frequency, m_Suspension.m_DampingRatio,
                       bodyA, bodyB);
     CreateJointFromDef(definition);
+    TuneSpring();
+}
+
+void WheelJoint2D::TuneSpring()
+{
+    if (m_Box2DJoint != nullptr && m_Box2DJoint->GetType() == e_wheelJoint)
+        TuneWheelSpring(*static_cast<b2WheelJoint*>(m_Box2DJoint), m_Suspension.m_Frequency,
+                        m_Suspension.m_DampingRatio);
+}
+
+void TuneJointSprings(b2World& world)
+{
+    for (b2Joint* joint = world.GetJointList(); joint != nullptr; joint = joint->GetNext())
+        if (auto* component = reinterpret_cast<Joint2D*>(joint->GetUserData().pointer))
+            if (component->GetBox2DJoint() == joint)
+                component->TuneSpring();
 }

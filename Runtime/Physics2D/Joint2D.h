@@ -11,6 +11,7 @@
 
 class b2Body;
 class b2Joint;
+class b2World;
 struct b2JointDef;
 struct b2Vec2;
 class Rigidbody2D;
@@ -102,6 +103,9 @@ public:
     virtual void Create() = 0;
     // Forget state matters to the kinds that keep their reference angle.
     virtual void DestroyJoint(bool forgetState);
+    // Springs given in Hz: Box2D's stiffness and damping follow the masses that move along
+    // the spring, which change with the bodies' masses and the anchors' turn.
+    virtual void TuneSpring() {}
 
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -275,6 +279,7 @@ public:
     void SetDefaultValues() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     void Create() override;
+    void TuneSpring() override;
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
@@ -301,6 +306,7 @@ public:
     void SetDefaultValues() override;
     int GetClassIdOfInstance() const override { return kClassId; }
     void Create() override;
+    void TuneSpring() override;
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
@@ -317,3 +323,6 @@ public:
     JointMotor2D m_Motor;
     bool m_UseMotor = false;
 };
+
+// Re-tunes every spring joint of the world; called before each step.
+void TuneJointSprings(b2World& world);

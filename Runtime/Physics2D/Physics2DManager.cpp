@@ -343,6 +343,7 @@ void Physics2DManager::FixedUpdate()
             body.m_HasPreviousPose = false;
     }
 
+    TuneJointSprings(*world);
     world->Step(delta, Physics2DTuning::GetVelocityIterations(), Physics2DTuning::GetPositionIterations());
     UpdateTriggerOverlaps();
 

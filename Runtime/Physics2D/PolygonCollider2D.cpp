@@ -4,10 +4,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <utility>
+#include <algorithm>
+#include <vector>
 
-#include "Runtime/Camera/Outline/Tessellator.h"
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Meshes/SpriteRenderer.h"
 #include "Runtime/Objects/GameObject.h"
@@ -27,51 +26,157 @@ constexpr float kSmallestArea = 1.1920929e-7f;
 constexpr float kFarthestSquared = 1e12f;
 constexpr int kMaxPieceVertices = 8;
 
-float Cross(const Vector2f& o, const Vector2f& a, const Vector2f& b)
+// An edge of the paths running upwards (y0 < y1), after the paths were cut where they cross.
+struct SweepEdge
+{
+    double x0, y0, x1, y1;
+    double XAt(double y) const
+    {
+        if (y <= y0)
+            return x0;
+        if (y >= y1)
+            return x1;
+        return x0 + (x1 - x0) * ((y - y0) / (y1 - y0));
+    }
+};
+
+struct Point2d
+{
+    double x, y;
+};
+
+double Cross(const Point2d& o, const Point2d& a, const Point2d& b)
 {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
-// Whether the closed polygon turns left (or runs straight) at every vertex.
-bool IsConvexLoop(const std::vector<int>& loop, const std::vector<Vector2f>& vertices)
-{
-    const size_t n = loop.size();
-    for (size_t i = 0; i < n; ++i)
-    {
-        const Vector2f& a = vertices[static_cast<size_t>(loop[i])];
-        const Vector2f& b = vertices[static_cast<size_t>(loop[(i + 1) % n])];
-        const Vector2f& c = vertices[static_cast<size_t>(loop[(i + 2) % n])];
-        if (Cross(a, b, c) < -1e-9f)
-            return false;
-    }
-    return true;
-}
+bool Near(double a, double b, double scale) { return std::fabs(a - b) <= 1e-9 * scale; }
 
-// Joins two counter-clockwise loops along their shared edge (a, b) of the first, (b, a) of
-// the second; empty when they share no edge.
-std::vector<int> JoinAlongSharedEdge(const std::vector<int>& first, const std::vector<int>& second)
+// The paths' segments cut at every point where two of them cross or touch, so that within a
+// horizontal band between two consecutive end heights no two edges cross.
+std::vector<SweepEdge> CutSegments(const std::vector<std::vector<Vector2f>>& paths, double& scale)
 {
-    const size_t n = first.size();
-    const size_t m = second.size();
-    for (size_t i = 0; i < n; ++i)
+    struct Segment
     {
-        const int a = first[i];
-        const int b = first[(i + 1) % n];
-        for (size_t j = 0; j < m; ++j)
+        Point2d a, b;
+        std::vector<double> cuts;
+    };
+    std::vector<Segment> segments;
+    scale = 1.0;
+    for (const std::vector<Vector2f>& path : paths)
+    {
+        if (path.size() < 3)
+            continue;
+        for (size_t i = 0; i < path.size(); ++i)
         {
-            if (second[j] != b || second[(j + 1) % m] != a)
+            const Vector2f& a = path[i];
+            const Vector2f& b = path[(i + 1) % path.size()];
+            scale = std::max({scale, std::fabs(static_cast<double>(a.x)), std::fabs(static_cast<double>(a.y))});
+            if (a.x == b.x && a.y == b.y)
                 continue;
-            std::vector<int> joined;
-            joined.reserve(n + m - 2);
-            // The first loop from b round to a, then the second's vertices between a and b.
-            for (size_t k = 0; k < n; ++k)
-                joined.push_back(first[(i + 1 + k) % n]);
-            for (size_t k = 2; k < m; ++k)
-                joined.push_back(second[(j + k) % m]);
-            return joined;
+            segments.push_back({{a.x, a.y}, {b.x, b.y}, {}});
         }
     }
-    return {};
+    for (size_t i = 0; i < segments.size(); ++i)
+    {
+        for (size_t j = i + 1; j < segments.size(); ++j)
+        {
+            Segment& s = segments[i];
+            Segment& t = segments[j];
+            const Point2d r{s.b.x - s.a.x, s.b.y - s.a.y};
+            const Point2d q{t.b.x - t.a.x, t.b.y - t.a.y};
+            const Point2d w{t.a.x - s.a.x, t.a.y - s.a.y};
+            const double denominator = r.x * q.y - r.y * q.x;
+            if (denominator != 0.0)
+            {
+                const double u = (w.x * q.y - w.y * q.x) / denominator;
+                const double v = (w.x * r.y - w.y * r.x) / denominator;
+                if (u < 0.0 || u > 1.0 || v < 0.0 || v > 1.0)
+                    continue;
+                s.cuts.push_back(u);
+                t.cuts.push_back(v);
+                continue;
+            }
+            // Parallel: when on one line, each is cut where the other ends.
+            if (w.x * r.y - w.y * r.x != 0.0)
+                continue;
+            const double rr = r.x * r.x + r.y * r.y;
+            const double qq = q.x * q.x + q.y * q.y;
+            for (const Point2d& p : {t.a, t.b})
+                s.cuts.push_back(((p.x - s.a.x) * r.x + (p.y - s.a.y) * r.y) / rr);
+            for (const Point2d& p : {s.a, s.b})
+                t.cuts.push_back(((p.x - t.a.x) * q.x + (p.y - t.a.y) * q.y) / qq);
+        }
+    }
+    std::vector<SweepEdge> edges;
+    for (Segment& s : segments)
+    {
+        std::vector<double>& cuts = s.cuts;
+        cuts.push_back(0.0);
+        cuts.push_back(1.0);
+        std::sort(cuts.begin(), cuts.end());
+        Point2d from = s.a;
+        for (size_t k = 1; k < cuts.size(); ++k)
+        {
+            if (cuts[k] <= cuts[k - 1] || cuts[k] <= 0.0 || cuts[k - 1] >= 1.0)
+                continue;
+            const Point2d to = cuts[k] >= 1.0 ? s.b
+                                              : Point2d{s.a.x + (s.b.x - s.a.x) * cuts[k], s.a.y + (s.b.y - s.a.y) * cuts[k]};
+            if (from.y != to.y)
+                edges.push_back(from.y < to.y ? SweepEdge{from.x, from.y, to.x, to.y}
+                                              : SweepEdge{to.x, to.y, from.x, from.y});
+            from = to;
+        }
+    }
+    return edges;
+}
+
+// A convex piece growing upwards band by band: its left and right sides from bottom to top,
+// and the two edges that bound its top band.
+struct GrowingPiece
+{
+    std::vector<Point2d> left;
+    std::vector<Point2d> right;
+    bool open = true;
+};
+
+// The piece's outline counter-clockwise, without repeated or collinear points.
+std::vector<Point2d> Outline(const std::vector<Point2d>& left, const std::vector<Point2d>& right, double scale)
+{
+    std::vector<Point2d> loop;
+    for (const Point2d& p : right)
+        loop.push_back(p);
+    for (size_t k = left.size(); k-- > 0;)
+        loop.push_back(left[k]);
+    const double tolerance = 1e-12 * scale * scale;
+    bool changed = true;
+    while (changed && loop.size() >= 3)
+    {
+        changed = false;
+        for (size_t i = 0; i < loop.size() && loop.size() >= 3; ++i)
+        {
+            const Point2d& a = loop[(i + loop.size() - 1) % loop.size()];
+            const Point2d& b = loop[i];
+            const Point2d& c = loop[(i + 1) % loop.size()];
+            const bool repeated = Near(a.x, b.x, scale) && Near(a.y, b.y, scale);
+            if (repeated || std::fabs(Cross(a, b, c)) <= tolerance)
+            {
+                loop.erase(loop.begin() + static_cast<std::ptrdiff_t>(i));
+                changed = true;
+                break;
+            }
+        }
+    }
+    return loop;
+}
+
+bool IsConvex(const std::vector<Point2d>& loop, double scale)
+{
+    const double tolerance = 1e-12 * scale * scale;
+    for (size_t i = 0; i < loop.size(); ++i)
+        if (Cross(loop[i], loop[(i + 1) % loop.size()], loop[(i + 2) % loop.size()]) < -tolerance)
+            return false;
+    return true;
 }
 } // namespace PolygonCollider2DUnit
 
@@ -146,82 +251,85 @@ bool IsValidBox2DPolygon(const b2Vec2* points, int count)
 
 std::vector<std::vector<Vector2f>> CutIntoConvexPieces(const std::vector<std::vector<Vector2f>>& paths)
 {
-    Tessellator tessellator;
-    bool added = false;
-    for (const std::vector<Vector2f>& path : paths)
+    double scale = 1.0;
+    const std::vector<SweepEdge> edges = CutSegments(paths, scale);
+    std::vector<double> heights;
+    for (const SweepEdge& edge : edges)
     {
-        if (path.size() < 3)
-            continue;
-        tessellator.AddContour(path.data(), static_cast<int>(sizeof(Vector2f)), static_cast<int>(path.size()));
-        added = true;
+        heights.push_back(edge.y0);
+        heights.push_back(edge.y1);
     }
-    if (!added || !tessellator.Tessellate(kTessWindingOdd) || tessellator.GetElementCount() == 0)
-        return {};
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
 
-    // The tessellator may hand out one point under several indices: weld exact copies, so
-    // that neighbouring triangles share their edges.
-    const std::vector<float>& coordinates = tessellator.GetVertices();
-    std::vector<Vector2f> vertices;
-    std::vector<int> welded(coordinates.size() / 2);
-    std::map<std::pair<uint32_t, uint32_t>, int> seen;
-    for (size_t i = 0; i < welded.size(); ++i)
+    // Band by band, the inside spans lie between the 1st and 2nd, 3rd and 4th... edges crossing
+    // the band (odd winding); a span whose bottom is exactly the top of a piece below joins
+    // that piece while it stays convex and within 8 vertices, else it starts a piece.
+    std::vector<GrowingPiece> pieces;
+    std::vector<size_t> below;
+    std::vector<const SweepEdge*> crossing;
+    for (size_t band = 0; band + 1 < heights.size(); ++band)
     {
-        const float x = coordinates[2 * i] + 0.0f;
-        const float y = coordinates[2 * i + 1] + 0.0f;
-        uint32_t bx = 0;
-        uint32_t by = 0;
-        std::memcpy(&bx, &x, sizeof(bx));
-        std::memcpy(&by, &y, sizeof(by));
-        auto found = seen.emplace(std::make_pair(bx, by), static_cast<int>(vertices.size()));
-        if (found.second)
-            vertices.emplace_back(x, y);
-        welded[i] = found.first->second;
-    }
-
-    std::vector<std::vector<int>> pieces;
-    const std::vector<int>& elements = tessellator.GetElements();
-    for (size_t t = 0; t + 2 < elements.size(); t += 3)
-    {
-        int a = welded[static_cast<size_t>(elements[t])];
-        int b = welded[static_cast<size_t>(elements[t + 1])];
-        int c = welded[static_cast<size_t>(elements[t + 2])];
-        const float turn = Cross(vertices[static_cast<size_t>(a)], vertices[static_cast<size_t>(b)],
-                                 vertices[static_cast<size_t>(c)]);
-        if (turn == 0.0f || a == b || b == c || a == c)
-            continue;
-        if (turn < 0.0f)
-            std::swap(b, c);
-        pieces.push_back({a, b, c});
-    }
-
-    // Greedy merging of neighbours while the union stays convex and within 8 vertices.
-    bool merged = true;
-    while (merged)
-    {
-        merged = false;
-        for (size_t i = 0; i < pieces.size() && !merged; ++i)
+        const double bottom = heights[band];
+        const double top = heights[band + 1];
+        const double middle = 0.5 * (bottom + top);
+        crossing.clear();
+        for (const SweepEdge& edge : edges)
+            if (edge.y0 <= bottom && edge.y1 >= top)
+                crossing.push_back(&edge);
+        std::sort(crossing.begin(), crossing.end(),
+                  [middle](const SweepEdge* a, const SweepEdge* b) { return a->XAt(middle) < b->XAt(middle); });
+        std::vector<size_t> here;
+        for (size_t k = 0; k + 1 < crossing.size(); k += 2)
         {
-            for (size_t j = i + 1; j < pieces.size() && !merged; ++j)
+            const Point2d bottomLeft{crossing[k]->XAt(bottom), bottom};
+            const Point2d bottomRight{crossing[k + 1]->XAt(bottom), bottom};
+            const Point2d topLeft{crossing[k]->XAt(top), top};
+            const Point2d topRight{crossing[k + 1]->XAt(top), top};
+            if (Near(topLeft.x, topRight.x, scale) && Near(bottomLeft.x, bottomRight.x, scale))
+                continue;
+            bool joined = false;
+            for (size_t index : below)
             {
-                if (pieces[i].size() + pieces[j].size() - 2 > static_cast<size_t>(kMaxPieceVertices))
+                GrowingPiece& piece = pieces[index];
+                if (!piece.open || !Near(piece.left.back().x, bottomLeft.x, scale) ||
+                    !Near(piece.right.back().x, bottomRight.x, scale))
                     continue;
-                std::vector<int> joined = JoinAlongSharedEdge(pieces[i], pieces[j]);
-                if (joined.empty() || !IsConvexLoop(joined, vertices))
-                    continue;
-                pieces[i] = std::move(joined);
-                pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(j));
-                merged = true;
+                std::vector<Point2d> left = piece.left;
+                std::vector<Point2d> right = piece.right;
+                left.push_back(topLeft);
+                right.push_back(topRight);
+                const std::vector<Point2d> loop = Outline(left, right, scale);
+                piece.open = false;
+                if (loop.size() > static_cast<size_t>(kMaxPieceVertices) || !IsConvex(loop, scale))
+                    break;
+                piece.left = std::move(left);
+                piece.right = std::move(right);
+                piece.open = true;
+                here.push_back(index);
+                joined = true;
+                break;
             }
+            if (joined)
+                continue;
+            pieces.push_back({{bottomLeft, topLeft}, {bottomRight, topRight}, true});
+            here.push_back(pieces.size() - 1);
         }
+        for (size_t index : below)
+            if (std::find(here.begin(), here.end(), index) == here.end())
+                pieces[index].open = false;
+        below = std::move(here);
     }
 
     std::vector<std::vector<Vector2f>> result;
-    result.reserve(pieces.size());
-    for (const std::vector<int>& piece : pieces)
+    for (const GrowingPiece& piece : pieces)
     {
+        const std::vector<Point2d> loop = Outline(piece.left, piece.right, scale);
+        if (loop.size() < 3)
+            continue;
         std::vector<Vector2f> points;
-        for (int index : piece)
-            points.push_back(vertices[static_cast<size_t>(index)]);
+        for (const Point2d& p : loop)
+            points.emplace_back(static_cast<float>(p.x), static_cast<float>(p.y));
         result.push_back(std::move(points));
     }
     return result;

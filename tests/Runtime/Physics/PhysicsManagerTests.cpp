@@ -14,6 +14,7 @@
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsQueries.h"
+#include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -499,4 +500,34 @@ TEST_F(PhysicsManagerTest, CollidersAndMaterialsMatchTheWriter)
     const std::set<std::string>* former = FindRenamedFieldFormerNames("PhysicMaterial", "bounciness");
     ASSERT_NE(former, nullptr);
     EXPECT_EQ(former->count("bouncyness"), 1u);
+}
+
+TEST_F(PhysicsManagerTest, BodiesSolveWithTheManagersIterationCount)
+{
+    // A heavy crate on a light one: the fewer the solver's passes, the deeper it sinks.
+    PhysicsManager* manager = InstallManager();
+    std::vector<uint8_t> bytes = PhysicsManagerTests::Write(*manager);
+    GameObject* floor = NewObject("Floor", Vector3f(0, -0.5f, 0));
+    Add<BoxCollider>(*floor)->SetSize(Vector3f(40, 1, 40));
+    float heights[2] = {};
+    const int32_t counts[2] = {1, 100};
+    for (int k = 0; k < 2; ++k)
+    {
+        PhysicsManagerTests::PutInt(bytes, 40, counts[k]);
+        PhysicsManagerTests::Read(*manager, bytes);
+        GameObject* light = NewObject("Light", Vector3f(0, 0.5f, 0));
+        Add<BoxCollider>(*light);
+        Add<Rigidbody>(*light)->SetMass(1.0f);
+        GameObject* heavy = NewObject("Heavy", Vector3f(0, 1.5f, 0));
+        Add<BoxCollider>(*heavy);
+        Rigidbody* top = Add<Rigidbody>(*heavy);
+        top->SetMass(100.0f);
+        for (int i = 0; i < 30; ++i)
+            PhysicsStep::FixedUpdate();
+        heights[k] = top->GetPosition().y;
+        DestroyObjectImmediately(light);
+        DestroyObjectImmediately(heavy);
+    }
+    EXPECT_LT(heights[0], heights[1] - 0.01f) << heights[0] << " " << heights[1];
+    EXPECT_NEAR(heights[1], 1.5f, 0.05f);
 }

@@ -1,7 +1,7 @@
 // 2D joints: the ground body when nothing is connected, the self-connection warning,
 // re-creation on enable, scaled anchors, and each kind's Box2D definition (radians, exchanged
 // limits, reference angles kept across re-creation, the slider's axis, the wheel that needs a
-// body, ropes that let the bodies approach).
+// body, ropes that let the bodies approach, springs that keep their frequency as masses change).
 #include <cmath>
 
 #include "tests/Runtime/Physics2D/Physics2DTestSupport.h"
@@ -193,3 +193,85 @@ TEST_F(Joint2DTest, DeactivatingTheConnectedBodyTakesTheJointAlong)
     EXPECT_EQ(hinge->GetBox2DJoint(), nullptr) << "no joint while the connected object is inactive";
 }
 } // namespace
+
+TEST_F(Joint2DTest, SpringsKeepTheirFrequencyWhenTheMassChanges)
+{
+    // A 1 Hz spring without damping comes back to rest half a second (25 steps) after release,
+    // whatever mass it carries.
+    for (bool wheel : {false, true})
+    {
+        GameObject* owner = NewObject(wheel ? "Wheel" : "Spring", Vector3f(0, 0, 0));
+        auto* body = Add<Rigidbody2D>(*owner);
+        Add<CircleCollider2D>(*owner);
+        body->SetGravityScale(0.0f);
+        body->SetMass(1.0f);
+        if (wheel)
+        {
+            GameObject* car = NewObject("Car", Vector3f(0, 1, 0));
+            auto* carBody = Add<Rigidbody2D>(*car);
+            carBody->SetIsKinematic(true);
+            auto* joint = Add<WheelJoint2D>(*owner);
+            joint->m_Suspension.m_Frequency = 1.0f;
+            joint->m_Suspension.m_DampingRatio = 0.0f;
+            joint->SetConnectedRigidBody(carBody->GetInstanceID());
+            joint->SetConnectedAnchor(Vector2f(0, -0.5f));
+            joint->Recreate(true);
+            ASSERT_NE(joint->GetBox2DJoint(), nullptr);
+        }
+        else
+        {
+            auto* joint = Add<SpringJoint2D>(*owner);
+            joint->m_Distance = 2.0f;
+            joint->SetConnectedAnchor(Vector2f(3, 0));
+            joint->Recreate(true);
+            ASSERT_NE(joint->GetBox2DJoint(), nullptr);
+        }
+        body->SetMass(4.0f);
+        b2Body* moving = body->GetBody();
+        ASSERT_NE(moving, nullptr);
+        int steps = 0;
+        float speed = 0.0f;
+        do
+        {
+            Step();
+            ++steps;
+            const b2Vec2 v = moving->GetLinearVelocity();
+            speed = wheel ? v.y : v.x;
+        } while ((speed > 0.0f && steps < 200) || steps < 3);
+        EXPECT_NEAR(steps, 25, 2) << (wheel ? "wheel" : "spring");
+        DestroyObjectImmediately(owner);
+    }
+}
+
+TEST_F(Joint2DTest, ASpringsStiffnessCountsTheTurnOfAnOffCentreAnchor)
+{
+    // Anchored off the centre across the spring's line, the body turns as it is pulled: the
+    // mass the spring moves is 1 / (1/m + r^2/I), not m.
+    const struct
+    {
+        float anchorY;
+        float mass;
+    } cases[] = {{0.0f, 1.0f}, {0.0f, 4.0f}, {0.5f, 1.0f}, {0.5f, 4.0f}};
+    for (const auto& c : cases)
+    {
+        auto* spring = Jointed<SpringJoint2D>("Spring", Vector3f(0, 0, 0));
+        auto* body = dynamic_cast<Rigidbody2D*>(spring->GetGameObject()->FindComponentExact(Rigidbody2D::kClassId));
+        ASSERT_NE(body, nullptr);
+        body->SetGravityScale(0.0f);
+        spring->m_Distance = 10.0f;
+        spring->SetAnchor(Vector2f(0, c.anchorY));
+        spring->SetConnectedAnchor(Vector2f(10, c.anchorY));
+        spring->Recreate(true);
+        body->SetMass(c.mass);
+        Step();
+        b2Body* moving = body->GetBody();
+        const float inertia = moving->GetInertia() - moving->GetMass() * moving->GetLocalCenter().LengthSquared();
+        ASSERT_GT(inertia, 0.0f);
+        const float mass = 1.0f / (1.0f / c.mass + c.anchorY * c.anchorY / inertia);
+        const float omega = 2.0f * b2_pi;
+        auto* joint = static_cast<b2DistanceJoint*>(spring->GetBox2DJoint());
+        EXPECT_NEAR(joint->GetStiffness(), mass * omega * omega, 1e-3f * mass * omega * omega)
+            << c.anchorY << " " << c.mass;
+        DestroyObjectImmediately(spring->GetGameObject());
+    }
+}

@@ -70,6 +70,8 @@ TEST_F(PolygonCollider2DTest, PiecesAreConvexWithinEightVerticesAndCoverTheOddWi
         const float a = 6.2831855f * static_cast<float>(k) / 10.0f;
         star.emplace_back(r * std::cos(a), r * std::sin(a));
     }
+    // Crosses itself at (1, 1): two triangles of opposite turn.
+    const std::vector<Vector2f> bowtie = {Vector2f(0, 0), Vector2f(2, 2), Vector2f(2, 0), Vector2f(0, 2)};
     std::vector<Vector2f> circle;
     for (int k = 0; k < 20; ++k)
         circle.emplace_back(std::cos(0.31415927f * static_cast<float>(k)), std::sin(0.31415927f * static_cast<float>(k)));
@@ -88,6 +90,9 @@ TEST_F(PolygonCollider2DTest, PiecesAreConvexWithinEightVerticesAndCoverTheOddWi
         {"ring", {Square(0, 0, 2), Square(0, 0, 1, true)}, 12.0f},
         {"ring of same turn", {Square(0, 0, 2), Square(0, 0, 1)}, 12.0f},
         {"two apart", {Square(-3, 0, 1), Square(3, 0, 1)}, 8.0f},
+        {"self-crossing", {bowtie}, 2.0f},
+        {"overlapping: the shared part is outside", {Square(0, 0, 1), Square(1, 0, 1)}, 4.0f},
+        {"touching at a corner", {Square(0, 0, 1), Square(2, 2, 1)}, 8.0f},
     };
     for (const Case& c : cases)
     {

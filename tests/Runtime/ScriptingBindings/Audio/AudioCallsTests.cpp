@@ -378,32 +378,52 @@ TEST_F(AudioCallsTest, CreateChecksItsArgumentsInOrder)
 
 TEST_F(AudioCallsTest, ClipCallbacksAreStoredAndInvoked)
 {
-    ClipListener::s_Reads = 0;
-    ClipListener::s_Positions.clear();
     auto* reader = ListenerDelegate<MovraEngine::AudioClip::PCMReaderCallback>("OnRead");
     auto* position = ListenerDelegate<MovraEngine::AudioClip::PCMSetPositionCallback>("OnPosition");
+    // A held clip is filled by its reader while it is made and its samples can be read and
+    // written; a streamed one is read block by block as it plays and refuses both.
+    for (bool stream : {false, true})
+    {
+        SCOPED_TRACE(stream ? "streamed" : "held");
+        TestConsoleText().clear();
+        ClipListener::s_Reads = 0;
+        ClipListener::s_Positions.clear();
+        MovraEngine::AudioClip* clip =
+            MovraEngine::AudioClip::Create(Text("fed"), 100, 1, kRate, false, stream, reader, position);
+        ::AudioClip* native = ScriptApi::ObjectFromManaged<::AudioClip>(clip);
+        m_Clips.push_back(native);
+        ASSERT_NE(clip->m_PCMReaderCallback, nullptr);
+        // The clip's creation record names both callbacks, for every sound made of it.
+        const AudioKit::CreateInfo record = native->BuildCreateInfo();
+        EXPECT_NE(record.pcmReadCallback, nullptr);
+        EXPECT_NE(record.pcmSetPositionCallback, nullptr);
+        EXPECT_EQ(record.length, 400u);
+        EXPECT_EQ(ClipListener::s_Reads, stream ? 0 : 1) << "100 floats: one block";
+        Floats* samples = NewFloats(100, -1.0f);
+        clip->GetData(samples, 0);
+        EXPECT_EQ(samples->Items()[0], stream ? -1.0f : 0.25f);
+        EXPECT_EQ(samples->Items()[99], stream ? -1.0f : 0.25f);
+        clip->SetData(NewFloats(100, 0.5f), 0);
+        EXPECT_EQ(TestConsoleText().find("Cannot get data from streamed sample") != std::string::npos, stream);
+        EXPECT_EQ(TestConsoleText().find("Cannot set data on streamed sample") != std::string::npos, stream);
+        // Playing reads the streamed clip and tells its reader the start.
+        const int32_t readsBeforePlay = ClipListener::s_Reads;
+        ::AudioSource* source = MakeSource();
+        source->SetClip(native);
+        source->Play(0.0);
+        const size_t mixedBefore = Kit().Captured().size();
+        Kit().Mix(64);
+        ASSERT_FALSE(ClipListener::s_Positions.empty());
+        EXPECT_EQ(ClipListener::s_Positions.back(), 0);
+        EXPECT_EQ(ClipListener::s_Reads > readsBeforePlay, stream);
+        ASSERT_GT(Kit().Captured().size(), mixedBefore);
+        EXPECT_NE(Kit().Captured()[mixedBefore], 0.0f) << "the samples reach the output";
+        source->Stop();
+    }
     MovraEngine::AudioClip* fed =
         MovraEngine::AudioClip::Create(Text("fed"), 100, 1, kRate, false, true, reader, position);
     m_Clips.push_back(ScriptApi::ObjectFromManaged<::AudioClip>(fed));
-    ASSERT_NE(fed->m_PCMReaderCallback, nullptr);
-    // The clip's creation record names both callbacks, for every sound made of it.
-    const AudioKit::CreateInfo record = ScriptApi::ObjectFromManaged<::AudioClip>(fed)->BuildCreateInfo();
-    EXPECT_NE(record.pcmReadCallback, nullptr);
-    EXPECT_NE(record.pcmSetPositionCallback, nullptr);
-    EXPECT_EQ(record.length, 400u);
-    // The reader filled the clip's sound while it was made.
     const int32_t readsAtCreation = ClipListener::s_Reads;
-    EXPECT_EQ(readsAtCreation, 1) << "100 floats: one block";
-    Floats* samples = NewFloats(100);
-    fed->GetData(samples, 0);
-    EXPECT_EQ(samples->Items()[0], 0.25f);
-    EXPECT_EQ(samples->Items()[99], 0.25f);
-    // A channel's start tells the position callback 0.
-    ::AudioSource* source = MakeSource();
-    source->SetClip(ScriptApi::ObjectFromManaged<::AudioClip>(fed));
-    source->Play(0.0);
-    ASSERT_FALSE(ClipListener::s_Positions.empty());
-    EXPECT_EQ(ClipListener::s_Positions.back(), 0);
     Floats* block = NewFloats(8);
     fed->InvokePCMReaderCallback_Internal(block);
     EXPECT_EQ(ClipListener::s_Reads, readsAtCreation + 1);
