@@ -167,11 +167,11 @@ void ConfigureLink(GameObject* go, RichDrawnItem* item, const std::u16string& ta
     {
         const std::string name = MarkupEngine::RichUtf8(parts[1]);
         if (!RichTextAllowList::IsAllowed(parts[1]))
-            RichTextSettings::Log(MarkupEngine::kLogWarning, kRichNameNotAllowed + name);
+            RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}", {name});
         else if (tressel::TypeObject* type = TypeFinder::FindType(parts[1]))
             item->scriptComponent = go->AddComponent(type);
         else if (typeFinder)
-            RichTextSettings::Log(MarkupEngine::kLogDetail, kRichTypeNotFound + name);
+            RichTextSettings::Log(MarkupEngine::kLogDetail, std::string(kRichTypeNotFound) + "{0}", {name});
     }
     if (parts.size() > 2)
     {
@@ -737,8 +737,8 @@ void DrawRichEmbeddedObject(const MarkupEngine::RichEmbeddedObject& object, cons
             }
             else
             {
-                RichTextSettings::Log(MarkupEngine::kLogWarning,
-                                      kRichNameNotAllowed + MarkupEngine::RichUtf8(*object.target));
+                RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}",
+                                      {MarkupEngine::RichUtf8(*object.target)});
                 relay->target = transform->get_gameObject();
                 relay->messageName = Managed(RichTextSettings::linkMessage);
             }
@@ -753,8 +753,8 @@ void DrawRichEmbeddedObject(const MarkupEngine::RichEmbeddedObject& object, cons
     {
         if (!RichTextAllowList::IsAllowed(*object.componentName))
         {
-            RichTextSettings::Log(MarkupEngine::kLogWarning,
-                                  kRichNameNotAllowed + MarkupEngine::RichUtf8(*object.componentName));
+            RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}",
+                                  {MarkupEngine::RichUtf8(*object.componentName)});
             return;
         }
         // The engine resolves only its own classes by name; the game's come from the type finder.
