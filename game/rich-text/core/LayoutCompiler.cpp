@@ -221,7 +221,7 @@ void LayoutCompiler::ReadAlignment(const MarkupTag& tag, int32_t& horizontal, in
             horizontal = found->second;
         else
         {
-            RichTextSettings::Log(kLogWarning, "unknown horizontal alignment: " + RichUtf8(*value));
+            RichTextSettings::Log(kLogWarning, "unknown horizontal alignment: {0}", {RichUtf8(*value)});
             horizontal = kAlignLeft;
         }
     }
@@ -232,7 +232,7 @@ void LayoutCompiler::ReadAlignment(const MarkupTag& tag, int32_t& horizontal, in
             vertical = found->second;
         else
         {
-            RichTextSettings::Log(kLogWarning, "unknown vertical alignment: " + RichUtf8(*value));
+            RichTextSettings::Log(kLogWarning, "unknown vertical alignment: {0}", {RichUtf8(*value)});
             vertical = kAlignBottom;
         }
     }
@@ -249,8 +249,8 @@ void LayoutCompiler::Place(DrawChunk* chunk, const char* kind, LayoutLine*& line
         line = NewLine(line, width, horizontal, vertical);
         if (!line->AddChunk(chunk, false, true))
         {
-            RichTextSettings::Log(kLogError, std::string(kind) + " wider than the text, left out: " +
-                                                 std::to_string(chunk->width) + " > " + std::to_string(width));
+            RichTextSettings::Log(kLogError, "{0} wider than the text, left out: {1} > {2}",
+                                  {kind, std::to_string(chunk->width), std::to_string(width)});
             chunk->Dispose();
             return;
         }
@@ -393,7 +393,7 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
         auto role = TagTable().find(tag->name);
         if (role == TagTable().end())
         {
-            RichTextSettings::Log(kLogError, "tag without a layout role: " + tag->ToString());
+            RichTextSettings::Log(kLogError, "tag without a layout role: {0}", {tag->ToString()});
             continue;
         }
         // A self-closing tag is tested first: for most roles it does nothing, for images,
@@ -476,7 +476,7 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
                     if (!ParseDecimal(distance, effectDistance))
                     {
                         effectDistance = 0;
-                        RichTextSettings::Log(kLogError, "effect distance is not a number: " + RichUtf8(*distance));
+                        RichTextSettings::Log(kLogError, "effect distance is not a number: {0}", {RichUtf8(*distance)});
                     }
                 }
                 if (const std::u16string* colour = tag->GetAttribute(kAttrColor))
@@ -573,7 +573,7 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
                     device->GetImage(source, frameRate, nativeSize, imageWidth, imageHeight);
                 if (!image)
                 {
-                    RichTextSettings::Log(kLogError, "no image for " + (source ? RichUtf8(*source) : "null"));
+                    RichTextSettings::Log(kLogError, "no image for {0}", {source ? RichUtf8(*source) : "null"});
                     break;
                 }
                 if (imageWidth < 0)

@@ -116,7 +116,7 @@ bool MarkupTag::Read(Core::Reader& reader)
     reader.Advance(1);
     if (IsKnownTag(name))
         return true;
-    RichTextSettings::Log(kLogWarning, "unknown markup tag: " + RichUtf8(name));
+    RichTextSettings::Log(kLogWarning, "unknown markup tag: {0}", {RichUtf8(name)});
     return false;
 }
 

@@ -22,8 +22,8 @@ ObjectPool::~ObjectPool()
     for (const std::unique_ptr<PoolableObject>& item : m_Items)
         if (item->IsTaken())
         {
-            RichTextSettings::Log(kLogWarning, "pooled object destroyed without being disposed: " +
-                                                   RunTimeClassName(*item));
+            RichTextSettings::Log(kLogWarning, "pooled object destroyed without being disposed: {0}",
+                                  {RunTimeClassName(*item)});
             item->ReleaseCallback(nullptr);
         }
 }

@@ -1,6 +1,8 @@
 #include "game/rich-text/core/RichTextSettings.h"
 
 #include "game/rich-text/core/RichTextDocument.h"
+#include "platform/tressel/Registration.h"
+#include "platform/tressel/Text.h"
 
 namespace MarkupEngine
 {
@@ -43,9 +45,20 @@ void RichTextSettings::set_logger(std::shared_ptr<RichLogger> logger) { Services
 
 RichTextDocument* RichTextSettings::TakeDocument() { return RichTextDocumentPool::Take(); }
 
-void RichTextSettings::Log(int32_t level, const std::string& message)
+void RichTextSettings::Log(int32_t level, const std::string& format, tressel::ArrayOf<tressel::Object*>* arguments)
 {
+    const std::string message = tressel::StringToUtf8(tressel::FormatComposite(tressel::NewStringWithLength(format.data(), format.size()), arguments));
     if (RichLogger* logger = get_logger())
         logger->Log(level, message);
+}
+
+void RichTextSettings::Log(int32_t level, const std::string& format, std::initializer_list<std::string_view> arguments)
+{
+    auto* array = tressel::NewArrayOf<tressel::Object*>(tressel::ClassOf<tressel::Object>(),
+                                                        static_cast<int32_t>(arguments.size()));
+    int32_t i = 0;
+    for (std::string_view argument : arguments)
+        array->Items()[i++] = tressel::NewStringWithLength(argument.data(), argument.size());
+    Log(level, format, array);
 }
 } // namespace MarkupEngine

@@ -4,11 +4,14 @@
 // replaces device, logger and finder at start.
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "game/rich-text/core/RichColor.h"
 #include "game/rich-text/core/RichContracts.h"
+#include "platform/tressel/Object.h"
 
 namespace MarkupEngine
 {
@@ -36,8 +39,12 @@ public:
 
     // A document from its pool; the caller disposes it.
     static RichTextDocument* TakeDocument();
-    // Hands the message to the logger; nothing without one.
-    static void Log(int32_t level, const std::string& message);
+    // Fills the format's numbered placeholders ({0}, {1,-4}, {2:X}; braces doubled to stand
+    // for themselves) with the arguments and hands the message to the logger (nothing without
+    // one). A placeholder without its argument or a malformed one raises FormatException.
+    static void Log(int32_t level, const std::string& format, tressel::ArrayOf<tressel::Object*>* arguments);
+    // The same with texts as the arguments; a format without placeholders takes none.
+    static void Log(int32_t level, const std::string& format, std::initializer_list<std::string_view> arguments = {});
 };
 
 // The face of the fixed-face tag and the settings' initial default face.

@@ -34,7 +34,6 @@ tressel::ClassDef<RichLinkTarget, MovraEngine::MovraBehaviour> s_RichLinkTarget(
     kToolkitImage, kToolkitNamespace, "RichLinkTarget", [](tressel::ClassBuilder<RichLinkTarget>& c)
     {
         c.Field("target", &RichLinkTarget::target);
-        c.Field("owner", &RichLinkTarget::owner);
         c.Method<&RichLinkTarget::get_target>("get_target");
         c.Method<&RichLinkTarget::set_target>("set_target");
     });

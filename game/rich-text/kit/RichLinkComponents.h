@@ -9,6 +9,11 @@
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 
+namespace MarkupEngine
+{
+class StyleScope;
+}
+
 namespace XUI
 {
 struct UISpriteAnimation;
@@ -31,7 +36,9 @@ struct RichDrawnItem : MovraEngine::MovraBehaviour
 struct RichLinkTarget : MovraEngine::MovraBehaviour
 {
     tressel::String* target;
-    tressel::Object* owner;
+    // The style scope in force where the link's text stood (null for images); it belongs to
+    // the document's layout, so it holds while the part shows the layout it was drawn from.
+    const MarkupEngine::StyleScope* owner;
 
     tressel::String* get_target() { return target; }
     void set_target(tressel::String* value) { target = value; }

@@ -154,8 +154,8 @@ std::vector<std::u16string> LinkParts(const std::u16string& target)
 
 // Sets the link target and argument of a drawn link; the component of the second part is
 // added only when its name is allowed.
-void ConfigureLink(GameObject* go, RichDrawnItem* item, const std::u16string& targetText, tressel::Object* owner,
-                   bool typeFinder)
+void ConfigureLink(GameObject* go, RichDrawnItem* item, const std::u16string& targetText,
+                   const MarkupEngine::StyleScope* owner, bool typeFinder)
 {
     RichLinkTarget* target = go->GetComponent<RichLinkTarget>();
     if (!DeviceAlive(target))
@@ -167,11 +167,11 @@ void ConfigureLink(GameObject* go, RichDrawnItem* item, const std::u16string& ta
     {
         const std::string name = MarkupEngine::RichUtf8(parts[1]);
         if (!RichTextAllowList::IsAllowed(parts[1]))
-            RichTextSettings::Log(MarkupEngine::kLogWarning, kRichNameNotAllowed + name);
+            RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}", {name});
         else if (tressel::TypeObject* type = TypeFinder::FindType(parts[1]))
             item->scriptComponent = go->AddComponent(type);
         else if (typeFinder)
-            RichTextSettings::Log(MarkupEngine::kLogDetail, kRichTypeNotFound + name);
+            RichTextSettings::Log(MarkupEngine::kLogDetail, std::string(kRichTypeNotFound) + "{0}", {name});
     }
     if (parts.size() > 2)
     {
@@ -319,7 +319,7 @@ RichSize XUIRichFont::Measure(std::u16string_view text) const
     return RichSize{static_cast<int32_t>(measured.x), static_cast<int32_t>(measured.y)};
 }
 
-void XUIRichFont::Draw(const MarkupEngine::StyleScope*, const OptionalText& name, RichRect rect, RichColor color,
+void XUIRichFont::Draw(const MarkupEngine::StyleScope* scope, const OptionalText& name, RichRect rect, RichColor color,
                        std::u16string_view text, bool skip, int32_t effect, RichColor effectColor,
                        int32_t effectDistance, const LinkInfo* link, void* parent) const
 {
@@ -399,7 +399,7 @@ void XUIRichFont::Draw(const MarkupEngine::StyleScope*, const OptionalText& name
     if (!isLink)
         return;
     LinkCollider(go, Vector3(static_cast<float>(label->get_width()), static_cast<float>(label->get_height()), 1.0f));
-    ConfigureLink(go, item, *link->target, nullptr, true);
+    ConfigureLink(go, item, *link->target, scope, true);
     auto* highlight = GetOrAdd<RichLabelLinkHighlight>(go);
     highlight->group = XUIHTML::LinkGroup(link);
     highlight->group->Add(go);
@@ -737,8 +737,8 @@ void DrawRichEmbeddedObject(const MarkupEngine::RichEmbeddedObject& object, cons
             }
             else
             {
-                RichTextSettings::Log(MarkupEngine::kLogWarning,
-                                      kRichNameNotAllowed + MarkupEngine::RichUtf8(*object.target));
+                RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}",
+                                      {MarkupEngine::RichUtf8(*object.target)});
                 relay->target = transform->get_gameObject();
                 relay->messageName = Managed(RichTextSettings::linkMessage);
             }
@@ -753,8 +753,8 @@ void DrawRichEmbeddedObject(const MarkupEngine::RichEmbeddedObject& object, cons
     {
         if (!RichTextAllowList::IsAllowed(*object.componentName))
         {
-            RichTextSettings::Log(MarkupEngine::kLogWarning,
-                                  kRichNameNotAllowed + MarkupEngine::RichUtf8(*object.componentName));
+            RichTextSettings::Log(MarkupEngine::kLogWarning, std::string(kRichNameNotAllowed) + "{0}",
+                                  {MarkupEngine::RichUtf8(*object.componentName)});
             return;
         }
         // The engine resolves only its own classes by name; the game's come from the type finder.

@@ -137,7 +137,7 @@ void UICenterScrollViewOnChild::Recenter()
         }
     }
     UICamera::PointerState* touch = UICamera::pointer;
-    if (nextPageThreshold > 0.0f && touch != nullptr && CentreAlive(centeredObject) &&
+    if (closest != nullptr && nextPageThreshold > 0.0f && touch != nullptr && CentreAlive(centeredObject) &&
         centeredObject->get_transform() == own->GetChild(index))
     {
         const MovraEngine::Vector2 total = touch->totalDelta;

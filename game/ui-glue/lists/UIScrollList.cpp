@@ -179,14 +179,15 @@ void UIScrollList::Init()
         rowPool->Items()[i] = row;
         rowPoolPrevious->Items()[i] = row;
     }
-    auto* moved = static_cast<ClippingMovedCallback*>(tressel::CreateDelegate(
-        tressel::ClassOf<ClippingMovedCallback>(), this,
-        tressel::FindMethod(tressel::ClassOf<UIScrollList>(), "OnClipMoved", 1).method));
-    if (panel->clipMoved == nullptr || panel->clipMoved->klass == moved->klass)
-        panel->clipMoved = tressel::DelegateCombine(static_cast<tressel::Delegate*>(panel->clipMoved), moved);
-    else
-        MovraEngine::Debug::LogWarning(
-            tressel::NewString("UIScrollList: the panel's clipping callback belongs to another component"));
+    // The panel's callback field is untyped and each of its subscribers makes its own callback
+    // type, which take the same panel argument; joining one of another type needs that type.
+    auto* existing = tressel::IsInstanceOf(panel->clipMoved, tressel::ClassOf<tressel::Delegate>())
+                         ? static_cast<tressel::Delegate*>(panel->clipMoved)
+                         : nullptr;
+    tressel::Delegate* moved = tressel::CreateDelegate(
+        existing != nullptr ? existing->klass : tressel::ClassOf<ClippingMovedCallback>(), this,
+        tressel::FindMethod(tressel::ClassOf<UIScrollList>(), "OnClipMoved", 1).method);
+    panel->clipMoved = tressel::DelegateCombine(existing, moved);
     const Vector2 softness = panel->get_clipEdgeSoftness();
     const int32_t offset = Truncate((viewLength - static_cast<float>(itemSize)) * 0.5f) -
                            Truncate(vertical ? softness.y : softness.x);

@@ -13,6 +13,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -47,6 +48,8 @@ ClassDef<GraphicStateListener> s_GraphicStateListener(kUIImageName, kUINamespace
 }, kGraphicInterfaceFlags);
 
 ClassDef<Graphic, UIComponentBase> s_Graphic(kUIImageName, kUINamespace, "Graphic", [](ClassBuilder<Graphic>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>(),
+                                           tressel::ClassOf<MovraEngine::CanvasRenderer>());
     c.Implements<CanvasRebuildable>();
     // "m_Mat" was this field's earlier name; the transfer reads data under either.
     c.Field("m_Material", &Graphic::material, tressel::kFieldPrivate).Attribute<SerializeField>().FormerlySerializedAs("m_Mat");

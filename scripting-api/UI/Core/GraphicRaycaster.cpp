@@ -12,6 +12,7 @@
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -36,6 +37,7 @@ ClassDef<BlockingObjects> s_BlockingObjects(kUIImageName, kUINamespace, "Graphic
 
 ClassDef<GraphicRaycaster, RaycasterBase> s_GraphicRaycaster(kUIImageName, kUINamespace, "GraphicRaycaster",
                                                              [](ClassBuilder<GraphicRaycaster>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Canvas>());
     StoredRaycasterField(
         c.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, tressel::kFieldPrivate)
             .FormerlySerializedAs("ignoreReversedGraphics"));

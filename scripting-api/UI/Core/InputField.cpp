@@ -546,17 +546,15 @@ void InputField::LateUpdate()
         {
             if (c == 13 || c == 3)
                 c = 10;
-            // The submit newline is looked at before the filter: a filter that refuses
-            // newlines would otherwise swallow it and the field could never be submitted.
+            if (onValidateInput != nullptr)
+                c = onValidateInput->Invoke(textValue, FieldLength(textValue), c);
+            else if (validation != CharacterFilter::NoFilter)
+                c = FilterCharacter(textValue, FieldLength(textValue), c);
             if (c == 10 && lineMode == LineMode::MultiLineSubmit)
             {
                 submitted = true;
                 break;
             }
-            if (onValidateInput != nullptr)
-                c = onValidateInput->Invoke(textValue, FieldLength(textValue), c);
-            else if (validation != CharacterFilter::NoFilter)
-                c = FilterCharacter(textValue, FieldLength(textValue), c);
             if (c == 0)
                 continue;
             kept.push_back(c);

@@ -11,6 +11,7 @@
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Maths/Matrix4x4.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/Scrollbar.h"
@@ -34,6 +35,7 @@ ClassDef<ScrollPositionEvent, Vector2Event> s_ScrollPositionEvent(
 
 ClassDef<ScrollRect, UIComponentBase> s_ScrollRect(kUIImageName, kUINamespace, "ScrollRect",
                                                    [](ClassBuilder<ScrollRect>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<InitializePotentialDragHandler>();
     c.Implements<BeginDragHandler>();
     c.Implements<DragHandler>();

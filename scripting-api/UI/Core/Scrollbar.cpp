@@ -7,6 +7,7 @@
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
@@ -28,6 +29,7 @@ ClassDef<ScrollValueEvent, FloatEvent> s_ScrollValueEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Scrollbar, Selectable> s_Scrollbar(kUIImageName, kUINamespace, "Scrollbar", [](ClassBuilder<Scrollbar>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<BeginDragHandler>();
     c.Implements<DragHandler>();
     c.Implements<InitializePotentialDragHandler>();

@@ -6,6 +6,7 @@
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
@@ -28,6 +29,7 @@ ClassDef<SliderEvent, FloatEvent> s_SliderEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Slider, Selectable> s_Slider(kUIImageName, kUINamespace, "Slider", [](ClassBuilder<Slider>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<DragHandler>();
     c.Implements<InitializePotentialDragHandler>();
     c.Implements<CanvasRebuildable>();

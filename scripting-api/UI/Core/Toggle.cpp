@@ -5,7 +5,9 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Core/Graphic.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
 #include "scripting-api/UI/EventSystems/EventHandlers.h"
@@ -26,6 +28,7 @@ ClassDef<ToggleEvent, BoolEvent> s_ToggleEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace, "Toggle", [](ClassBuilder<Toggle>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<PointerClickHandler>();
     c.Implements<SubmitHandler>();
     c.Implements<CanvasRebuildable>();

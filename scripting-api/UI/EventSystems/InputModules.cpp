@@ -10,6 +10,7 @@
 #include "base/Logging.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -319,7 +320,28 @@ void PointerInputModuleBase::RaycastPointer(PointerEventInfo* data)
     tressel::ListClear(m_RaycastResultCache);
 }
 
-MouseButtonStates* PointerInputModuleBase::GetMousePointerEventData() { return GetMousePointerEventData(0); }
+MouseButtonStates* PointerInputModuleBase::GetMousePointerEventData() { return CallGetMousePointerEventData(0); }
+
+MouseButtonStates* PointerInputModuleBase::CallGetMousePointerEventData(int32_t id)
+{
+    static tressel::Method* const slot =
+        Reflection::BaseVirtual(tressel::ClassOf<PointerInputModuleBase>(), "GetMousePointerEventData", 1);
+    return Reflection::CallVirtual<MouseButtonStates*>(this, slot, id);
+}
+
+void PointerInputModuleBase::CallProcessMove(PointerEventInfo* data)
+{
+    static tressel::Method* const slot =
+        Reflection::BaseVirtual(tressel::ClassOf<PointerInputModuleBase>(), "ProcessMove", 1);
+    Reflection::CallVirtual<void>(this, slot, data);
+}
+
+void PointerInputModuleBase::CallProcessDrag(PointerEventInfo* data)
+{
+    static tressel::Method* const slot =
+        Reflection::BaseVirtual(tressel::ClassOf<PointerInputModuleBase>(), "ProcessDrag", 1);
+    Reflection::CallVirtual<void>(this, slot, data);
+}
 
 MouseButtonStates* PointerInputModuleBase::GetMousePointerEventData(int32_t)
 {
@@ -654,21 +676,21 @@ void StandaloneInputModule::ProcessMouseEvent() { ProcessMouseEvent(0); }
 
 void StandaloneInputModule::ProcessMouseEvent(int32_t id)
 {
-    MouseButtonStates* states = GetMousePointerEventData(id);
+    MouseButtonStates* states = CallGetMousePointerEventData(id);
     const bool pressed = states->AnyPressesThisFrame();
     const bool released = states->AnyReleasesThisFrame();
     ButtonEventRecord* left = states->GetButtonState(PointerButton::Left)->eventData;
     if (!UseMouse(pressed, released, left->buttonData))
         return;
     ProcessMousePress(left);
-    ProcessMove(left->buttonData);
-    ProcessDrag(left->buttonData);
+    CallProcessMove(left->buttonData);
+    CallProcessDrag(left->buttonData);
     ButtonEventRecord* right = states->GetButtonState(PointerButton::Right)->eventData;
     ProcessMousePress(right);
-    ProcessDrag(right->buttonData);
+    CallProcessDrag(right->buttonData);
     ButtonEventRecord* middle = states->GetButtonState(PointerButton::Middle)->eventData;
     ProcessMousePress(middle);
-    ProcessDrag(middle->buttonData);
+    CallProcessDrag(middle->buttonData);
     const Vector2 scroll = left->buttonData->get_scrollDelta();
     if (!Mathf::Approximately(scroll.x * scroll.x + scroll.y * scroll.y, 0.0f))
     {
@@ -751,7 +773,7 @@ void TouchInputModule::Process()
 
 void TouchInputModule::FakeTouches()
 {
-    MouseButtonStates* states = GetMousePointerEventData(0);
+    MouseButtonStates* states = CallGetMousePointerEventData(0);
     ButtonEventRecord* left = states->GetButtonState(PointerButton::Left)->eventData;
     PointerEventInfo* data = left->buttonData;
     if (left->PressedThisFrame())
@@ -759,8 +781,8 @@ void TouchInputModule::FakeTouches()
     ProcessTouchPress(data, left->PressedThisFrame(), left->ReleasedThisFrame());
     if (Input::GetMouseButton(0))
     {
-        ProcessMove(data);
-        ProcessDrag(data);
+        CallProcessMove(data);
+        CallProcessDrag(data);
     }
 }
 
@@ -779,8 +801,8 @@ void TouchInputModule::ProcessTouchEvents()
         ProcessTouchPress(data, pressed, released);
         if (!released)
         {
-            ProcessMove(data);
-            ProcessDrag(data);
+            CallProcessMove(data);
+            CallProcessDrag(data);
         }
         else
         {

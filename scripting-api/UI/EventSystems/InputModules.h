@@ -97,6 +97,11 @@ struct PointerInputModuleBase : InputModuleBase
     GameObject* ApplyPress(PointerEventInfo* data, bool enterOnPress);
     void ApplyRelease(PointerEventInfo* data);
 
+    // Through the virtual slots, so that a subclass's override is the one that runs.
+    MouseButtonStates* CallGetMousePointerEventData(int32_t id);
+    void CallProcessMove(PointerEventInfo* data);
+    void CallProcessDrag(PointerEventInfo* data);
+
 protected:
     void RaycastPointer(PointerEventInfo* data);
 };

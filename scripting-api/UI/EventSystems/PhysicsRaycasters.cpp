@@ -8,6 +8,7 @@
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/UILibrary.h"
 
@@ -17,6 +18,7 @@ namespace
 {
 tressel::ClassDef<PhysicsRaycaster, RaycasterBase> s_PhysicsRaycaster(
     kUIImageName, kEventSystemsNamespace, "PhysicsRaycaster", [](tressel::ClassBuilder<PhysicsRaycaster>& c) {
+        MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Camera>());
         c.Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera,
                 tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("m_EventMask", &PhysicsRaycaster::m_EventMask, tressel::kFieldPrivate);

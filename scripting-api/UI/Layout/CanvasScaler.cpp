@@ -8,6 +8,7 @@
 #include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/UILibrary.h"
 
 namespace MovraEngine::UI
@@ -24,6 +25,7 @@ ClassDef<PhysicalUnit> s_PhysicalUnit(kUIImageName, kUINamespace, "CanvasScaler/
 
 ClassDef<CanvasScaler, UIComponentBase> s_CanvasScaler(kUIImageName, kUINamespace, "CanvasScaler",
                                                        [](ClassBuilder<CanvasScaler>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Canvas>());
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_UiScaleMode", &CanvasScaler::scaleMode, kPrivate).Attribute<SerializeField>();

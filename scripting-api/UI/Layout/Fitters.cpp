@@ -5,6 +5,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Layout/LayoutElement.h"
 #include "scripting-api/UI/Layout/LayoutRebuilder.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -21,6 +22,7 @@ ClassDef<AspectMode> s_AspectMode(kUIImageName, kUINamespace, "AspectRatioFitter
 
 ClassDef<ContentSizeFitter, UIComponentBase> s_ContentSizeFitter(kUIImageName, kUINamespace, "ContentSizeFitter",
                                                                  [](ClassBuilder<ContentSizeFitter>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<SelfLayoutDriver>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     c.Field("m_HorizontalFit", &ContentSizeFitter::horizontalFit, kPrivate).Attribute<SerializeField>();
@@ -41,6 +43,7 @@ ClassDef<ContentSizeFitter, UIComponentBase> s_ContentSizeFitter(kUIImageName, k
 
 ClassDef<AspectRatioFitter, UIComponentBase> s_AspectRatioFitter(kUIImageName, kUINamespace, "AspectRatioFitter",
                                                                  [](ClassBuilder<AspectRatioFitter>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<SelfLayoutDriver>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     c.Field("m_AspectMode", &AspectRatioFitter::aspectMode, kPrivate).Attribute<SerializeField>();

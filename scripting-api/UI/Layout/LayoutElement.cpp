@@ -5,6 +5,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/UI/Layout/LayoutRebuilder.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -18,6 +19,7 @@ using tressel::ClassDef;
 
 ClassDef<LayoutElement, UIComponentBase> s_LayoutElement(kUIImageName, kUINamespace, "LayoutElement",
                                                          [](ClassBuilder<LayoutElement>& c) {
+    MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<LayoutSizeProvider>();
     c.Implements<LayoutExemption>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;

@@ -7,7 +7,21 @@
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Canvas/Canvas.h"
+#include "scripting-api/MovraEngine/Canvas/RectTransform.h"
+#include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/Core/GraphicRaycaster.h"
+#include "scripting-api/UI/Core/ImageGraphic.h"
+#include "scripting-api/UI/Core/ScrollRect.h"
+#include "scripting-api/UI/Core/Scrollbar.h"
+#include "scripting-api/UI/Core/Slider.h"
+#include "scripting-api/UI/Core/Toggle.h"
+#include "scripting-api/UI/EventSystems/PhysicsRaycasters.h"
+#include "scripting-api/UI/Layout/CanvasScaler.h"
+#include "scripting-api/UI/Layout/Fitters.h"
+#include "scripting-api/UI/Layout/LayoutElement.h"
 #include "scripting-api/UI/Core/ObjectPool.h"
 #include "scripting-api/UI/Core/OneArgumentEvents.h"
 #include "scripting-api/UI/Core/UIComponentBase.h"
@@ -50,6 +64,42 @@ protected:
         Calls().clear();
     }
 };
+
+TEST_F(UICoreTest, AddingAComponentAddsTheComponentsItRequires)
+{
+    using MovraEngine::TypeOfClass;
+    tressel::TypeObject* const rect = TypeOfClass<MovraEngine::RectTransform>();
+    tressel::TypeObject* const canvas = TypeOfClass<MovraEngine::Canvas>();
+    tressel::TypeObject* const camera = TypeOfClass<MovraEngine::Camera>();
+    struct Case
+    {
+        const char* name;
+        tressel::TypeObject* added;
+        std::vector<tressel::TypeObject*> required;
+    };
+    const Case cases[] = {
+        {"PhysicsRaycaster", TypeOfClass<UI::PhysicsRaycaster>(), {camera}},
+        {"Physics2DRaycaster", TypeOfClass<UI::Physics2DRaycaster>(), {camera}},
+        {"Image", TypeOfClass<UI::ImageGraphic>(), {rect, TypeOfClass<MovraEngine::CanvasRenderer>()}},
+        {"GraphicRaycaster", TypeOfClass<UI::GraphicRaycaster>(), {canvas}},
+        {"CanvasScaler", TypeOfClass<UI::CanvasScaler>(), {canvas}},
+        {"Toggle", TypeOfClass<UI::Toggle>(), {rect}},
+        {"Slider", TypeOfClass<UI::Slider>(), {rect}},
+        {"Scrollbar", TypeOfClass<UI::Scrollbar>(), {rect}},
+        {"ScrollRect", TypeOfClass<UI::ScrollRect>(), {rect}},
+        {"LayoutElement", TypeOfClass<UI::LayoutElement>(), {rect}},
+        {"ContentSizeFitter", TypeOfClass<UI::ContentSizeFitter>(), {rect}},
+        {"AspectRatioFitter", TypeOfClass<UI::AspectRatioFitter>(), {rect}},
+    };
+    for (const Case& c : cases)
+    {
+        MovraEngine::GameObject* holder = Make(c.name);
+        ASSERT_TRUE(MovraEngine::Object::op_Implicit(holder->AddComponent(c.added))) << c.name;
+        for (size_t k = 0; k < c.required.size(); ++k)
+            EXPECT_TRUE(MovraEngine::Object::op_Implicit(holder->GetComponent(c.required[k])))
+                << c.name << " requirement " << k;
+    }
+}
 
 TEST_F(UICoreTest, IsActiveNeedsTheFlagTheActiveAndEnabledStateAndAnActiveHierarchy)
 {

@@ -217,14 +217,19 @@ const bool s_InputFieldFontClass = [] {
 std::string FieldU8(tressel::String* s) { return tressel::StringToUtf8(s); }
 tressel::String* FieldS(const char* text) { return tressel::NewString(text); }
 
-// A validator that replaces the filter: it rejects 'x' and raises everything else.
+// A validator that replaces the filter: it rejects 'x', turns '/' into a newline and raises
+// lower-case letters.
 struct FieldValidatorScript : MovraEngine::MovraBehaviour
 {
     int32_t lastPosition;
     char16_t Validate(tressel::String*, int32_t position, char16_t c)
     {
         lastPosition = position;
-        return c == u'x' ? char16_t(0) : static_cast<char16_t>(c - u'a' + u'A');
+        if (c == u'x')
+            return 0;
+        if (c == u'/')
+            return u'\n';
+        return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
     }
 };
 
@@ -748,7 +753,7 @@ TEST_F(UIInputFieldTest, TheKeyboardEditsAHandheldFieldThroughFiltersAndTheLimit
     EXPECT_EQ(FieldU8(lines->textValue), "ab");
     EXPECT_EQ(Heard(), "f:text ab");
 
-    // A filter that refuses newlines still lets the keyboard's newline submit the field.
+    // The filter sees the keyboard's newline first: one it drops does not submit the field...
     lines->set_validation(UI::CharacterFilter::AlphanumericFilter);
     lines->Activate();
     lines->LateUpdate();
@@ -758,9 +763,20 @@ TEST_F(UIInputFieldTest, TheKeyboardEditsAHandheldFieldThroughFiltersAndTheLimit
     KeyboardDelegate::Instance().textView().text = "ab-c\nd";
     lines->LateUpdate();
     PumpKeyboard();
-    EXPECT_FALSE(lines->editing) << "the newline submits before the filter sees it";
-    EXPECT_EQ(FieldU8(lines->textValue), "abc");
-    EXPECT_EQ(Heard(), "f:text abc");
+    EXPECT_TRUE(lines->editing) << "the filter dropped the newline";
+    EXPECT_EQ(FieldU8(lines->textValue), "abcd");
+    EXPECT_EQ(Heard(), "c:text abcd");
+    // ...and one the validator makes does.
+    auto* script = EngineApiTests::AddScript<FieldValidatorScript>(Make("validator"));
+    lines->onValidateInput = static_cast<UI::CharacterValidator*>(tressel::CreateDelegate(
+        tressel::ClassOf<UI::CharacterValidator>(), script, tressel::FindMethod(script->klass, "Validate", 3).method));
+    KeyboardDelegate::Instance().textView().text = "ab/cd";
+    lines->LateUpdate();
+    PumpKeyboard();
+    EXPECT_FALSE(lines->editing) << "the validator's newline submits";
+    EXPECT_EQ(FieldU8(lines->textValue), "AB");
+    EXPECT_EQ(Heard(), "f:text AB");
+    lines->onValidateInput = nullptr;
 
     // Without the hidden input box the keyboard shows its own text and no caret is made.
     field->hideMobileInput = false;

@@ -3,6 +3,7 @@
 // every event the objects receive recorded in order. Time steps by capture frames of 0.1 s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -150,6 +151,53 @@ tressel::ClassDef<ZoneRaycaster, UI::RaycasterBase> s_ZoneRaycaster(
         c.Field("zones", &ZoneRaycaster::zones);
         c.Virtual<&ZoneRaycaster::EventCamera>("get_eventCamera");
         c.Virtual<&ZoneRaycaster::Raycast>("Raycast");
+    });
+
+// Modules of a game's own that override the pointer operations; each override is noted and
+// then does what the base does.
+struct NotingStandaloneModule : UI::StandaloneInputModule
+{
+    UI::MouseButtonStates* GetMousePointerEventData(int32_t id)
+    {
+        Calls().push_back("mine: mouse data");
+        return UI::StandaloneInputModule::GetMousePointerEventData(id);
+    }
+    void ProcessMove(UI::PointerEventInfo* data)
+    {
+        Calls().push_back("mine: move");
+        UI::StandaloneInputModule::ProcessMove(data);
+    }
+    void ProcessDrag(UI::PointerEventInfo* data)
+    {
+        Calls().push_back("mine: drag");
+        UI::StandaloneInputModule::ProcessDrag(data);
+    }
+};
+tressel::ClassDef<NotingStandaloneModule, UI::StandaloneInputModule> s_NotingStandaloneModule(
+    EngineApiTests::kGameImage, "Game", "UINotingStandaloneModule",
+    [](tressel::ClassBuilder<NotingStandaloneModule>& c) {
+        c.Virtual<&NotingStandaloneModule::GetMousePointerEventData>("GetMousePointerEventData");
+        c.Virtual<&NotingStandaloneModule::ProcessMove>("ProcessMove");
+        c.Virtual<&NotingStandaloneModule::ProcessDrag>("ProcessDrag");
+    });
+
+struct NotingTouchModule : UI::TouchInputModule
+{
+    void ProcessMove(UI::PointerEventInfo* data)
+    {
+        Calls().push_back("mine: move");
+        UI::TouchInputModule::ProcessMove(data);
+    }
+    void ProcessDrag(UI::PointerEventInfo* data)
+    {
+        Calls().push_back("mine: drag");
+        UI::TouchInputModule::ProcessDrag(data);
+    }
+};
+tressel::ClassDef<NotingTouchModule, UI::TouchInputModule> s_NotingTouchModule(
+    EngineApiTests::kGameImage, "Game", "UINotingTouchModule", [](tressel::ClassBuilder<NotingTouchModule>& c) {
+        c.Virtual<&NotingTouchModule::ProcessMove>("ProcessMove");
+        c.Virtual<&NotingTouchModule::ProcessDrag>("ProcessDrag");
     });
 
 [[maybe_unused]] const bool g_InputManagerRegistered =
@@ -456,6 +504,30 @@ TEST_F(UIInputModuleTest, AUsedUpdateEventStopsNavigationButNotTheMouse)
     EXPECT_EQ(Without("enter"), (Strings{"Field select", "Field deselect", "Button down", "Button up",
                                          "Button click 1"}));
     (void)button;
+}
+
+TEST_F(UIInputModuleTest, ASubclassesPointerOverridesAreTheOnesThatRun)
+{
+    UI::InputPlatform::OverrideForTests(1, 0);
+    MakeEventSystem<NotingStandaloneModule>();
+    Target("Button", 100, 100, 50, 50);
+    m_Input->SetMousePosition(120.0f, kModuleScreenHeight - 120.0f);
+    Play("2 key down mouse 0\n3 key up mouse 0\n", 4);
+    const Strings clicked = Calls();
+    for (const char* own : {"mine: mouse data", "mine: move", "mine: drag"})
+        EXPECT_NE(std::find(clicked.begin(), clicked.end(), own), clicked.end()) << own;
+    EXPECT_EQ(Without("mine:"), (Strings{"Button down", "Button enter", "Button up", "Button click 1"}));
+}
+
+TEST_F(UIInputModuleTest, ATouchModulesOverridesRunForEveryFingerThatIsNotLifted)
+{
+    MakeEventSystem<NotingTouchModule>();
+    Target("Cube", 100, 100, 50, 50);
+    Play(kRestingFinger + "2 touch began 1 120 120\n3 touch ended 1 120 120\n", 4);
+    const auto count = [](const char* what) { return std::count(Calls().begin(), Calls().end(), what); };
+    EXPECT_GT(count("mine: move"), 0);
+    EXPECT_EQ(count("mine: move"), count("mine: drag")) << "each move is followed by its drag";
+    EXPECT_EQ(Without("mine:"), (Strings{"Cube enter", "Cube down", "Cube up", "Cube click 1", "Cube exit"}));
 }
 
 TEST_F(UIInputModuleTest, AModuleWithoutAnEventSystemSendsNothing)

@@ -3,10 +3,15 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "game/rich-text/core/MarkupChunks.h"
 #include "game/rich-text/core/RichTextDocument.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
 #include "tests/game/rich-text/core/RichTextDoubles.h"
 
 namespace
@@ -167,6 +172,54 @@ TEST_F(RichTextDocumentTest, InstallingTheSameDeviceAgainReleasesItFirst)
     RichTextSettings::set_device(device);
     EXPECT_EQ(device->releases, 1);
     EXPECT_EQ(RichTextSettings::get_device(), device.get());
+}
+
+TEST_F(RichTextDocumentTest, TheLogFillsItsFormatsPlaceholdersAndRefusesMismatchedOnes)
+{
+    struct Case
+    {
+        const char* format;
+        std::vector<std::string_view> arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"plain text", {}, "plain text"},
+        {"{1} before {0}", {"a", "b"}, "b before a"},
+        {"[{0,4}|{0,-4}]", {"ab"}, "[  ab|ab  ]"},
+        {"{{{0}}}", {"{1}"}, "{{1}}"},
+    };
+    for (const Case& c : cases)
+    {
+        logger->messages.clear();
+        auto* arguments = tressel::NewArrayOf<tressel::Object*>(tressel::ClassOf<tressel::Object>(),
+                                                                static_cast<int32_t>(c.arguments.size()));
+        for (size_t i = 0; i < c.arguments.size(); ++i)
+            arguments->Items()[i] = tressel::NewStringWithLength(c.arguments[i].data(), c.arguments[i].size());
+        RichTextSettings::Log(kLogWarning, c.format, arguments);
+        ASSERT_EQ(logger->messages.size(), 1u) << c.format;
+        EXPECT_EQ(logger->messages[0].first, kLogWarning);
+        EXPECT_EQ(logger->messages[0].second, c.message);
+    }
+    logger->messages.clear();
+    for (const char* bad : {"{1}", "{0", "}", "{x}"})
+    {
+        std::string raised;
+        try
+        {
+            RichTextSettings::Log(kLogError, bad, {"only"});
+        }
+        catch (const tressel::ManagedException& e)
+        {
+            raised = tressel::ClassFullName(tressel::ObjectClass(e.GetObject()));
+        }
+        EXPECT_EQ(raised, "System.FormatException") << bad;
+    }
+    EXPECT_TRUE(logger->messages.empty());
+
+    // What the markup says goes in as an argument, so its braces print as written.
+    Compile(u"<p align='{0}'>x</p>", 400);
+    ASSERT_EQ(logger->Count(kLogWarning), 1);
+    EXPECT_NE(logger->messages[0].second.find(": {0}"), std::string::npos) << logger->messages[0].second;
 }
 } // namespace
 

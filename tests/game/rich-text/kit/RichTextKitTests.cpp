@@ -312,12 +312,14 @@ TEST_F(RichKitTest, LinkPartsSetTargetAllowedComponentAndArgument)
         WidgetTests::ClearConsole();
         LinkInfo link;
         link.target = U(c.target);
-        font->Draw(nullptr, U("L"), RichRect{0, 0, 40, 16}, RichColor(200, 100, 50, 255), u"", false, 0, RichColor(),
+        const MarkupEngine::StyleScope scope(nullptr, nullptr);
+        font->Draw(&scope, U("L"), RichRect{0, 0, 40, 16}, RichColor(200, 100, 50, 255), u"", false, 0, RichColor(),
                    0, &link, m_Parent);
         GameObject* go = ChildrenOf(m_Parent).back();
         auto* target = go->GetComponent<RichLinkTarget>();
         ASSERT_TRUE(KitAlive(target)) << c.target;
         EXPECT_EQ(tressel::StringToUtf8(target->get_target()), c.firstPart);
+        EXPECT_EQ(target->owner, &scope) << "the link knows the style scope its text stood in";
         auto* argument = go->GetComponent<RichArgumentBehaviour>();
         EXPECT_EQ(KitAlive(argument), c.component) << c.target;
         if (c.argument != nullptr && KitAlive(argument))

@@ -314,6 +314,31 @@ TEST_F(WorldFollowerTest, ShowFunctionRunsOnceAndASecondReplacesTheFirst)
     EXPECT_GE(WidgetTests::ConsoleCount(XUI::kWorldFollowerNotFollower), 1);
 }
 
+TEST_F(WorldFollowerTest, LuaReadsAndWritesTheFollowersFields)
+{
+    XUI::RegisterHudLuaBindings();
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = Game::LuaVmHolder::Get()->L;
+    UIWorldFollower* follower = MakeFollower("Lua Fields", Vector3(0, 0, 10));
+    follower->offset = Vector3(0, 0.5f, 0);
+    Game::LuaMarshal::PushManaged(L, follower, "UIWorldFollower");
+    lua_setglobal(L, "f");
+    EXPECT_TRUE(Game::LuaVmHolder::Get()->RunChunk(
+        "local o = f:get_offset()\n"
+        "assert(o.x == 0 and o.y == 0.5 and o.z == 0)\n"
+        "f:set_offset(Vector3(1, 2, 3))\n"
+        "f:set_requireOnScreen(false)\n"
+        "f:set_allowShow(false)\n"
+        "assert(f:get_target() ~= nil)"));
+    EXPECT_FLOAT_EQ(follower->offset.x, 1.0f);
+    EXPECT_FLOAT_EQ(follower->offset.y, 2.0f);
+    EXPECT_FLOAT_EQ(follower->offset.z, 3.0f);
+    EXPECT_FALSE(follower->requireOnScreen);
+    EXPECT_FALSE(follower->allowShow);
+    Game::LuaVmHolder::Reset();
+}
+
 // FollowTarget: one orthographic camera at the origin renders both the target and the UI
 // object, so a viewport point maps back onto the same world point.
 class FollowTargetTest : public WidgetTest

@@ -131,6 +131,15 @@ TEST_F(ScrollCentringTest, ALongDragPagesToTheNeighbourButNotPastTheEnds)
     touch->totalDelta = MovraEngine::Vector2(-80.0f, 0.0f);
     centring->Recenter();
     EXPECT_EQ(centring->get_centeredObject(), pages[1]);
+
+    // With no active page there is no neighbour to page to, even from the first one.
+    for (GameObject* page : pages)
+        page->SetActive(false);
+    centring->centeredObject = pages[0];
+    Spring()->target = Vector3(1.0f, 2.0f, 3.0f);
+    centring->Recenter();
+    EXPECT_EQ(centring->get_centeredObject(), nullptr);
+    EXPECT_FLOAT_EQ(Spring()->target.x, 1.0f);
 }
 
 TEST_F(ScrollCentringTest, WithoutAScrollViewItWarnsOnceAndSwitchesOff)

@@ -17,6 +17,7 @@
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "platform/tressel/Class.h"
+#include "platform/tressel/Delegate.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -38,6 +39,21 @@ struct ScrollListProbe : tressel::Object
 tressel::ClassDef<ScrollListProbe> s_ScrollListProbe("Game.dll", "ListTests", "ScrollListProbe",
                                                      [](tressel::ClassBuilder<ScrollListProbe>& c)
                                                      { c.Method<&ScrollListProbe::Updated>("Updated"); });
+
+// Another subscriber of the panel's clipping callback, with a callback type of its own.
+int g_OtherMoves = 0;
+struct OtherClipMoved : tressel::MulticastDelegate
+{
+};
+tressel::ClassDef<OtherClipMoved, tressel::MulticastDelegate> s_OtherClipMoved("Game.dll", "ListTests",
+                                                                               "OtherClipMoved");
+struct OtherClipProbe : tressel::Object
+{
+    void Moved(XUI::UIPanel*) { ++g_OtherMoves; }
+};
+tressel::ClassDef<OtherClipProbe> s_OtherClipProbe("Game.dll", "ListTests", "OtherClipProbe",
+                                                   [](tressel::ClassBuilder<OtherClipProbe>& c)
+                                                   { c.Method<&OtherClipProbe::Moved>("Moved"); });
 
 class ScrollListTest : public LuaEventsTests::LuaEventsTest
 {
@@ -229,6 +245,25 @@ TEST_F(ScrollListTest, WithoutAScrollViewTheListOnlyRecordsTheCount)
     EXPECT_EQ(list->itemCount, 10);
     EXPECT_EQ(list->rowPool, nullptr);
     EXPECT_EQ(list->GetItem(0), nullptr);
+}
+
+TEST_F(ScrollListTest, TheListJoinsAClippingCallbackOfAnotherSubscriber)
+{
+    UIScrollList* list = MakeList(400.0f, 3);
+    auto* panel = view->GetComponent<XUI::UIPanel>();
+    auto* probe = static_cast<OtherClipProbe*>(tressel::NewObject(tressel::ClassOf<OtherClipProbe>()));
+    panel->clipMoved = tressel::CreateDelegate(tressel::ClassOf<OtherClipMoved>(), probe,
+                                               tressel::FindMethod(tressel::ClassOf<OtherClipProbe>(), "Moved", 1).method);
+    list->SetItemCount(1000);
+    g_OtherMoves = 0;
+    MovraEngine::Vector3 position = scroll->get_transform()->get_localPosition();
+    position.y += 2.0f * static_cast<float>(list->itemSize);
+    scroll->get_transform()->set_localPosition(position);
+    void* arguments[] = {panel};
+    tressel::InvokeDelegate(static_cast<tressel::Delegate*>(panel->clipMoved), arguments);
+    EXPECT_EQ(g_OtherMoves, 1);
+    EXPECT_EQ(list->firstRow, 2) << "the list recycles its rows on the panel's callback";
+    ExpectPoolConsistent(list);
 }
 
 TEST_F(ScrollListTest, TheLuaGlobalsDriveTheListWithOneBasedIndices)
