@@ -16,6 +16,7 @@
 #include "base/PathUtilities.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
+#include "base/UnicodeText.h"
 #include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/Object.h"
@@ -96,28 +97,6 @@ void InitializeAudioListenerClass()
 void AudioUpdateHook() { GetAudioManager().Update(); }
 void AudioFixedUpdateHook() { GetAudioManager().FixedUpdate(); }
 
-std::u16string Utf8ToUtf16(const char* text)
-{
-    std::u16string out;
-    const auto* p = reinterpret_cast<const unsigned char*>(text);
-    while (*p)
-    {
-        uint32_t c = *p++;
-        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        c &= extra == 3 ? 0x07 : extra == 2 ? 0x0F : extra == 1 ? 0x1F : 0x7F;
-        for (; extra > 0 && (*p & 0xC0) == 0x80; --extra)
-            c = (c << 6) | (*p++ & 0x3F);
-        if (c >= 0x10000)
-        {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        }
-        else
-            out.push_back(static_cast<char16_t>(c));
-    }
-    return out;
-}
 void AudioPauseHook(bool paused) { GetAudioManager().SetPause(paused); }
 // The hooks outlive the module's clean-up, which takes the interface away.
 void VideoUpdateHook()
@@ -634,7 +613,7 @@ AudioKit::Sound* AudioManager::CreateSound(const char* name, const AudioKit::Cre
         name != nullptr && record.fileOpen == nullptr)
     {
         // A file path goes to the kit as UTF-16 with two terminating zero units.
-        wide = Utf8ToUtf16(name);
+        ConvertStringToUtf16Array(name, wide);
         wide.push_back(0);
         nameOrData = reinterpret_cast<const char*>(wide.c_str());
         mode |= AudioKit::kUnicodeName;

@@ -292,7 +292,8 @@ ScriptingObjectPtr GetComponentByName(GameObject& gameObject, const char* name)
         for (int i = 0; i < gameObject.GetComponentCount(); ++i)
         {
             MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
-            if (behaviour != nullptr && behaviour->GetScriptFullClassName() == text && behaviour->GetScriptClass())
+            // The last match decides, a behaviour whose script has no class included.
+            if (behaviour != nullptr && behaviour->GetScriptFullClassName() == text)
                 klass = behaviour->GetScriptClass();
         }
     }

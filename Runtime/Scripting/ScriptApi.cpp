@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "base/FormatString.h"
+#include "base/UnicodeText.h"
 
 namespace
 {
@@ -27,6 +28,34 @@ ScriptingClassPtr CoreClass(const char* nameSpace, const char* name)
 
 namespace ScriptApi
 {
+ScriptingStringPtr NewString(const char* utf8)
+{
+    return utf8 != nullptr ? NewStringWithLength(utf8, std::strlen(utf8)) : nullptr;
+}
+
+ScriptingStringPtr NewStringWithLength(const char* utf8, size_t byteLength)
+{
+    if (utf8 == nullptr)
+        return nullptr;
+    std::u16string units(byteLength, u'\0');
+    size_t count = 0;
+    if (!ConvertUtf8ToUtf16(utf8, byteLength, units.data(), &count))
+        count = 0;
+    return tressel::NewStringUtf16(units.data(), static_cast<int32_t>(count));
+}
+
+std::string StringToUtf8(ScriptingStringPtr string)
+{
+    if (string == nullptr)
+        return std::string();
+    const size_t units = static_cast<size_t>(string->length);
+    std::string text(units * 4, '\0');
+    size_t bytes = 0;
+    ConvertUtf16ToUtf8(string->Chars(), units, text.data(), &bytes);
+    text.resize(bytes);
+    return text;
+}
+
 char* TypeName(ScriptingTypePtr type)
 {
     std::string name = tressel::TypeName(type);

@@ -153,14 +153,15 @@ inline void ConstructObjectRaw(ScriptingObjectPtr object, ScriptingExceptionPtr*
     tressel::ConstructObjectRaw(object, exception);
 }
 inline ScriptingClassPtr ObjectClass(ScriptingObjectPtr object) { return tressel::ObjectClass(object); }
-inline ScriptingStringPtr NewString(const char* utf8) { return tressel::NewString(utf8); }
-inline ScriptingStringPtr NewStringWithLength(const char* utf8, size_t byteLength)
-{
-    return tressel::NewStringWithLength(utf8, byteLength);
-}
-inline std::string StringToUtf8(ScriptingStringPtr string) { return tressel::StringToUtf8(string); }
+// Engine text to managed strings and back through the engine's own conversions: malformed
+// UTF-8 gives an empty string (a sequence cut off by the end keeps the units before it); an
+// unpaired surrogate becomes the three-byte form of its own value. Null gives null (and the
+// empty engine string).
+ScriptingStringPtr NewString(const char* utf8);
+ScriptingStringPtr NewStringWithLength(const char* utf8, size_t byteLength);
+std::string StringToUtf8(ScriptingStringPtr string);
 inline int StringLengthOrZero(ScriptingStringPtr const* slot) { return tressel::StringLengthOrZero(*slot); }
-inline std::string StringFieldToUtf8(ScriptingStringPtr const* slot) { return tressel::StringFieldToUtf8(slot); }
+inline std::string StringFieldToUtf8(ScriptingStringPtr const* slot) { return StringToUtf8(*slot); }
 inline bool ReferenceIsNull(ScriptingObjectPtr const* slot) { return tressel::ReferenceIsNull(slot); }
 inline ScriptingObjectPtr ReadReference(ScriptingObjectPtr const* slot) { return tressel::ReadReference(slot); }
 inline ScriptingArrayPtr NewArray(ScriptingClassPtr itemClass, int length) { return tressel::NewArray(itemClass, length); }

@@ -307,11 +307,8 @@ ScriptingObjectPtr Animation_get_clip(ScriptingObjectPtr self)
 }
 void Animation_set_clip(ScriptingObjectPtr self, ScriptingObjectPtr clip)
 {
-    ::Animation& animation = ThisAnimation(self);
-    // Only a clip (or null) becomes the default clip; anything else changes nothing.
-    if (clip != nullptr && dynamic_cast<::AnimationClip*>(ScriptApi::ObjectFromManaged(clip)) == nullptr)
-        ScriptApi::RaiseArgumentException("The default clip of an Animation must be an AnimationClip");
-    animation.SetDefaultClip(ScriptApi::GetInstanceID(clip));
+    // The ID is stored untested: the default clip resolves only to a live clip when read.
+    ThisAnimation(self).SetDefaultClip(ScriptApi::GetInstanceID(clip));
 }
 bool Animation_get_playAutomatically(ScriptingObjectPtr self) { return ThisAnimation(self).GetPlayAutomatically(); }
 void Animation_set_playAutomatically(ScriptingObjectPtr self, bool on) { ThisAnimation(self).SetPlayAutomatically(on); }

@@ -398,17 +398,11 @@ void ConfigureAndLoad(GcLeaderboardRecord* record, const std::string& category, 
 
 void GameCenterPlatform_Internal_Authenticate()
 {
-    // Known at once: answered at once; only the sign-in's answer waits for its frame.
+    // Every answer waits for a frame's delivery, the ones known at once too.
     if (!Available())
-    {
-        CallGameCenterMethod("AuthenticateCallbackWrapper", 0);
-        return;
-    }
+        return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 0);
     if (GameKit::LocalPlayer::isAuthenticated())
-    {
-        CallGameCenterMethod("AuthenticateCallbackWrapper", 1);
-        return;
-    }
+        return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 1);
     GameKit::LocalPlayer::setAuthenticateHandler([](bool presentSignIn, const GameKit::Error&) {
         RunOnMainThread([presentSignIn] {
             if (presentSignIn)

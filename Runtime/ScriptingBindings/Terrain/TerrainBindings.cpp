@@ -94,9 +94,14 @@ ScriptingObjectPtr Terrain_GetTerrainData(void* host)
 
 void Terrain_SetTerrainData(void* host, ScriptingObjectPtr data)
 {
-    // Only a terrain data is kept: another object would be read as one later.
-    TerrainData* native = NativeOfClass<TerrainData>(data);
-    Host(host).terrainData = native != nullptr ? native->GetInstanceID() : 0;
+    TerrainRenderHost& record = Host(host);
+    ::Object* native = ScriptApi::ObjectFromManaged<::Object>(data);
+    // A dead object keeps its instance ID; a live one of another class is not kept, since it
+    // would be read as terrain data later.
+    if (native != nullptr && ObjectIfDerived(native, TerrainData::kClassId) == nullptr)
+        record.terrainData = 0;
+    else
+        record.terrainData = ScriptApi::GetInstanceID(data);
 }
 
 template <auto Field>

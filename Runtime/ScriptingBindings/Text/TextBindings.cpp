@@ -3,7 +3,6 @@
 #include "Runtime/ScriptingBindings/Text/TextBindings.h"
 
 #include <atomic>
-#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,6 +13,7 @@
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
+#include "Runtime/Meshes/LineRenderer.h"
 #include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Scripting/InternalCallRegistry.h"
 #include "Runtime/Scripting/ScriptingManager.h"
@@ -96,15 +96,6 @@ T& ThisNative(ScriptingObjectPtr self)
 
 ScriptingObjectPtr WrapperOrNull(::Object* object) { return object != nullptr ? GetScriptingWrapper(object) : nullptr; }
 
-uint8_t ColorByte(float channel)
-{
-    if (!(channel > 0.0f))
-        return 0;
-    if (channel >= 1.0f)
-        return 255;
-    return static_cast<uint8_t>(std::lround(channel * 255.0f));
-}
-
 ScriptingClassPtr ResultClass(ScriptingClassPtr CommonScriptingClasses::*member, const char* name)
 {
     if (ScriptingManager* manager = GetScriptingManager())
@@ -113,9 +104,8 @@ ScriptingClassPtr ResultClass(ScriptingClassPtr CommonScriptingClasses::*member,
     return ScriptApi::FindClassInEngineAssembly(name, true);
 }
 
-// The records after a successful populate; none after one that produced nothing, for the
-// list forms as for the array forms: the arrays still hold the last good text, which a list
-// filled from them would show again.
+// The array forms answer only a successful populate; the list forms copy whatever the arrays
+// hold, valid or not.
 template <class T>
 size_t ResultCount(const TextGenerationResult& record, const std::vector<T>& entries)
 {
@@ -146,7 +136,7 @@ void FillList(ScriptingObjectPtr self, ScriptingObjectPtr list, const std::vecto
         ScriptApi::RaiseArgumentException("The results list cannot be null");
     const TextGenerationResult& record = ThisRecord(self);
     const std::vector<T>& entries = record.*member;
-    const size_t count = ResultCount(record, entries);
+    const size_t count = entries.size();
     auto* target = static_cast<tressel::List<T>*>(list);
     if (target->items == nullptr || tressel::ArrayLength(target->items) < count)
     {
@@ -208,7 +198,7 @@ bool TextGenerator_Populate_Internal_cpp(ScriptingObjectPtr self, ScriptingStrin
     ::Font* native = dynamic_cast<::Font*>(ScriptApi::ObjectFromManaged<::Object>(font));
     TextGenerationSettings settings;
     if (color != nullptr)
-        settings.color = ColorRGBA32(ColorByte(color->r), ColorByte(color->g), ColorByte(color->b), ColorByte(color->a));
+        settings.color = ToColorRGBA32(*color);
     settings.fontSize = fontSize;
     settings.scaleFactor = scaleFactor;
     settings.lineSpacing = lineSpacing;

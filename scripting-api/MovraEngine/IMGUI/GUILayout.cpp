@@ -290,7 +290,7 @@ Rect GUILayoutUtility::ReserveRect(GUIContent* content, GUIStyle* style, LayoutO
     return RecordOrReplay(
         [](void* context) {
             auto* w = static_cast<Wish*>(context);
-            if (w->style->get_heightDependsOnWidth())
+            if (w->style->IsHeightWidthDependent())
                 return static_cast<GUILayoutItem*>(GUIWrappedItem::New(w->style, w->content, w->options));
             const Vector2 size = w->style->CalcSize(w->content);
             return GUILayoutItem::New(size.x, size.x, size.y, size.y, w->style, w->options);

@@ -903,7 +903,7 @@ void GUIWrappedItem::WrappedMeasureWidth()
         return;
     float least = 0.0f;
     float most = 0.0f;
-    m_Style->CalcMinMaxWidth(wrappedContent, &least, &most);
+    m_Style->CalcMinMaxWidth(wrappedContent, least, most);
     if (minWidth == 0.0f)
         minWidth = least;
     if (maxWidth == 0.0f)

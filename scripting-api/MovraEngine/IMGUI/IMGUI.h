@@ -248,8 +248,10 @@ struct GUIStyle : tressel::Object
     Vector2 GetCursorPixelPosition(Rect position, GUIContent* content, int32_t cursorStringIndex);
     Vector2 CalcSize(GUIContent* content);
     float CalcHeight(GUIContent* content, float width);
-    bool get_heightDependsOnWidth();
-    void CalcMinMaxWidth(GUIContent* content, float* minWidth, float* maxWidth);
+    // Fixed height 0, word wrap on and an image position other than image-only, tested in
+    // that order.
+    bool IsHeightWidthDependent();
+    void CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth);
     tressel::String* ToString();
     static GUIStyle* op_Implicit(tressel::String* name);
 };
@@ -430,6 +432,11 @@ struct GUIUtility : tressel::Object
 {
     static int32_t activeSkinMode;
     static int32_t passOwnerID;
+    static Vector2 s_PointOffset;
+    static bool s_FocusFlag;
+
+    // The static initialiser: the offset (0, 0) and the flag false.
+    static void StaticConstructor();
 
     static void BeginGUI(int32_t skinMode, int32_t instanceID, int32_t useGUILayout);
     static void EndGUI(int32_t layoutType);
@@ -437,10 +444,24 @@ struct GUIUtility : tressel::Object
     static void CheckInsideGUIPass();
     static int32_t GetControlID(int32_t hint, int32_t focus);
     static GUISkin* GetDefaultSkin();
+    static GUISkin* Internal_GetDefaultSkin(int32_t skinMode);
     static tressel::String* get_systemCopyBuffer();
     static void set_systemCopyBuffer(tressel::String* value);
     static int32_t Internal_GetGUIDepth();
     static void Internal_ExitGUI();
+};
+
+// A small record of GUI settings; the constructor gives the defaults.
+struct GUISettingsRecord : tressel::Object
+{
+    bool doubleClickSelectsWord;
+    bool tripleClickSelectsLine;
+    Color cursorColor;
+    float cursorFlashSpeed;
+    Color selectionColor;
+
+    void Construct();
+    static GUISettingsRecord* New();
 };
 
 struct GUI : tressel::Object

@@ -37,6 +37,8 @@ GUISkin::SkinChangedCallback* GUISkin::skinChanged = nullptr;
 GUILayoutState* GUILayoutUtility::current = nullptr;
 int32_t GUIUtility::activeSkinMode = 0;
 int32_t GUIUtility::passOwnerID = 0;
+Vector2 GUIUtility::s_PointOffset = Vector2(0.0f, 0.0f);
+bool GUIUtility::s_FocusFlag = false;
 GUISkin* GUI::s_Skin = nullptr;
 int32_t GUI::boxHint = 0;
 
@@ -172,14 +174,30 @@ ClassDef<GUIExitSignal, tressel::Exception> s_GUIExitSignal(kEngineImageName, "M
 ClassDef<GUIUtility> s_GUIUtility(kEngineImageName, "MovraEngine", "GUIUtility", [](ClassBuilder<GUIUtility>& c) {
     c.StaticField("activeSkinMode", &GUIUtility::activeSkinMode, tressel::kFieldPrivate);
     c.StaticField("passOwnerID", &GUIUtility::passOwnerID, tressel::kFieldPrivate);
+    c.StaticField("s_PointOffset", &GUIUtility::s_PointOffset, tressel::kFieldPrivate);
+    c.StaticField("s_FocusFlag", &GUIUtility::s_FocusFlag, tressel::kFieldPrivate);
+    c.Method<&GUIUtility::StaticConstructor>(".cctor", kPrivateMethod);
     c.Method<&GUIUtility::BeginGUI>("BeginGUI", kPrivateMethod);
     c.Method<&GUIUtility::EndGUI>("EndGUI", kPrivateMethod);
     c.Method<&GUIUtility::EndGUIFromException>("EndGUIFromException", kPrivateMethod);
     c.Method<&GUIUtility::CheckInsideGUIPass>("CheckInsideGUIPass", kPrivateMethod);
     c.Method<&GUIUtility::GetControlID>("GetControlID");
     c.Method<&GUIUtility::GetDefaultSkin>("GetDefaultSkin", kPrivateMethod);
+    c.Method<&GUIUtility::Internal_GetDefaultSkin>("Internal_GetDefaultSkin", kPrivateMethod);
+    c.Method<&GUIUtility::Internal_ExitGUI>("Internal_ExitGUI", kPrivateMethod);
+    c.Method<&GUIUtility::Internal_GetGUIDepth>("Internal_GetGUIDepth", kPrivateMethod);
     c.Method<&GUIUtility::get_systemCopyBuffer>("get_systemCopyBuffer");
     c.Method<&GUIUtility::set_systemCopyBuffer>("set_systemCopyBuffer");
+});
+
+ClassDef<GUISettingsRecord> s_GUISettingsRecord(kEngineImageName, "MovraEngine", "GUISettingsRecord",
+                                                [](ClassBuilder<GUISettingsRecord>& c) {
+    c.Field("doubleClickSelectsWord", &GUISettingsRecord::doubleClickSelectsWord, tressel::kFieldPrivate);
+    c.Field("tripleClickSelectsLine", &GUISettingsRecord::tripleClickSelectsLine, tressel::kFieldPrivate);
+    c.Field("cursorColor", &GUISettingsRecord::cursorColor, tressel::kFieldPrivate);
+    c.Field("cursorFlashSpeed", &GUISettingsRecord::cursorFlashSpeed, tressel::kFieldPrivate);
+    c.Field("selectionColor", &GUISettingsRecord::selectionColor, tressel::kFieldPrivate);
+    c.Constructor<&GUISettingsRecord::Construct>();
 });
 
 ClassDef<GUI::WindowFunction, tressel::MulticastDelegate> s_WindowFunction(
@@ -544,9 +562,17 @@ int32_t GUIUtility::GetControlID(int32_t hint, int32_t focus)
         hint, focus);
 }
 
-GUISkin* GUIUtility::GetDefaultSkin()
+void GUIUtility::StaticConstructor()
 {
-    return InternalCall<UTILITY_CALL("Internal_GetDefaultSkin(System.Int32)"), GUISkin*(int32_t)>(activeSkinMode);
+    s_PointOffset = Vector2(0.0f, 0.0f);
+    s_FocusFlag = false;
+}
+
+GUISkin* GUIUtility::GetDefaultSkin() { return Internal_GetDefaultSkin(activeSkinMode); }
+
+GUISkin* GUIUtility::Internal_GetDefaultSkin(int32_t skinMode)
+{
+    return InternalCall<UTILITY_CALL("Internal_GetDefaultSkin(System.Int32)"), GUISkin*(int32_t)>(skinMode);
 }
 
 String* GUIUtility::get_systemCopyBuffer()
@@ -561,6 +587,24 @@ void GUIUtility::set_systemCopyBuffer(String* value)
 
 int32_t GUIUtility::Internal_GetGUIDepth() { return InternalCall<UTILITY_CALL("Internal_GetGUIDepth()"), int32_t()>(); }
 void GUIUtility::Internal_ExitGUI() { InternalCall<UTILITY_CALL("Internal_ExitGUI()"), void()>(); }
+
+// --- GUISettingsRecord ---
+
+void GUISettingsRecord::Construct()
+{
+    doubleClickSelectsWord = true;
+    tripleClickSelectsLine = true;
+    cursorColor = Color(1.0f, 1.0f, 1.0f, 1.0f);
+    cursorFlashSpeed = -1.0f;
+    selectionColor = Color(0.5f, 0.5f, 1.0f, 1.0f);
+}
+
+GUISettingsRecord* GUISettingsRecord::New()
+{
+    auto* record = static_cast<GUISettingsRecord*>(tressel::NewObject(tressel::ClassOf<GUISettingsRecord>()));
+    record->Construct();
+    return record;
+}
 
 // --- GUI ---
 

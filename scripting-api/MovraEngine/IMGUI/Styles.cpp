@@ -130,7 +130,8 @@ ClassDef<GUIStyle> s_GUIStyle(kEngineImageName, "MovraEngine", "GUIStyle", [](Cl
     c.Method<&GUIStyle::GetCursorPixelPosition>("GetCursorPixelPosition");
     c.Method<&GUIStyle::CalcSize>("CalcSize");
     c.Method<&GUIStyle::CalcHeight>("CalcHeight");
-    c.Method<&GUIStyle::get_heightDependsOnWidth>("get_heightDependsOnWidth");
+    c.Method<&GUIStyle::IsHeightWidthDependent>("IsHeightWidthDependent");
+    c.Method<&GUIStyle::CalcMinMaxWidth>("CalcMinMaxWidth");
     c.Virtual<&GUIStyle::ToString>("ToString");
     c.Method<&GUIStyle::op_Implicit>("op_Implicit");
 });
@@ -475,16 +476,16 @@ float GUIStyle::CalcHeight(GUIContent* content, float width)
                         float(intptr_t, GUIContent*, float)>(StyleAddress(this), content, width);
 }
 
-bool GUIStyle::get_heightDependsOnWidth()
+bool GUIStyle::IsHeightWidthDependent()
 {
     return get_fixedHeight() == 0.0f && get_wordWrap() && get_imagePosition() != 2;
 }
 
-void GUIStyle::CalcMinMaxWidth(GUIContent* content, float* minWidth, float* maxWidth)
+void GUIStyle::CalcMinMaxWidth(GUIContent* content, float& minWidth, float& maxWidth)
 {
     InternalCall<STYLE_CALL("Internal_CalcMinMaxWidth(System.IntPtr,MovraEngine.GUIContent,System.Single&,"
                             "System.Single&)"),
-                 void(intptr_t, GUIContent*, float*, float*)>(StyleAddress(this), content, minWidth, maxWidth);
+                 void(intptr_t, GUIContent*, float*, float*)>(StyleAddress(this), content, &minWidth, &maxWidth);
 }
 
 String* GUIStyle::ToString()

@@ -21,6 +21,8 @@ ClassDef<Color> s_Color(kEngineImage, "MovraEngine", "Color", [](ClassBuilder<Co
     c.Field("g", &Color::g);
     c.Field("b", &Color::b);
     c.Field("a", &Color::a);
+    c.Constructor<static_cast<void (Color::*)(float, float, float, float)>(&Color::Construct)>();
+    c.Constructor<static_cast<void (Color::*)(float, float, float)>(&Color::Construct)>();
     c.Method<&Color::get_red>("get_red");
     c.Method<&Color::get_green>("get_green");
     c.Method<&Color::get_blue>("get_blue");
@@ -53,6 +55,7 @@ ClassDef<Color32> s_Color32(kEngineImage, "MovraEngine", "Color32", [](ClassBuil
     c.Field("g", &Color32::g);
     c.Field("b", &Color32::b);
     c.Field("a", &Color32::a);
+    c.Constructor<&Color32::Construct>();
     c.Method<&Color32::ToColor>("ToColor");
     c.Virtual<&Color32::ToString>("ToString");
 });
@@ -62,6 +65,7 @@ ClassDef<Rect> s_Rect(kEngineImage, "MovraEngine", "Rect", [](ClassBuilder<Rect>
     c.Field("m_YMin", &Rect::m_YMin, tressel::kFieldPrivate);
     c.Field("m_Width", &Rect::m_Width, tressel::kFieldPrivate);
     c.Field("m_Height", &Rect::m_Height, tressel::kFieldPrivate);
+    c.Constructor<&Rect::Construct>();
     c.Method<&Rect::Set>("Set");
     c.Method<&Rect::FromMinMax>("FromMinMax");
     c.Method<&Rect::get_x>("get_x");

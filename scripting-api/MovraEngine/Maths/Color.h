@@ -21,6 +21,8 @@ struct Color32
 
     constexpr Color32() : r(0), g(0), b(0), a(0) {}
     constexpr Color32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+    // The constructor scripts call on the value in place.
+    void Construct(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) { *this = Color32(inR, inG, inB, inA); }
 
     static Color ToColor(Color32 c);
     tressel::String* ToString() const;
@@ -36,6 +38,9 @@ struct Color
     constexpr Color() : r(0.0f), g(0.0f), b(0.0f), a(0.0f) {}
     constexpr Color(float inR, float inG, float inB, float inA) : r(inR), g(inG), b(inB), a(inA) {}
     constexpr Color(float inR, float inG, float inB) : r(inR), g(inG), b(inB), a(1.0f) {}
+    // The constructors scripts call on the value in place.
+    void Construct(float inR, float inG, float inB, float inA) { *this = Color(inR, inG, inB, inA); }
+    void Construct(float inR, float inG, float inB) { *this = Color(inR, inG, inB); }
 
     static constexpr Color get_red() { return Color(1.0f, 0.0f, 0.0f, 1.0f); }
     static constexpr Color get_green() { return Color(0.0f, 1.0f, 0.0f, 1.0f); }
@@ -125,6 +130,8 @@ struct Rect
     constexpr Rect(float x, float y, float width, float height) : m_XMin(x), m_YMin(y), m_Width(width), m_Height(height)
     {
     }
+    // The constructor scripts call on the value in place.
+    void Construct(float x, float y, float width, float height) { *this = Rect(x, y, width, height); }
 
     void Set(float x, float y, float width, float height)
     {

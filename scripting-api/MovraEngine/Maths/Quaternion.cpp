@@ -18,6 +18,7 @@ ClassDef<Quaternion> s_Quaternion(kEngineImage, "MovraEngine", "Quaternion", [](
     c.Field("y", &Q::y);
     c.Field("z", &Q::z);
     c.Field("w", &Q::w);
+    c.Constructor<&Q::Construct>();
     c.Method<&Q::Set>("Set");
     c.Method<&Q::get_identity>("get_identity");
     c.Method<&Q::Dot>("Dot");

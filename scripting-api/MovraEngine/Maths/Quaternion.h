@@ -20,6 +20,8 @@ struct Quaternion
 
     constexpr Quaternion() : x(0.0f), y(0.0f), z(0.0f), w(0.0f) {}
     constexpr Quaternion(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    // The constructor scripts call on the value in place.
+    void Construct(float inX, float inY, float inZ, float inW) { *this = Quaternion(inX, inY, inZ, inW); }
 
     void Set(float inX, float inY, float inZ, float inW)
     {

@@ -37,8 +37,8 @@ tressel::ClassDef<WebForm> s_WebForm(kEngineImageName, "MovraEngine", "WebForm",
     c.Method<&WebForm::AddFieldWithEncoding>("AddField");
     c.Method<&WebForm::AddBinaryData>("AddBinaryData");
     c.Method<&WebForm::AddBinaryDataWithName>("AddBinaryData");
-    c.Method<&WebForm::GetHeaders>("get_headers");
-    c.Method<&WebForm::GetBody>("get_data");
+    c.Method<&WebForm::GetHeaders>("GetHeaders");
+    c.Method<&WebForm::GetBody>("GetBody");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
 const uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};

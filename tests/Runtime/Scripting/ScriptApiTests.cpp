@@ -198,3 +198,53 @@ TEST_F(ScriptApiTest, HandleRecordsAreReleasedOnceByDisposeAndFinalizer)
     FullCollection();
     EXPECT_EQ(RecordHolder::s_Finalized, 2);
 }
+
+TEST_F(ScriptApiTest, StringsConvertWithTheEngineConversions)
+{
+    // Engine text to a managed string: the units, or none for malformed UTF-8.
+    struct ToManaged
+    {
+        const char* name;
+        std::string bytes;
+        std::u16string units;
+    };
+    const ToManaged toManaged[] = {
+        {"ASCII and two-byte", "a\xc3\xa9", u"a\u00e9"},
+        {"four bytes give a surrogate pair", "\xf0\x9f\x98\x80", std::u16string{0xD83D, 0xDE00}},
+        {"an encoded surrogate fails the whole text", "ab\xed\xa0\x80", u""},
+        {"a lone continuation byte fails the whole text", "ab\x80", u""},
+        {"a sequence cut off at the end keeps the units before it", "ab\xf0\x9f\x98", u"ab"},
+        {"a zero byte inside the length is a unit", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+    };
+    for (const ToManaged& c : toManaged)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingStringPtr string = ScriptApi::NewStringWithLength(c.bytes.data(), c.bytes.size());
+        ASSERT_NE(string, nullptr);
+        EXPECT_EQ(std::u16string(string->Chars(), static_cast<size_t>(string->length)), c.units);
+    }
+    EXPECT_EQ(ScriptApi::NewString(nullptr), nullptr);
+    EXPECT_EQ(ScriptApi::NewString("ab\x80")->length, 0);
+
+    // Managed string to engine text: pairs combine, every other unit keeps its own value.
+    struct ToEngine
+    {
+        const char* name;
+        std::u16string units;
+        std::string bytes;
+    };
+    const ToEngine toEngine[] = {
+        {"a pair gives four bytes", std::u16string{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},
+        {"a lone high surrogate gives its three-byte form", std::u16string{0xD83D}, "\xed\xa0\xbd"},
+        {"a lone low surrogate between letters", std::u16string{u'a', 0xDC00, u'b'}, "a\xed\xb0\x80" "b"},
+        {"a high surrogate before a letter", std::u16string{0xD800, u'x'}, "\xed\xa0\x80x"},
+    };
+    for (const ToEngine& c : toEngine)
+    {
+        SCOPED_TRACE(c.name);
+        ScriptingStringPtr string = tressel::NewStringUtf16(c.units.data(), static_cast<int32_t>(c.units.size()));
+        EXPECT_EQ(ScriptApi::StringToUtf8(string), c.bytes);
+        EXPECT_EQ(ScriptApi::StringFieldToUtf8(&string), c.bytes);
+    }
+    EXPECT_EQ(ScriptApi::StringToUtf8(nullptr), "");
+}

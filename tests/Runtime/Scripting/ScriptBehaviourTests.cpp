@@ -1120,6 +1120,30 @@ TEST_F(ScriptBehaviourTest, ScriptAssetsShareTheirClassCacheAndTheSetDropsDestro
     DestroyObjectImmediately(second);
 }
 
+TEST_F(ScriptBehaviourTest, ByNameTheLastBehaviourOfTheFullNameSuppliesTheClassEvenWithoutOne)
+{
+    MovraBehaviour* life = Make(LifeClass());
+    GameObject& owner = *life->GetGameObject();
+    EXPECT_EQ(GetComponentByName(owner, "Tests.Life"), life->GetInstance());
+    // A script asset of the same full name whose class is missing.
+    MovraScript* missing = CreateMovraScriptObject(LifeClass());
+    ASSERT_NE(missing, nullptr);
+    missing->Init("", "Life", "Tests", "Missing.dll", false);
+    missing->SetClass(nullptr);
+    ASSERT_EQ(missing->GetClass(), nullptr);
+    auto* classless =
+        static_cast<MovraBehaviour*>(AddComponentToGameObject(owner, MovraBehaviour::kClassId, nullptr, nullptr));
+    ASSERT_NE(classless, nullptr);
+    classless->SetScript(missing->GetInstanceID(), nullptr);
+    ASSERT_EQ(classless->GetScriptFullClassName(), "Tests.Life");
+    ASSERT_EQ(classless->GetScriptClass(), nullptr);
+    EXPECT_EQ(GetComponentByName(owner, "Tests.Life"), nullptr) << "the last match has no class";
+    DestroyObjectImmediately(classless);
+    EXPECT_EQ(GetComponentByName(owner, "Tests.Life"), life->GetInstance());
+    DestroyObjectImmediately(missing);
+    ClearConsole();
+}
+
 TEST_F(ScriptBehaviourTest, FullNameSearchMatchesAllThreeNamesAndCreatesNothing)
 {
     MovraScript* first = CreateMovraScriptObject(tressel::ClassOf<GlobalScript>());

@@ -266,8 +266,11 @@ TEST_F(AnimationBindingsTest, ClipFrameRateContinuityAndDefaultClipThroughTheLoo
     ScriptingObjectPtr self = GetScriptingWrapper(animation);
     Call<void>(ANIMATION_CALL("set_clip"), self, clip);
     EXPECT_EQ(Call<ScriptingObjectPtr>(ANIMATION_CALL("get_clip"), self), clip);
-    // Not a clip: refused, the default clip stays.
-    EXPECT_NE(Raised([&] { Call<void>(ANIMATION_CALL("set_clip"), self, GetScriptingWrapper(holder)); }), "");
+    // Not a clip: stored without a raise, replacing the clip; read back it resolves to no clip.
+    EXPECT_EQ(Raised([&] { Call<void>(ANIMATION_CALL("set_clip"), self, GetScriptingWrapper(holder)); }), "");
+    EXPECT_EQ(animation->GetDefaultClip(), nullptr);
+    EXPECT_EQ(Call<ScriptingObjectPtr>(ANIMATION_CALL("get_clip"), self), nullptr);
+    Call<void>(ANIMATION_CALL("set_clip"), self, clip);
     EXPECT_EQ(animation->GetDefaultClip(), native);
     Call<void>(ANIMATION_CALL("set_clip"), self, static_cast<ScriptingObjectPtr>(nullptr));
     EXPECT_EQ(animation->GetDefaultClip(), nullptr);

@@ -150,12 +150,15 @@ using gamecentertest::GameCenterTest;
 using gamecentertest::OnBool;
 using gamecentertest::Settle;
 
-TEST_F(GameCenterTest, WithoutGameKitTheAnswerIsFalseAtOnce)
+TEST_F(GameCenterTest, WithoutGameKitTheAnswerIsFalseAtTheNextFrame)
 {
     GameKit::Unload();
     GameCenterBindings::ResetForTesting();
     SocialLocalUser* user = m_Platform->GetLocalUser();
     m_Platform->Authenticate(user, OnBool());
+    EXPECT_TRUE(Answers::s_Log.empty());
+    EXPECT_EQ(GameCenterCallbackQueue::Size(), 1u);
+    GameCenterCallbackQueue::Dispatch();
     EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"false"});
     EXPECT_EQ(GameCenterCallbackQueue::Size(), 0u);
     EXPECT_FALSE(user->get_authenticated());
@@ -175,10 +178,12 @@ TEST_F(GameCenterTest, QueuedAnswersArriveOnePerFrameInOrder)
     EXPECT_EQ(tressel::StringToUtf8(user->get_userName()), "Demo Player");
     EXPECT_EQ(tressel::StringToUtf8(user->get_id()), "G:1");
     EXPECT_NE(user->get_image(), nullptr);
-    // An authenticated player is answered at once, nothing queued.
+    // An authenticated player's answer is queued too, for the next frame.
     m_Platform->Authenticate(user, OnBool());
+    EXPECT_TRUE(Answers::s_Log.empty());
+    ASSERT_EQ(GameCenterCallbackQueue::Size(), 1u);
+    GameCenterCallbackQueue::Dispatch();
     EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"true"});
-    EXPECT_EQ(GameCenterCallbackQueue::Size(), 0u);
     Answers::s_Log.clear();
     m_Platform->ReportScore(1234, tressel::NewString("board"), OnBool());
     Settle();

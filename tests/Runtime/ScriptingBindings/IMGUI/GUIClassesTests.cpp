@@ -264,14 +264,14 @@ TEST(GUIClasses, LineHeightRoundsHalvesToEven)
     }
     SetGUIStyleRenderer(saved);
     // Height depends on width only for wrapping styles without a fixed height or image-only placement.
-    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    EXPECT_FALSE(style->IsHeightWidthDependent());
     style->set_wordWrap(true);
-    EXPECT_TRUE(style->get_heightDependsOnWidth());
+    EXPECT_TRUE(style->IsHeightWidthDependent());
     const_cast<::GUIStyle&>(NativeOf(style)).m_ImagePosition = kImageOnly;
-    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    EXPECT_FALSE(style->IsHeightWidthDependent());
     const_cast<::GUIStyle&>(NativeOf(style)).m_ImagePosition = kImageLeft;
     const_cast<::GUIStyle&>(NativeOf(style)).m_FixedHeight = 20.0f;
-    EXPECT_FALSE(style->get_heightDependsOnWidth());
+    EXPECT_FALSE(style->IsHeightWidthDependent());
 }
 
 TEST(GUIClasses, ANewEventIsIgnoreAndModifiersSetSingleBits)
@@ -684,4 +684,85 @@ TEST(GUIClasses, TheCopyBufferIsTheEnginesOwnText)
     // The skin mode argument is not used.
     EXPECT_EQ(Call<tressel::Object*>("MovraEngine.GUIUtility::Internal_GetDefaultSkin", int32_t{0}),
               Call<tressel::Object*>("MovraEngine.GUIUtility::Internal_GetDefaultSkin", int32_t{5}));
+}
+
+TEST(GUIClasses, StyleUtilityAndSettingsMembersAreReachableByName)
+{
+    auto method = [](tressel::Class* klass, const char* name, int arguments) {
+        const tressel::Method* found = tressel::FindMethod(klass, name, arguments).method;
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    };
+    auto boolOf = [](tressel::Object* boxed) { return *static_cast<bool*>(tressel::Unbox(boxed)); };
+
+    // The width-dependence test and the min-max measurement of a style.
+    M::GUIStyle* style = M::GUIStyle::New();
+    tressel::Class* styleClass = tressel::ClassOf<M::GUIStyle>();
+    const tressel::Method* dependent = method(styleClass, "IsHeightWidthDependent", 0);
+    ASSERT_NE(dependent, nullptr);
+    style->set_wordWrap(true);
+    EXPECT_TRUE(boolOf(tressel::Call(dependent, style)));
+    style->set_wordWrap(false);
+    EXPECT_FALSE(boolOf(tressel::Call(dependent, style)));
+    EXPECT_EQ(tressel::FindMethod(styleClass, "get_heightDependsOnWidth", 0).method, nullptr);
+    const tressel::Method* minMax = method(styleClass, "CalcMinMaxWidth", 3);
+    ASSERT_NE(minMax, nullptr);
+    M::GUIContent* content = M::GUIContent::New();
+    content->set_text(Text("two words"));
+    float least = -1.0f, most = -1.0f;
+    void* slots[] = {content, &least, &most};
+    tressel::CallMethod(minMax, style, slots);
+    float expectedLeast = 0.0f, expectedMost = 0.0f;
+    style->CalcMinMaxWidth(content, expectedLeast, expectedMost);
+    EXPECT_EQ(least, expectedLeast);
+    EXPECT_EQ(most, expectedMost);
+
+    // The utility's statics, its static initialiser and its internal-call wrappers.
+    tressel::Class* utility = tressel::ClassOf<M::GUIUtility>();
+    ASSERT_NE(tressel::FieldByName(utility, "s_PointOffset"), nullptr);
+    ASSERT_NE(tressel::FieldByName(utility, "s_FocusFlag"), nullptr);
+    M::GUIUtility::s_PointOffset = M::Vector2(3.0f, 4.0f);
+    M::GUIUtility::s_FocusFlag = true;
+    const tressel::Method* initialiser = method(utility, ".cctor", 0);
+    ASSERT_NE(initialiser, nullptr);
+    tressel::Call(initialiser, nullptr);
+    EXPECT_EQ(M::GUIUtility::s_PointOffset.x, 0.0f);
+    EXPECT_EQ(M::GUIUtility::s_PointOffset.y, 0.0f);
+    EXPECT_FALSE(M::GUIUtility::s_FocusFlag);
+    const tressel::Method* defaultSkin = method(utility, "Internal_GetDefaultSkin", 1);
+    ASSERT_NE(defaultSkin, nullptr);
+    EXPECT_EQ(tressel::Call(defaultSkin, nullptr, int32_t{0}), M::GUIUtility::GetDefaultSkin());
+    const tressel::Method* depth = method(utility, "Internal_GetGUIDepth", 0);
+    const tressel::Method* exitGUI = method(utility, "Internal_ExitGUI", 0);
+    ASSERT_NE(depth, nullptr);
+    ASSERT_NE(exitGUI, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(tressel::Call(depth, nullptr))), 0);
+    {
+        GUIPassScope pass(M::kEventRepaint);
+        EXPECT_GT(*static_cast<int32_t*>(tressel::Unbox(tressel::Call(depth, nullptr))), 0);
+        EXPECT_EQ(Raised([&] { tressel::Call(exitGUI, nullptr); }), "");
+    }
+
+    // The settings record's defaults, in field order.
+    tressel::Class* settings = tressel::ClassFromName(tressel::ClassImage(utility), "MovraEngine", "GUISettingsRecord");
+    ASSERT_NE(settings, nullptr);
+    const tressel::Method* constructor = method(settings, ".ctor", 0);
+    ASSERT_NE(constructor, nullptr);
+    auto* record = static_cast<M::GUISettingsRecord*>(tressel::NewObject(settings));
+    tressel::Call(constructor, record);
+    EXPECT_TRUE(record->doubleClickSelectsWord);
+    EXPECT_TRUE(record->tripleClickSelectsLine);
+    EXPECT_EQ(record->cursorColor, M::Color(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_EQ(record->cursorFlashSpeed, -1.0f);
+    EXPECT_EQ(record->selectionColor, M::Color(0.5f, 0.5f, 1.0f, 1.0f));
+    const char* const fields[] = {"doubleClickSelectsWord", "tripleClickSelectsLine", "cursorColor", "cursorFlashSpeed",
+                                  "selectionColor"};
+    int32_t previous = -1;
+    for (const char* name : fields)
+    {
+        tressel::Field* field = tressel::FieldByName(settings, name);
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_GT(tressel::FieldOffset(field), previous) << name;
+        previous = tressel::FieldOffset(field);
+    }
 }

@@ -629,7 +629,7 @@ TEST(GUIWrappedItems, WithoutOptionsTheWidthRangeComesFromTheContentAndZeroWidth
     item->MeasureWidth();
     float least = 0.0f;
     float most = 0.0f;
-    style->CalcMinMaxWidth(Words(), &least, &most);
+    style->CalcMinMaxWidth(Words(), least, most);
     EXPECT_EQ(item->minWidth, least);
     EXPECT_EQ(item->maxWidth, most);
     item->PlaceHorizontally(5.0f, 0.0f);

@@ -168,6 +168,15 @@ TEST(TerrainBindings, EnablingMakesTheActiveTerrainAndAUser)
         Call<bool>("MovraEngine.TerrainData::HasUser", wrapper, GetScriptingWrapper(second));
     });
     EXPECT_EQ(raised.rfind("NullReferenceException", 0), 0u) << raised;
+    // A dead object's instance ID is stored as it is; null stores 0.
+    TerrainRenderHost* c = NewHost(nullptr);
+    c->terrainData = 5;
+    Call<void>(TERRAIN("Internal_SetTerrainData"), static_cast<void*>(c), wrapper);
+    EXPECT_NE(ScriptApi::GetInstanceID(wrapper), 0);
+    EXPECT_EQ(c->terrainData, ScriptApi::GetInstanceID(wrapper));
+    Call<void>(TERRAIN("Internal_SetTerrainData"), static_cast<void*>(c), static_cast<ScriptingObjectPtr>(nullptr));
+    EXPECT_EQ(c->terrainData, 0);
+    Call<void>(TERRAIN("Cleanup"), static_cast<void*>(c));
     DestroyObjectImmediately(first);
     DestroyObjectImmediately(second);
 }

@@ -376,7 +376,7 @@ TEST_F(TextBindingsTest, AStaticFontDropsSizeStyleAndBestFitWithAWarningButKeeps
     EXPECT_FLOAT_EQ(generator->MeasureHeight(Text("ab cd"), Settings(12.0f)), 24.0f) << "two wrapped lines of 12";
 }
 
-TEST_F(TextBindingsTest, AfterAPopulateWithoutFontEveryFormReportsNothing)
+TEST_F(TextBindingsTest, AfterAPopulateWithoutFontTheCountsAndArraysAreEmptyButTheListsCopyTheRecord)
 {
     TextGenerator* generator = TextGenerator::New();
     ASSERT_TRUE(generator->Populate(Text("abc"), Settings()));
@@ -386,18 +386,51 @@ TEST_F(TextBindingsTest, AfterAPopulateWithoutFontEveryFormReportsNothing)
     TextLayoutSettings fontless = Settings();
     fontless.font = nullptr;
     EXPECT_FALSE(generator->Populate(Text("abc"), fontless));
-    EXPECT_FALSE(TextBindings::GeneratorRecord(generator)->vertices.empty()) << "older data stays in the record";
+    const TextGenerationResult& record = *TextBindings::GeneratorRecord(generator);
+    EXPECT_EQ(record.vertices.size(), 16u) << "older data stays in the record";
     EXPECT_EQ(generator->get_vertexCount(), 0);
     EXPECT_EQ(generator->get_characterCount(), 0);
     EXPECT_EQ(generator->get_lineCount(), 0);
     EXPECT_EQ(generator->VisibleCharacterCount(), 0);
     EXPECT_EQ(tressel::ArrayLength(generator->GetVerticesArray()), 0u);
+    EXPECT_EQ(tressel::ArrayLength(generator->GetCharactersArray()), 0u);
     EXPECT_EQ(tressel::ArrayLength(generator->GetLinesArray()), 0u);
+    // The list forms copy the arrays' current size, valid or not.
     const int32_t version = list->version;
     generator->GetVertices(list);
-    EXPECT_EQ(list->size, 0) << "the list form agrees with the array form";
+    EXPECT_EQ(list->size, 16);
     EXPECT_EQ(list->version, version + 1);
-    EXPECT_EQ(generator->get_characters()->size, 0);
+    EXPECT_EQ(std::memcmp(list->items->Items(), record.vertices.data(), record.vertices.size() * 60), 0);
+    auto* characters = tressel::NewList<MovraEngine::UICharInfo>();
+    generator->GetCharacters(characters);
+    EXPECT_EQ(characters->size, static_cast<int32_t>(record.characters.size()));
+    auto* lines = tressel::NewList<MovraEngine::UILineInfo>();
+    generator->GetLines(lines);
+    EXPECT_EQ(lines->size, static_cast<int32_t>(record.lines.size()));
+    EXPECT_GT(lines->size, 0);
+}
+
+TEST_F(TextBindingsTest, PopulateConvertsTheColourClampedAndRoundedHalfUp)
+{
+    // Each channel clamped to 0..1, then x 255 + 0.5 truncated.
+    const struct
+    {
+        float channel;
+        uint8_t stored;
+    } cases[] = {{0.0019607842f, 1}, {0.5f, 128}, {-0.25f, 0}, {1.5f, 255}, {0.2f, 51}, {0.0f, 0}, {1.0f, 255}};
+    TextGenerator* generator = TextGenerator::New();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.channel);
+        TextLayoutSettings settings = Settings();
+        settings.color = MovraEngine::Color(c.channel, c.channel, c.channel, c.channel);
+        ASSERT_TRUE(generator->Populate(Text("a"), settings));
+        const TextGenerationResult& record = *TextBindings::GeneratorRecord(generator);
+        ASSERT_FALSE(record.vertices.empty());
+        const ColorRGBA32 color = record.vertices[0].color;
+        EXPECT_EQ(color, ColorRGBA32(c.stored, c.stored, c.stored, c.stored))
+            << int(color.r) << " " << int(color.g) << " " << int(color.b) << " " << int(color.a);
+    }
 }
 
 TEST_F(TextBindingsTest, ListFillingReusesALongerArrayAndRefusesANullList)

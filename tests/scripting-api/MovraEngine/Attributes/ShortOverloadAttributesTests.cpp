@@ -174,6 +174,8 @@ bool IsSeparateOverload(const std::string& member)
         "MovraEngine.Animation::Rewind()",
         "MovraEngine.Bounds::IntersectRay(MovraEngine.Ray)",
         "MovraEngine.Bounds::ToString()",
+        // Sets a to 1 itself.
+        "MovraEngine.Color::.ctor(System.Single,System.Single,System.Single)",
         "MovraEngine.Component::GetComponents(System.Type)",
         "MovraEngine.ComputeBuffer::Dispose()",
         "MovraEngine.Debug::LogError(System.Object)",

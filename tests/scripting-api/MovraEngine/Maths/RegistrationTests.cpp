@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -85,31 +87,59 @@ TEST(MathsRegistrationTest, ValueTypeConstructorsStoreWhatTheirNativeFormsStore)
         const char* name;
         const char* parameters;
         Run run;
-        std::vector<float> fields;
+        std::vector<uint8_t> fields; // the value's bytes after the call
+    };
+    auto floats = [](std::initializer_list<float> values)
+    {
+        std::vector<uint8_t> bytes(values.size() * sizeof(float));
+        std::memcpy(bytes.data(), values.begin(), bytes.size());
+        return bytes;
     };
     const Case cases[] = {
-        {"Vector2", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); }, {1, 2}},
+        {"Vector2", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); },
+         floats({1, 2})},
         {"Vector3", "System.Single,System.Single,System.Single",
-         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f); }, {1, 2, 3}},
+         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f); },
+         floats({1, 2, 3})},
         // The short form sets z itself.
-        {"Vector3", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); }, {1, 2, 0}},
+        {"Vector3", "System.Single,System.Single", [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f); },
+         floats({1, 2, 0})},
         {"Vector4", "System.Single,System.Single,System.Single,System.Single",
-         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f, 4.0f); }, {1, 2, 3, 4}},
+         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, 3.0f, 4.0f); },
+         floats({1, 2, 3, 4})},
+        {"Quaternion", "System.Single,System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 0.5f, -0.5f, 0.25f, 1.0f); }, floats({0.5f, -0.5f, 0.25f, 1})},
+        // Channels are stored as given, outside 0..1 too.
+        {"Color", "System.Single,System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 2.0f, -1.0f, 0.5f, 0.25f); }, floats({2, -1, 0.5f, 0.25f})},
+        // The short form sets a to 1.
+        {"Color", "System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 0.1f, 0.2f, 0.3f); }, floats({0.1f, 0.2f, 0.3f, 1})},
+        {"Color32", "System.Byte,System.Byte,System.Byte,System.Byte",
+         [](auto m, auto v) { tressel::Call(m, v, uint8_t(1), uint8_t(128), uint8_t(255), uint8_t(0)); },
+         {1, 128, 255, 0}},
+        {"Rect", "System.Single,System.Single,System.Single,System.Single",
+         [](auto m, auto v) { tressel::Call(m, v, 1.0f, 2.0f, -3.0f, 4.0f); }, floats({1, 2, -3, 4})},
         {"Bounds", "MovraEngine.Vector3,MovraEngine.Vector3",
-         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(2, 4, -6)); }, {1, 2, 3, 1, 2, -3}},
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(2, 4, -6)); },
+         floats({1, 2, 3, 1, 2, -3})},
         {"Ray", "MovraEngine.Vector3,MovraEngine.Vector3",
-         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(0, 0, 2)); }, {1, 2, 3, 0, 0, 1}},
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(0, 0, 2)); },
+         floats({1, 2, 3, 0, 0, 1})},
         // Too short to normalise: the direction is zero.
         {"Ray", "MovraEngine.Vector3,MovraEngine.Vector3",
-         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(3e-6f, 0, 0)); }, {1, 2, 3, 0, 0, 0}},
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(1, 2, 3), Vector3(3e-6f, 0, 0)); },
+         floats({1, 2, 3, 0, 0, 0})},
         // The distance uses the normal as passed.
         {"Plane", "MovraEngine.Vector3,MovraEngine.Vector3",
-         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 2, 0), Vector3(5, 3, 7)); }, {0, 1, 0, -6}},
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 2, 0), Vector3(5, 3, 7)); },
+         floats({0, 1, 0, -6})},
         {"Plane", "MovraEngine.Vector3,System.Single",
-         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 0, 5), 2.0f); }, {0, 0, 1, 2}},
+         [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 0, 5), 2.0f); },
+         floats({0, 0, 1, 2})},
         {"Plane", "MovraEngine.Vector3,MovraEngine.Vector3,MovraEngine.Vector3",
          [](auto m, auto v) { tressel::Call(m, v, Vector3(0, 0, 2), Vector3(3, 0, 2), Vector3(0, 3, 2)); },
-         {0, 0, 1, -2}},
+         floats({0, 0, 1, -2})},
     };
     for (const Case& c : cases)
     {
@@ -118,13 +148,13 @@ TEST(MathsRegistrationTest, ValueTypeConstructorsStoreWhatTheirNativeFormsStore)
         ASSERT_NE(klass, nullptr);
         tressel::Method* constructor = tressel::MethodBySignature(klass, ".ctor", c.parameters);
         ASSERT_NE(constructor, nullptr);
-        ASSERT_EQ(static_cast<size_t>(tressel::ClassValueSize(klass)), c.fields.size() * sizeof(float));
+        ASSERT_EQ(static_cast<size_t>(tressel::ClassValueSize(klass)), c.fields.size());
         // Every field starts out different from what the constructor stores.
-        std::vector<float> seed(c.fields.size(), 9.0f);
+        std::vector<uint8_t> seed(c.fields.size(), 0x41);
         tressel::Object* boxed = tressel::Box(klass, seed.data());
         c.run(constructor, boxed);
-        std::vector<float> stored(c.fields.size());
-        std::memcpy(stored.data(), tressel::Unbox(boxed), stored.size() * sizeof(float));
+        std::vector<uint8_t> stored(c.fields.size());
+        std::memcpy(stored.data(), tressel::Unbox(boxed), stored.size());
         EXPECT_EQ(stored, c.fields);
     }
 }

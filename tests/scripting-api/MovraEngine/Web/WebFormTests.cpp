@@ -39,6 +39,22 @@ TEST(WebForm, UrlEncodedBody)
     EXPECT_EQ(Text(form->GetBody()).substr(Text(form->GetBody()).size() - 6), "&l=%e9");
 }
 
+TEST(WebForm, HeadersAndBodyAreReachableByTheirMethodNames)
+{
+    WebForm* form = WebForm::New();
+    form->AddField(Str("a"), Str("b"));
+    tressel::Class* klass = tressel::ClassOf<WebForm>();
+    const tressel::Method* headers = tressel::FindMethod(klass, "GetHeaders", 0, tressel::kFindInstanceOnly).method;
+    const tressel::Method* body = tressel::FindMethod(klass, "GetBody", 0, tressel::kFindInstanceOnly).method;
+    ASSERT_NE(headers, nullptr);
+    ASSERT_NE(body, nullptr);
+    auto* table = static_cast<MovraEngine::Web::Hashtable*>(tressel::CallMethod(headers, form, nullptr));
+    EXPECT_EQ(Text(table->Get("Content-Type")), "application/x-www-form-urlencoded");
+    EXPECT_EQ(Text(static_cast<MovraEngine::ByteArray*>(tressel::CallMethod(body, form, nullptr))), "a=b");
+    for (const char* old : {"get_headers", "get_data"})
+        EXPECT_EQ(tressel::FindMethod(klass, old, 0).method, nullptr) << old;
+}
+
 TEST(WebForm, BoundaryIsFortyLettersAndDigits)
 {
     WebForm* form = WebForm::New();
