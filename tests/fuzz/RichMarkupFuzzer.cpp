@@ -9,6 +9,7 @@
 
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
+#include "platform/tressel/Runtime.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 namespace
@@ -25,6 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool started = [] {
         if (std::freopen("/dev/null", "w", stdout) == nullptr)
             return false;
+        // The engine's messages are formatted by the managed run time.
+        tressel::Initialize("Fuzz Rich Markup");
         RichTextSettings::set_logger(std::make_shared<SilentRichLogger>());
         return true;
     }();

@@ -19,6 +19,7 @@
 #include "game/rich-text/core/MarkupChunks.h"
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
+#include "platform/tressel/Runtime.h"
 #include "tools/ToolCommandLine.h"
 
 constexpr char kUsage[] = "usage: movra-richtext parse FILE\n"
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
     }
     if (quiet && std::freopen("/dev/null", "w", stdout) == nullptr)
         return 1;
+    // The engine's messages are formatted by the managed run time.
+    tressel::Initialize("movra-richtext");
     auto logger = std::make_shared<CountingLogger>();
     RichTextSettings::set_logger(logger);
     std::u16string text;

@@ -47,9 +47,11 @@ RichTextDocument* RichTextSettings::TakeDocument() { return RichTextDocumentPool
 
 void RichTextSettings::Log(int32_t level, const std::string& format, tressel::ArrayOf<tressel::Object*>* arguments)
 {
-    const std::string message = tressel::StringToUtf8(tressel::FormatComposite(tressel::NewStringWithLength(format.data(), format.size()), arguments));
-    if (RichLogger* logger = get_logger())
-        logger->Log(level, message);
+    RichLogger* logger = get_logger();
+    if (logger == nullptr)
+        return;
+    logger->Log(level, tressel::StringToUtf8(tressel::FormatComposite(
+                           tressel::NewStringWithLength(format.data(), format.size()), arguments)));
 }
 
 void RichTextSettings::Log(int32_t level, const std::string& format, std::initializer_list<std::string_view> arguments)
