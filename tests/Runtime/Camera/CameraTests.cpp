@@ -33,6 +33,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "platform/occlusionkit/OcclusionKit.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -919,6 +920,87 @@ TEST_F(CameraTest, OcclusionDataPutsStaticRenderersFirstAndPortalsGateThem)
     scene.RequestRebuild();
     scene.RebuildIfNeeded();
     EXPECT_EQ(scene.GetStaticNodeCount(), 0);
+}
+
+namespace CameraTests
+{
+// A persistent manager that records every load asked of it and loads nothing.
+class LoadRecorder : public IPersistentManager
+{
+public:
+    std::vector<int32_t> loads;
+    Object* ReadObject(int32_t id) override
+    {
+        loads.push_back(id);
+        return nullptr;
+    }
+    Object* LoadObjectFromAnyThread(int32_t id) override
+    {
+        loads.push_back(id);
+        return nullptr;
+    }
+    bool IsObjectAvailable(int32_t) override { return true; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t, int32_t&, int32_t&) override { return false; }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+};
+} // namespace CameraTests
+
+// The rebuild takes renderers and portals from the live objects only; a gate whose portal is
+// not live stays shut, and data without a portal list has no gates at all.
+TEST_F(CameraTest, OcclusionRebuildLooksOnlyAtLiveObjectsAndGatesStartShut)
+{
+    Camera* camera = NewCamera();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i) - 1.5f, 0.0f, 10.0f)));
+    RenderManager::UpdateAllRenderers();
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Made.push_back(settings->GetInstanceID());
+    // Entry 3 (static object 0) and the portal name objects that are stored but not loaded.
+    const int32_t unloadedRenderer = 987654, unloadedPortal = 987656;
+    for (int i = 0; i < 3; ++i)
+        settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(boxes[static_cast<size_t>(i)]->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(unloadedRenderer));
+    settings->GetPVSPortalsArray().push_back(PPtr<OcclusionPortal>(unloadedPortal));
+    settings->SetOcclusionBytes(CameraTests::OcclusionBlob());
+    ASSERT_NE(settings->GetOcclusionData(), nullptr);
+    SetManagerInTable(kSceneSettings, settings);
+
+    IPersistentManager* const previous = GetPersistentManagerPtr();
+    CameraTests::LoadRecorder recorder;
+    SetPersistentManager(&recorder);
+    RendererScene& scene = GetRendererScene();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    SetPersistentManager(previous);
+    EXPECT_EQ(recorder.loads, std::vector<int32_t>{});
+    ASSERT_EQ(scene.GetStaticNodeCount(), 4);
+    EXPECT_EQ(scene.GetNode(0).renderer, nullptr) << "static object 0 is not loaded: a placeholder";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(scene.GetNode(i).renderer, boxes[static_cast<size_t>(3 - i)]) << i;
+    ASSERT_NE(scene.GetPortalGates(), nullptr);
+    EXPECT_EQ(scene.GetPortalGates()[0], 0);
+
+    // Object 3 is seen only through the shut portal; object 0 has no renderer.
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_EQ(results.visible[kStaticRenderers], (std::vector<int32_t>{1}));
+
+    settings->GetPVSPortalsArray().clear();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    EXPECT_EQ(scene.GetPortalGates(), nullptr);
+    CullResults ungated;
+    camera->CullForRendering(ungated);
+    EXPECT_EQ(ungated.visible[kStaticRenderers], (std::vector<int32_t>{1, 3}));
+
+    SetManagerInTable(kSceneSettings, nullptr);
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
 }
 
 TEST_F(CameraTest, OccludersHideDynamicRenderersWhollyBehindThem)
