@@ -24,6 +24,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -85,6 +86,7 @@ void RegisterTestBoxRenderer()
                   &ProduceObjectOf<TestBoxRenderer>, false);
 }
 const bool g_TestBoxRendererAdded = (AddClassRegistration(TestBoxRenderer::kClassId, &RegisterTestBoxRenderer), true);
+const bool g_QualitySettingsAdded = (RegisterQualitySettingsClass(), true);
 
 // A component standing in for scripts: it disables its camera from "OnPreCull", or moves
 // its game object from "OnWillRenderObject".
@@ -1550,6 +1552,95 @@ TEST_F(CameraTest, BakedLightsReachLightmappedRenderersOnlyWithDualLightmaps)
         EXPECT_EQ(probedLights, c.probedLights) << "dual " << c.dual << " probes " << c.probes;
     }
     queries = saved;
+}
+
+// The cull lists the visible lights whose shadows are rendered and points each such record at
+// its slot; a light without a shadow type, or a quality level without shadows, lists none.
+TEST_F(CameraTest, CullingListsTheShadowCastingLightsAndMarksTheirRecords)
+{
+    Camera* camera = NewCamera();
+    NewBox(Vector3f(0.0f, 0.0f, 5.0f), "Lit");
+    auto newSun = [&](int shadowType, float intensity) {
+        GameObject* holder = CreateGameObject("Sun", "Light", nullptr);
+        m_Made.push_back(holder->GetInstanceID());
+        Light* light = dynamic_cast<Light*>(holder->FindComponentExact(Light::kClassId));
+        light->SetType(kLightDirectional);
+        light->SetIntensity(intensity);
+        light->SetShadowType(shadowType);
+        light->OnTransformChanged();
+        return light;
+    };
+    Light* shadowed = newSun(2, 0.5f);
+    Light* plain = newSun(0, 1.0f);
+    RenderManager::UpdateAllRenderers();
+
+    auto* quality = dynamic_cast<QualitySettings*>(ProduceObject(QualitySettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(quality, nullptr);
+    m_Made.push_back(quality->GetInstanceID());
+    quality->SetDefaultValues();
+    const struct
+    {
+        const char* name;
+        int level;
+        bool listed;
+    } cases[] = {{"shadows", 3, true}, {"no shadows", 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality->SetCurrentLevelField(c.level);
+        SetManagerInTable(kQualitySettings, quality);
+        CullResults results;
+        camera->CullForRendering(results);
+        SetManagerInTable(kQualitySettings, nullptr);
+        const std::vector<VisibleLight>& lights = results.visibleLights.lights;
+        ASSERT_EQ(lights.size(), 2u);
+        const size_t shadowedIndex = lights[0].light == shadowed ? 0 : 1;
+        EXPECT_EQ(lights[1 - shadowedIndex].light, plain);
+        EXPECT_EQ(lights[1 - shadowedIndex].shadowedLight, nullptr);
+        if (c.listed)
+        {
+            ASSERT_EQ(results.shadowCastingLights, (std::vector<int32_t>{static_cast<int32_t>(shadowedIndex)}));
+            EXPECT_EQ(lights[shadowedIndex].shadowedLight, &results.shadowCastingLights[0]);
+        }
+        else
+        {
+            EXPECT_TRUE(results.shadowCastingLights.empty());
+            EXPECT_EQ(lights[shadowedIndex].shadowedLight, nullptr);
+        }
+    }
+}
+
+// The far-plane form shadow culling calls: with force, a camera with its own world-to-camera
+// matrix still gets near and far planes along its view direction at the far distance given.
+TEST_F(CameraTest, FarPlaneWorldDistanceTakesTheGivenFarAndForce)
+{
+    Camera* camera = NewCamera();
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, -4.0f));
+    const Matrix4x4f worldToClip = camera->GetWorldToClipMatrix();
+    Plane planes[6];
+    float base = 0.0f;
+    CalculateFarPlaneWorldDistance(*camera, planes, worldToClip, base, false, 50.0f);
+    // The camera looks along +z from z = -4: the far plane keeps points up to z = 46.
+    EXPECT_NEAR(planes[5].GetDistanceToPoint(Vector3f(0.0f, 0.0f, 45.9f)), 0.1f, 1e-3f);
+    EXPECT_LT(planes[5].GetDistanceToPoint(Vector3f(0.0f, 0.0f, 46.1f)), 0.0f);
+    EXPECT_NEAR(planes[4].GetDistanceToPoint(Vector3f(0.0f, 0.0f, -4.0f + camera->GetNear())), 0.0f, 1e-4f);
+    EXPECT_NEAR(base, planes[5].distance - 50.0f, 1e-4f);
+
+    Matrix4x4f own;
+    own.SetIdentity();
+    camera->SetWorldToCameraMatrix(own);
+    Plane kept[6];
+    CalculateFarPlaneWorldDistance(*camera, kept, worldToClip, base, false, 50.0f);
+    Plane matrixPlanes[6];
+    ExtractProjectionPlanes(worldToClip, matrixPlanes);
+    EXPECT_EQ(kept[5].distance, matrixPlanes[5].distance);
+    EXPECT_FLOAT_EQ(base, matrixPlanes[5].distance - 50.0f);
+    Plane forced[6];
+    CalculateFarPlaneWorldDistance(*camera, forced, worldToClip, base, true, 50.0f);
+    // From the origin (the identity matrix's camera) the far plane lies 50 along the view.
+    EXPECT_NEAR(forced[5].distance, 50.0f, 1e-4f);
+    EXPECT_NEAR(base, 0.0f, 1e-4f);
+    camera->ResetWorldToCameraMatrix();
 }
 
 TEST_F(CameraTest, RendererTypeTreeListsItsFieldsWithTypesAndFlags)
