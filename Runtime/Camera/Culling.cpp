@@ -9,11 +9,13 @@
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/LODGroup.h"
+#include "Runtime/Camera/Light.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -27,45 +29,13 @@ enum { kFarPlane = 5 };
 bool IsNodeVisible(const SceneNode& node, const AABB& bounds, const SceneCullingParameters& parameters,
                    bool farTested);
 
-// The near and far planes exactly at near and far along the view direction; base is the
-// distance term a per-layer plane adds its distance to.
-void CalculateFarPlaneWorldDistance(Camera& camera, Plane planes[6], const Matrix4x4f& worldToClip, float& outBase)
-{
-    ExtractProjectionPlanes(worldToClip, planes);
-    if (!camera.IsWorldToCameraImplicit())
-    {
-        outBase = planes[kFarPlane].distance - camera.GetFar();
-        return;
-    }
-    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
-    const Vector3f p(cameraToWorld.Get(0, 3), cameraToWorld.Get(1, 3), cameraToWorld.Get(2, 3));
-    Vector3f v(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
-    const float length = Magnitude(v);
-    v = length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
-    const float pv = Dot(p, v);
-    planes[4] = Plane(-v, pv - camera.GetNear());
-    planes[kFarPlane] = Plane(v, -pv + camera.GetFar());
-    outBase = -pv;
-}
-
 void CalculateCullingParameters(Camera& camera, SceneCullingParameters& parameters)
 {
     Plane planes[6];
     const Matrix4x4f worldToClip = camera.GetWorldToClipMatrix();
     float base = 0.0f;
-    CalculateFarPlaneWorldDistance(camera, planes, worldToClip, base);
-
-    parameters.position = camera.GetPosition();
-    parameters.lodPosition = parameters.position;
-    parameters.fieldOfView = camera.GetFov();
-    parameters.orthoSize = camera.GetOrthographicSize();
-    parameters.cameraPixelHeight = static_cast<int32_t>(camera.GetRenderTargetRect(true).height);
-    for (int i = 0; i < 6; ++i)
-        parameters.cullingPlanes[i] = planes[i];
-    parameters.cullingPlaneCount = 6;
-    parameters.isOrthographic = camera.GetOrthographic();
-    parameters.cullingMask = camera.GetCullingMask();
-    parameters.worldToClipMatrix = worldToClip;
+    ::CalculateFarPlaneWorldDistance(camera, planes, worldToClip, base, false, camera.GetFar());
+    ::SetupCullingPlanes(camera, parameters, planes, 6);
 
     const float* distances = camera.GetLayerCullDistances();
     if (camera.GetLayerCullSpherical())
@@ -419,6 +389,43 @@ CullingLightmapQueries& GetCullingLightmapQueries()
     return queries;
 }
 
+void CalculateFarPlaneWorldDistance(Camera& camera, Plane planes[6], const Matrix4x4f& matrix, float& outBase,
+                                    bool force, float farDistance)
+{
+    ExtractProjectionPlanes(matrix, planes);
+    if (!camera.IsWorldToCameraImplicit() && !force)
+    {
+        outBase = planes[CullingUnit::kFarPlane].distance - farDistance;
+        return;
+    }
+    const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
+    const Vector3f p(cameraToWorld.Get(0, 3), cameraToWorld.Get(1, 3), cameraToWorld.Get(2, 3));
+    Vector3f v(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2));
+    const float length = Magnitude(v);
+    v = length > 1e-5f ? v / length : Vector3f(0.0f, 0.0f, 0.0f);
+    const float pv = Dot(p, v);
+    planes[4] = Plane(-v, pv - camera.GetNear());
+    planes[CullingUnit::kFarPlane] = Plane(v, -pv + farDistance);
+    outBase = -pv;
+}
+
+void SetupCullingPlanes(Camera& camera, SceneCullingParameters& parameters, const Plane* planes, int count)
+{
+    parameters.position = camera.GetPosition();
+    parameters.lodPosition = parameters.position;
+    parameters.fieldOfView = camera.GetFov();
+    parameters.orthoSize = camera.GetOrthographicSize();
+    parameters.cameraPixelHeight = static_cast<int32_t>(camera.GetRenderTargetRect(true).height);
+    count = std::clamp(count, 0, static_cast<int>(kMaxCullingPlanes));
+    for (int i = 0; i < count; ++i)
+        parameters.cullingPlanes[i] = planes[i];
+    parameters.cullingPlaneCount = count;
+    parameters.layerCullMode = kLayerCullNone;
+    parameters.isOrthographic = camera.GetOrthographic();
+    parameters.cullingMask = camera.GetCullingMask();
+    parameters.worldToClipMatrix = camera.GetWorldToClipMatrix();
+}
+
 void CullLightsForResults(Camera& camera, CullResults& results)
 {
     SetupCameraCullingParameters(camera, camera.GetPosition(), &results.parameters, results.cameraParameters);
@@ -459,5 +466,29 @@ void CullLightsForResults(Camera& camera, CullResults& results)
                              node.transformInfo.worldMatrix, node.renderer->GetRendererType(), 1u << (layer & 31),
                              lightmapped, dualLightmaps, node.transformInfo.invScale, results.objectLightIndices);
         node.lightIndexCount = static_cast<uint32_t>(results.objectLightIndices.size()) - node.lightIndexStart;
+    }
+    CollectShadowCastingLights(results);
+}
+
+void CollectShadowCastingLights(CullResults& results)
+{
+    std::vector<VisibleLight>& lights = results.visibleLights.lights;
+    std::vector<int32_t>& casting = results.shadowCastingLights;
+    casting.clear();
+    // The records point into the list: it must never grow while they are set.
+    casting.reserve(lights.size());
+    const QualitySettings* quality = GetQualitySettings();
+    const bool shadows = quality != nullptr && quality->GetCurrent().shadows != 0;
+    const VisibleLightList& list = results.visibleLights;
+    const size_t groups = std::min<size_t>(lights.size(), list.directionalCount + list.spotCount + list.pointCount);
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        VisibleLight& light = lights[i];
+        light.shadowedLight = nullptr;
+        if (!shadows || i >= groups || !light.onScreen || !light.castsShadowsInView || light.light == nullptr ||
+            light.light->GetShadows().m_Type == 0)
+            continue;
+        casting.push_back(static_cast<int32_t>(i));
+        light.shadowedLight = &casting.back();
     }
 }

@@ -88,12 +88,28 @@ struct CullResults
     CameraCullingParameters cameraParameters;
     VisibleLightList visibleLights;
     std::vector<int32_t> objectLightIndices;
+    // Indices into the visible lights of those whose shadows are rendered (on screen, casting
+    // into the view, with a shadow type), when the quality level has shadows; each such
+    // record's shadowedLight points at its slot here.
+    std::vector<int32_t> shadowCastingLights;
     // The occlusion data's occluders drawn for this camera; made on the first cull that has any.
     std::unique_ptr<occlusionkit::OcclusionBuffer> occlusionBuffer;
 };
 
+// The six planes of the matrix with the near and far planes exactly at the camera's near and
+// the given far distance along its view direction; base is the distance term a per-layer plane
+// adds its distance to. A camera with a user world-to-camera matrix keeps the matrix's planes
+// unless force is set. Shadow culling calls it with a light's matrices.
+void CalculateFarPlaneWorldDistance(Camera& camera, Plane planes[6], const Matrix4x4f& matrix, float& outBase,
+                                    bool force, float farDistance);
+// The camera's part of the culling parameters around the given planes.
+void SetupCullingPlanes(Camera& camera, SceneCullingParameters& parameters, const Plane* planes, int count);
+
 // Culls the lights for the camera and gives every visible node its light list.
 void CullLightsForResults(Camera& camera, CullResults& results);
+// Fills the shadow-casting lights from the visible lights' directional, spot and point groups
+// and sets or clears each record's shadowedLight.
+void CollectShadowCastingLights(CullResults& results);
 // What the per-object light lists take from the lightmap settings and light probes, which load
 // above this module: whether the lightmaps are dual lightmaps and whether a light-probe set with
 // probes exists. Null answers false.

@@ -5,6 +5,8 @@
 
 #include "Runtime/Camera/OcclusionClasses.h"
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/Object.h"
+#include "Runtime/Objects/PPtr.h"
 #include "base/Logging.h"
 
 namespace RendererSceneUnit
@@ -25,6 +27,13 @@ SceneHandle FindNode(const std::vector<SceneNode>& nodes, const BaseRenderer* re
         if (nodes[i].renderer == renderer)
             return static_cast<SceneHandle>(i);
     return kInvalidSceneHandle;
+}
+
+// The rebuild looks only among live objects: a renderer or portal that is not loaded stays
+// out (a placeholder, a closed gate) instead of being read from its file mid-frame.
+Object* FindLive(int32_t instanceID, int classId)
+{
+    return ObjectIfDerived(FindObjectByInstanceId(instanceID), classId);
 }
 
 std::string NameOf(BaseRenderer* renderer)
@@ -278,7 +287,8 @@ void RendererScene::RebuildIfNeeded()
         // placeholder, so that every static index has its own node.
         const uint32_t objectIndex = data->GetStaticObjectIndex(i);
         Renderer* renderer = objectIndex < renderers.size()
-                                 ? dynamic_cast<Renderer*>(PPtrResolve(renderers[objectIndex].GetInstanceID()))
+                                 ? static_cast<Renderer*>(RendererSceneUnit::FindLive(
+                                       renderers[objectIndex].GetInstanceID(), Renderer::kClassId))
                                  : nullptr;
         if (renderer != nullptr && renderer->GetSceneHandle() >= 0 && renderer->GetSceneHandle() < GetNodeCount() &&
             m_Nodes[static_cast<size_t>(renderer->GetSceneHandle())].targetIndex == -1)
@@ -300,14 +310,18 @@ void RendererScene::RebuildIfNeeded()
     m_OcclusionData = data;
 
     const std::vector<PPtr<OcclusionPortal>>& portals = settings->GetPVSPortalsArray();
-    m_PortalGates.assign(static_cast<size_t>(data->GetPortalCount()), 1);
+    if (data->GetPortalCount() <= 0 || portals.empty())
+        return;
+    // Every gate starts shut; only a live portal opens its own.
+    m_PortalGates.assign(static_cast<size_t>(data->GetPortalCount()), 0);
     for (int i = 0; i < data->GetPortalCount(); ++i)
     {
         const uint64_t objectIndex = data->GetPortalObjectIndex(i);
         if (objectIndex < renderers.size() || objectIndex - renderers.size() >= portals.size())
             continue;
         const size_t entry = static_cast<size_t>(objectIndex - renderers.size());
-        if (OcclusionPortal* portal = dynamic_cast<OcclusionPortal*>(PPtrResolve(portals[entry].GetInstanceID())))
+        if (OcclusionPortal* portal = static_cast<OcclusionPortal*>(
+                RendererSceneUnit::FindLive(portals[entry].GetInstanceID(), OcclusionPortal::kClassId)))
         {
             portal->SetPortalIndex(i);
             m_PortalGates[static_cast<size_t>(i)] = portal->IsOpenForCulling() ? 1 : 0;

@@ -4,6 +4,7 @@
 // family and style to file and face) and the order in which family names are tried.
 #include <cstdint>
 #include <map>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,8 +79,8 @@ void FreeSystemFontMap();
 const SystemFontMapType* GetSystemFontMap();
 
 FT_Face FindFaceForNameAndStyle(FontFaceCache& cache, const FontFaceKey& key,
-                                const std::vector<PPtr<Font>>& fallbackFonts);
+                                std::span<const PPtr<Font>> fallbackFonts);
 FT_Face FindFaceWithRegularFallback(FontFaceCache& cache, const FontFaceKey& key,
-                                    const std::vector<PPtr<Font>>& fallbackFonts, uint32_t code);
-FT_Face FindFaceForNames(FontFaceCache& cache, const std::vector<std::string>& names,
-                         const std::vector<PPtr<Font>>& fallbackFonts, int style, uint32_t code);
+                                    std::span<const PPtr<Font>> fallbackFonts, uint32_t code);
+FT_Face FindFaceForNames(FontFaceCache& cache, std::span<const std::string> names,
+                         std::span<const PPtr<Font>> fallbackFonts, int style, uint32_t code);

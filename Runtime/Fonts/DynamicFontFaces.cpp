@@ -15,8 +15,6 @@
 
 namespace
 {
-const MemoryLabel kFontMemoryLabel = 26;
-
 FT_Library g_Library = nullptr;
 FT_Memory g_LibraryMemory = nullptr;
 bool g_LibraryExists = false;

@@ -54,7 +54,12 @@ void RegisterFontClass()
                          &CleanupDynamicFontEngine);
 }
 
-Font::Font(MemoryLabel label, int mode) : NamedObject(label, mode), m_AsciiCharacterTable(256)
+Font::Font(MemoryLabel label, int mode)
+    : NamedObject(label, mode), m_CharacterRects(STLAllocator<CharacterInfo>(kFontMemoryLabel)),
+      m_FontData(STLAllocator<char>(kFontMemoryLabel)), m_FontNames(STLAllocator<std::string>(kFontMemoryLabel)),
+      m_FallbackFonts(STLAllocator<PPtr<Font>>(kFontMemoryLabel)), m_AsciiCharacterTable(256),
+      m_FreeCorners(FontCornerLess(), STLAllocator<FontCorner>(kFontMemoryLabel)),
+      m_UsedRects(STLAllocator<FontRectInt>(kFontMemoryLabel))
 {
     m_FreeCorners.insert(FontCorner{});
     m_CornerCursor = m_FreeCorners.begin();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Runtime/Maths/Rect.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Player/PlayerLoop.h"
@@ -138,12 +139,30 @@ struct FontCornerLess
         return sa != sb ? sa < sb : a.x < b.x;
     }
 };
-typedef std::set<FontCorner, FontCornerLess> FontCornerSet;
+// The font's own tables are charged to label 26 "Font".
+enum { kFontMemoryLabel = 26 };
+template <class T>
+using FontArray = std::vector<T, STLAllocator<T>>;
+typedef std::set<FontCorner, FontCornerLess, STLAllocator<FontCorner>> FontCornerSet;
 
 struct FontRectInt
 {
     int x = 0, y = 0, width = 0, height = 0;
 };
+
+// A glyph bitmap in the form the texture stores it: a glyph wider than tall rotated (and
+// flipped), padded rows made tight, any other bitmap as it is. Work copies go to the buffer,
+// which is temporary memory of the calling thread.
+typedef std::vector<uint8_t, STLAllocator<uint8_t>> GlyphWorkBuffer;
+GlyphWorkBuffer MakeGlyphWorkBuffer();
+struct StoredGlyph
+{
+    const uint8_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    bool flipped = false;
+};
+StoredGlyph PrepareStoredGlyph(const uint8_t* bitmap, int width, int rows, int pitch, GlyphWorkBuffer& buffer);
 
 // Nesting of texture-rebuilt notifications.
 extern int32_t gFontRebuildDepth;
@@ -244,10 +263,10 @@ public:
     PPtr<Material>& GetDefaultMaterialPPtr() { return m_DefaultMaterial; }
     PPtr<Texture>& GetTexturePPtr() { return m_Texture; }
     Texture* GetTexture() const;
-    std::vector<std::string>& GetFontNames() { return m_FontNames; }
-    std::vector<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
-    std::vector<char>& GetFontData() { return m_FontData; }
-    std::vector<CharacterInfo>& GetCharacterRects() { return m_CharacterRects; }
+    FontArray<std::string>& GetFontNames() { return m_FontNames; }
+    FontArray<PPtr<Font>>& GetFallbackFonts() { return m_FallbackFonts; }
+    FontArray<char>& GetFontData() { return m_FontData; }
+    FontArray<CharacterInfo>& GetCharacterRects() { return m_CharacterRects; }
     const std::vector<CharacterInfo>& GetSortedCharacterInfos() const { return m_SortedCharacterInfos; }
     const CharacterInfo& GetAsciiSlot(int index) const { return m_AsciiCharacterTable[index]; }
     VectorMap<std::pair<uint16_t, uint16_t>, float>& GetKerningValues() { return m_KerningValues; }
@@ -262,7 +281,7 @@ public:
     int GetCellSize() const { return m_CellSize; }
     int GetCellIndex() const { return m_CellIndex; }
     const FontCornerSet& GetFreeCorners() const { return m_FreeCorners; }
-    const std::vector<FontRectInt>& GetUsedRects() const { return m_UsedRects; }
+    const FontArray<FontRectInt>& GetUsedRects() const { return m_UsedRects; }
 
 private:
     // The entry for an index after size and style normalisation, or null.
@@ -281,16 +300,16 @@ private:
     int32_t m_CharacterPadding = 0;
     int32_t m_ConvertCase = 0;
     PPtr<Material> m_DefaultMaterial;
-    std::vector<CharacterInfo> m_CharacterRects;
+    FontArray<CharacterInfo> m_CharacterRects;
     PPtr<Texture> m_Texture;
     VectorMap<std::pair<uint16_t, uint16_t>, float> m_KerningValues;
     float m_PixelScale = 0.1f;
-    std::vector<char> m_FontData;
+    FontArray<char> m_FontData;
     int32_t m_FontSize = 0;
     float m_Ascent = 0.0f;
     uint32_t m_DefaultStyle = 0;
-    std::vector<std::string> m_FontNames;
-    std::vector<PPtr<Font>> m_FallbackFonts;
+    FontArray<std::string> m_FontNames;
+    FontArray<PPtr<Font>> m_FallbackFonts;
     int32_t m_FontRenderingMode = 0;
 
     std::vector<CharacterInfo> m_AsciiCharacterTable;
@@ -301,7 +320,7 @@ private:
     int m_CellIndex = 0;
     FontCornerSet m_FreeCorners;
     FontCornerSet::iterator m_CornerCursor;
-    std::vector<FontRectInt> m_UsedRects;
+    FontArray<FontRectInt> m_UsedRects;
     FontFaceCache m_FaceCache;
 };
 

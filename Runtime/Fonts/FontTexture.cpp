@@ -15,6 +15,7 @@
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
+#include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/Logging.h"
 
@@ -170,6 +171,41 @@ bool Font::FindCorner(int boxWidth, int boxHeight, FontCornerSet::iterator& foun
     }
 }
 
+GlyphWorkBuffer MakeGlyphWorkBuffer()
+{
+    return GlyphWorkBuffer(STLAllocator<uint8_t>(MEMORY_LABEL_TEMP_THREAD));
+}
+
+StoredGlyph PrepareStoredGlyph(const uint8_t* bitmap, int width, int rows, int pitch, GlyphWorkBuffer& buffer)
+{
+    StoredGlyph stored;
+    stored.pixels = bitmap;
+    stored.width = width;
+    stored.height = rows;
+    if (bitmap == nullptr)
+        return stored;
+    // Wide glyphs are stored rotated, so cells fill with tall boxes.
+    if (width > rows)
+    {
+        buffer.resize(static_cast<size_t>(width) * rows);
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < width; ++i)
+                buffer[static_cast<size_t>(width - 1 - i) * rows + (rows - 1 - j)] = bitmap[static_cast<size_t>(j) * pitch + i];
+        stored.width = rows;
+        stored.height = width;
+        stored.pixels = buffer.data();
+        stored.flipped = true;
+    }
+    else if (pitch > width)
+    {
+        buffer.resize(static_cast<size_t>(width) * rows);
+        for (int j = 0; j < rows; ++j)
+            memcpy(&buffer[static_cast<size_t>(j) * width], bitmap + static_cast<size_t>(j) * pitch, width);
+        stored.pixels = buffer.data();
+    }
+    return stored;
+}
+
 bool Font::AddCharacterToTexture(int code, int size, int style)
 {
     RenderedGlyph glyph;
@@ -183,29 +219,11 @@ bool Font::AddCharacterToTexture(int code, int size, int style)
         advance = 0.0f;
     }
 
-    // Wide glyphs are stored rotated, so cells fill with tall boxes.
-    std::vector<uint8_t> buffer;
-    const uint8_t* pixels = bitmap;
-    bool flipped = false;
-    int storedWidth = width, storedHeight = rows;
-    if (bitmap != nullptr && width > rows)
-    {
-        buffer.resize(static_cast<size_t>(width) * rows);
-        for (int j = 0; j < rows; ++j)
-            for (int i = 0; i < width; ++i)
-                buffer[static_cast<size_t>(width - 1 - i) * rows + (rows - 1 - j)] = bitmap[static_cast<size_t>(j) * pitch + i];
-        storedWidth = rows;
-        storedHeight = width;
-        pixels = buffer.data();
-        flipped = true;
-    }
-    else if (bitmap != nullptr && pitch > width)
-    {
-        buffer.resize(static_cast<size_t>(width) * rows);
-        for (int j = 0; j < rows; ++j)
-            memcpy(&buffer[static_cast<size_t>(j) * width], bitmap + static_cast<size_t>(j) * pitch, width);
-        pixels = buffer.data();
-    }
+    GlyphWorkBuffer buffer = MakeGlyphWorkBuffer();
+    const StoredGlyph stored = PrepareStoredGlyph(bitmap, width, rows, pitch, buffer);
+    const uint8_t* pixels = stored.pixels;
+    const bool flipped = stored.flipped;
+    const int storedWidth = stored.width, storedHeight = stored.height;
 
     const int pad = m_CharacterPadding;
     vert.x -= static_cast<float>(pad);

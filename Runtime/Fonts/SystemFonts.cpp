@@ -278,7 +278,7 @@ const SystemFontMapType* GetSystemFontMap()
 }
 
 FT_Face FindFaceForNameAndStyle(FontFaceCache& cache, const FontFaceKey& key,
-                                const std::vector<PPtr<Font>>& fallbackFonts)
+                                std::span<const PPtr<Font>> fallbackFonts)
 {
     auto cached = cache.find(key);
     if (cached != cache.end())
@@ -306,7 +306,7 @@ FT_Face FindFaceForNameAndStyle(FontFaceCache& cache, const FontFaceKey& key,
 }
 
 FT_Face FindFaceWithRegularFallback(FontFaceCache& cache, const FontFaceKey& key,
-                                    const std::vector<PPtr<Font>>& fallbackFonts, uint32_t code)
+                                    std::span<const PPtr<Font>> fallbackFonts, uint32_t code)
 {
     FT_Face face = FindFaceForNameAndStyle(cache, key, fallbackFonts);
     if (ContainsFace(face, code))
@@ -317,8 +317,8 @@ FT_Face FindFaceWithRegularFallback(FontFaceCache& cache, const FontFaceKey& key
     return ContainsFace(face, code) ? face : nullptr;
 }
 
-FT_Face FindFaceForNames(FontFaceCache& cache, const std::vector<std::string>& names,
-                         const std::vector<PPtr<Font>>& fallbackFonts, int style, uint32_t code)
+FT_Face FindFaceForNames(FontFaceCache& cache, std::span<const std::string> names,
+                         std::span<const PPtr<Font>> fallbackFonts, int style, uint32_t code)
 {
     for (const std::string& name : names)
     {

@@ -80,7 +80,8 @@ int GetTextureFormatMinimumSize(int format)
 
 size_t CalculateImageSize(int width, int height, int format)
 {
-    if (width <= 0 || height <= 0)
+    // A negative side would wrap to a huge unsigned size.
+    if (width < 0 || height < 0)
         return 0;
     const size_t w = static_cast<size_t>(width), h = static_cast<size_t>(height);
     switch (format)
@@ -94,16 +95,16 @@ size_t CalculateImageSize(int width, int height, int format)
     case 31: return (std::max<size_t>(h, 8) * std::max<size_t>(w, 16) * 2 + 7) / 8;
     case 32:
     case 33: return (std::max<size_t>(h, 8) * std::max<size_t>(w, 8) * 4 + 7) / 8;
-    // ETC and EAC store whole 4 x 4 blocks: a side that is not a multiple of 4 still takes the
-    // full block, or a 6 x 6 image would be sized smaller than the blocks the decoder reads.
+    // ETC and EAC count bits per pixel with each side clamped to one block, not rounded up to
+    // whole blocks; the decoders check the source length themselves.
     case 34:
     case 41:
     case 42:
     case 45:
-    case 46: return ((w + 3) / 4) * ((h + 3) / 4) * 8;
+    case 46: return (std::max<size_t>(h, 4) * std::max<size_t>(w, 4) * 4 + 7) / 8;
     case 43:
     case 44:
-    case 47: return ((w + 3) / 4) * ((h + 3) / 4) * 16;
+    case 47: return (std::max<size_t>(w, 4) * 8 * std::max<size_t>(h, 4) + 7) / 8;
     case 38:
     case 39:
     case 40: return 0;

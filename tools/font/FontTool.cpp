@@ -209,7 +209,7 @@ Font* MakeDynamicFont(const std::vector<char>& data, int size, const std::string
     font->SetFontSize(size);
     font->SetAscent(ascent);
     font->SetLineSpacingField(lineHeight);
-    font->GetFontData() = data;
+    font->GetFontData().assign(data.begin(), data.end());
     font->GetFontNames() = {family};
     texture = Make<Texture2D>();
     texture->SetName(name.c_str());

@@ -146,6 +146,41 @@ void ImageFilters::Release(RenderTexture* texture)
         pool->ReleaseTempBuffer(texture);
 }
 
+void GetRenderTextureSurfaces(RenderTexture* texture, RenderSurfaceHandle& color, RenderSurfaceHandle& depth)
+{
+    GfxDevice& device = GetGfxDevice();
+    if (texture == nullptr)
+    {
+        color = device.GetBackBufferColorSurface();
+        depth = device.GetBackBufferDepthSurface();
+        return;
+    }
+    if (!texture->IsCreated())
+        texture->Create();
+    color = texture->GetColorSurfaceHandle();
+    depth = texture->GetDepthSurfaceHandle();
+    const ImageFiltersUnit::ChainState& chain = ImageFiltersUnit::g_Chain;
+    RenderTexture* source = chain.source;
+    if (chain.running && texture == chain.destination && source != nullptr && source != texture &&
+        source->GetWidth() == texture->GetWidth() && source->GetHeight() == texture->GetHeight())
+    {
+        if (!source->IsCreated())
+            source->Create();
+        depth = source->GetDepthSurfaceHandle();
+    }
+}
+
+void SetBlitRenderTarget(RenderTexture* texture, uint32_t flags)
+{
+    // A texture that cannot be made is no target: the back buffer stands in, as for binding.
+    texture = RenderTexture::CreateIfNeeded(texture);
+    RenderSurfaceHandle color, depth;
+    GetRenderTextureSurfaces(texture, color, depth);
+    RenderTexture* const textures[1] = {texture};
+    RenderTexture::SetActiveBuffers(1, &color, depth, textures, 0, -1, flags);
+    RenderTexture::ApplySRGBWrite(texture);
+}
+
 RenderTexture* ImageFilters::SwitchToLDRTarget(RenderTexture* texture, bool linear)
 {
     if (texture == nullptr)
@@ -222,7 +257,11 @@ void ImageFilters::DoRender(RenderTexture* destination, bool force, bool afterOp
     std::vector<ImageFilter> list = afterOpaque ? m_AfterOpaque : m_Final;
     RenderTexture* current = source;
     RenderTexture* spare = nullptr;
+    // The spare texture the last filter leaves unused, and that filter's source.
+    RenderTexture* leftSpare = nullptr;
+    RenderTexture* lastSource = nullptr;
     bool chainHDR = hdr;
+    GfxDevice& device = GetGfxDevice();
     for (size_t i = 0; i < list.size(); ++i)
     {
         RenderTexture* target = destination;
@@ -239,10 +278,32 @@ void ImageFilters::DoRender(RenderTexture* destination, bool force, bool afterOp
             if (target == nullptr)
             {
                 ErrorString("Image filters skipped: no temporary render texture for the filter chain");
+                lastSource = current;
                 break;
             }
         }
+        else
+        {
+            leftSpare = spare;
+            lastSource = current;
+        }
         ImageFiltersUnit::g_Chain.running = true;
+        // The filter writes its target whole: earlier contents need not be kept, except a
+        // depth it shares with the chain source or the back buffer, which is only discarded.
+        RenderSurfaceHandle color, depth;
+        GetRenderTextureSurfaces(target, color, depth);
+        if (color.IsValid() && color != device.GetBackBufferColorSurface())
+            device.RefreshSurfaceFlags(color);
+        if (depth.IsValid())
+        {
+            RenderSurfaceHandle sourceColor, sourceDepth;
+            if (source != nullptr)
+                GetRenderTextureSurfaces(source, sourceColor, sourceDepth);
+            if ((source != nullptr && depth == sourceDepth) || depth == device.GetBackBufferDepthSurface())
+                device.DiscardContents(depth);
+            else
+                device.RefreshSurfaceFlags(depth);
+        }
         list[i].function(list[i].object, static_cast<Object*>(current), static_cast<Object*>(target));
         ImageFiltersUnit::g_Chain.running = false;
         RenderTexture* next = current;
@@ -250,6 +311,8 @@ void ImageFilters::DoRender(RenderTexture* destination, bool force, bool afterOp
         {
             Release(current);
             next = nullptr;
+            if (lastSource == current)
+                lastSource = nullptr;
         }
         spare = next;
         if (spare != nullptr)
@@ -267,8 +330,15 @@ void ImageFilters::DoRender(RenderTexture* destination, bool force, bool afterOp
     }
     if (wrote)
         m_LastDestination = destination;
-    if (spare != nullptr && spare != m_FirstTarget && spare != m_SecondTarget && spare != destination)
-        Release(spare);
+    // Both the last filter's source and the spare it left go back: with an odd number of
+    // filters they are different textures.
+    auto returnToPool = [&](RenderTexture* texture) {
+        if (texture != nullptr && texture != m_FirstTarget && texture != m_SecondTarget && texture != destination)
+            Release(texture);
+    };
+    returnToPool(lastSource);
+    if (leftSpare != lastSource)
+        returnToPool(leftSpare);
     if (!afterOpaque)
     {
         if (m_LastDestination == m_SecondTarget)
@@ -324,9 +394,7 @@ void ImageFilters::BlitMaterial(Texture* source, RenderTexture* destination, Mat
     const bool multisampled = active != nullptr && active->GetAntiAliasing() > 1;
     if (multisampled || bindDestination)
     {
-        RenderTexture::CreateIfNeeded(destination);
-        RenderTexture::SetActive(destination, 0, -1, multisampled ? kFlagForceResolve : 0);
-        RenderTexture::ApplySRGBWrite(destination);
+        SetBlitRenderTarget(destination, multisampled ? kFlagForceResolve : 0);
         // A camera's chain that ends on the back buffer writes its own rectangle, not the
         // whole window (a corner camera would otherwise cover the screen).
         if (destination == nullptr && ImageFiltersUnit::g_Chain.running)

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
 class Behaviour;
 class Material;
 class Object;
@@ -65,6 +67,14 @@ private:
     RenderTexture* m_LastDestination = nullptr;
     bool m_Skipped = false;
 };
+
+// The colour and depth surfaces of a render texture (made first when it has none), or the back
+// buffer's for null. While a filter runs, the chain destination of the chain source's size
+// answers the source's depth surface, so the filters' output keeps the scene's depth.
+void GetRenderTextureSurfaces(RenderTexture* texture, RenderSurfaceHandle& color, RenderSurfaceHandle& depth);
+// Binds the texture (null: the back buffer) as the single target, with the depth surface
+// GetRenderTextureSurfaces answers, and applies its sRGB write mode.
+void SetBlitRenderTarget(RenderTexture* texture, uint32_t flags);
 
 // The component index of the object in its game object (-1 without one), which orders filters.
 int GetComponentIndexInGameObject(Object* object);

@@ -6,6 +6,7 @@
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIClip.h"
@@ -63,6 +64,9 @@ void ApplyClipSetup(const GUIClipDeviceSetup& setup)
     Matrix4x4f projection;
     projection.SetOrthoLike(setup.left, right, bottom, setup.top, -1.0f, 100.0f);
     projection.Multiply(setup.world);
+    // Clips run y downward: the device's half-pixel correction is taken flipped.
+    if (device.UsesHalfTexelOffset())
+        ApplyHalfTexelOffset(projection, 0.5f, IsRenderTextureBound(device) ? -0.5f : 0.5f);
     device.SetProjectionMatrix(projection);
     device.SetViewMatrix(Matrix4x4f());
     device.SetWorldMatrix(Matrix4x4f());

@@ -287,7 +287,7 @@ bool Font_HasCharacter(ScriptingObjectPtr self, char16_t character)
 
 ScriptingArrayPtr Font_get_fontNames(ScriptingObjectPtr self)
 {
-    const std::vector<std::string>& names = ThisNative<::Font>(self).GetFontNames();
+    const auto& names = ThisNative<::Font>(self).GetFontNames();
     ScriptingArrayPtr array = ScriptApi::NewArray(tressel::ClassOf<tressel::String>(), static_cast<int>(names.size()));
     for (size_t i = 0; i < names.size(); ++i)
         ScriptApi::SetArrayElementRef(array, static_cast<int>(i),

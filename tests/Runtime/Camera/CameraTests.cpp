@@ -24,6 +24,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/PlayerSettings.h"
+#include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -33,6 +34,7 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "platform/occlusionkit/OcclusionKit.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
@@ -84,6 +86,7 @@ void RegisterTestBoxRenderer()
                   &ProduceObjectOf<TestBoxRenderer>, false);
 }
 const bool g_TestBoxRendererAdded = (AddClassRegistration(TestBoxRenderer::kClassId, &RegisterTestBoxRenderer), true);
+const bool g_QualitySettingsAdded = (RegisterQualitySettingsClass(), true);
 
 // A component standing in for scripts: it disables its camera from "OnPreCull", or moves
 // its game object from "OnWillRenderObject".
@@ -921,6 +924,87 @@ TEST_F(CameraTest, OcclusionDataPutsStaticRenderersFirstAndPortalsGateThem)
     EXPECT_EQ(scene.GetStaticNodeCount(), 0);
 }
 
+namespace CameraTests
+{
+// A persistent manager that records every load asked of it and loads nothing.
+class LoadRecorder : public IPersistentManager
+{
+public:
+    std::vector<int32_t> loads;
+    Object* ReadObject(int32_t id) override
+    {
+        loads.push_back(id);
+        return nullptr;
+    }
+    Object* LoadObjectFromAnyThread(int32_t id) override
+    {
+        loads.push_back(id);
+        return nullptr;
+    }
+    bool IsObjectAvailable(int32_t) override { return true; }
+    void UnloadObject(int32_t, bool) override {}
+    bool InstanceIdToLocalIdentifier(int32_t, int32_t&, int32_t&) override { return false; }
+    int32_t LocalIdentifierToInstanceId(int32_t, int32_t) override { return 0; }
+    void ReserveLowInstanceIds() override {}
+    void CollectGlobalManagers(const char*, std::vector<std::pair<int32_t, int32_t>>&) override {}
+};
+} // namespace CameraTests
+
+// The rebuild takes renderers and portals from the live objects only; a gate whose portal is
+// not live stays shut, and data without a portal list has no gates at all.
+TEST_F(CameraTest, OcclusionRebuildLooksOnlyAtLiveObjectsAndGatesStartShut)
+{
+    Camera* camera = NewCamera();
+    std::vector<TestBoxRenderer*> boxes;
+    for (int i = 0; i < 4; ++i)
+        boxes.push_back(NewBox(Vector3f(static_cast<float>(i) - 1.5f, 0.0f, 10.0f)));
+    RenderManager::UpdateAllRenderers();
+    SceneSettings* settings = dynamic_cast<SceneSettings*>(ProduceObject(SceneSettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(settings, nullptr);
+    m_Made.push_back(settings->GetInstanceID());
+    // Entry 3 (static object 0) and the portal name objects that are stored but not loaded.
+    const int32_t unloadedRenderer = 987654, unloadedPortal = 987656;
+    for (int i = 0; i < 3; ++i)
+        settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(boxes[static_cast<size_t>(i)]->GetInstanceID()));
+    settings->GetPVSObjectsArray().push_back(PPtr<Renderer>(unloadedRenderer));
+    settings->GetPVSPortalsArray().push_back(PPtr<OcclusionPortal>(unloadedPortal));
+    settings->SetOcclusionBytes(CameraTests::OcclusionBlob());
+    ASSERT_NE(settings->GetOcclusionData(), nullptr);
+    SetManagerInTable(kSceneSettings, settings);
+
+    IPersistentManager* const previous = GetPersistentManagerPtr();
+    CameraTests::LoadRecorder recorder;
+    SetPersistentManager(&recorder);
+    RendererScene& scene = GetRendererScene();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    SetPersistentManager(previous);
+    EXPECT_EQ(recorder.loads, std::vector<int32_t>{});
+    ASSERT_EQ(scene.GetStaticNodeCount(), 4);
+    EXPECT_EQ(scene.GetNode(0).renderer, nullptr) << "static object 0 is not loaded: a placeholder";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_EQ(scene.GetNode(i).renderer, boxes[static_cast<size_t>(3 - i)]) << i;
+    ASSERT_NE(scene.GetPortalGates(), nullptr);
+    EXPECT_EQ(scene.GetPortalGates()[0], 0);
+
+    // Object 3 is seen only through the shut portal; object 0 has no renderer.
+    CullResults results;
+    camera->CullForRendering(results);
+    EXPECT_EQ(results.visible[kStaticRenderers], (std::vector<int32_t>{1}));
+
+    settings->GetPVSPortalsArray().clear();
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+    EXPECT_EQ(scene.GetPortalGates(), nullptr);
+    CullResults ungated;
+    camera->CullForRendering(ungated);
+    EXPECT_EQ(ungated.visible[kStaticRenderers], (std::vector<int32_t>{1, 3}));
+
+    SetManagerInTable(kSceneSettings, nullptr);
+    scene.RequestRebuild();
+    scene.RebuildIfNeeded();
+}
+
 TEST_F(CameraTest, OccludersHideDynamicRenderersWhollyBehindThem)
 {
     Camera* camera = NewCamera();
@@ -1468,6 +1552,95 @@ TEST_F(CameraTest, BakedLightsReachLightmappedRenderersOnlyWithDualLightmaps)
         EXPECT_EQ(probedLights, c.probedLights) << "dual " << c.dual << " probes " << c.probes;
     }
     queries = saved;
+}
+
+// The cull lists the visible lights whose shadows are rendered and points each such record at
+// its slot; a light without a shadow type, or a quality level without shadows, lists none.
+TEST_F(CameraTest, CullingListsTheShadowCastingLightsAndMarksTheirRecords)
+{
+    Camera* camera = NewCamera();
+    NewBox(Vector3f(0.0f, 0.0f, 5.0f), "Lit");
+    auto newSun = [&](int shadowType, float intensity) {
+        GameObject* holder = CreateGameObject("Sun", "Light", nullptr);
+        m_Made.push_back(holder->GetInstanceID());
+        Light* light = dynamic_cast<Light*>(holder->FindComponentExact(Light::kClassId));
+        light->SetType(kLightDirectional);
+        light->SetIntensity(intensity);
+        light->SetShadowType(shadowType);
+        light->OnTransformChanged();
+        return light;
+    };
+    Light* shadowed = newSun(2, 0.5f);
+    Light* plain = newSun(0, 1.0f);
+    RenderManager::UpdateAllRenderers();
+
+    auto* quality = dynamic_cast<QualitySettings*>(ProduceObject(QualitySettings::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(quality, nullptr);
+    m_Made.push_back(quality->GetInstanceID());
+    quality->SetDefaultValues();
+    const struct
+    {
+        const char* name;
+        int level;
+        bool listed;
+    } cases[] = {{"shadows", 3, true}, {"no shadows", 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quality->SetCurrentLevelField(c.level);
+        SetManagerInTable(kQualitySettings, quality);
+        CullResults results;
+        camera->CullForRendering(results);
+        SetManagerInTable(kQualitySettings, nullptr);
+        const std::vector<VisibleLight>& lights = results.visibleLights.lights;
+        ASSERT_EQ(lights.size(), 2u);
+        const size_t shadowedIndex = lights[0].light == shadowed ? 0 : 1;
+        EXPECT_EQ(lights[1 - shadowedIndex].light, plain);
+        EXPECT_EQ(lights[1 - shadowedIndex].shadowedLight, nullptr);
+        if (c.listed)
+        {
+            ASSERT_EQ(results.shadowCastingLights, (std::vector<int32_t>{static_cast<int32_t>(shadowedIndex)}));
+            EXPECT_EQ(lights[shadowedIndex].shadowedLight, &results.shadowCastingLights[0]);
+        }
+        else
+        {
+            EXPECT_TRUE(results.shadowCastingLights.empty());
+            EXPECT_EQ(lights[shadowedIndex].shadowedLight, nullptr);
+        }
+    }
+}
+
+// The far-plane form shadow culling calls: with force, a camera with its own world-to-camera
+// matrix still gets near and far planes along its view direction at the far distance given.
+TEST_F(CameraTest, FarPlaneWorldDistanceTakesTheGivenFarAndForce)
+{
+    Camera* camera = NewCamera();
+    dynamic_cast<Transform*>(camera->GetGameObject()->GetTransform())->SetPosition(Vector3f(0.0f, 0.0f, -4.0f));
+    const Matrix4x4f worldToClip = camera->GetWorldToClipMatrix();
+    Plane planes[6];
+    float base = 0.0f;
+    CalculateFarPlaneWorldDistance(*camera, planes, worldToClip, base, false, 50.0f);
+    // The camera looks along +z from z = -4: the far plane keeps points up to z = 46.
+    EXPECT_NEAR(planes[5].GetDistanceToPoint(Vector3f(0.0f, 0.0f, 45.9f)), 0.1f, 1e-3f);
+    EXPECT_LT(planes[5].GetDistanceToPoint(Vector3f(0.0f, 0.0f, 46.1f)), 0.0f);
+    EXPECT_NEAR(planes[4].GetDistanceToPoint(Vector3f(0.0f, 0.0f, -4.0f + camera->GetNear())), 0.0f, 1e-4f);
+    EXPECT_NEAR(base, planes[5].distance - 50.0f, 1e-4f);
+
+    Matrix4x4f own;
+    own.SetIdentity();
+    camera->SetWorldToCameraMatrix(own);
+    Plane kept[6];
+    CalculateFarPlaneWorldDistance(*camera, kept, worldToClip, base, false, 50.0f);
+    Plane matrixPlanes[6];
+    ExtractProjectionPlanes(worldToClip, matrixPlanes);
+    EXPECT_EQ(kept[5].distance, matrixPlanes[5].distance);
+    EXPECT_FLOAT_EQ(base, matrixPlanes[5].distance - 50.0f);
+    Plane forced[6];
+    CalculateFarPlaneWorldDistance(*camera, forced, worldToClip, base, true, 50.0f);
+    // From the origin (the identity matrix's camera) the far plane lies 50 along the view.
+    EXPECT_NEAR(forced[5].distance, 50.0f, 1e-4f);
+    EXPECT_NEAR(base, 0.0f, 1e-4f);
+    camera->ResetWorldToCameraMatrix();
 }
 
 TEST_F(CameraTest, RendererTypeTreeListsItsFieldsWithTypesAndFlags)

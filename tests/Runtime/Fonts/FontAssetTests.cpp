@@ -147,7 +147,7 @@ TEST(FontAsset, ReadsAndWritesTheStoredLayoutOfVersion4)
     EXPECT_EQ(font->GetFontSize(), 16);
     EXPECT_EQ(font->GetAscent(), 11.0f);
     EXPECT_EQ(font->GetDefaultStyle(), 2u);
-    EXPECT_EQ(font->GetFontNames(), (std::vector<std::string>{"First Family", "Second"}));
+    EXPECT_EQ(font_test::NamesOf(*font.font), (std::vector<std::string>{"First Family", "Second"}));
     EXPECT_EQ(font->GetFallbackFonts().size(), 1u);
     EXPECT_EQ(font->GetFontRenderingMode(), 3);
     EXPECT_EQ(WriteFontBytes(*font.font), stored.bytes);
@@ -316,7 +316,7 @@ TEST(FontAsset, LoadingADynamicFontNamesItsFamilyFirst)
     gles3_test::LogLines log;
     DynamicFontHolder unnamed(font_test::ReadFontFile(font_test::BoxFontPath()), 16, {});
     EXPECT_EQ(log.Count("Font does not contain font names!"), 1);
-    EXPECT_EQ(unnamed->GetFontNames(), (std::vector<std::string>{"Box Test", "Arial"}));
+    EXPECT_EQ(font_test::NamesOf(*unnamed.font), (std::vector<std::string>{"Box Test", "Arial"}));
     EXPECT_EQ(unnamed->GetFaceCache().count(FontFaceKey("Box Test", 0)), 1u);
     EXPECT_EQ(unnamed->GetTextureWidth(), 256);
     EXPECT_EQ(unnamed->GetCellSize(), 128);
@@ -354,4 +354,30 @@ TEST(FontAsset, CharactersAreInUseUntilThePlayerLoopEndsTheFrame)
     EXPECT_TRUE(inUse().empty());
     ASSERT_TRUE(font->HasCharacterInTexture('B', 0, 0));
     EXPECT_EQ(inUse(), std::vector<uint16_t>{'B' - 32});
+}
+
+// The font's own tables live under label 26 "Font", also after a read replaced them; the
+// lookup tables are not among them.
+TEST(FontAsset, TablesAreChargedToTheFontLabel)
+{
+    FontObject font;
+    const FontBytes stored = StoredFont(0, 16.0f, 2, {'a', 'b', 'c'});
+    ASSERT_TRUE(ReadFontBytes(*font.font, stored.bytes));
+    ASSERT_EQ(font->GetCharacterRects().size(), 2u);
+    Font& f = *font.font;
+    const struct
+    {
+        const char* name;
+        MemoryLabel label;
+    } tables[] = {
+        {"character rects", f.GetCharacterRects().get_allocator().GetLabel()},
+        {"font data", f.GetFontData().get_allocator().GetLabel()},
+        {"font names", f.GetFontNames().get_allocator().GetLabel()},
+        {"fallback fonts", f.GetFallbackFonts().get_allocator().GetLabel()},
+        {"free corners", f.GetFreeCorners().get_allocator().GetLabel()},
+        {"used rects", f.GetUsedRects().get_allocator().GetLabel()},
+    };
+    for (const auto& t : tables)
+        EXPECT_EQ(t.label, 26) << t.name;
+    EXPECT_STREQ(GetMemoryLabelName(26), "Font");
 }

@@ -53,6 +53,11 @@ inline const std::string& FixtureFolder()
     return made;
 }
 
+inline std::vector<std::string> NamesOf(Font& font)
+{
+    return std::vector<std::string>(font.GetFontNames().begin(), font.GetFontNames().end());
+}
+
 inline std::vector<char> ReadFontFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -102,8 +107,8 @@ struct DynamicFontHolder
         font->SetConvertCase(-2);
         font->SetFontSize(size);
         font->SetCharacterPadding(padding);
-        font->GetFontData() = data;
-        font->GetFontNames() = names;
+        font->GetFontData().assign(data.begin(), data.end());
+        font->GetFontNames().assign(names.begin(), names.end());
         font->GetTexturePPtr() = PPtr<Texture>(texture);
         font->OnAfterLoad(1);
     }

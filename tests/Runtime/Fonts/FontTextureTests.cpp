@@ -300,3 +300,38 @@ TEST(FontTexture, UnrenderableCharactersAreEmptyBoxes)
     EXPECT_FLOAT_EQ(uv.x * 256.0f, 0.0f);
     EXPECT_FLOAT_EQ(uv.y * 256.0f, 5.0f + 16.0f + 4.0f);
 }
+
+// The glyph's stored form: a wide bitmap rotated into the work buffer, a padded one copied
+// tight, any other used as it is; the work buffer is thread-temporary memory (label 79).
+TEST(FontTexture, GlyphWorkCopiesAreRotatedOrTightInThreadTemporaryMemory)
+{
+    // Three by two with a pitch of four: rows "abc." and "def.".
+    const uint8_t wide[] = {'a', 'b', 'c', '.', 'd', 'e', 'f', '.'};
+    const uint8_t padded[] = {'a', 'b', '.', 'c', 'd', '.'};
+    const uint8_t tight[] = {'a', 'b', 'c', 'd'};
+    const struct
+    {
+        const char* name;
+        const uint8_t* bitmap;
+        int width, rows, pitch;
+        int storedWidth, storedHeight;
+        bool flipped, copied;
+        std::string pixels;
+    } cases[] = {
+        {"wide", wide, 3, 2, 4, 2, 3, true, true, "fcebda"},
+        {"padded", padded, 2, 2, 3, 2, 2, false, true, "abcd"},
+        {"tight", tight, 2, 2, 2, 2, 2, false, false, "abcd"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GlyphWorkBuffer buffer = MakeGlyphWorkBuffer();
+        EXPECT_EQ(buffer.get_allocator().GetLabel(), 79);
+        const StoredGlyph stored = PrepareStoredGlyph(c.bitmap, c.width, c.rows, c.pitch, buffer);
+        EXPECT_EQ(stored.width, c.storedWidth);
+        EXPECT_EQ(stored.height, c.storedHeight);
+        EXPECT_EQ(stored.flipped, c.flipped);
+        EXPECT_EQ(stored.pixels == buffer.data(), c.copied);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(stored.pixels), c.pixels.size()), c.pixels);
+    }
+}

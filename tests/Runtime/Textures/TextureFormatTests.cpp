@@ -12,14 +12,18 @@ TEST(TextureFormat, ImageSizes)
         {1, 1, kTexFormatDXT1, 8},           {1, 1, kTexFormatDXT5, 16},         {1, 1, kTexFormatPVRTC_RGB2, 32},
         {1, 1, kTexFormatPVRTC_RGB4, 32},    {1, 1, kTexFormatETC1_RGB4, 8},     {1, 1, kTexFormatETC2_RGBA8, 16},
         {1, 1, kTexFormatASTC_12x12, 16},    {1, 1, kTexFormatARGB32, 4},        {1, 1, 39, 0},
-        {1, 1, 15, 0},                       {5, 5, kTexFormatDXT1, 32},         {5, 5, kTexFormatETC1_RGB4, 32},
-        {6, 6, kTexFormatETC1_RGB4, 32},     {6, 6, kTexFormatETC2_RGBA8, 64},   {4, 4, kTexFormatPVRTC_RGB2, 32},
+        {1, 1, 15, 0},                       {5, 5, kTexFormatDXT1, 32},         {5, 5, kTexFormatETC1_RGB4, 13},
+        {6, 6, kTexFormatETC1_RGB4, 18},     {6, 6, kTexFormatETC2_RGBA8, 36},   {4, 4, kTexFormatPVRTC_RGB2, 32},
         {32, 8, kTexFormatPVRTC_RGBA2, 64},  {13, 13, kTexFormatASTC_5x5, 144},  {13, 7, kTexFormatASTC_6x6_ALT, 96},
         {3, 5, kTexFormatRGB24, 45},         {2, 2, kTexFormatRGBAHalf, 32},     {2, 2, kTexFormatARGBFloat, 64},
         {2, 2, kTexFormatR16, 8},            {4, 4, kTexFormatATC_RGBA8, 16},    {0, 4, kTexFormatRGBA32, 0},
         {4, -1, kTexFormatDXT1, 0},          {4, 4, 99, 0},
-        // ETC and EAC round partial sides up to whole blocks, as their decoders read them.
-        {6, 2, kTexFormatEAC_R, 16},         {9, 4, kTexFormatEAC_RG, 48},       {2, 7, kTexFormatETC2_RGBA1, 16},
+        // ETC and EAC clamp each side to 4 and count bits, without rounding to whole blocks.
+        {6, 2, kTexFormatEAC_R, 12},         {9, 4, kTexFormatEAC_RG, 36},       {2, 7, kTexFormatETC2_RGBA1, 14},
+        {8, 8, kTexFormatETC2_RGB, 32},      {8, 8, kTexFormatEAC_RG_SIGNED, 64},
+        // A side of 0 still takes the formats' minimum footprint.
+        {0, 0, kTexFormatPVRTC_RGB2, 32},    {0, 0, kTexFormatPVRTC_RGBA4, 32},  {0, 0, kTexFormatETC1_RGB4, 8},
+        {0, 0, kTexFormatDXT5, 0},           {0, 3, kTexFormatASTC_4x4, 0},
         // Sizes near the 32-bit limit do not wrap.
         {0x7FFFFFFF, 4, kTexFormatDXT1, size_t(0x20000000) * 8}, {0x7FFFFFFF, 1, kTexFormatARGB32, size_t(0x7FFFFFFF) * 4},
     };

@@ -39,6 +39,7 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Objects/GameObject.h"
@@ -911,6 +912,100 @@ TEST_F(RenderTablesTest, FilterChainRunsThroughPoolTexturesAndIsSkippedWithoutTh
     EXPECT_EQ(g_FilterDestination, nullptr) << "the last filter writes the screen";
     EXPECT_EQ(scene.Pixel(32, 32)[1], 255) << "the blit brought the image to the screen";
     RemoveImageEffect(camera, light, &RecordingFilter);
+    RenderTexturePool::CleanupModule();
+    SetManagerInTable(kScriptMapper, nullptr);
+    DestroyObjectImmediately(mapper);
+}
+
+namespace
+{
+struct ChainRecord
+{
+    int calls = 0;
+    // Filters whose (texture) target was marked for discarding before they ran.
+    int refreshedTargets = 0;
+    int textureTargets = 0;
+    // The last filter's target shared its source's depth surface while the filter ran.
+    bool sharedDepth = false;
+};
+ChainRecord g_Chain;
+
+void ChainFilter(Behaviour*, void* source, void* destination)
+{
+    ++g_Chain.calls;
+    RenderTexture* from = static_cast<RenderTexture*>(static_cast<Object*>(source));
+    RenderTexture* to = static_cast<RenderTexture*>(static_cast<Object*>(destination));
+    if (to != nullptr)
+    {
+        ++g_Chain.textureTargets;
+        RenderSurfaceHandle color, depth, sourceColor, sourceDepth;
+        GetRenderTextureSurfaces(to, color, depth);
+        const auto* surface = static_cast<const RenderSurfaceGLES30*>(color.object);
+        if (surface != nullptr && (surface->pendingDiscard & 1u) != 0)
+            ++g_Chain.refreshedTargets;
+        GetRenderTextureSurfaces(from, sourceColor, sourceDepth);
+        g_Chain.sharedDepth = depth.IsValid() && depth == sourceDepth;
+    }
+    ImageFilters::Blit(from, to);
+}
+} // namespace
+
+// Every temporary a chain takes goes back to the pool by the end of the camera, whatever the
+// number of filters; each filter's target is marked for discarding before it runs.
+TEST_F(RenderTablesTest, FilterChainsReturnEveryTemporaryAndRefreshEachTarget)
+{
+    Scene& scene = *m_Scene;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(0, 1, 0, 1));
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    scene.AddMesh("Quad", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(4, 4, 1), material);
+    std::vector<Behaviour*> owners;
+    for (int i = 0; i < 4; ++i)
+        owners.push_back(dynamic_cast<Behaviour*>(scene.AddLight("Filter", kLightPoint, Vector3f(0, 0, -5),
+                                                                 Vector3f(0, 0, 0), ColorRGBAf(0, 0, 0, 1), 0.0f, 1.0f)));
+    ScriptMapper* mapper = dynamic_cast<ScriptMapper*>(ProduceObject(ScriptMapper::kClassId, 0, 40, kCreateObjectDefault));
+    mapper->AddShader(scene.LoadShader("Internal-BlitCopy.shader"), "Hidden/BlitCopy");
+    SetManagerInTable(kScriptMapper, mapper);
+    RenderTexturePool::InitializeModule();
+    RenderTexturePool& pool = GetRenderTexturePool();
+    for (int count = 1; count <= 4; ++count)
+    {
+        SCOPED_TRACE(count);
+        AddImageEffect(camera, owners[static_cast<size_t>(count - 1)], &ChainFilter, false, false);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            g_Chain = ChainRecord();
+            scene.Render();
+            EXPECT_EQ(g_Chain.calls, count);
+            EXPECT_EQ(pool.GetTakenCount(), 0u) << "frame " << frame;
+            // The last filter writes the screen; the others write pool textures.
+            EXPECT_EQ(g_Chain.textureTargets, count - 1);
+            EXPECT_EQ(g_Chain.refreshedTargets, count - 1);
+        }
+        EXPECT_EQ(scene.Pixel(32, 32)[1], 255);
+    }
+    for (Behaviour* owner : owners)
+        RemoveImageEffect(camera, owner, &ChainFilter);
+
+    // Into a target texture of the camera's size the chain's last filter writes with the
+    // scene's depth; outside the filter the texture answers its own.
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(64);
+    target->SetHeight(64);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    AddImageEffect(camera, owners[0], &ChainFilter, false, false);
+    g_Chain = ChainRecord();
+    camera->StandaloneRender(0, 0, std::string());
+    EXPECT_EQ(g_Chain.calls, 1);
+    EXPECT_TRUE(g_Chain.sharedDepth);
+    RenderSurfaceHandle color, depth;
+    GetRenderTextureSurfaces(target, color, depth);
+    EXPECT_EQ(depth, target->GetDepthSurfaceHandle());
+    EXPECT_EQ(pool.GetTakenCount(), 0u);
+    RemoveImageEffect(camera, owners[0], &ChainFilter);
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+
     RenderTexturePool::CleanupModule();
     SetManagerInTable(kScriptMapper, nullptr);
     DestroyObjectImmediately(mapper);

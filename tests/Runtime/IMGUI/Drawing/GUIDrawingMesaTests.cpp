@@ -15,7 +15,9 @@
 #include "Runtime/IMGUI/GUIControls.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/IMGUI/GUIWindows.h"
+#include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
+#include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
@@ -484,4 +486,61 @@ TEST_F(GUIDrawingMesa, TextFollowsItsFontsTextureFromOneRepaintToTheNext)
         ExpectColor(9, 9, step.expectedRed, 0, 0);
     }
     TextMeshGenerator::Flush();
+}
+
+namespace
+{
+// Turns the device's half-pixel correction on or off, as a device that needs it would have it.
+struct HalfTexelSwitch : GfxDevice
+{
+    static void Set(GfxDevice& device, bool on) { device.*(&HalfTexelSwitch::m_UsesHalfTexelOffset) = on; }
+};
+} // namespace
+
+// The clip's projection takes the device's half-pixel correction with the flip flag: x moves
+// by half a pixel, y by half a pixel toward the top on the back buffer and the other way on a
+// render texture.
+TEST_F(GUIDrawingMesa, ClipProjectionTakesTheHalfPixelCorrectionFlipped)
+{
+    GfxDevice& device = GetGfxDevice();
+    ASSERT_NE(GetGUIClipDevice().applySetup, nullptr);
+    GUIClipDeviceSetup setup;
+    setup.viewport = Rectf(0, 0, 64, 64);
+    setup.left = 4.0f;
+    setup.right = 68.0f;
+    setup.bottom = 70.0f;
+    setup.top = 6.0f;
+    auto projection = [&](bool half) {
+        HalfTexelSwitch::Set(device, half);
+        GetGUIClipDevice().applySetup(setup);
+        HalfTexelSwitch::Set(device, false);
+        Matrix4x4f m;
+        device.GetProjectionMatrix(m);
+        return m;
+    };
+    auto* target = static_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(64);
+    target->SetHeight(64);
+    const struct
+    {
+        const char* name;
+        RenderTexture* bound;
+        float ySign;
+    } cases[] = {{"back buffer", nullptr, 1.0f}, {"render texture", target, -1.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        device.BeginFrame();
+        RenderTexture::SetActive(c.bound);
+        const Matrix4x4f plain = projection(false);
+        const Matrix4x4f corrected = projection(true);
+        RenderTexture::SetActive(nullptr);
+        device.EndFrame();
+        EXPECT_NEAR(corrected.Get(0, 3), plain.Get(0, 3) - 0.5f * plain.Get(0, 0), 1e-6f);
+        EXPECT_NEAR(corrected.Get(1, 3), plain.Get(1, 3) - c.ySign * 0.5f * plain.Get(1, 1), 1e-6f);
+        EXPECT_EQ(corrected.Get(0, 0), plain.Get(0, 0));
+        EXPECT_EQ(corrected.Get(1, 1), plain.Get(1, 1));
+    }
+    DestroyObjectImmediately(target);
 }

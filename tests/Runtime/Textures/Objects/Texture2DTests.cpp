@@ -399,6 +399,19 @@ TEST(Texture2D, RecordRoundTripAndDamagedRecords)
         EXPECT_EQ(copy->GetWrapMode(), 1);
         EXPECT_EQ(0, memcmp(copy->GetRawImageData(), source->GetRawImageData(), source->GetCompleteImageSize()));
     }
+    {
+        // ETC1 at 6 x 6 takes 18 bytes (sides clamped, not rounded to blocks); such a record
+        // reads back with its pixels.
+        TextureHolder etc;
+        ASSERT_TRUE(etc->InitTexture(6, 6, kTexFormatETC1_RGB4, 0, 1));
+        EXPECT_EQ(etc->GetCompleteImageSize(), 18);
+        TextureHolder copy;
+        gles3_test::LogLines log;
+        Read(*copy.texture, Write(*etc.texture));
+        EXPECT_TRUE(log.lines.empty());
+        EXPECT_NE(copy->GetRawImageData(), nullptr);
+        EXPECT_EQ(copy->GetCompleteImageSize(), 18);
+    }
     struct Case
     {
         const char* name;
