@@ -1,5 +1,6 @@
 #include "Classes/WebRequest.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -343,6 +344,10 @@ MovraWWWConnectionDelegate* MovraStartWWWConnectionPost(iPhoneWWW* www, const WW
     request.method = "POST";
     request.url = url != nullptr ? url : "";
     request.headers = HeaderList(headers);
+    // The body's own length replaces any the caller gave.
+    std::erase_if(request.headers, [](const std::pair<std::string, std::string>& header) {
+        return strcasecmp(header.first.c_str(), "Content-Length") == 0;
+    });
     request.headers.emplace_back("Content-Length", std::to_string(length));
     request.body.assign(data, data + length);
     return new MovraWWWConnectionDelegate(www, request);

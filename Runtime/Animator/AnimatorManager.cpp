@@ -117,15 +117,18 @@ void RunStage(const std::vector<Animator*>& animators)
         return;
     }
     const JobGroupID group = scheduler->BeginGroup(static_cast<int>(animators.size()));
+    // A batch that got no group is refused by the scheduler: step it here instead.
     for (Animator* animator : animators)
-        scheduler->SubmitJob(
-            group,
-            [](void* data) -> void* {
-                (static_cast<Animator*>(data)->*Step)();
-                return nullptr;
-            },
-            animator, nullptr);
-    scheduler->WaitForGroup(group);
+        if (!scheduler->SubmitJob(
+                group,
+                [](void* data) -> void* {
+                    (static_cast<Animator*>(data)->*Step)();
+                    return nullptr;
+                },
+                animator, nullptr))
+            (animator->*Step)();
+    if (group >= 0)
+        scheduler->WaitForGroup(group);
 }
 
 bool HasControllerMemory(const Animator& animator) { return animator.IsBoundNoBind(); }

@@ -371,9 +371,8 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
         ErrorString("JobScheduler: a job needs a function");
         return false;
     }
-    // Without workers, and for a batch that got no group, the caller does the work
-    // now rather than lose it.
-    if (m_WorkerCount < 1 || groupID == -1)
+    // Without workers the caller does the work now; the group ID is not examined.
+    if (m_WorkerCount < 1)
     {
         void* value = function(userData);
         if (result != nullptr)
@@ -408,9 +407,6 @@ bool JobScheduler::SubmitJob(JobGroupID groupID, JobFunction function, void* use
 
 bool JobScheduler::WaitForGroup(JobGroupID groupID)
 {
-    // BeginGroup found no group: the batch's jobs already ran inside SubmitJob.
-    if (groupID == -1)
-        return true;
     if (groupID < 0 || groupID >= m_GroupCount || !m_Groups[groupID].open.load(std::memory_order_relaxed))
     {
         ReportInvalidGroup();

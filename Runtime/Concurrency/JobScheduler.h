@@ -49,8 +49,9 @@ public:
     JobScheduler(const JobScheduler&) = delete;
     JobScheduler& operator=(const JobScheduler&) = delete;
 
-    // A group for up to maxJobs jobs, or -1 (reported) when none is free. Jobs
-    // submitted to -1 run at once on the calling thread.
+    // A group for up to maxJobs jobs, or -1 (reported) when none is free. With
+    // workers, -1 is then refused by SubmitJob and WaitForGroup; without any, jobs
+    // run at once on the calling thread whatever the group.
     JobGroupID BeginGroup(int maxJobs);
     // True when the job was queued or has already run; false (reported) for an
     // unknown or unopened group or one that already holds the jobs it declared.

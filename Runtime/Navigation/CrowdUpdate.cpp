@@ -316,7 +316,8 @@ void nmAgentCrowd::runStages(float dt)
         }
         const JobGroupID group = scheduler->BeginGroup(jobs);
         for (int k = 0; k < jobs; ++k)
-            scheduler->SubmitJob(group, function, &m_slices[k], nullptr);
+            if (!scheduler->SubmitJob(group, function, &m_slices[k], nullptr))
+                function(&m_slices[k]);
         if (group >= 0)
             scheduler->WaitForGroup(group);
     };

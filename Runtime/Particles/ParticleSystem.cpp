@@ -452,9 +452,8 @@ void ParticleSystem::BeginUpdateAllWithDelta(float dt)
         system->m_JobDeltaTime = dt;
         const bool collides = system->m_CollisionBudget >= 1;
         system->m_State.lastJobGroup = collides ? 2 : 1;
-        if (scheduler != nullptr)
-            scheduler->SubmitJob(collides ? collisionGroup : plainGroup, &ParticleSystem::UpdateJob, system, nullptr);
-        else
+        if (scheduler == nullptr ||
+            !scheduler->SubmitJob(collides ? collisionGroup : plainGroup, &ParticleSystem::UpdateJob, system, nullptr))
             UpdateJob(system);
     }
     if (collisionGroup >= 0)

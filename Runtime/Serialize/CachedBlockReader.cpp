@@ -40,12 +40,12 @@ bool CachedBlockReader::CheckRange(size_t position, size_t size)
         MOVRA_REPORT(FormatString(format, name.c_str(), end, ">", m_Source->GetLength()).c_str(), 17, 0);
         m_OutOfRange = true;
     }
-    else if (end > m_RangeEnd)
+    if (end > m_RangeEnd)
     {
         MOVRA_REPORT(FormatString(format, name.c_str(), end, ">", m_RangeEnd).c_str(), 17, 0);
         m_OutOfRange = true;
     }
-    else if (position < m_RangeStart)
+    if (position < m_RangeStart)
     {
         MOVRA_REPORT(FormatString(format, name.c_str(), position, "<", m_RangeStart).c_str(), 17, 0);
         m_OutOfRange = true;

@@ -21,6 +21,7 @@ bool ResourceImage::Construct(const std::string& imagePath, bool keepPathOnly)
     if (keepPathOnly)
         return true;
     const int64_t fileSize = GetFileSize(imagePath);
+    // A size past 32 bits cannot be held by the image: refused rather than truncated.
     if (fileSize < 0 || fileSize > static_cast<int64_t>(UINT32_MAX))
     {
         ErrorString("Resource image couldn't be loaded completely");

@@ -141,6 +141,7 @@ bool SerializedFile::ReadHeaderAndMetadata()
     if (m_Source == nullptr)
         return Refuse("the file cannot be opened");
     const uint64_t streamLength = m_Source->GetLength();
+    // Fewer than 20 bytes past the base offset would leave the header read from uninitialised bytes.
     if (streamLength < kSerializedFileHeaderSize || m_BaseOffset > streamLength - kSerializedFileHeaderSize)
         return Refuse(FormatString("%llu bytes hold no 20-byte header", static_cast<unsigned long long>(streamLength)));
 

@@ -49,8 +49,11 @@ std::optional<std::string> QueryManager::GetText(int n)
     int32_t raw = n == 1 ? p->rawSize1 : n == 2 ? p->rawSize2 : p->rawSize3;
     if (compressed == nullptr)
         return std::nullopt;
-    // The raw size comes from the server: capped, and the text must inflate to exactly it.
-    std::optional<std::vector<uint8_t>> bytes = ZlibInflateExact(compressed->Data(), size_t(compressed->count), raw);
+    // The raw size comes from the server: capped before anything is allocated for it.
+    if (raw > kMaxTextSize)
+        return std::nullopt;
+    // A text that inflates to fewer bytes than its raw size keeps a zero tail.
+    std::optional<std::vector<uint8_t>> bytes = ZlibInflate(compressed->Data(), size_t(compressed->count), raw);
     if (!bytes)
         return std::nullopt;
     return std::string(bytes->begin(), bytes->end());

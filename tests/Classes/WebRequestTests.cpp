@@ -93,6 +93,13 @@ TEST(WebRequestTest, PostAndEmptyBodies)
     EXPECT_NE(post->GetResponseHeaders().find("X-Got-Length: 14\n"), std::string::npos) << post->GetResponseHeaders();
     EXPECT_FLOAT_EQ(post->GetUploadProgress(), 1.0f);
 
+    // A length the caller gives is replaced by the body's, not sent beside it.
+    Request given(WWWImpl::InitWWW(server.Url("/echo").c_str(), reinterpret_cast<const uint8_t*>(payload.data()),
+                                   int(payload.size()), {{"Content-Length", "3"}}, false, 0, 0));
+    ASSERT_TRUE(WaitDone(given.www));
+    EXPECT_EQ(Body(given.www), payload);
+    EXPECT_NE(given->GetResponseHeaders().find("X-Got-Length: 14\n"), std::string::npos) << given->GetResponseHeaders();
+
     // A body of length 0 makes a GET without a length.
     Request empty(WWWImpl::InitWWW(server.Url("/headers").c_str(), reinterpret_cast<const uint8_t*>(payload.data()), 0,
                                    {}, false, 0, 0));
@@ -194,11 +201,16 @@ TEST(WebRequestTest, ContainerDownloadBecomesAWebStream)
     EXPECT_NE(std::string(wrong->GetError()).find("CRC Mismatch."), std::string::npos) << wrong->GetError();
     EXPECT_NE(std::string(wrong->GetError()).find(" URL: " + server.Url("/file/c.web")), std::string::npos);
 
-    // Without a checksum nothing is made from the container; its bytes stay readable.
+    // A checksum of 0 means no check: the container still becomes a web stream.
     Request unchecked = Get(server.Url("/file/c.web"));
     ASSERT_TRUE(WaitDone(unchecked.www));
-    EXPECT_EQ(unchecked->GetWebStream(), nullptr);
-    ASSERT_NE(unchecked->GetError(), nullptr);
+    EXPECT_EQ(unchecked->GetError(), nullptr) << unchecked->GetError();
+    ASSERT_NE(unchecked->GetWebStream(), nullptr);
+    unchecked->FinishWebStream();
+    WebStream* uncheckedStream = unchecked->GetWebStream();
+    EXPECT_TRUE(uncheckedStream->IsDone());
+    ASSERT_NE(uncheckedStream->GetFileStream(), nullptr);
+    EXPECT_EQ(uncheckedStream->GetFileStream()->GetFiles().size(), 2u);
     EXPECT_EQ(unchecked->GetSize(), int(container.size()));
     std::filesystem::remove_all(dir);
 }

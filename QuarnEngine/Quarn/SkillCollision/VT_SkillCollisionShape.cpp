@@ -184,8 +184,12 @@ bool CVTSkillCollisionShape::_IsCycleNearObject(const SkillVector3& center, cons
 bool CVTSkillCollisionShapeRect::IsCollided(const CVTSkillCollisionObject* pObj) const
 {
     const CVTSkillCollisionObjectCycle* target = AsCycle(pObj);
-    if (!target || !HasHorizontalDirection(m_vDir))
+    if (!target)
         return false;
+    // A zero or vertical direction makes the frame singular: its local coordinates are
+    // not numbers, and only a "greater than" misses, so every test is a hit.
+    if (!HasHorizontalDirection(m_vDir))
+        return true;
     SkillVector3 center, ext;
     GetCenterAndExt(center, ext);
     // Frame rows: r, u, f and the centre; local = (p - centre) times the inverse of [r; u; f].
@@ -196,7 +200,7 @@ bool CVTSkillCollisionShapeRect::IsCollided(const CVTSkillCollisionObject* pObj)
     double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
                  m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
     if (!(std::fabs(det) > 1e-9))
-        return false;
+        return true;
     double q[3] = {static_cast<double>(target->m_vPos.x) - center.x, static_cast<double>(target->m_vPos.y) - center.y,
                    static_cast<double>(target->m_vPos.z) - center.z};
     // Row vector q = l * M, so l = q * M^-1; solved by Cramer's rule on M^T.
@@ -236,7 +240,7 @@ SkillVector3 CVTSkillCollisionShapeRect::GetCollideDir(const SkillVector3&) cons
 
 bool CVTSkillCollisionShapeFan::IsCollided(const CVTSkillCollisionObject* pObj) const
 {
-    if (!AsCycle(pObj) || !HasHorizontalDirection(m_vDir))
+    if (!AsCycle(pObj))
         return false;
     const float L = m_fLength;
     const float A = m_fWidth;

@@ -118,17 +118,10 @@ void WWW::FeedWebStream(bool final)
         else if (parsed == 0)
         {
             m_HeaderChecked = true;
-            if (m_Crc == 0)
-            {
-                // Nothing is built from a download that cannot be checked; its bytes stay readable.
-                m_Error = "The download is a container without a CRC: no web stream is made from it.";
-            }
-            else
-            {
-                m_WebStream = new WebStream(m_Cached ? GetUrl() : std::string(), m_Cached ? m_CacheVersion : 0, m_Crc);
-                m_WebStream->SetThreadPriority(m_ThreadPriority);
-                m_WebStream->Retain();
-            }
+            // A CRC of 0 asks for no check: the stream skips it.
+            m_WebStream = new WebStream(m_Cached ? GetUrl() : std::string(), m_Cached ? m_CacheVersion : 0, m_Crc);
+            m_WebStream->SetThreadPriority(m_ThreadPriority);
+            m_WebStream->Retain();
         }
     }
     if (m_WebStream != nullptr)

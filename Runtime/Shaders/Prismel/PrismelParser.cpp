@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/Word.h"
+#include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Shaders/Prismel/PrismelScanner.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/ShaderErrors.h"
@@ -1238,9 +1240,16 @@ ParserShader* ParseShaderText(const char* text, size_t length, int platform, Sha
     auto shader = std::make_unique<ParserShader>();
     gParse.shader = shader.get();
 
+    // Token texts live only as long as the parse: they come from a block of their own, and
+    // whatever is still in it goes with it.
+    auto tempStrings = std::make_unique<StackAllocator>(32768, "ALLOC_TEMP_STRINGS");
+    SetTempStringAllocator(tempStrings.get());
     ScanBegin(text, length, &errors);
     const int result = yyparse();
     ScanEnd();
+    yylval.text.Release();
+    tempStrings.reset();
+    SetTempStringAllocator(nullptr);
 
     gParse.shader = nullptr;
     gParse.errors = nullptr;

@@ -5,14 +5,91 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 
 namespace Prismel
 {
 TokenValue yylval;
+
+namespace
+{
+StackAllocator* gTempStrings = nullptr;
+}
+
+void SetTempStringAllocator(StackAllocator* allocator) { gTempStrings = allocator; }
+
+StackAllocator* GetTempStringAllocator() { return gTempStrings; }
+
+TempText& TempText::operator=(const TempText& other)
+{
+    if (this != &other)
+        assign(other.c_str(), other.size());
+    return *this;
+}
+
+TempText& TempText::operator=(TempText&& other) noexcept
+{
+    if (this != &other)
+    {
+        Release();
+        Swap(other);
+    }
+    return *this;
+}
+
+void TempText::Swap(TempText& other) noexcept
+{
+    std::swap(m_Data, other.m_Data);
+    std::swap(m_Size, other.m_Size);
+    std::swap(m_Capacity, other.m_Capacity);
+    std::swap(m_From, other.m_From);
+}
+
+void TempText::assign(const char* text, size_t length)
+{
+    // Storage from an allocator that is no longer the installed one is not reused.
+    if (m_Data == nullptr || length + 1 > m_Capacity || m_From != gTempStrings)
+    {
+        Release();
+        m_From = gTempStrings;
+        m_Data = m_From ? static_cast<char*>(m_From->Allocate(length + 1, 1)) : nullptr;
+        // Past its block the allocator turns to its overflow label; should that give nothing, the heap does.
+        if (m_Data == nullptr)
+        {
+            m_From = nullptr;
+            m_Data = static_cast<char*>(::operator new(length + 1));
+        }
+        m_Capacity = length + 1;
+    }
+    if (length > 0)
+        memcpy(m_Data, text, length);
+    m_Data[length] = 0;
+    m_Size = length;
+}
+
+void TempText::Release()
+{
+    if (m_Data != nullptr)
+    {
+        if (m_From != nullptr)
+            m_From->Deallocate(m_Data);
+        else
+            ::operator delete(m_Data);
+    }
+    m_Data = nullptr;
+    m_Size = m_Capacity = 0;
+    m_From = nullptr;
+}
+
+bool TempText::InAllocator(const StackAllocator& allocator) const
+{
+    return m_Data != nullptr && m_From == &allocator && allocator.InBlock(m_Data);
+}
 
 namespace
 {

@@ -6,6 +6,7 @@
 #include <string>
 
 class ShaderErrors;
+class StackAllocator;
 
 namespace Prismel
 {
@@ -37,13 +38,48 @@ enum ScanState
     ScanColorMask, kScanStateCount
 };
 
+// Where token texts are copied: the allocator the parse entry installs for one parse, or
+// the general heap while none is installed.
+void SetTempStringAllocator(StackAllocator* allocator);
+StackAllocator* GetTempStringAllocator();
+
+// A token's text, zero-terminated, in the temporary string allocator; a rule that keeps it
+// converts it to a std::string, and the text is freed with its token.
+class TempText
+{
+public:
+    TempText() = default;
+    TempText(const TempText& other) { assign(other.c_str(), other.size()); }
+    TempText(TempText&& other) noexcept { Swap(other); }
+    TempText& operator=(const TempText& other);
+    TempText& operator=(TempText&& other) noexcept;
+    ~TempText() { Release(); }
+
+    void assign(const char* text, size_t length);
+    // Gives the storage back to the allocator it came from.
+    void Release();
+    const char* c_str() const { return m_Data ? m_Data : ""; }
+    size_t size() const { return m_Size; }
+    bool empty() const { return m_Size == 0; }
+    bool InAllocator(const StackAllocator& allocator) const;
+    operator std::string() const { return std::string(c_str(), m_Size); }
+
+private:
+    void Swap(TempText& other) noexcept;
+
+    char* m_Data = nullptr;
+    size_t m_Size = 0;
+    size_t m_Capacity = 0;
+    StackAllocator* m_From = nullptr;
+};
+
 // The value of the last token: ival for codes, fval for numbers, text for names, strings
 // and property references.
 struct TokenValue
 {
     int ival = 0;
     float fval = 0.0f;
-    std::string text;
+    TempText text;
 };
 
 extern TokenValue yylval;

@@ -113,8 +113,7 @@ public:
                                 const PatcherDownloadEvents& events);
     // The pack failure message's text key.
     static constexpr const char* kPackFailedKey = "patch_pack_failed";
-    // Slot 13 retries after a suspension at most this many times, pausing in between.
-    static constexpr int kMaxResumeRetries = 3;
+    // Slot 13's pause between retries after a suspension.
     static constexpr int kResumeRetryPauseMs = 500;
     // The verified slot's time-out for connecting and for a stalled body.
     static constexpr int32_t kVerifiedTimeoutMs = 30000;
@@ -180,6 +179,7 @@ public:
     std::shared_ptr<std::atomic<bool>> workerAlive;
     std::mutex workerLock;
     std::atomic<int32_t> status{0};
+    // Guards both texts: the worker writes them, the main thread reads them through their accessors.
     std::mutex textLock;
     std::string messageText, secondText;
     std::atomic<bool> cancelRequested{false};
@@ -201,6 +201,7 @@ public:
     // this worker, reporting into these members (status text, progress, total, cancel).
     bool StartClientUpdate(ClientUpdater& updater);
     std::string GetMessageText();
+    std::string GetSecondText();
     void Join();
     // A total of 0 bytes gives the progress 0.
     bool OnProgress(int64_t total, int64_t received);

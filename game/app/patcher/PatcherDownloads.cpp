@@ -276,15 +276,14 @@ int32_t PatcherBridge::OnDownloadVerifiedFile(const char* url, const char* dest,
             }
             fs::remove(d, ec);
         }
-        // A failure right after a suspension is retried a few times, with a pause: while the
-        // application stays in the background every attempt fails alike, and retrying without
-        // end would hold the patcher's thread in a busy loop.
-        for (int attempt = 0;; ++attempt)
+        // A failure right after a suspension is retried for as long as the suspension is
+        // blamed; the pause keeps the retries from spinning the patcher's thread.
+        for (;;)
         {
             int32_t r = DownloadOnce(u, d, user, events);
             if (r == 0)
                 return 1;
-            if (r == 1 || attempt >= kMaxResumeRetries)
+            if (r == 1)
                 return 0;
             std::this_thread::sleep_for(std::chrono::milliseconds(kResumeRetryPauseMs));
         }
@@ -403,6 +402,12 @@ std::string PackageUpdater::GetMessageText()
 {
     std::lock_guard<std::mutex> lock(textLock);
     return messageText;
+}
+
+std::string PackageUpdater::GetSecondText()
+{
+    std::lock_guard<std::mutex> lock(textLock);
+    return secondText;
 }
 
 void PackageUpdater::Join()

@@ -224,7 +224,8 @@ bool FileLogger::WriteLine(const std::string& text)
     }
     if (!ok && !m_WriteErrorReported)
     {
-        // Once, and never through the engine log: that would come back here.
+        // Reported once to standard error rather than raised: an error raised out of the log
+        // handler is logged by the engine and comes straight back here, without end.
         m_WriteErrorReported = true;
         std::fprintf(stderr, "File log %s cannot be written: %s\n", m_File.c_str(), std::strerror(errno));
     }

@@ -127,7 +127,7 @@ TEST_F(JobSchedulerTest, WorkersTakeJobsAndCarryTheirName)
     EXPECT_GE(onWorkers.load(), 1);
 }
 
-TEST_F(JobSchedulerTest, SixteenGroupsOpenAndTheNextBatchRunsInline)
+TEST_F(JobSchedulerTest, SixteenGroupsOpenAndTheNextBatchIsRefused)
 {
     ErrorCapture errors;
     JobScheduler scheduler(2, 16, -1);
@@ -142,12 +142,12 @@ TEST_F(JobSchedulerTest, SixteenGroupsOpenAndTheNextBatchRunsInline)
     EXPECT_EQ(none, -1);
     EXPECT_EQ(errors.Take(), std::vector<std::string>{"JobScheduler: too many job groups"});
 
-    // The job is not lost: it runs on the calling thread.
-    void* result = nullptr;
-    EXPECT_TRUE(scheduler.SubmitJob(none, Square, reinterpret_cast<void*>(5), &result));
-    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 25);
-    EXPECT_TRUE(scheduler.WaitForGroup(none));
-    EXPECT_TRUE(errors.Empty());
+    // With workers, the batch that got no group is refused and its job never runs.
+    void* result = reinterpret_cast<void*>(7);
+    EXPECT_FALSE(scheduler.SubmitJob(none, Square, reinterpret_cast<void*>(5), &result));
+    EXPECT_EQ(reinterpret_cast<intptr_t>(result), 7);
+    EXPECT_FALSE(scheduler.WaitForGroup(none));
+    EXPECT_EQ(errors.Take(), (std::vector<std::string>{"Invalid job group ID", "Invalid job group ID"}));
 
     // Freeing one group makes exactly that one available again.
     EXPECT_TRUE(scheduler.WaitForGroup(5));
@@ -500,8 +500,9 @@ TEST_F(JobSchedulerTest, ABatchBuiltOnThePreviousOneSeesItsResults)
 
 TEST_F(JobSchedulerTest, ManyOwnersShareTheGroupsAndLoseNoJob)
 {
-    // More owners than groups: some batches get no group and run inline, the others
-    // share the workers; every job runs once and every result reaches its owner.
+    // More owners than groups: a batch that gets no group is refused and its owner
+    // runs it instead, the others share the workers; every job runs once and every
+    // result reaches its owner.
     ErrorCapture errors;
     JobScheduler scheduler(3, 16, -1);
     const int kOwners = 24;
@@ -531,8 +532,11 @@ TEST_F(JobSchedulerTest, ManyOwnersShareTheGroupsAndLoseNoJob)
                     if (group == -1)
                         owner->ranInline++;
                     for (intptr_t j = 0; j < kJobs; ++j)
-                        owner->scheduler->SubmitJob(group, Square, reinterpret_cast<void*>(j + owner->index + round),
-                                                    &results[j]);
+                    {
+                        void* input = reinterpret_cast<void*>(j + owner->index + round);
+                        if (!owner->scheduler->SubmitJob(group, Square, input, &results[j]))
+                            results[j] = Square(input);
+                    }
                     owner->scheduler->WaitForGroup(group);
                     for (intptr_t j = 0; j < kJobs; ++j)
                     {
@@ -553,7 +557,10 @@ TEST_F(JobSchedulerTest, ManyOwnersShareTheGroupsAndLoseNoJob)
         EXPECT_EQ(owner.wrong, 0) << "owner " << owner.index;
         ranInline += owner.ranInline;
     }
-    // The only report is the one for batches that found every group taken.
-    EXPECT_EQ(errors.Count("JobScheduler: too many job groups"), static_cast<size_t>(ranInline));
-    EXPECT_EQ(errors.Take().size(), static_cast<size_t>(ranInline));
+    // Batches that found every group taken are reported, and so is each of their
+    // submits and their wait.
+    const size_t refused = static_cast<size_t>(ranInline);
+    EXPECT_EQ(errors.Count("JobScheduler: too many job groups"), refused);
+    EXPECT_EQ(errors.Count("Invalid job group ID"), refused * (kJobs + 1));
+    EXPECT_EQ(errors.Take().size(), refused * (kJobs + 2));
 }

@@ -142,6 +142,49 @@ TEST_F(CachedBlockTest, ReadsPastTheRangeAreReportedOnceAndZeroFilled)
     reader.End();
 }
 
+TEST_F(CachedBlockTest, EveryFailedRangeTestReports)
+{
+    // A 64-byte source; each case sets a range, then moves or reads out of it.
+    struct Case
+    {
+        const char* name;
+        size_t start, size;
+        size_t moveTo;    // SetPosition when read is 0
+        size_t read;      // bytes read from the range start
+        std::vector<std::string> reports;
+    };
+    const Case cases[] = {
+        {"past the source and the range", 16, 8, 70, 0, {"70 > 64", "70 > 24"}},
+        {"read past both", 16, 8, 0, 60, {"76 > 64", "76 > 24"}},
+        {"past the source only", 16, 60, 70, 0, {"70 > 64"}},
+        {"before the range only", 16, 8, 4, 0, {"4 < 16"}},
+    };
+    for (const Case& c : cases)
+    {
+        g_Console.clear();
+        CountingSource source(64, 64);
+        CachedBlockReader reader;
+        reader.InitRead(source, c.start, c.size);
+        if (c.read > 0)
+        {
+            std::vector<uint8_t> out(c.read);
+            reader.Read(out.data(), out.size());
+        }
+        else
+            reader.SetPosition(c.moveTo);
+        EXPECT_TRUE(reader.IsOutOfRange()) << c.name;
+        std::vector<std::string> reports;
+        const std::string marker = "[Position out of bounds! ";
+        for (size_t at = g_Console.find(marker); at != std::string::npos; at = g_Console.find(marker, at + 1))
+        {
+            const size_t from = at + marker.size();
+            reports.push_back(g_Console.substr(from, g_Console.find(']', from) - from));
+        }
+        EXPECT_EQ(reports, c.reports) << c.name;
+        reader.End();
+    }
+}
+
 TEST_F(CachedBlockTest, AlignAtACutEndStaysInsideTheData)
 {
     // Records cut short of their padding: the range (or the source itself) ends at a length that is

@@ -136,7 +136,10 @@ TEST_F(FileCacherReadTest, ResourceImagesLoadWholeOrKeepTheirPath)
     EXPECT_EQ(streamed.data, nullptr);
     EXPECT_EQ(streamed.path, m_Path + ".resS");
 
+    // A file that cannot be read is reported; the image keeps its (empty) buffer.
     ResourceImage missing;
     EXPECT_FALSE(missing.Construct("/tmp/movra_no_such_image.res", false));
     EXPECT_NE(g_ConsoleFileCacherRead.find("Resource image couldn't be loaded completely"), std::string::npos);
+    EXPECT_NE(missing.data, nullptr);
+    EXPECT_EQ(missing.size, 0u);
 }

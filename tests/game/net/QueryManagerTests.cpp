@@ -56,8 +56,12 @@ TEST_F(QueryLive, OtherProtocolsChangeNothingAndBadSizesGiveNoText)
     struct Case
     {
         int32_t raw;
-        bool gives;
-    } cases[] = {{5, true}, {4, false}, {6, false}, {-1, false}, {QueryManager::kMaxTextSize + 1, false}};
+        std::optional<std::string> gives;
+    } cases[] = {{5, "hello"},
+                 {4, std::nullopt},
+                 {6, std::string("hello\0", 6)},
+                 {-1, std::nullopt},
+                 {QueryManager::kMaxTextSize + 1, std::nullopt}};
     for (const Case& c : cases)
     {
         auto* p = Game::QNET::CompressedTextProtocol::New();
@@ -65,7 +69,7 @@ TEST_F(QueryLive, OtherProtocolsChangeNothingAndBadSizesGiveNoText)
         p->rawSize1 = c.raw;
         q.Dispatch(stranger.get(), p);
         EXPECT_TRUE(q.IsReady());
-        EXPECT_EQ(q.GetText1().has_value(), c.gives) << c.raw;
+        EXPECT_EQ(q.GetText1(), c.gives) << c.raw;
     }
 }
 } // namespace NetLive

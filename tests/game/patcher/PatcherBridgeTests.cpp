@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "QuarnEngine/Quarn/Patcher/PackDLL.h"
+#include "base/FormatString.h"
+#include "base/Logging.h"
 #include "game/app/AppClock.h"
 #include "game/app/patcher/PatcherBridge.h"
 #include "game/app/patcher/PatcherDialogs.h"
@@ -355,6 +357,47 @@ TEST_F(Bridge, VerifiedDownloadSlotUsesAnExistingFileAndTheEvents)
     EXPECT_EQ(ev.net, netBefore); // a cancel reports no error
 }
 
+namespace
+{
+int g_ResumeRetries = 0;
+
+// Counts the retries blamed on a suspension; after the fifth the application has been in
+// front for a while, so the next failure is the network's.
+int CountRetries(int, const char* format, va_list args)
+{
+    if (VFormatString(format, args).find("failed right after a resume") != std::string::npos &&
+        ++g_ResumeRetries == 5)
+    {
+        AppClock::SetLastTick(AppClock::NowSeconds());
+        AppClock::SetLastGap(AppClock::NowSeconds() - 100);
+    }
+    return 0;
+}
+} // namespace
+
+TEST_F(Bridge, VerifiedDownloadRetriesForAsLongAsASuspensionIsBlamed)
+{
+    struct Events
+    {
+        int net = 0;
+    } ev;
+    PatcherSpace::DownloadEventTable table{
+        [](void*, uint64_t) {}, [](void*) {}, [](void*, uint64_t) { return true; }, [](void*, int32_t) {},
+        [](void* u, int32_t, int32_t) { static_cast<Events*>(u)->net++; }};
+    // The application has just come back from the background.
+    AppClock::SetLastGap(AppClock::NowSeconds());
+    g_ResumeRetries = 0;
+    ConsoleOutputHook previous = GetConsoleOutputHook();
+    SetConsoleOutputHook(CountRetries);
+    // Nothing listens on port 1: every attempt fails as the network would.
+    EXPECT_EQ(PatcherBridge::OnDownloadVerifiedFile("http://127.0.0.1:1/none", (dir + "/r.bin").c_str(), "00", &ev,
+                                                    &table),
+              0);
+    SetConsoleOutputHook(previous);
+    EXPECT_EQ(g_ResumeRetries, 5);
+    EXPECT_EQ(ev.net, 1);
+}
+
 TEST_F(Bridge, PackageUpdaterRunsTheClientUpdateAsItsMainStep)
 {
     // The package on the server; the run downloads, verifies and (platform 8) does not launch.
@@ -523,10 +566,17 @@ TEST(PackageUpdaterMembers, DeleteTreeProgressAndStatus)
     EXPECT_EQ(up.GetProgress(), 0.25);
     up.Cancel();
     EXPECT_FALSE(up.OnProgress(200, 60));
-    EXPECT_TRUE(up.Start([](PackageUpdater&) { return 7; }));
+    EXPECT_EQ(up.GetSecondText(), "");
+    // The worker writes the texts under their lock; the main thread reads them through it.
+    EXPECT_TRUE(up.Start([](PackageUpdater& self) {
+        std::lock_guard<std::mutex> lock(self.textLock);
+        self.secondText = "second";
+        return 7;
+    }));
     up.Join();
     EXPECT_FALSE(up.IsRunning());
     EXPECT_EQ(up.GetStatus(), 7);
+    EXPECT_EQ(up.GetSecondText(), "second");
     fs::remove_all(dir);
 }
 } // namespace patcher_bridge_tests

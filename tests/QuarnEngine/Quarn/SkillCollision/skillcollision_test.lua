@@ -27,8 +27,8 @@ local cases = {
     {"circle 6 away, r 1", "circle", v(16, 0, 10), 1, true},
     {"circle 6 away diagonal", "circle", v(10 - 6 / math.sqrt(2), 50, 10 - 6 / math.sqrt(2)), 1.0001, true},
     {"circle 6.01 away", "circle", v(10, 0, 16.01), 1, false},
-    {"zero direction misses", "flat", v(0, 0, 5), 1, false},
-    {"vertical direction misses", "up", v(0, 0, 5), 1, false},
+    {"zero direction hits", "flat", v(0, 0, 5), 1, true},
+    {"vertical direction hits far away", "up", v(-50, 0, 80), 0, true},
 }
 for _, c in ipairs(cases) do
     eq(shapes[c[2]]:IsCollided(c[3], c[4]), c[5], c[1])

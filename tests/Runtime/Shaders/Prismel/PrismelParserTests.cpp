@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
+#include "Runtime/Memory/StackAllocator.h"
 #include "Runtime/Shaders/Prismel/ParserShaderDump.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
+#include "Runtime/Shaders/Prismel/PrismelScanner.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
@@ -128,6 +130,57 @@ TEST(PrismelParser, FailedParseLeavesNothingForTheNext)
     ASSERT_EQ(pass.programs[Prismel::kProgramVertex]->subPrograms.size(), 1u);
     EXPECT_EQ(pass.programs[Prismel::kProgramVertex]->subPrograms[0]->programText, "!!GLES");
     EXPECT_FALSE(nextErrors.HasErrors());
+}
+
+TEST(PrismelParser, TokenTextsComeFromTheInstalledAllocator)
+{
+    const std::string text = "Shader \"Name\" [_Prop] Pass";
+    StackAllocator strings(4096, "test strings");
+    Prismel::SetTempStringAllocator(&strings);
+    Prismel::ScanBegin(text.data(), text.size(), nullptr);
+    int texts = 0;
+    for (int token = Prismel::yylex(); token != Prismel::kTokEnd; token = Prismel::yylex())
+    {
+        if (token == Prismel::kTokString || token == Prismel::kTokPropertyRef || token == Prismel::kTokName)
+        {
+            EXPECT_TRUE(Prismel::yylval.text.InAllocator(strings)) << std::string(Prismel::yylval.text);
+            ++texts;
+        }
+    }
+    Prismel::ScanEnd();
+    EXPECT_EQ(texts, 2);
+    Prismel::yylval.text.Release();
+    EXPECT_TRUE(strings.IsEmpty());
+    Prismel::SetTempStringAllocator(nullptr);
+}
+
+TEST(PrismelParser, EachParseFreesItsTemporaryStringsWhenItEnds)
+{
+    // A program text far past the 32,768-byte block still arrives whole.
+    const std::string program(40000, 'x');
+    const std::string good = "Shader \"Big\" { SubShader { Pass { Program \"vp\" { SubProgram \"gles \" { \"" +
+                             program + "\" } } } } }";
+    const std::string bad = "Shader \"Bad\" { SubShader { Pass { Name \"left over\"";
+    struct Case
+    {
+        const std::string* text;
+        bool parses;
+    };
+    for (const Case& c : {Case{&good, true}, Case{&bad, false}})
+    {
+        ShaderErrors errors;
+        std::unique_ptr<Prismel::ParserShader> shader(
+            Prismel::ParseShaderText(c.text->data(), c.text->size(), Prismel::kPlatformGLES, errors));
+        EXPECT_EQ(shader != nullptr, c.parses);
+        EXPECT_EQ(Prismel::GetTempStringAllocator(), nullptr);
+        EXPECT_TRUE(Prismel::yylval.text.empty());
+        if (shader)
+        {
+            const auto& pass = static_cast<const Prismel::ParserPass&>(*shader->subShaders[0]->passes[0]);
+            ASSERT_NE(pass.programs[Prismel::kProgramVertex], nullptr);
+            EXPECT_EQ(pass.programs[Prismel::kProgramVertex]->subPrograms[0]->programText, program);
+        }
+    }
 }
 
 TEST(PrismelParser, DefaultPassStateIsTheDocumentedOne)

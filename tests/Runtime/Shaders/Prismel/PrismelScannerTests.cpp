@@ -35,7 +35,7 @@ std::string ScanAll(const std::string& text, ShaderErrors* errors = nullptr, boo
         case Prismel::kTokName:
         case Prismel::kTokString:
         case Prismel::kTokPropertyRef:
-            out += "(" + Prismel::yylval.text + ")";
+            out += "(" + std::string(Prismel::yylval.text) + ")";
             break;
         case Prismel::kTokCullMode: case Prismel::kTokBlendFactor: case Prismel::kTokBlendOp:
         case Prismel::kTokTexDimension: case Prismel::kTokCmpFunc: case Prismel::kTokChannel:
