@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include "Runtime/Input/SendMessageQueue.h"
 #include "game/app/AppClock.h"
 #include "game/app/AppLog.h"
 #include "game/app/GameHost.h"
@@ -273,21 +274,18 @@ private:
     int32_t m_Attempt = 0;
 };
 
-// The native service's due events, delivered to the bridge by handler name; a message the
-// bridge refuses is reported as the engine's message delivery reports it.
+// The native service's due events go to the bridge's object by its name through the engine's
+// message queue, which calls the handler of the method's name in the frame's delivery step and
+// reports a missing object or receiver, or a handler's error.
 void DeliverNativeEvents(double now)
 {
     Platform::NativeUpdateService::Poll(now, [](const std::string& method, const std::string& xml) {
-        try
-        {
-            if (!NativeUpdateBridge::GetInstance().Deliver(method, xml))
-                AppLog::Warning("SendMessage " + std::string(NativeUpdateBridge::kObjectName) + "." + method +
-                                " has no receiver");
-        }
-        catch (const std::exception& e)
-        {
-            AppLog::Exception(e.what());
-        }
+        ScriptMessage message;
+        message.objectPath = ScriptMessageString(NativeUpdateBridge::kObjectName);
+        message.method = ScriptMessageString(method.c_str());
+        message.argument.type = ScriptMessageValue::kString;
+        message.argument.text = ScriptMessageString(xml.data(), static_cast<uint32_t>(xml.size()));
+        GetScriptMessageQueue().Append(message);
     });
 }
 

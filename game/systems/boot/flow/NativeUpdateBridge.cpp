@@ -8,6 +8,8 @@
 #include <stdexcept>
 
 #include "game/systems/data/XmlNodes.h"
+#include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
 
 namespace Game::Boot
 {
@@ -28,8 +30,13 @@ constexpr const char* kItemName = "item";
 
 constexpr const char* kUnits[4] = {"B", "KB", "MB", "GB"};
 
-XmlNode ParseMessage(const std::string& xml)
+// The handler's log line (its prefix and the text) comes before any check of the text.
+XmlNode ParseMessage(const char* prefix, tressel::String* text)
 {
+    const std::string xml = text != nullptr ? tressel::StringToUtf8(text) : std::string();
+    Host().Log(std::string("native update: ") + prefix + " " + xml);
+    if (text == nullptr)
+        throw std::runtime_error("native update: no message");
     if (xml.empty())
         throw std::runtime_error("native update: empty message");
     std::string error;
@@ -68,6 +75,15 @@ int32_t Int32(const XmlNode& root, const char* name)
     return static_cast<int32_t>(value);
 }
 
+void ClearAllCallbacks()
+{
+    NativeUpdateBridge::onCheckResult = nullptr;
+    NativeUpdateBridge::onProgress = nullptr;
+    NativeUpdateBridge::onState = nullptr;
+    NativeUpdateBridge::onItemProgress = nullptr;
+    NativeUpdateBridge::onItemState = nullptr;
+}
+
 void Request(const char* line)
 {
     NativeUpdateBridge::EnsureInstance();
@@ -82,12 +98,18 @@ void NativeUpdateBridge::EnsureInstance()
     if (g_Created)
         return;
     g_Created = true;
-    g_Instance = new NativeUpdateBridge();
+    // Not kept across scene loads: a load destroys the object and the service's messages then
+    // find no receiver.
+    MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kObjectName);
+    g_Instance = holder->AddComponent<NativeUpdateBridge>();
 }
 
 NativeUpdateBridge& NativeUpdateBridge::GetInstance()
 {
     EnsureInstance();
+    // The engine refused the component: the run time's error rather than a null bridge.
+    if (g_Instance == nullptr)
+        tressel::RaiseNullReferenceEmpty();
     return *g_Instance;
 }
 
@@ -100,15 +122,13 @@ NativeUpdateBridge::RequestSink NativeUpdateBridge::GetRequestSink() { return g_
 
 void NativeUpdateBridge::ResetForTests()
 {
-    if (g_Instance != nullptr)
-        g_Instance->ClearCallbacks();
+    ClearAllCallbacks();
     g_Sink = nullptr;
 }
 
-void NativeUpdateBridge::OnCheckResultMessage(const std::string& xml)
+void NativeUpdateBridge::OnCheckResultMessage(tressel::String* xml)
 {
-    Host().Log("native update: check result " + xml);
-    const XmlNode root = ParseMessage(xml);
+    const XmlNode root = ParseMessage("check result", xml);
     const int64_t v1 = Int64(root, kCheckNames[0]);
     const std::string v2 = Child(root, kCheckNames[1]);
     const int64_t v3 = Int64(root, kCheckNames[2]);
@@ -120,20 +140,18 @@ void NativeUpdateBridge::OnCheckResultMessage(const std::string& xml)
         callback(v1, v2, v3, v4, v5, v6);
 }
 
-void NativeUpdateBridge::OnProgressMessage(const std::string& xml)
+void NativeUpdateBridge::OnProgressMessage(tressel::String* xml)
 {
-    Host().Log("native update: progress " + xml);
-    const XmlNode root = ParseMessage(xml);
+    const XmlNode root = ParseMessage("progress", xml);
     const int64_t done = Int64(root, kDoneName), total = Int64(root, kTotalName);
     // A copy runs: a handler may clear the callbacks while it runs.
     if (auto callback = onProgress)
         callback(done, total);
 }
 
-void NativeUpdateBridge::OnStateMessage(const std::string& xml)
+void NativeUpdateBridge::OnStateMessage(tressel::String* xml)
 {
-    Host().Log("native update: state " + xml);
-    const XmlNode root = ParseMessage(xml);
+    const XmlNode root = ParseMessage("state", xml);
     const int32_t kind = Int32(root, kKindName), code = Int32(root, kCodeName);
     const std::string message = Child(root, kMessageName);
     // A copy runs: a handler may clear the callbacks while it runs.
@@ -141,10 +159,9 @@ void NativeUpdateBridge::OnStateMessage(const std::string& xml)
         callback(kind, code, message);
 }
 
-void NativeUpdateBridge::OnItemProgressMessage(const std::string& xml)
+void NativeUpdateBridge::OnItemProgressMessage(tressel::String* xml)
 {
-    Host().Log("native update: item progress " + xml);
-    const XmlNode root = ParseMessage(xml);
+    const XmlNode root = ParseMessage("item progress", xml);
     const std::string item = Child(root, kItemName);
     const int64_t done = Int64(root, kDoneName), total = Int64(root, kTotalName);
     // A copy runs: a handler may clear the callbacks while it runs.
@@ -152,10 +169,9 @@ void NativeUpdateBridge::OnItemProgressMessage(const std::string& xml)
         callback(item, done, total);
 }
 
-void NativeUpdateBridge::OnItemStateMessage(const std::string& xml)
+void NativeUpdateBridge::OnItemStateMessage(tressel::String* xml)
 {
-    Host().Log("native update: item state " + xml);
-    const XmlNode root = ParseMessage(xml);
+    const XmlNode root = ParseMessage("item state", xml);
     const std::string item = Child(root, kItemName);
     const int32_t kind = Int32(root, kKindName), code = Int32(root, kCodeName);
     const std::string message = Child(root, kMessageName);
@@ -164,31 +180,7 @@ void NativeUpdateBridge::OnItemStateMessage(const std::string& xml)
         callback(item, kind, code, message);
 }
 
-bool NativeUpdateBridge::Deliver(const std::string& method, const std::string& xml)
-{
-    if (method == kCheckResultMethod)
-        OnCheckResultMessage(xml);
-    else if (method == kProgressMethod)
-        OnProgressMessage(xml);
-    else if (method == kStateMethod)
-        OnStateMessage(xml);
-    else if (method == kItemProgressMethod)
-        OnItemProgressMessage(xml);
-    else if (method == kItemStateMethod)
-        OnItemStateMessage(xml);
-    else
-        return false;
-    return true;
-}
-
-void NativeUpdateBridge::ClearCallbacks()
-{
-    onCheckResult = nullptr;
-    onProgress = nullptr;
-    onState = nullptr;
-    onItemProgress = nullptr;
-    onItemState = nullptr;
-}
+void NativeUpdateBridge::ClearCallbacks() { ClearAllCallbacks(); }
 
 std::string NativeUpdateBridge::FormatByteSize(int64_t bytes)
 {
@@ -590,4 +582,17 @@ std::unique_ptr<BootRoutine> NativeUpdateBridge::RunDirectUpdate(ServerEntry ent
 {
     return std::make_unique<RunUpdateRoutine>(false, std::move(entry), std::move(view), std::move(result));
 }
+
+namespace
+{
+tressel::ClassDef<NativeUpdateBridge, MovraEngine::MovraBehaviour> s_NativeUpdateBridge(
+    "Game.dll", "Game", "NativeUpdateBridge", [](tressel::ClassBuilder<NativeUpdateBridge>& c) {
+        c.Method<&NativeUpdateBridge::OnCheckResultMessage>(NativeUpdateBridge::kCheckResultMethod);
+        c.Method<&NativeUpdateBridge::OnProgressMessage>(NativeUpdateBridge::kProgressMethod);
+        c.Method<&NativeUpdateBridge::OnStateMessage>(NativeUpdateBridge::kStateMethod);
+        c.Method<&NativeUpdateBridge::OnItemProgressMessage>(NativeUpdateBridge::kItemProgressMethod);
+        c.Method<&NativeUpdateBridge::OnItemStateMessage>(NativeUpdateBridge::kItemStateMethod);
+        c.Method<&NativeUpdateBridge::ClearCallbacks>("ClearCallbacks");
+    });
+} // namespace
 } // namespace Game::Boot

@@ -1,20 +1,21 @@
 #pragma once
-// NativeUpdateBridge: the managed end of the native update service. The service's events
-// arrive as small XML texts delivered by name to the bridge's object; each handler parses its
-// message and hands the values to its callback. The coroutines below register the callbacks,
-// start a request and wait for the events.
+// NativeUpdateBridge: the managed end of the native update service, the script behaviour
+// "Game.NativeUpdateBridge" ("Game.dll") on a game object of its own. The service's events
+// arrive as small XML texts that the engine's message delivery hands, by the object's name and
+// the handler's name, to the handlers; each parses its message and hands the values to its
+// callback. The coroutines below register the callbacks, start a request and wait for the events.
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "game/systems/boot/flow/BootFlow.h"
+#include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace Game::Boot
 {
-class NativeUpdateBridge
+struct NativeUpdateBridge : MovraEngine::MovraBehaviour
 {
-public:
     typedef std::function<void(int64_t, const std::string&, int64_t, int32_t, const std::string&, int32_t)>
         CheckResultHandler;
     typedef std::function<void(int64_t done, int64_t total)> ProgressHandler;
@@ -31,6 +32,8 @@ public:
     static constexpr const char* kItemProgressMethod = "OnItemProgressMessage";
     static constexpr const char* kItemStateMethod = "OnItemStateMessage";
 
+    // Creates the bridge's game object with the bridge on it the first time; later calls do
+    // nothing, also once that object has been destroyed.
     static void EnsureInstance();
     static NativeUpdateBridge& GetInstance();
     static bool Created();
@@ -38,25 +41,24 @@ public:
     static void RequestUpdate();
     static void RequestConfirmedUpdate();
 
-    // Each throws std::runtime_error for a message that does not parse or lacks a child;
-    // nothing is invoked then.
-    void OnCheckResultMessage(const std::string& xml);
-    void OnProgressMessage(const std::string& xml);
-    void OnStateMessage(const std::string& xml);
-    void OnItemProgressMessage(const std::string& xml);
-    void OnItemStateMessage(const std::string& xml);
-    // Delivers by handler name; false for a name the bridge has no handler of.
-    bool Deliver(const std::string& method, const std::string& xml);
+    // The message handlers, called by name with the XML text. Each throws std::runtime_error
+    // for a null text or a message that does not parse or lacks a child; nothing is invoked then.
+    void OnCheckResultMessage(tressel::String* xml);
+    void OnProgressMessage(tressel::String* xml);
+    void OnStateMessage(tressel::String* xml);
+    void OnItemProgressMessage(tressel::String* xml);
+    void OnItemStateMessage(tressel::String* xml);
     void ClearCallbacks();
 
     static std::string FormatByteSize(int64_t bytes);
     static std::string FormatTransferText(int64_t done, int64_t total);
 
-    CheckResultHandler onCheckResult;
-    ProgressHandler onProgress;
-    StateHandler onState;
-    ItemProgressHandler onItemProgress;
-    ItemStateHandler onItemState;
+    // Native closures are kept out of the collected object; the process has one bridge.
+    static inline CheckResultHandler onCheckResult;
+    static inline ProgressHandler onProgress;
+    static inline StateHandler onState;
+    static inline ItemProgressHandler onItemProgress;
+    static inline ItemStateHandler onItemState;
 
     // The requests as the service receives them (the stand-in on this platform records them).
     typedef void (*RequestSink)(const std::string& request);
@@ -87,8 +89,5 @@ public:
 
     // Without a state event for this long, the progress flows give up.
     static constexpr float kStateTimeout = 10.0f;
-
-private:
-    NativeUpdateBridge() = default;
 };
 } // namespace Game::Boot

@@ -2,10 +2,75 @@
 
 #include <unistd.h>
 
+#include "Runtime/Input/SendMessageQueue.h"
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Scene/DelayedCallManager.h"
+#include "Runtime/Scene/SceneClasses.h"
+#include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/ScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingManager.h"
+#include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
+#include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
+#include "Runtime/ScriptingBindings/Input/ScriptMessageDelivery.h"
+#include "base/ThreadId.h"
 #include "platform/tressel/Runtime.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace BootTest
 {
+namespace
+{
+// The engine under the bridge: game objects, script behaviours of the game's image and the
+// delivery of queued messages to them, as the player starts them.
+class BootEngineEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        SetMainThreadId(CurrentThreadId());
+        StartClassSystemForTests([] {
+            RegisterSceneClasses();
+            RegisterScriptingClasses();
+        });
+        MovraEngine::RegisterMovraEngineScripting();
+        RegisterBehaviourBindings();
+        RegisterEngineBindings();
+        const char* argv[] = {""};
+        InitScriptingRuntime(".", ".", 1, argv);
+        auto* manager = dynamic_cast<MovraManager*>(ProduceObject(MovraManager::kClassId, 0, 40, kCreateObjectDefault));
+        manager->GetAssemblyNames() = {"MovraEngine.dll", "Game.dll"};
+        manager->OnAfterLoad(0);
+        SetManagerInTable(kDelayedCallManager, ProduceObject(DelayedCallManager::kClassId, 0, 40, kCreateObjectDefault));
+        Object* time = ProduceObject(TimeManager::kClassId, 0, 40, kCreateObjectDefault);
+        time->SetDefaultValues();
+        SetManagerInTable(kTimeManager, time);
+        InstallScriptMessageDelivery();
+    }
+};
+::testing::Environment* const g_Environment = ::testing::AddGlobalTestEnvironment(new BootEngineEnvironment);
+} // namespace
+
+void SendToBridge(const char* method, const std::string& xml, const char* objectName)
+{
+    ScriptMessage message;
+    message.objectPath = ScriptMessageString(objectName);
+    message.method = ScriptMessageString(method);
+    message.argument.type = ScriptMessageValue::kString;
+    message.argument.text = ScriptMessageString(xml.data(), static_cast<uint32_t>(xml.size()));
+    GetScriptMessageQueue().Append(message);
+    SendMessage(GetScriptMessageQueue());
+}
+
+int CountGameObjectsNamed(const char* name)
+{
+    std::vector<Object*> objects;
+    FindAllObjectsOfClass(GameObject::kClassId, &objects, false);
+    int count = 0;
+    for (Object* object : objects)
+        count += std::string(object->GetName()) == name ? 1 : 0;
+    return count;
+}
+
 std::map<std::string, std::string>& Files()
 {
     static std::map<std::string, std::string> files;

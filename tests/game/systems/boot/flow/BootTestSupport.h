@@ -196,6 +196,12 @@ private:
     int m_ConnectIn = -1;
 };
 
+// Sends a service event as the native service does: queued for the object of that name and
+// delivered by the engine's message step.
+void SendToBridge(const char* method, const std::string& xml,
+                  const char* objectName = NativeUpdateBridge::kObjectName);
+int CountGameObjectsNamed(const char* name);
+
 // Steps the routine once per frame until it ends or `frames` frames passed; the number of
 // steps that yielded (frames + 1 when it never ended).
 int Drive(FakeHost& host, Game::Routine& routine, int frames = 2000);

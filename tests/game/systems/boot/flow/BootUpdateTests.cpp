@@ -2,6 +2,10 @@
 // client version file.
 #include "tests/game/systems/boot/flow/BootTestSupport.h"
 
+#include "base/Logging.h"
+#include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "tests/Runtime/Objects/ClassSystemStart.h"
+
 namespace BootTest
 {
 namespace
@@ -27,6 +31,8 @@ TEST_F(BootBridge, FormatByteSize)
     EXPECT_EQ(NativeUpdateBridge::FormatTransferText(512, 2048), "512.00 B / 2.00 KB");
 }
 
+// The service's messages reach the handlers through the engine's message delivery to the
+// bridge's object, found by its name; a handler's error is reported by the delivery.
 TEST_F(BootBridge, MessagesParseOrFailWithoutInvokingAnything)
 {
     NativeUpdateBridge& bridge = NativeUpdateBridge::GetInstance();
@@ -45,46 +51,71 @@ TEST_F(BootBridge, MessagesParseOrFailWithoutInvokingAnything)
     {
         const char* method;
         std::string xml;
-        const char* call; // null: it fails
+        const char* call;  // null: it fails
+        const char* error; // the failure the delivery reports
     };
     const Case cases[] = {
         {NativeUpdateBridge::kCheckResultMethod, "<m><value4>4</value4><value6>1</value6><value1>1</value1>"
                                                  "<value3>3</value3><value5>five</value5><value2>t</value2><x/></m>",
-         "1|t|3|4|five|1"},
+         "1|t|3|4|five|1", nullptr},
         {NativeUpdateBridge::kCheckResultMethod, check.substr(0, check.find("{}")) + check.substr(check.find("{}") + 2),
-         "9000000000|two|3|0||1"},
-        {NativeUpdateBridge::kCheckResultMethod, "<m><value1>1</value1></m>", nullptr},
-        {NativeUpdateBridge::kCheckResultMethod, "<m><value1>x</value1>" + check.substr(3), nullptr},
+         "9000000000|two|3|0||1", nullptr},
+        {NativeUpdateBridge::kCheckResultMethod, "<m><value1>1</value1></m>", nullptr, "the message has no value2"},
+        {NativeUpdateBridge::kCheckResultMethod, "<m><value1>x</value1>" + check.substr(3), nullptr,
+         "value1 is not a number: x"},
         {NativeUpdateBridge::kItemStateMethod, "<m><item>a</item><kind>5</kind><code>7</code><message>m</message></m>",
-         "a|5|7|m"},
+         "a|5|7|m", nullptr},
         {NativeUpdateBridge::kItemStateMethod, "<m><item>a</item><kind>99999999999</kind><code>7</code>"
                                                "<message/></m>",
-         nullptr},
-        {NativeUpdateBridge::kItemStateMethod, "", nullptr},
-        {NativeUpdateBridge::kItemStateMethod, "<m>", nullptr},
+         nullptr, "kind is out of range"},
+        {NativeUpdateBridge::kItemStateMethod, "", nullptr, "empty message"},
+        {NativeUpdateBridge::kItemStateMethod, "<m>", nullptr, "the message does not parse"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.xml);
         calls.clear();
+        host.log.clear();
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
+        SendToBridge(c.method, c.xml);
+        SetConsoleOutputHook(nullptr);
+        // The handler ran: its log line names the message it received.
+        ASSERT_EQ(host.log.size(), 1u);
+        EXPECT_NE(host.log[0].find(c.xml), std::string::npos) << host.log[0];
         if (c.call == nullptr)
         {
-            EXPECT_THROW(bridge.Deliver(c.method, c.xml), std::runtime_error);
             EXPECT_TRUE(calls.empty());
+            EXPECT_NE(TestConsoleText().find(c.error), std::string::npos) << TestConsoleText();
             continue;
         }
-        EXPECT_TRUE(bridge.Deliver(c.method, c.xml));
+        EXPECT_EQ(TestConsoleText(), "");
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], c.call);
     }
     // Without a callback the message is only logged (and parsed).
     host.log.clear();
-    EXPECT_NO_THROW(bridge.OnProgressMessage("<m><done>1</done><total>2</total></m>"));
-    EXPECT_EQ(host.log.size(), 1u);
-    EXPECT_FALSE(bridge.Deliver("OnSomethingElse", "<m/>"));
+    SendToBridge(NativeUpdateBridge::kProgressMethod, "<m><done>1</done><total>2</total></m>");
+    EXPECT_EQ(host.log, std::vector<std::string>{"native update: progress <m><done>1</done><total>2</total></m>"});
+    // A null text is an error of the handler itself.
+    EXPECT_THROW(bridge.OnStateMessage(nullptr), std::runtime_error);
+
+    // The delivery reports a method the bridge has no handler of and an object of another name.
+    host.log.clear();
+    TestConsoleText().clear();
+    SetConsoleOutputHook(&CaptureTestConsole);
+    SendToBridge("OnSomethingElse", "<m/>");
+    SendToBridge(NativeUpdateBridge::kCheckResultMethod, check, "SomeOtherObject");
+    SetConsoleOutputHook(nullptr);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_TRUE(host.log.empty());
+    EXPECT_EQ(TestConsoleText(), std::string("SendMessage: object NativeUpdateBridge does not have receiver for function "
+                                             "OnSomethingElse!\n"
+                                             "SendMessage: object SomeOtherObject not found!\n"));
 }
 
-TEST_F(BootBridge, RequestsCreateOneBridge)
+// The bridge is the behaviour on a game object of its fixed name, made once.
+TEST_F(BootBridge, RequestsCreateOneBridgeObject)
 {
     NativeUpdateBridge::RequestCheck();
     NativeUpdateBridge& first = NativeUpdateBridge::GetInstance();
@@ -92,6 +123,11 @@ TEST_F(BootBridge, RequestsCreateOneBridge)
     EXPECT_EQ(&first, &NativeUpdateBridge::GetInstance());
     EXPECT_TRUE(NativeUpdateBridge::Created());
     EXPECT_TRUE(host.Logged("native update: check requested"));
+    EXPECT_EQ(CountGameObjectsNamed(NativeUpdateBridge::kObjectName), 1);
+    MovraEngine::GameObject* holder = first.get_gameObject();
+    ASSERT_NE(holder, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(holder->get_name()), NativeUpdateBridge::kObjectName);
+    EXPECT_EQ(holder->GetComponent<NativeUpdateBridge>(), &first);
 }
 
 using BootNative = BootFlowTest;
@@ -111,14 +147,14 @@ TEST_F(BootNative, DirectUpdateEndsOnKindFourAndFailsForGoodOnKindFiveOrSilence)
         auto flow = NativeUpdateBridge::RunDirectUpdate(ServerEntry{}, run.view, run.result);
         EXPECT_TRUE(flow->MoveNext());
         EXPECT_EQ(run.view->statusLabel.text, Keys::kPreparing);
-        bridge.OnProgressMessage("<m><done>512</done><total>0</total></m>");
+        SendToBridge(NativeUpdateBridge::kProgressMethod, "<m><done>512</done><total>0</total></m>");
         EXPECT_FLOAT_EQ(run.view->progressBar.value, 1.0f); // 512 / max(0, 1), clamped
-        bridge.OnItemProgressMessage("<m><item>i</item><done>256</done><total>1024</total></m>");
+        SendToBridge(NativeUpdateBridge::kItemProgressMethod, "<m><item>i</item><done>256</done><total>1024</total></m>");
         EXPECT_FLOAT_EQ(run.view->progressBar.value, 0.25f);
         EXPECT_EQ(run.view->sizeLabel.text, "256.00 B / 1.00 KB");
         EXPECT_EQ(run.view->statusLabel.text, Keys::kItemProgress);
         EXPECT_TRUE(flow->MoveNext());
-        bridge.OnStateMessage("<m><kind>4</kind><code>0</code><message/></m>");
+        SendToBridge(NativeUpdateBridge::kStateMethod, "<m><kind>4</kind><code>0</code><message/></m>");
         EXPECT_FALSE(flow->MoveNext());
         EXPECT_EQ(run.view->statusLabel.text, Keys::kFinished);
         EXPECT_FLOAT_EQ(run.view->progressBar.value, 1.0f);
@@ -139,7 +175,7 @@ TEST_F(BootNative, DirectUpdateEndsOnKindFourAndFailsForGoodOnKindFiveOrSilence)
         auto flow = NativeUpdateBridge::RunDirectUpdate(ServerEntry{}, run.view, run.result);
         EXPECT_TRUE(flow->MoveNext());
         if (message)
-            bridge.OnStateMessage(message);
+            SendToBridge(NativeUpdateBridge::kStateMethod, message);
         // Silence: 10 s (300 frames) of "preparing", then the failure.
         EXPECT_EQ(Drive(host, *flow, 320), 321);
         ASSERT_EQ(host.boxes.size(), 1u);
@@ -191,7 +227,7 @@ TEST_F(BootNative, CheckedUpdateTable)
         if (!c.answer.empty())
         {
             host.Frame(10.0); // exactly ten seconds still counts
-            bridge.OnCheckResultMessage(c.answer);
+            SendToBridge(NativeUpdateBridge::kCheckResultMethod, c.answer);
         }
         else
             host.Frame(10.001);
