@@ -180,6 +180,7 @@ void AddGameSeams(std::vector<PlayerSeam>& seams)
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), countMatchingAssets, kBehaviour),
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), getProfileLog, kBehaviour),
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), loadAsyncStatic, kBehaviour),
+        MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), loadAsyncWithTarget, kBehaviour),
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), loadNow, kBehaviour),
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), loadNowAndUnload, kBehaviour),
         MOVRA_SEAM_SETTER_FIELD("SetAssetServices(GameLibHooks)", GameLibHooks::InstalledAssetServices(), logLoadedBundles, kBehaviour),

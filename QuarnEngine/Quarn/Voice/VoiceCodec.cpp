@@ -219,10 +219,7 @@ int32_t VoiceCodec_OpusDecodeFloat(const uint8_t* stream, int32_t length, float*
         if (n == 0)
             break;
         if (pos + 1 + n > length)
-        {
-            pos += 1;
             break;
-        }
         int got = opus_decode_float(dec, stream + pos + 1, n, dest + written, VoiceCodec::kOpusFrameSamples, 0);
         if (got != VoiceCodec::kOpusFrameSamples)
         {

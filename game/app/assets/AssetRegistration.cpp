@@ -35,6 +35,13 @@ GameLibHooks::AssetServices GameLibAssetServices()
                 callback(asset.get());
         });
     };
+    s.loadAsyncWithTarget = [](const std::string& name, bool readSync, bool createImmediate,
+                               const std::function<void(void*)>& callback) {
+        AssetLoader::get_Instance().LoadAsyncWithTarget(name, readSync, createImmediate, [callback](ObjectRef asset) {
+            if (callback)
+                callback(asset.get());
+        });
+    };
     s.loadNow = [](const std::string& name) -> void* {
         LastLoadedNow() = AssetLoader::get_Instance().LoadNow(name);
         return LastLoadedNow().get();

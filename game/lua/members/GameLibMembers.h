@@ -30,6 +30,10 @@ struct AssetServices
     std::function<void(const std::string& name, bool readSync, bool createImmediate,
                        const std::function<void(void*)>& callback)>
         loadAsyncStatic;
+    // As above, with the name normalised and the bundle unloaded before delivery.
+    std::function<void(const std::string& name, bool readSync, bool createImmediate,
+                       const std::function<void(void*)>& callback)>
+        loadAsyncWithTarget;
     std::function<void*(const std::string& name)> loadNow;
     std::function<void*(const std::string& name)> loadNowAndUnload;
     std::function<void()> logLoadedBundles;

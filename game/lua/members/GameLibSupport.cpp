@@ -74,6 +74,7 @@ AssetServices MakeAssetStandIns()
         if (callback)
             callback(nullptr);
     };
+    s.loadAsyncWithTarget = s.loadAsyncStatic;
     s.loadNow = [](const std::string&) -> void* { return nullptr; };
     s.loadNowAndUnload = [](const std::string&) -> void* { return nullptr; };
     s.logLoadedBundles = [] { LuaLog::Info("Asset loader: no bundles loaded"); };
@@ -112,6 +113,7 @@ AssetServices& InstalledAssetSlots()
 void TakeAssetServices(AssetServices& into, const AssetServices& services)
 {
     Take(into.loadAsyncStatic, services.loadAsyncStatic);
+    Take(into.loadAsyncWithTarget, services.loadAsyncWithTarget);
     Take(into.loadNow, services.loadNow);
     Take(into.loadNowAndUnload, services.loadNowAndUnload);
     Take(into.logLoadedBundles, services.logLoadedBundles);

@@ -561,7 +561,7 @@ void GameLibEngineMembers::InstallWebMembers()
     services.closeAttempt = [](int32_t handle) { NetClientManager::Close(handle); };
     services.assetList = &AssetList;
     services.loadAsset = [](const std::string& name, std::function<void(bool)> done) {
-        const auto& load = GameLibHooks::Assets().loadAsyncStatic;
+        const auto& load = GameLibHooks::Assets().loadAsyncWithTarget;
         if (!load)
         {
             done(false);

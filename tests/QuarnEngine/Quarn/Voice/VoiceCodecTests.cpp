@@ -82,6 +82,10 @@ TEST(VoiceOpus, EncodeFramesAndCounts)
 
     // A truncated last packet ends the walk early.
     EXPECT_EQ(VoiceCodec_OpusDecodeFloat(three.data(), static_cast<int32_t>(three.size()) - 1, all.data(), 960), 0);
+    // So does a lone length byte after the last packet: it is not consumed.
+    std::vector<uint8_t> lone(stream);
+    lone.push_back(5);
+    EXPECT_EQ(VoiceCodec_OpusDecodeFloat(lone.data(), static_cast<int32_t>(lone.size()), all.data(), 960), 0);
     // The Pcm16 encoder with a byte offset into the base.
     std::vector<int16_t> pcm(330, 1000);
     EXPECT_EQ(VoiceCodec_OpusEncodePcm16(pcm.data(), 20, 320, &length, 16000), 1);

@@ -25,6 +25,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/lua/gamelib/LuaGameLib.h"
 #include "game/lua/gamelib/LuaRoutines.h"
+#include "game/lua/members/GameLibMembers.h"
 #include "game/lua/members/engine/GameLibEngine.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/GCHandle.h"
@@ -411,6 +412,41 @@ TEST_F(GameLibWebTest, WithoutGameMainNothingStarts)
     EXPECT_TRUE(Started().empty());
     EXPECT_EQ(Run("return Test.Refs()"), refs);
     InstallWebRequests();
+}
+
+// The asset list loads through the loader's target form (normalised name, bundle unloaded
+// before delivery), not the plain static load.
+TEST_F(GameLibWebTest, TheAssetListLoadsEachAssetThroughTheTargetForm)
+{
+    static std::vector<std::string> viaTarget, viaStatic;
+    viaTarget.clear();
+    viaStatic.clear();
+    static int asset = 0;
+    GameLibHooks::AssetServices assets;
+    assets.loadAsyncStatic = [](const std::string& name, bool, bool, const std::function<void(void*)>& done) {
+        viaStatic.push_back(name);
+        done(nullptr);
+    };
+    assets.loadAsyncWithTarget = [](const std::string& name, bool, bool, const std::function<void(void*)>& done) {
+        viaTarget.push_back(name);
+        done(&asset);
+    };
+    GameLibHooks::SetAssetServices(assets);
+    ASSERT_TRUE(GetLuaRoutineServices().loadAsset);
+    int answers = 0;
+    bool loaded = false;
+    GetLuaRoutineServices().loadAsset("UI/Atlas", [&](bool ok) {
+        ++answers;
+        loaded = ok;
+    });
+    EXPECT_EQ(viaTarget, std::vector<std::string>{"UI/Atlas"});
+    EXPECT_TRUE(viaStatic.empty());
+    EXPECT_EQ(answers, 1);
+    EXPECT_TRUE(loaded);
+    GameLibHooks::AssetServices none;
+    none.loadAsyncStatic = none.loadAsyncWithTarget = [](const std::string&, bool, bool,
+                                                          const std::function<void(void*)>& done) { done(nullptr); };
+    GameLibHooks::SetAssetServices(none);
 }
 
 TEST_F(GameLibWebTest, CaptureRectanglesOnTheScreen)
