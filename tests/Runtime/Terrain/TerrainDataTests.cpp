@@ -25,6 +25,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/CopySerializedData.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
@@ -142,6 +143,23 @@ TEST_F(TerrainTest, FreshDataWritesItsDefaults)
     expected.Int(0).Int(0).Int(0);           // width, height, levels
     expected.Float(1.0f).Float(1.0f).Float(1.0f);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.data);
+}
+
+TEST_F(TerrainTest, VectorNodesOfTheLayoutCarryTheVectorFlag)
+{
+    TerrainData* data = NewTerrainData();
+    TypeTreeNode root;
+    GenerateTypeTree(*data, root, 0);
+    for (const char* path : {"m_DetailDatabase.m_RandomRotations.Array.data", "m_Heightmap.m_Scale"})
+    {
+        const TypeTreeNode* node = root.FindChildByPath(path);
+        ASSERT_NE(node, nullptr) << path;
+        EXPECT_EQ(node->m_Type, "Vector3f") << path;
+        EXPECT_EQ(node->m_MetaFlag & 0x200000u, 0x200000u) << path;
+    }
+    const TypeTreeNode* rotations = root.FindChildByPath("m_DetailDatabase.m_RandomRotations");
+    ASSERT_NE(rotations, nullptr);
+    EXPECT_EQ(rotations->m_MetaFlag & 0x200000u, 0u) << "the vector itself is not vector-like";
 }
 
 TEST_F(TerrainTest, OddHeightArraysArePaddedAndReadBack)
