@@ -756,6 +756,38 @@ TEST_F(TerrainTest, ManagerKeepsTheActiveTerrain)
     manager->UnregisterTerrain(&first);
 }
 
+TEST_F(TerrainTest, ANeighbourOnALayerTheCameraLeavesOutIsNotLinked)
+{
+    TerrainManager* manager = GetTerrainManager();
+    ASSERT_NE(manager, nullptr);
+    TerrainData* data = NewHills(2, Vector3f(1, 20, 1));
+    Movra::GameObject* westObject = NewGameObject("West");
+    Movra::GameObject* eastObject = NewGameObject("East");
+    eastObject->SetLayer(8);
+    TerrainRenderHost west(westObject);
+    TerrainRenderHost east(eastObject);
+    west.terrainData = east.terrainData = data->GetInstanceID();
+    west.editorRenderFlags = east.editorRenderFlags = 1;
+    west.SetNeighbors(nullptr, nullptr, &east, nullptr);
+    east.SetNeighbors(&west, nullptr, nullptr, nullptr);
+    manager->RegisterTerrain(&west);
+    manager->RegisterTerrain(&east);
+    TerrainCameraView view;
+    manager->CullTerrainsForCamera(nullptr, 11, view, ~0u, 1);
+    ASSERT_NE(west.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(west.GetPatchRenderer(11)->GetNeighbour(TerrainPatchRenderer::kRight), east.GetPatchRenderer(11));
+
+    // The east terrain's set outlives a mask that leaves out its layer: it is not linked.
+    manager->CullTerrainsForCamera(nullptr, 11, view, ~(1u << 8), 2);
+    ASSERT_NE(east.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(east.GetPatchRendererForCurrentCamera(11, ~(1u << 8)), nullptr);
+    EXPECT_EQ(east.GetPatchRendererForCurrentCamera(11, 1u << 8), east.GetPatchRenderer(11));
+    ASSERT_NE(west.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(west.GetPatchRenderer(11)->GetNeighbour(TerrainPatchRenderer::kRight), nullptr);
+    manager->UnregisterTerrain(&east);
+    manager->UnregisterTerrain(&west);
+}
+
 TEST_F(TerrainTest, RendererSetsPerCameraAndTheirCollection)
 {
     TerrainData* data = NewHills(2, Vector3f(1, 20, 1));
