@@ -535,7 +535,6 @@ void Animation::CrossFade(AnimationState& target, int mode, bool dropQueued, flo
     }
     if (!found)
         ReportNotAttached(target);
-    AddToManager();
 }
 
 void Animation::CrossFadeState(const std::string& name, float fadeLength, int mode)
@@ -579,7 +578,6 @@ AnimationState* Animation::QueueCrossFade(AnimationState& state, int queueMode, 
         m_Queue.push_back(QueuedAnimation{playMode, fadeLength, clone});
     else
         CrossFade(*clone, playMode, true, fadeLength);
-    AddToManager();
     return clone;
 }
 
@@ -637,7 +635,6 @@ void Animation::Blend(AnimationState& state, float targetWeight, float fadeLengt
     state.SetEnabled(true, TimeNow());
     state.SetupFade(false, targetWeight, fadeLength);
     state.SetFadeOutLength(fadeLength);
-    AddToManager();
 }
 
 void Animation::BlendState(const std::string& name, float targetWeight, float fadeLength)
@@ -793,7 +790,7 @@ bool Animation::IsPlaying() const
 bool Animation::IsPlayingState(const std::string& name) const
 {
     for (const AnimationState* state : m_States)
-        if (!state->IsClone() && state->GetName() == name)
+        if (state->GetName() == name)
         {
             if (state->IsEnabled())
                 return true;

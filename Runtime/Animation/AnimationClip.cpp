@@ -121,8 +121,8 @@ void SetCurveComponent(Curve& target, const AnimationCurve& source, int componen
     std::vector<Key>& keys = target.keys;
     if (component == 0)
     {
-        target.preInfinity = source.GetPreInfinity();
-        target.postInfinity = source.GetPostInfinity();
+        target.preInfinity = source.GetPreInfinityCode();
+        target.postInfinity = source.GetPostInfinityCode();
     }
     if (keys.empty())
     {

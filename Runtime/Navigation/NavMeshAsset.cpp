@@ -137,7 +137,7 @@ void NavMesh::CreateNavMesh()
     const StoredValueCheck check(*this);
     for (size_t i = m_Heightmaps.size(); i-- > 0;)
     {
-        const Vector3f& p = m_Heightmaps[i].position;
+        const Vector3f& p = std::as_const(m_Heightmaps)[i].position;
         if (std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z))
             continue;
         check.Report(FormatString("m_Heightmaps[%zu].position", i).c_str(), FormatString("(%g, %g, %g)", p.x, p.y, p.z),

@@ -4,6 +4,7 @@
 // NavMeshLayers and the scene's NavMeshSettings; and the carving tracker.
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "Runtime/Maths/Quaternion.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/InPlaceArray.h"
 
 struct HeightmapData
 {
@@ -28,11 +30,13 @@ struct HeightmapData
         transfer.Transfer(terrainData, "terrainData");
     }
 };
+// The record's layout in a resource image: three floats and the terrain's instance identifier.
+static_assert(sizeof(HeightmapData) == 16 && std::is_trivially_copyable_v<HeightmapData>);
 
 class HeightMeshQuery : public nmHeightQuery
 {
 public:
-    void Init(const std::vector<HeightmapData>* heightmaps, float offset)
+    void Init(const InPlaceArray<HeightmapData>* heightmaps, float offset)
     {
         m_Heightmaps = heightmaps;
         m_Offset = offset;
@@ -41,7 +45,7 @@ public:
     float GetOffset() const { return m_Offset; }
 
 private:
-    const std::vector<HeightmapData>* m_Heightmaps = nullptr;
+    const InPlaceArray<HeightmapData>* m_Heightmaps = nullptr;
     float m_Offset = 0.0f;
 };
 
@@ -77,11 +81,12 @@ public:
     const HeightMeshQuery* GetHeightQuery() const { return m_HeightQuery; }
     const std::vector<uint8_t>& GetMeshData() const { return m_MeshData; }
     void SetMeshData(const std::vector<uint8_t>& data) { m_MeshData = data; }
-    std::vector<HeightmapData>& GetHeightmaps() { return m_Heightmaps; }
+    InPlaceArray<HeightmapData>& GetHeightmaps() { return m_Heightmaps; }
 
 private:
     std::vector<uint8_t> m_MeshData;
-    std::vector<HeightmapData> m_Heightmaps;
+    // Read from a resource image, the records stay there in place.
+    InPlaceArray<HeightmapData> m_Heightmaps;
     nmNavMesh* m_Mesh = nullptr;
     nmNavMeshQuery* m_Query = nullptr;
     HeightMeshQuery* m_HeightQuery = nullptr;

@@ -45,11 +45,9 @@ bool BinaryReadTransfer::CheckStoredCount(int32_t count, size_t minItemSize)
     return false;
 }
 
-void BinaryReadTransfer::SkipResourceImageRange()
+void BinaryReadTransfer::ReportNoResourceImageForm(const char* typeName)
 {
-    int32_t size = 0;
-    int32_t offset = 0;
-    ReadInt32(&size);
-    ReadInt32(&offset);
-    m_Reader.FetchRange(static_cast<uint32_t>(offset), static_cast<uint32_t>(size));
+    ErrorString(FormatString("The file '%s' is corrupted! Remove it and launch movra again!\n"
+                             "[An array of '%s' cannot lie in a resource image]",
+                             m_Reader.GetSourceName().c_str(), typeName));
 }

@@ -156,9 +156,12 @@ public:
     }
 
     template <class T>
-    void Transfer(T& data, const char*, uint32_t = 0)
+    void Transfer(T& data, const char* name, uint32_t = 0)
     {
+        // The field's name lets an array read take a request aimed at that field.
+        m_Field = name;
         SerializeTraits<T>::Transfer(data, *this);
+        m_Field = nullptr;
         if (SerializeTraits<T>::kAlignAfter)
             Align();
     }
@@ -186,9 +189,11 @@ public:
     void TransferSTLArray(Container& data)
     {
         typedef typename Container::value_type Item;
-        if (TakeResourceImageRequest())
+        const char* field = m_Field;
+        m_Field = nullptr;
+        if (field != nullptr ? TakeResourceImageRequest(field) : TakeResourceImageRequest())
         {
-            SkipResourceImageRange();
+            ReadResourceImageArray(data);
             return;
         }
         int32_t count = 0;
@@ -213,9 +218,50 @@ public:
     bool CheckStoredCount(int32_t count, size_t minItemSize);
 
 private:
-    void SkipResourceImageRange();
+    // The stream holds the item count and a byte offset into the resource image, where the
+    // items lie in their in-memory layout. An array that can refer to storage it does not own
+    // refers to them in place; any other array of plain items copies them. A range outside the
+    // image (reported by the fetch) leaves the array empty.
+    template <class Container>
+    void ReadResourceImageArray(Container& data)
+    {
+        typedef typename Container::value_type Item;
+        uint32_t count = 0;
+        uint32_t offset = 0;
+        TransferBasicData(count);
+        TransferBasicData(offset);
+        if constexpr (std::is_trivially_copyable_v<Item> && !std::is_same_v<Item, bool> &&
+                      requires { data.resize(size_t()); data.data(); })
+        {
+            const uint8_t* bytes = m_Reader.FetchRange(offset, static_cast<size_t>(count) * sizeof(Item));
+            if (bytes == nullptr)
+            {
+                data.clear();
+                return;
+            }
+            if constexpr (requires { data.Refer(static_cast<const Item*>(nullptr), size_t()); })
+            {
+                if (reinterpret_cast<uintptr_t>(bytes) % alignof(Item) == 0)
+                {
+                    data.Refer(reinterpret_cast<const Item*>(bytes), count);
+                    return;
+                }
+            }
+            data.resize(count);
+            if (count != 0)
+                memcpy(static_cast<void*>(data.data()), bytes, static_cast<size_t>(count) * sizeof(Item));
+        }
+        else
+        {
+            // Items that are not plain bytes in memory (texts, nested arrays) have no image form.
+            ReportNoResourceImageForm(SerializeTraits<Item>::GetTypeString());
+            data.clear();
+        }
+    }
+    void ReportNoResourceImageForm(const char* typeName);
 
     CachedBlockReader m_Reader;
+    const char* m_Field = nullptr;
     bool m_ResourceImageRequest = false;
     std::vector<std::string> m_ResourceImageFields;
 };

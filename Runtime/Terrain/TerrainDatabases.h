@@ -306,7 +306,19 @@ public:
         transfer.Transfer(m_DetailPrototypes, "m_DetailPrototypes");
         transfer.Transfer(m_PatchCount, "m_PatchCount");
         transfer.Transfer(m_PatchSamples, "m_PatchSamples");
-        transfer.Transfer(m_RandomRotations, "m_RandomRotations");
+        if constexpr (TransferFunction::kIsTypeTree)
+        {
+            // The element is a Vector3f node, which carries the vector-like flag of its own.
+            int32_t count = static_cast<int32_t>(m_RandomRotations.size());
+            Vector3f element;
+            transfer.BeginField("m_RandomRotations", "vector", &m_RandomRotations, 0);
+            transfer.BeginArrayField("Array", "Array", &count, 0);
+            transfer.Transfer(element, "data", 0x200000);
+            transfer.EndArrayField();
+            transfer.EndField();
+        }
+        else
+            transfer.Transfer(m_RandomRotations, "m_RandomRotations");
         transfer.Transfer(m_WavingGrassTint, "WavingGrassTint");
         transfer.Transfer(m_WavingGrassStrength, "m_WavingGrassStrength");
         transfer.Transfer(m_WavingGrassAmount, "m_WavingGrassAmount");

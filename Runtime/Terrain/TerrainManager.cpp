@@ -270,6 +270,13 @@ TerrainPatchRenderer* TerrainRenderHost::GetPatchRenderer(int32_t cameraID)
     return nullptr;
 }
 
+TerrainPatchRenderer* TerrainRenderHost::GetPatchRendererForCurrentCamera(int32_t cameraID, uint32_t cullingMask)
+{
+    if ((GetLayerMask() & cullingMask) == 0)
+        return nullptr;
+    return GetPatchRenderer(cameraID);
+}
+
 void TerrainRenderHost::CollectUnusedRenderers(int frame)
 {
     const auto unused = [frame](const TerrainRendererSet& set) {
@@ -359,8 +366,8 @@ void TerrainManager::CullTerrainsForCamera(Camera* camera, int32_t cameraID, con
             set->patchRenderer->SelectLevels(view, host->heightmapMaximumLOD, host->heightmapPixelError,
                                              host->editorRenderFlags == 1 ? FLT_MAX : host->basemapDistance);
     }
-    auto patchOf = [cameraID](TerrainRenderHost* host) -> TerrainPatchRenderer* {
-        return host != nullptr ? host->GetPatchRenderer(cameraID) : nullptr;
+    auto patchOf = [cameraID, cullingMask](TerrainRenderHost* host) -> TerrainPatchRenderer* {
+        return host != nullptr ? host->GetPatchRendererForCurrentCamera(cameraID, cullingMask) : nullptr;
     };
     for (TerrainRenderHost* host : m_Culled)
     {

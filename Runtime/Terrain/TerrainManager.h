@@ -58,6 +58,9 @@ public:
     // The camera's set, made when missing; null when the camera does not draw the terrain.
     TerrainRendererSet* GetRenderersForCamera(int32_t cameraID, uint32_t cullingMask, int frame);
     TerrainPatchRenderer* GetPatchRenderer(int32_t cameraID);
+    // The camera's existing patch renderer, never made here; null when the camera's mask
+    // leaves out the terrain's layer (its set may still be there from an earlier mask).
+    TerrainPatchRenderer* GetPatchRendererForCurrentCamera(int32_t cameraID, uint32_t cullingMask);
     TerrainDetailRenderer* GetDetailRenderer(int32_t cameraID);
     TerrainTreeRenderer* GetTreeRenderer(int32_t cameraID);
     void CollectUnusedRenderers(int frame);

@@ -453,7 +453,7 @@ public:
     void Render(int, const ShaderChannelBindings& bindings) override
     {
         if (m_Owner != nullptr && m_Node != nullptr)
-            m_Owner->DrawNode(*m_Node, bindings);
+            m_Owner->DrawNode(*m_Node, bindings, GetCustomPropertiesForDraw());
     }
 
     static FixedSizeAllocator& Pool()
@@ -548,7 +548,8 @@ int TerrainPatchRenderer::Render(Camera* camera, int layer, bool castShadows, Ma
     return passCount;
 }
 
-void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings& bindings)
+void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings& bindings,
+                                    const PropertyBlock* properties)
 {
     TerrainData* data = GetTerrainData();
     GfxDevice* device = CurrentGfxDevice();
@@ -592,6 +593,8 @@ void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings
         node.topology = strip.topology;
         node.flags &= static_cast<uint8_t>(~PatchNode::kRebuildIndices);
     }
+    if (properties != nullptr)
+        device->SetMaterialProperties(*properties);
     node.vbo->DrawVBO(bindings, 0, static_cast<uint32_t>(node.indexCount), node.topology, 0,
                       static_cast<uint32_t>(node.vertexCount));
 }

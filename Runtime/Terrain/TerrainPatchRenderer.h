@@ -13,6 +13,7 @@
 
 class Camera;
 class Material;
+struct PropertyBlock;
 class SplatMaterialSet;
 class TerrainData;
 class VBO;
@@ -90,7 +91,9 @@ public:
     // patches are left in `drawn`; the pass count of near patches is answered.
     int Render(Camera* camera, int layer, bool castShadows, Material* materialTemplate, std::vector<PatchNode*>& drawn);
     // A node renderer's draw: the buffer taken and rebuilt as its flags ask, then drawn.
-    void DrawNode(PatchNode& node, const ShaderChannelBindings& bindings);
+    // Rebuilds what the node needs, hands the drawing renderer's own properties (if any) to the
+    // device and draws the node's buffer.
+    void DrawNode(PatchNode& node, const ShaderChannelBindings& bindings, const PropertyBlock* properties = nullptr);
     void Reload();
     void ReloadErrors();
     void ReloadBounds();

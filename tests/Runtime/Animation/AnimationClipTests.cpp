@@ -82,6 +82,40 @@ TEST_F(AnimationTest, RotationComponentsMergeIntoOneCurvePerPath)
     EXPECT_TRUE(clip->GetRotationCurves().empty());
 }
 
+TEST_F(AnimationTest, ComponentCurvesTakeTheFloatCurvesWrapCodes)
+{
+    // The float curve's wrap modes go over as the codes the other curves store (0, 1, 2).
+    struct Case
+    {
+        int pre, post;
+        int preCode, postCode;
+    } cases[] = {{kCurveWrapModeClamp, kCurveWrapModeRepeat, kCurveWrapClamp, kCurveWrapRepeat},
+                 {kCurveWrapModePingPong, kCurveWrapModeClamp, kCurveWrapPingPong, kCurveWrapClamp}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.pre);
+        AnimationClip* clip = MakeClip("Wrapped");
+        AnimationCurve x = MakeCurve({{0.0f, 0.0f}, {1.0f, 1.0f}});
+        x.SetPreInfinity(c.pre);
+        x.SetPostInfinity(c.post);
+        clip->SetCurve("Arm", 4, 0, "m_LocalRotation.x", &x);
+        clip->SetCurve("Arm", 4, 0, "m_LocalPosition.x", &x);
+        clip->SetCurve("Arm", 4, 0, "m_LocalScale.x", &x);
+        ASSERT_EQ(clip->GetRotationCurves().size(), 1u);
+        ASSERT_EQ(clip->GetPositionCurves().size(), 1u);
+        ASSERT_EQ(clip->GetScaleCurves().size(), 1u);
+        const int pre[3] = {clip->GetRotationCurves()[0].curve.preInfinity, clip->GetPositionCurves()[0].curve.preInfinity,
+                            clip->GetScaleCurves()[0].curve.preInfinity};
+        const int post[3] = {clip->GetRotationCurves()[0].curve.postInfinity,
+                             clip->GetPositionCurves()[0].curve.postInfinity, clip->GetScaleCurves()[0].curve.postInfinity};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(pre[i], c.preCode) << i;
+            EXPECT_EQ(post[i], c.postCode) << i;
+        }
+    }
+}
+
 TEST_F(AnimationTest, PositionAndScaleCurvesGoWholeByEitherOfTheirNames)
 {
     AnimationClip* clip = MakeClip("Slide");

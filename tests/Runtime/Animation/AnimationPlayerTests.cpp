@@ -2,6 +2,7 @@
 // cross-fades, synchronised layers, the update lists, the fast blend path against the
 // per-curve one, additive states, mixing transforms, clips added as copies and frame ranges,
 // clip change notices and the networking records.
+#include <algorithm>
 #include <cmath>
 
 #include "Runtime/Objects/GameManager.h"
@@ -69,9 +70,11 @@ TEST_F(AnimationPlayerTest, QueuedPlaysStartWhenTheirLayerIsAboutToEnd)
     animation->UpdateAnimation(t0 + 0.6);
     EXPECT_FALSE(clone->IsEnabled());
     EXPECT_FALSE(animation->IsPlayingState("Rest"));
+    EXPECT_FALSE(animation->IsPlayingState("Rest - Queued Clone"));
     animation->UpdateAnimation(t0 + 0.7);
     EXPECT_TRUE(clone->IsEnabled());
     EXPECT_TRUE(animation->IsPlayingState("Rest")); // through the clone's parent name
+    EXPECT_TRUE(animation->IsPlayingState("Rest - Queued Clone")); // by the clone's own name
     EXPECT_EQ(animation->GetQueueLength(), 0);
     animation->UpdateAnimation(t0 + 0.85); // both half faded: the blend is half of each
     EXPECT_NEAR(animation->GetState("Swing")->GetWeight(), 0.5f, 1e-3f);
@@ -218,6 +221,41 @@ TEST_F(AnimationPlayerTest, AnimatingPhysicsMovesTheComponentToTheFixedStepList)
     EXPECT_EQ(Probe(animation), before);
     animation->SetAnimatePhysics(false);
     EXPECT_TRUE(animation->IsInFrameList());
+}
+
+TEST_F(AnimationPlayerTest, FadesAndBlendsLeaveTheUpdateListOrderAlone)
+{
+    struct Case
+    {
+        const char* name;
+        void (*act)(Animation&);
+    };
+    const Case cases[] = {
+        {"cross-fade", [](Animation& a) { a.CrossFadeState("Walk", 0.2f, kStopSameLayer); }},
+        {"queued cross-fade", [](Animation& a) { a.QueueCrossFadeState("Walk", kPlayImmediately, kStopSameLayer, 0.2f); }},
+        {"blend", [](Animation& a) { a.BlendState("Walk", 0.5f, 0.2f); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Animation* first = MakeAnimated("First");
+        Animation* second = MakeAnimated("Second");
+        for (Animation* animation : {first, second})
+        {
+            animation->AddClip(MakeLineClip("Walk", 1.0f, 0.0f, 1.0f, kWrapLoop), "Walk");
+            animation->Play("Walk", kStopSameLayer);
+        }
+        // The last to join is updated first; a fade or blend on the other does not move it ahead.
+        c.act(*first);
+        m_Probe.writes.clear();
+        Animation::UpdateAll();
+        const auto& writes = m_Probe.writes;
+        const auto firstWrite = std::find(writes.begin(), writes.end(), TransformOf(first->GetGameObject()));
+        const auto secondWrite = std::find(writes.begin(), writes.end(), TransformOf(second->GetGameObject()));
+        ASSERT_NE(firstWrite, writes.end());
+        ASSERT_NE(secondWrite, writes.end());
+        EXPECT_LT(secondWrite, firstWrite);
+    }
 }
 
 TEST_F(AnimationPlayerTest, ThirtyTwoCandidatesTakeTheFastPathOnlyWhenNothingFollows)

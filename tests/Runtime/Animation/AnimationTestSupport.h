@@ -33,6 +33,7 @@ class ProbeBinding : public IAnimationBinding
 public:
     std::map<Object*, float> values;
     int setCalls = 0;
+    std::vector<Object*> writes; // the targets in the order they were written
 
     float GetFloatValue(const BoundCurve& bound) const override
     {
@@ -43,6 +44,7 @@ public:
     {
         auto* self = const_cast<ProbeBinding*>(this);
         self->values[bound.targetObject] = value;
+        self->writes.push_back(bound.targetObject);
         ++self->setCalls;
     }
     void SetPPtrValue(const BoundCurve&, int) const override {}

@@ -20,6 +20,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
@@ -391,6 +392,42 @@ TEST_F(NavigationTest, ResetAndTheCarveBoxFitWhatDrawsTheObject)
     EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Radius, 0.5f);
     EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Height, 2.0f);
     EXPECT_EQ(plain->GetTransformChangeInterest(), 32u) << "a new parent";
+}
+
+TEST_F(NavigationTest, HeightmapsInAResourceImageAreUsedInPlace)
+{
+    // Two 16-byte records (position, terrain instance identifier) after 4 bytes of other data.
+    struct ImageRecord
+    {
+        float x, y, z;
+        int32_t terrain;
+    };
+    alignas(8) ImageRecord records[3] = {{0, 0, 0, 0}, {1, 2, 3, 77}, {-4, 5.5f, 6, 78}};
+    ResourceImage image;
+    image.data = reinterpret_cast<const uint8_t*>(records) + 12;
+    image.size = 4 + 2 * 16;
+    const int32_t stream[] = {0, 0, 2, 4}; // empty name, no mesh data, two records at offset 4
+    MemoryStreamBytes bytes(reinterpret_cast<const uint8_t*>(stream), reinterpret_cast<const uint8_t*>(stream) + sizeof(stream));
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer read(0);
+    read.GetReader().InitRead(source, 0, bytes.size());
+    read.GetReader().SetActiveResourceImage(&image);
+    read.RequestResourceImageFor("m_Heightmaps");
+    NavMesh* mesh = static_cast<NavMesh*>(ProduceObject(NavMesh::kClassId, 0, 40, kCreateObjectDefault));
+    mesh->VirtualRead(read);
+    EXPECT_EQ(read.GetReader().GetPosition(), bytes.size());
+    read.GetReader().End();
+
+    const InPlaceArray<HeightmapData>& heightmaps = mesh->GetHeightmaps();
+    ASSERT_EQ(heightmaps.size(), 2u);
+    EXPECT_TRUE(heightmaps.IsReferred()) << "the records are not copied";
+    EXPECT_EQ(static_cast<const void*>(heightmaps.data()), static_cast<const void*>(&records[1]));
+    EXPECT_EQ(heightmaps[0].position, Vector3f(1, 2, 3));
+    EXPECT_EQ(heightmaps[0].terrainData.GetInstanceID(), 77);
+    EXPECT_EQ(heightmaps[1].position, Vector3f(-4, 5.5f, 6));
+    EXPECT_EQ(heightmaps[1].terrainData.GetInstanceID(), 78);
+    EXPECT_EQ(TestConsoleText(), "");
+    DestroyObjectNoChecks(mesh);
 }
 
 TEST_F(NavigationTest, TheSixClassesRoundTripThroughSerialization)

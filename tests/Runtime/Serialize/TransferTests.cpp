@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstddef>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/InPlaceArray.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "Runtime/Serialize/TransferString.h"
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
@@ -51,6 +56,27 @@ struct WithDebugField
         transfer.Transfer(a, "a");
         transfer.Transfer(hidden, "hidden", kMetaFlagDebugProperty);
         transfer.Transfer(b, "b");
+    }
+};
+
+// Arrays of each kind the generic array read meets, and a value after them.
+struct ImageArrays
+{
+    std::string name;
+    std::vector<int16_t> values;
+    InPlaceArray<int32_t> refs;
+    std::vector<std::string> texts;
+    int32_t tail = 0;
+    static const char* GetTypeString() { return "ImageArrays"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(name, "m_Name");
+        transfer.Transfer(values, "m_Values");
+        transfer.Align();
+        transfer.Transfer(refs, "m_Refs");
+        transfer.Transfer(texts, "m_Texts");
+        transfer.Transfer(tail, "m_Tail");
     }
 };
 
@@ -434,4 +460,124 @@ TEST_F(TransferTest, ResourceImageRequestReadsSizeAndOffsetInsteadOfTheText)
     EXPECT_EQ(next, 3);
     transfer.GetReader().End();
     EXPECT_EQ(g_TransferConsole, "");
+}
+
+namespace
+{
+// A resource image of three int16 at offset 0 and two int32 at offset 8.
+struct ImageFixture
+{
+    alignas(8) uint8_t bytes[16] = {7, 0, 0xFF, 0xFF, 3, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0};
+    ResourceImage image;
+    ImageFixture()
+    {
+        image.data = bytes;
+        image.size = sizeof(bytes);
+    }
+};
+
+// The stream of an ImageArrays; each aimed array holds its (count, offset) pair instead.
+typedef std::map<std::string, std::pair<uint32_t, uint32_t>> ImageRanges;
+MemoryStreamBytes ImageArraysStream(const ImageRanges& aimed)
+{
+    MemoryStreamBytes bytes;
+    auto range = [&](const char* field) {
+        const auto it = aimed.find(field);
+        if (it == aimed.end())
+            return false;
+        Put<uint32_t>(bytes, it->second.first);
+        Put<uint32_t>(bytes, it->second.second);
+        return true;
+    };
+    Put<int32_t>(bytes, 2);
+    bytes.insert(bytes.end(), {'a', 'b', 0, 0});
+    if (!range("m_Values"))
+    {
+        Put<int32_t>(bytes, 1);
+        Put<int16_t>(bytes, 4);
+        Put<int16_t>(bytes, 0);
+    }
+    if (!range("m_Refs"))
+    {
+        Put<int32_t>(bytes, 1);
+        Put<int32_t>(bytes, 6);
+    }
+    if (!range("m_Texts"))
+    {
+        Put<int32_t>(bytes, 1);
+        Put<int32_t>(bytes, 1);
+        bytes.insert(bytes.end(), {'x', 0, 0, 0});
+    }
+    Put<int32_t>(bytes, 42);
+    return bytes;
+}
+
+bool ReadFromImage(ImageArrays& data, const ImageRanges& aimed, const ResourceImage* image)
+{
+    const MemoryStreamBytes bytes = ImageArraysStream(aimed);
+    MemoryCacheReader source(bytes);
+    BinaryReadTransfer transfer(0);
+    transfer.GetReader().InitRead(source, 0, bytes.size());
+    transfer.GetReader().SetActiveResourceImage(image);
+    for (const auto& field : aimed)
+        transfer.RequestResourceImageFor(field.first);
+    transfer.Transfer(data, "Base");
+    const bool whole = transfer.GetReader().GetPosition() == bytes.size();
+    transfer.GetReader().End();
+    return whole;
+}
+}
+
+TEST_F(TransferTest, ArraysAimedAtTheResourceImageTakeTheirItemsFromIt)
+{
+    ImageFixture fixture;
+    ImageArrays data;
+    ASSERT_TRUE(ReadFromImage(data, {{"m_Values", {3, 0}}, {"m_Refs", {2, 8}}}, &fixture.image));
+    EXPECT_EQ(data.name, "ab") << "the text before the aimed arrays is read from the stream";
+    EXPECT_EQ(data.values, (std::vector<int16_t>{7, -1, 3}));
+    ASSERT_TRUE(data.refs.IsReferred()) << "an array that can refer in place does not copy";
+    EXPECT_EQ(static_cast<const void*>(std::as_const(data.refs).data()), fixture.bytes + 8);
+    EXPECT_EQ(data.refs.ToVector(), (std::vector<int32_t>{5, 9}));
+    EXPECT_EQ(data.texts, (std::vector<std::string>{"x"}));
+    EXPECT_EQ(data.tail, 42);
+    EXPECT_EQ(g_TransferConsole, "");
+
+    // A change copies the referred items first: the image is never written.
+    data.refs.push_back(11);
+    EXPECT_FALSE(data.refs.IsReferred());
+    EXPECT_EQ(fixture.bytes[8], 5);
+}
+
+TEST_F(TransferTest, AnArrayTheResourceImageCannotServeIsEmptiedWithAReport)
+{
+    struct Case
+    {
+        const char* field;
+        uint32_t count;
+        uint32_t offset;
+        bool withImage;
+        const char* report;
+    };
+    const Case cases[] = {
+        {"m_Values", 9, 0, true, "Resource range out of bounds"},
+        {"m_Refs", 1, 16, true, "Resource range out of bounds"},
+        {"m_Values", 2, 0, false, "Resource image for 'MemoryStream' couldn't be loaded!"},
+        {"m_Texts", 1, 0, true, "An array of 'string' cannot lie in a resource image"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.field);
+        g_TransferConsole.clear();
+        ImageFixture fixture;
+        ImageArrays data;
+        data.values = {1};
+        data.refs = {1};
+        data.texts = {"old"};
+        EXPECT_TRUE(ReadFromImage(data, {{c.field, {c.count, c.offset}}}, c.withImage ? &fixture.image : nullptr))
+            << "the rest of the record is still read";
+        const std::string field = c.field;
+        EXPECT_EQ(field == "m_Values" ? data.values.size() : field == "m_Refs" ? data.refs.size() : data.texts.size(), 0u);
+        EXPECT_NE(g_TransferConsole.find(c.report), std::string::npos) << g_TransferConsole;
+        EXPECT_EQ(data.tail, 42);
+    }
 }

@@ -11,12 +11,17 @@
 #include <limits>
 #include <vector>
 
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Terrain/SplatDatabase.h"
 #include "Runtime/Terrain/TerrainData.h"
 #include "Runtime/Terrain/TerrainPatchRenderer.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 namespace PatchRendererTests
 {
@@ -489,4 +494,34 @@ TEST_F(PatchTest, EveryDrawnPatchCarriesTheTerrainsLightmapIndex)
             EXPECT_EQ(scene.GetIntermediateNodes()[i].renderer->GetLightmapIndex(), c.drawn) << c.set;
         scene.ClearIntermediateRenderers(before);
     }
+}
+
+TEST_F(PatchTest, APatchRendererHandsItsOwnPropertiesToTheDeviceBeforeItDraws)
+{
+    TerrainData* data = NewData(2, 9000.0f);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    RendererScene& scene = GetRendererScene();
+    TerrainPatchRenderer renderer(data->GetInstanceID(), Vector3f(0, 0, 0), -1);
+    const size_t before = scene.GetIntermediateNodes().size();
+    std::vector<PatchNode*> drawn;
+    renderer.SelectLevels(Camera(Vector3f(-60, 20, -60)), 0, 5.0f, 0.5f);
+    renderer.Render(nullptr, 0, false, nullptr, drawn);
+    ASSERT_GE(scene.GetIntermediateNodes().size() - before, 2u);
+    auto* plain = dynamic_cast<IntermediateRenderer*>(scene.GetIntermediateNodes()[before].renderer);
+    auto* tinted = dynamic_cast<IntermediateRenderer*>(scene.GetIntermediateNodes()[before + 1].renderer);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(tinted, nullptr);
+    PropertyBlock block;
+    const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    block.AddVector(7, tint);
+    tinted->SetCustomProperties(block);
+    const ShaderChannelBindings bindings{};
+    plain->Render(0, bindings);
+    EXPECT_TRUE(device.GetPendingMaterialProperties().entries.empty()) << "a renderer without a block hands none";
+    tinted->Render(0, bindings);
+    ASSERT_EQ(device.GetPendingMaterialProperties().entries.size(), 1u);
+    EXPECT_EQ(device.GetPendingMaterialProperties().values[1], 0.5f);
+    scene.ClearIntermediateRenderers(before);
+    SetGfxDevice(nullptr);
 }

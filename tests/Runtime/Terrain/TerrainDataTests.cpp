@@ -25,6 +25,7 @@
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/CopySerializedData.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Terrain/TerrainCollider.h"
 #include "Runtime/Textures/Objects/Texture.h"
 #include "Runtime/Textures/Objects/Texture2D.h"
@@ -142,6 +143,23 @@ TEST_F(TerrainTest, FreshDataWritesItsDefaults)
     expected.Int(0).Int(0).Int(0);           // width, height, levels
     expected.Float(1.0f).Float(1.0f).Float(1.0f);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected.data);
+}
+
+TEST_F(TerrainTest, VectorNodesOfTheLayoutCarryTheVectorFlag)
+{
+    TerrainData* data = NewTerrainData();
+    TypeTreeNode root;
+    GenerateTypeTree(*data, root, 0);
+    for (const char* path : {"m_DetailDatabase.m_RandomRotations.Array.data", "m_Heightmap.m_Scale"})
+    {
+        const TypeTreeNode* node = root.FindChildByPath(path);
+        ASSERT_NE(node, nullptr) << path;
+        EXPECT_EQ(node->m_Type, "Vector3f") << path;
+        EXPECT_EQ(node->m_MetaFlag & 0x200000u, 0x200000u) << path;
+    }
+    const TypeTreeNode* rotations = root.FindChildByPath("m_DetailDatabase.m_RandomRotations");
+    ASSERT_NE(rotations, nullptr);
+    EXPECT_EQ(rotations->m_MetaFlag & 0x200000u, 0u) << "the vector itself is not vector-like";
 }
 
 TEST_F(TerrainTest, OddHeightArraysArePaddedAndReadBack)
@@ -736,6 +754,38 @@ TEST_F(TerrainTest, ManagerKeepsTheActiveTerrain)
     manager->RegisterTerrain(&first);
     EXPECT_EQ(manager->GetActiveTerrain(), &first);
     manager->UnregisterTerrain(&first);
+}
+
+TEST_F(TerrainTest, ANeighbourOnALayerTheCameraLeavesOutIsNotLinked)
+{
+    TerrainManager* manager = GetTerrainManager();
+    ASSERT_NE(manager, nullptr);
+    TerrainData* data = NewHills(2, Vector3f(1, 20, 1));
+    Movra::GameObject* westObject = NewGameObject("West");
+    Movra::GameObject* eastObject = NewGameObject("East");
+    eastObject->SetLayer(8);
+    TerrainRenderHost west(westObject);
+    TerrainRenderHost east(eastObject);
+    west.terrainData = east.terrainData = data->GetInstanceID();
+    west.editorRenderFlags = east.editorRenderFlags = 1;
+    west.SetNeighbors(nullptr, nullptr, &east, nullptr);
+    east.SetNeighbors(&west, nullptr, nullptr, nullptr);
+    manager->RegisterTerrain(&west);
+    manager->RegisterTerrain(&east);
+    TerrainCameraView view;
+    manager->CullTerrainsForCamera(nullptr, 11, view, ~0u, 1);
+    ASSERT_NE(west.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(west.GetPatchRenderer(11)->GetNeighbour(TerrainPatchRenderer::kRight), east.GetPatchRenderer(11));
+
+    // The east terrain's set outlives a mask that leaves out its layer: it is not linked.
+    manager->CullTerrainsForCamera(nullptr, 11, view, ~(1u << 8), 2);
+    ASSERT_NE(east.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(east.GetPatchRendererForCurrentCamera(11, ~(1u << 8)), nullptr);
+    EXPECT_EQ(east.GetPatchRendererForCurrentCamera(11, 1u << 8), east.GetPatchRenderer(11));
+    ASSERT_NE(west.GetPatchRenderer(11), nullptr);
+    EXPECT_EQ(west.GetPatchRenderer(11)->GetNeighbour(TerrainPatchRenderer::kRight), nullptr);
+    manager->UnregisterTerrain(&east);
+    manager->UnregisterTerrain(&west);
 }
 
 TEST_F(TerrainTest, RendererSetsPerCameraAndTheirCollection)
