@@ -557,7 +557,8 @@ void GfxDeviceMetal::GetScissorRect(int* outRect) const
 
 TextureCombinersHandle GfxDeviceMetal::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                               const Prismel::PropertySheet*, bool, bool,
-                                                              const uint32_t* combinerWords)
+                                                              const uint32_t* combinerWords,
+                                                              const Prismel::TextureStage*)
 {
     TextureCombinersHandle handle;
     if (count < 0)

@@ -771,7 +771,8 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
         environments[i] = from.FindTexEnvOrGlobal(pass.stages[i].textureName);
     }
     pass.m_Combiners = device->CreateTextureCombiners(count, device->IsThreadable() ? nullptr : environments.data(),
-                                                      sheet, primaryColor, state.separateSpecular != 0, words.data());
+                                                      sheet, primaryColor, state.separateSpecular != 0, words.data(),
+                                                      pass.stages.data());
     if (!pass.m_Combiners.object)
     {
         PrintUnsupported("Invalid texture combiner");
