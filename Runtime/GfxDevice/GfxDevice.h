@@ -26,6 +26,7 @@ namespace Prismel
 class PropertySheet;
 class SubProgram;
 struct TexEnv;
+struct TextureStage;
 }
 struct TextureCombinersHandle
 {
@@ -108,10 +109,13 @@ public:
 
     // Texture units, combiners and textures. combinerWords: the colour and the alpha combiner
     // word of each stage, in pairs; null combines each texture with the previous stage.
+    // stages: the pass's stages (texture and matrix property, constant colour), for a device
+    // that resolves them against the sheet each draw is given; null: none.
     virtual TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                           const Prismel::PropertySheet* sheet, bool hasVertexColor,
                                                           bool usesAddSpecular,
-                                                          const uint32_t* combinerWords = nullptr) = 0;
+                                                          const uint32_t* combinerWords = nullptr,
+                                                          const Prismel::TextureStage* stages = nullptr) = 0;
     virtual void DeleteTextureCombiners(TextureCombinersHandle& combiners) = 0;
     virtual void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) = 0;
     virtual void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,

@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 
+#include "Runtime/Memory/STLAllocator.h"
 #include "base/Logging.h"
 
 ShaderKeywordSet GlobalShaderKeywords = 0;
@@ -16,11 +17,16 @@ const char* const kBuiltinKeywords[] = {
     "LIGHTMAP_ON", "DIRLIGHTMAP_OFF", "DIRLIGHTMAP_ON", "VERTEXLIGHT_ON", "SOFTPARTICLES_ON", "HDR_LIGHT_PREPASS_ON",
 };
 
+// The map's storage is charged to the shader label.
+constexpr MemoryLabel kKeywordMapLabel = 14; // MEMORY_LABEL_SHADER
+
 struct KeywordMapState
 {
-    std::map<std::string, int> indices;
+    std::map<std::string, int, std::less<std::string>, STLAllocator<std::pair<const std::string, int>>> indices{
+        STLAllocator<std::pair<const std::string, int>>(kKeywordMapLabel)};
     // Names refused for want of room, each reported once.
-    std::set<std::string> refused;
+    std::set<std::string, std::less<std::string>, STLAllocator<std::string>> refused{
+        STLAllocator<std::string>(kKeywordMapLabel)};
 };
 std::unique_ptr<KeywordMapState> gKeywordMap;
 }

@@ -173,7 +173,9 @@ struct TextureDescriptor
     uint64_t arrayLength = 1;
 };
 
-class Texture : public Object
+// Shared ownership reaches a texture known by address only: a holder of its raw pointer can
+// take a strong reference of its own (retain), as long as some reference still holds it.
+class Texture : public Object, public std::enable_shared_from_this<Texture>
 {
 public:
     explicit Texture(const TextureDescriptor& descriptor);

@@ -155,8 +155,8 @@ public:
     void SetColor(const float color[4]) override;
     TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                   const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                  bool usesAddSpecular,
-                                                  const uint32_t* combinerWords = nullptr) override;
+                                                  bool usesAddSpecular, const uint32_t* combinerWords = nullptr,
+                                                  const Prismel::TextureStage* stages = nullptr) override;
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) override;
     void SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TextureUnitBinding* bindings,

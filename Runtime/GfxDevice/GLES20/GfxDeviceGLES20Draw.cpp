@@ -137,7 +137,8 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                                const Prismel::PropertySheet*, bool, bool,
-                                                               const uint32_t* combinerWords)
+                                                               const uint32_t* combinerWords,
+                                                               const Prismel::TextureStage*)
 {
     TextureCombinersHandle handle;
     handle.object = CreateCombinerSetGLES(count, texEnvs, combinerWords);

@@ -557,7 +557,8 @@ void GfxDeviceMetal::GetScissorRect(int* outRect) const
 
 TextureCombinersHandle GfxDeviceMetal::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                               const Prismel::PropertySheet*, bool, bool,
-                                                              const uint32_t* combinerWords)
+                                                              const uint32_t* combinerWords,
+                                                              const Prismel::TextureStage*)
 {
     TextureCombinersHandle handle;
     if (count < 0)
@@ -1153,11 +1154,15 @@ void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTex
 
 int GfxDeviceMetal::RegisterNativeTextureThreadable(TextureID texture, intptr_t nativeTexture)
 {
-    // The native value is a texture of this layer, owned by the caller.
+    // The native value is a texture of this layer; the record retains it. One that no reference
+    // holds stays the caller's to keep alive.
     mtl::Texture* native = reinterpret_cast<mtl::Texture*>(nativeTexture);
     if (native == nullptr)
         return 0;
-    MetalRegisterTexture(texture, mtl::TextureRef(native, [](mtl::Texture*) {}), true);
+    mtl::TextureRef retained = native->weak_from_this().lock();
+    if (!retained)
+        retained = mtl::TextureRef(native, [](mtl::Texture*) {});
+    MetalRegisterTexture(texture, retained, false);
     return 1;
 }
 

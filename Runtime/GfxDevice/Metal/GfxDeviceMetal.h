@@ -80,7 +80,8 @@ public:
 
     TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                   const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                  bool usesAddSpecular, const uint32_t* combinerWords) override;
+                                                  bool usesAddSpecular, const uint32_t* combinerWords,
+                                                  const Prismel::TextureStage* stages = nullptr) override;
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) override;
     void SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TextureUnitBinding* bindings,

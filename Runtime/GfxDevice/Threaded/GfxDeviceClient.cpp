@@ -11,6 +11,7 @@
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
 
@@ -666,7 +667,8 @@ void GfxDeviceClient::UpdateTexGen(int unit, int texGen)
 TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                                const Prismel::PropertySheet* sheet,
                                                                bool hasVertexColor, bool usesAddSpecular,
-                                                               const uint32_t* combinerWords)
+                                                               const uint32_t* combinerWords,
+                                                               const Prismel::TextureStage* stages)
 {
     TextureCombinersHandle handle;
     if (count < 0 || count > kMaxSupportedTextureUnits)
@@ -693,13 +695,16 @@ TextureCombinersHandle GfxDeviceClient::CreateTextureCombiners(int count, const 
     }
     if (combinerWords)
         record->combinerWords.assign(combinerWords, combinerWords + 2 * count);
+    if (stages)
+        record->stages.assign(stages, stages + count);
     const uint32_t* words = record->combinerWords.empty() ? nullptr : record->combinerWords.data();
     handle.object = record;
     if (!m_Serializing)
     {
         if (m_RealDevice)
-            record->real = m_RealDevice->CreateTextureCombiners(count, record->environmentPointers.data(), sheet,
-                                                                hasVertexColor, usesAddSpecular, words);
+            record->real = m_RealDevice->CreateTextureCombiners(
+                count, record->environmentPointers.data(), sheet, hasVertexColor, usesAddSpecular, words,
+                record->stages.empty() ? nullptr : record->stages.data());
         return handle;
     }
     MarkNotReplayable();
@@ -727,13 +732,108 @@ void GfxDeviceClient::DeleteTextureCombiners(TextureCombinersHandle& combiners)
     Write<void*>(record);
 }
 
+namespace
+{
+// Where a unit's binding will come from at the next play of a recorded list.
+enum class CombinerPatch
+{
+    kBaked,
+    kPatched,
+    kRefused,
+};
+
+float ResolveStageFloat(const Prismel::ParserFloat& value, const Prismel::PropertySheet& from)
+{
+    if (value.nameID == -1)
+        return value.val;
+    Prismel::PropertySource source;
+    const float* found = from.FindFloat(value.nameID, source);
+    return found ? *found : 0.0f;
+}
+
+// A stage's constant colour: its vector property, else each component's constant or float property.
+void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& from, float out[4])
+{
+    if (color.vectorNameID != -1)
+    {
+        Prismel::PropertySource source;
+        const float* found = from.FindVector(color.vectorNameID, source);
+        for (int i = 0; i < 4; ++i)
+            out[i] = found ? found[i] : 0.0f;
+        return;
+    }
+    out[0] = ResolveStageFloat(color.x, from);
+    out[1] = ResolveStageFloat(color.y, from);
+    out[2] = ResolveStageFloat(color.z, from);
+    out[3] = ResolveStageFloat(color.w, from);
+}
+
+bool IsReplayedTextureSource(Prismel::PropertySource source)
+{
+    return source == Prismel::kPropertySourceGlobal || source == Prismel::kPropertySourceBuiltin ||
+           source == Prismel::kPropertySourceDefault;
+}
+
+// Notes what of a unit's binding a recorded list must take again at each play. A texture that no
+// sheet holds, or a matrix that changes under a texture the list cannot find again (the
+// material's own), cannot be patched.
+CombinerPatch PatchCombinerUnit(DisplayListRecorder& recording, const Prismel::TexEnv& env,
+                                Prismel::PropertySource source, int unit, int nameID, int matrixName,
+                                const Prismel::PropertySheet& from, uint64_t offset)
+{
+    if (source == Prismel::kPropertySourceDefault)
+        return CombinerPatch::kRefused;
+    DisplayListTexturePatch patch;
+    patch.nameID = nameID;
+    patch.dimension = Prismel::kTexDimAny;
+    patch.unit = unit;
+    patch.env = source == Prismel::kPropertySourceBuiltin ? &env : nullptr;
+    patch.offset = offset;
+    const bool textureChanges = IsReplayedTextureSource(source);
+    if (textureChanges)
+        patch.flags |= DisplayListTexturePatch::kPatchBinding;
+    const int effectiveMatrix = matrixName != -1 ? matrixName : env.matrixName;
+    if (effectiveMatrix != -1)
+    {
+        int count = 0;
+        Prismel::PropertySource matrixSource = Prismel::kPropertySourceDefault;
+        from.FindMatrix(effectiveMatrix, 16, count, matrixSource);
+        if (IsReplayedTextureSource(matrixSource))
+        {
+            if (!textureChanges)
+                return CombinerPatch::kRefused;
+            patch.flags |= DisplayListTexturePatch::kPatchMatrix;
+            patch.matrixName = effectiveMatrix;
+        }
+    }
+    if (patch.flags == 0)
+        return CombinerPatch::kBaked;
+    recording.texturePatches.push_back(patch);
+    return CombinerPatch::kPatched;
+}
+}
+
 void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet)
 {
     ClientCombinerRecord* record = static_cast<ClientCombinerRecord*>(combiners.object);
     if (record == nullptr)
         return;
+    const Prismel::PropertySheet& from = sheet ? *sheet : Prismel::GetGlobalProperties();
+    const bool fromStages = record->stages.size() == static_cast<size_t>(record->count);
+    // Each unit's environment as the sheet of this draw has it (the one copied at creation
+    // when the stages are unknown).
+    const auto environmentOf = [&](int unit, Prismel::PropertySource& source) -> const Prismel::TexEnv& {
+        source = Prismel::kPropertySourceSheet;
+        if (fromStages)
+            return *from.FindTexEnvWithSource(record->stages[static_cast<size_t>(unit)].textureName,
+                                              Prismel::kTexDimAny, source);
+        return record->environments[static_cast<size_t>(unit)];
+    };
     for (int i = 0; i < record->count; ++i)
-        UpdateTexGen(i, record->environments[static_cast<size_t>(i)].texGen);
+    {
+        Prismel::PropertySource source;
+        UpdateTexGen(i, environmentOf(i, source).texGen);
+    }
     const uint32_t keep = record->count >= 32 ? 0xFFFFFFFFu : ((1u << record->count) - 1u);
     m_TexGenPosition &= keep;
     m_TexGenNormal &= keep;
@@ -752,15 +852,36 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners, cons
         {
             for (uint32_t i = 0; i < count; ++i)
             {
+                const int unit = static_cast<int>(i);
+                Prismel::PropertySource source;
+                const Prismel::TexEnv& env = environmentOf(unit, source);
                 TextureUnitBinding binding;
-                record->environments[i].PrepareData(binding);
+                if (fromStages)
+                {
+                    const Prismel::TextureStage& stage = record->stages[i];
+                    env.PrepareData(unit, stage.matrixName, sheet, binding);
+                    if (IsRecording())
+                    {
+                        const uint64_t offset =
+                            static_cast<uint64_t>(reinterpret_cast<uint8_t*>(&bindings[i]) - s->GetBuffer());
+                        if (PatchCombinerUnit(*m_CurrentRecording, env, source, unit, stage.textureName,
+                                              stage.matrixName, from, offset) == CombinerPatch::kRefused)
+                            MarkNotReplayable();
+                    }
+                }
+                else
+                    env.PrepareData(binding);
                 std::memcpy(&bindings[i], &binding, sizeof(binding));
             }
         }
-        // Texture environments of this system carry no constant colour: all zero.
         float* colors = static_cast<float*>(s->GetWriteDataPointer(count * 16, 4));
         if (colors)
+        {
             std::memset(colors, 0, count * 16);
+            if (fromStages)
+                for (uint32_t i = 0; i < count; ++i)
+                    ResolveStageColor(record->stages[i].constantColor, from, colors + 4 * i);
+        }
     }
     Submit();
 }

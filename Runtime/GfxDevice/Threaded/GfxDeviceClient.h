@@ -96,8 +96,8 @@ public:
     void GetScissorRect(int* outRect) const override;
     TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                   const Prismel::PropertySheet* sheet, bool hasVertexColor,
-                                                  bool usesAddSpecular,
-                                                  const uint32_t* combinerWords = nullptr) override;
+                                                  bool usesAddSpecular, const uint32_t* combinerWords = nullptr,
+                                                  const Prismel::TextureStage* stages = nullptr) override;
     void DeleteTextureCombiners(TextureCombinersHandle& combiners) override;
     void SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet) override;
     void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,

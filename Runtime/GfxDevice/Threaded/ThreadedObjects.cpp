@@ -444,7 +444,9 @@ TextureUnitBinding CurrentTextureBinding(const DisplayListTexturePatch& patch)
             env = nullptr;
     }
     TextureUnitBinding binding;
-    if (env != nullptr)
+    if (env != nullptr && patch.matrixName != -1)
+        env->PrepareData(patch.unit, patch.matrixName, &Prismel::GetGlobalProperties(), binding);
+    else if (env != nullptr)
         env->PrepareData(binding);
     else
         Prismel::GetDefaultTexEnv(patch.dimension).PrepareData(binding);

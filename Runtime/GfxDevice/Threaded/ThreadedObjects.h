@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/BufferedVBO.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/TexEnv.h"
 
 class GfxDeviceClient;
@@ -36,6 +37,8 @@ struct ClientCombinerRecord
     TextureCombinersHandle real;
     std::vector<Prismel::TexEnv> environments;
     std::vector<const Prismel::TexEnv*> environmentPointers;
+    // The pass's stages: each draw takes their textures and colours from the sheet it is given.
+    std::vector<Prismel::TextureStage> stages;
     // The stages' colour and alpha combiner words, in pairs; empty when none were given.
     std::vector<uint32_t> combinerWords;
     int32_t count = 0;
@@ -182,6 +185,10 @@ struct DisplayListTexturePatch
     };
     int32_t nameID = -1;
     int32_t dimension = 0;
+    // A texture-matrix property read again at each play (-1: the environment's own matrix),
+    // and the unit the binding is for.
+    int32_t matrixName = -1;
+    int32_t unit = 0;
     // The device's built-in environment; null: found again by name in the global sheet, whose
     // environments move as it grows.
     const Prismel::TexEnv* env = nullptr;

@@ -562,16 +562,22 @@ bool PassStateBlock::HasShadowVariants() const
     return false;
 }
 
-bool PassStateBlock::IsSupported(const PassSupportCaps& caps, const PropertySheet* sheet) const
+bool PassStateBlock::IsSupported(const PassSupportCaps& caps) const
 {
     if (hasUnsupportedProgram)
         return false;
-    const int src = ResolveClamped(srcBlend, sheet, 10);
-    const int dst = ResolveClamped(destBlend, sheet, 10);
-    const int srcA = ResolveClamped(srcBlendAlpha, sheet, 10);
-    const int dstA = ResolveClamped(destBlendAlpha, sheet, 10);
-    const int op = ResolveClamped(blendOp, sheet, 20);
-    const int opA = ResolveClamped(blendOpAlpha, sheet, 20);
+    // The blend of the first entry, made against the global sheet when the pass was built; a
+    // block built without a device has none yet, and its values resolve as that entry's would.
+    StateEntry resolved;
+    if (m_Entries.empty())
+        ResolveDescriptors(nullptr, resolved);
+    const GfxBlendState& blend = m_Entries.empty() ? resolved.blend : m_Entries.front().blend;
+    const int src = blend.srcBlend;
+    const int dst = blend.dstBlend;
+    const int srcA = blend.srcBlendAlpha;
+    const int dstA = blend.dstBlendAlpha;
+    const int op = blend.blendOp;
+    const int opA = blend.blendOpAlpha;
     if ((src == 3 || src == 6 || dst == 2 || dst == 4) && !caps.blendColorFactors)
         return false;
     if (!caps.separateAlphaBlend && (srcA != src || dstA != dst || opA != op))
@@ -736,7 +742,7 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
         PrintUnsupported("Pass '" + pass.name + "' has no shader programs (Fixed-Function not supported)");
         return false;
     }
-    if (!state.IsSupported(caps, sheet))
+    if (!state.IsSupported(caps))
     {
         PrintUnsupported("Pass '" + pass.name + "' shader state not supported");
         return false;
@@ -771,7 +777,8 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
         environments[i] = from.FindTexEnvOrGlobal(pass.stages[i].textureName);
     }
     pass.m_Combiners = device->CreateTextureCombiners(count, device->IsThreadable() ? nullptr : environments.data(),
-                                                      sheet, primaryColor, state.separateSpecular != 0, words.data());
+                                                      sheet, primaryColor, state.separateSpecular != 0, words.data(),
+                                                      pass.stages.data());
     if (!pass.m_Combiners.object)
     {
         PrintUnsupported("Invalid texture combiner");

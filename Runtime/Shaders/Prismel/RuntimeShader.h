@@ -53,9 +53,9 @@ struct PassStateBlock
     uint32_t SetProgram(int kind, Program* program);
     void ReleasePrograms();
     bool HasShadowVariants() const;
-    // False for a refused program or blending the device lacks (values read from sheet,
-    // then the global sheet).
-    bool IsSupported(const PassSupportCaps& caps, const PropertySheet* sheet) const;
+    // False for a refused program or blending the device lacks, as the first entry's blend
+    // state has it (the key-0 entry, resolved against the global sheet).
+    bool IsSupported(const PassSupportCaps& caps) const;
 
     // Device state objects for one combination of property values. The values are kept
     // so that two combinations whose keys collide never share objects.

@@ -217,7 +217,8 @@ public:
     bool IsScissorEnabled() const override { return false; }
     void GetScissorRect(int* r) const override { r[0] = r[1] = r[2] = r[3] = 0; }
     TextureCombinersHandle CreateTextureCombiners(int, const Prismel::TexEnv* const*, const Prismel::PropertySheet*,
-                                                  bool, bool, const uint32_t* = nullptr) override
+                                                  bool, bool, const uint32_t* = nullptr,
+                                                  const Prismel::TextureStage* = nullptr) override
     {
         return TextureCombinersHandle();
     }

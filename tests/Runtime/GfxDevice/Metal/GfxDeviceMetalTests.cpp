@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "base/Logging.h"
@@ -237,6 +238,26 @@ TEST_F(GfxDeviceMetalTest, EqualDescriptorsShareOneHandle)
     GfxRasterState biased;
     biased.depthBias = 2;
     EXPECT_NE(device->CreateRasterState(raster), device->CreateRasterState(biased));
+}
+
+// A registered native texture is the engine's own from then on (no outside flag), and its record
+// keeps it alive after the caller lets go of it.
+TEST_F(GfxDeviceMetalTest, RegisteredNativeTexturesAreRetainedWithoutTheOutsideFlag)
+{
+    mtl::TextureDescriptor d;
+    d.width = d.height = 4;
+    mtl::TextureRef native = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+    const std::weak_ptr<mtl::Texture> watch = native;
+    EXPECT_EQ(device->RegisterNativeTextureThreadable(31, reinterpret_cast<intptr_t>(native.get())), 1);
+    native.reset();
+    ASSERT_FALSE(watch.expired()) << "the record retains the texture";
+    const MetalTextureRecord* record = MetalFindTexture(31);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->samplerKey[7] & MetalTextureRecord::kFlagOutside, 0);
+    EXPECT_EQ(device->GetNativeTexturePointer(31), watch.lock().get());
+    EXPECT_EQ(device->RegisterNativeTextureThreadable(32, 0), 0);
+    EXPECT_TRUE(device->UnregisterNativeTexture(31));
+    EXPECT_TRUE(watch.expired()) << "unregistering releases it";
 }
 
 TEST_F(GfxDeviceMetalTest, MaterialAndLights)

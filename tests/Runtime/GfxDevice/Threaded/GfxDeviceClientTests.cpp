@@ -345,6 +345,113 @@ TEST_P(ClientOverFake, CombinersTheDeviceCannotTakeAreRefusedUpFront)
     caps.volumeTextures = savedVolume;
 }
 
+// A pass's combiners are made once, against the sheet it loaded with; each draw takes the units'
+// textures, tex-gen modes and constant colours from the sheet that draw is given.
+TEST_P(ThreadedClient, CombinersTakeTheirUnitsFromTheSheetOfEachDraw)
+{
+    const int tex = FastPropertyName("_ClientCombinerTex").index;
+    const int tint = FastPropertyName("_ClientCombinerTint").index;
+    const int alpha = FastPropertyName("_ClientCombinerAlpha").index;
+    Prismel::PropertySheet loaded;
+    Prismel::PropertySheet drawn;
+    loaded.SetTexture(tex, 41, kTexDim2D);
+    drawn.SetTexture(tex, 42, kTexDim2D);
+    drawn.GetOrCreateTexEnv(tex)->SetTexGen(kTexGenSphereMap);
+    drawn.SetVector(tint, 0.25f, 0.5f, 0.75f, 1.0f);
+    drawn.SetFloat(alpha, 0.5f);
+    Prismel::TextureStage stages[2];
+    stages[0].textureName = tex;
+    stages[0].constantColor.vectorNameID = tint;
+    stages[1].textureName = tex;
+    stages[1].constantColor = Prismel::ParserVector(0.125f, 0.375f, 0.625f, 0.0f);
+    stages[1].constantColor.w.nameID = alpha;
+    const Prismel::TexEnv* environments[2] = {loaded.FindTexEnv(tex), loaded.FindTexEnv(tex)};
+    TextureCombinersHandle combiners =
+        client->CreateTextureCombiners(2, environments, &loaded, false, false, nullptr, stages);
+    ASSERT_NE(combiners.object, nullptr);
+
+    client->SetTextureCombiners(combiners, &drawn);
+    EXPECT_TRUE(client->IsNormalRequiredForTexGen(0)) << "the drawn sheet's tex-gen mode";
+    EXPECT_TRUE(client->IsNormalRequiredForTexGen(1));
+    client->SetTextureCombiners(combiners, &loaded);
+    EXPECT_FALSE(client->IsNormalRequiredForAnyTexGen());
+    client->FinishRendering();
+    const std::string drawnUnits = FormatString("SetTextureCombinersThreadable 0:42/%d 0.25 0.50 0.75 1.00 "
+                                                "1:42/%d 0.12 0.38 0.62 0.50",
+                                                int(kTexGenSphereMap), int(kTexGenSphereMap));
+    EXPECT_EQ(fake->CountCalls(drawnUnits), 1);
+    EXPECT_EQ(fake->CountCalls("SetTextureCombinersThreadable 0:41/0 0.00 0.00 0.00 0.00 "
+                               "1:41/0 0.12 0.38 0.62 0.00"),
+              1);
+    client->DeleteTextureCombiners(combiners);
+}
+
+// Recorded combiners bake a material's own texture, take a global one again at each play, and
+// make the list unfit for replay when no sheet has the texture.
+TEST_P(ThreadedClient, RecordedCombinersPatchGlobalTexturesAndRefuseMissingOnes)
+{
+    const int own = FastPropertyName("_ClientCombinerOwn").index;
+    const int shared = FastPropertyName("_ClientCombinerShared").index;
+    const int missing = FastPropertyName("_ClientCombinerMissing").index;
+    Prismel::PropertySheet sheet;
+    sheet.SetTexture(own, 51, kTexDim2D);
+    Prismel::GetGlobalProperties().SetTexture(shared, 61, kTexDim2D);
+    const struct
+    {
+        int name;
+        bool replayable;
+        size_t patches;
+        TextureID recorded;
+        TextureID afterGlobalChange;
+    } cases[] = {
+        {own, true, 0, 51, 51},
+        {shared, true, 1, 61, 62},
+        {missing, false, 0, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        Prismel::GetGlobalProperties().SetTexture(shared, 61, kTexDim2D);
+        Prismel::TextureStage stage;
+        stage.textureName = c.name;
+        TextureCombinersHandle combiners = client->CreateTextureCombiners(1, nullptr, &sheet, false, false, nullptr, &stage);
+        ASSERT_TRUE(client->OpenRecording());
+        client->SetTextureCombiners(combiners, &sheet);
+        const size_t patches = client->GetCurrentRecording().texturePatches.size();
+        ThreadedDisplayList* list = nullptr;
+        EXPECT_EQ(client->CloseRecording(list), c.replayable) << c.name;
+        EXPECT_EQ(patches, c.patches) << c.name;
+        if (list)
+        {
+            // The binding follows the record's address in the stream.
+            const std::vector<uint8_t>& bytes = list->GetBytes();
+            const size_t at = list->GetRecorder().texturePatches.empty()
+                                  ? 0
+                                  : size_t(list->GetRecorder().texturePatches[0].offset);
+            if (at)
+            {
+                TextureID id = 0;
+                std::memcpy(&id, bytes.data() + at, sizeof(id));
+                EXPECT_EQ(id, c.recorded);
+            }
+            Prismel::GetGlobalProperties().SetTexture(shared, 62, kTexDim2D);
+            list->Call(*client);
+            client->FinishRendering();
+            const auto last = std::find_if(fake->calls.rbegin(), fake->calls.rend(), [](const std::string& call) {
+                return call.rfind("SetTextureCombinersThreadable", 0) == 0;
+            });
+            ASSERT_NE(last, fake->calls.rend());
+            EXPECT_EQ(last->rfind(FormatString("SetTextureCombinersThreadable 0:%llu/",
+                                               static_cast<unsigned long long>(c.afterGlobalChange)),
+                                  0),
+                      0u)
+                << c.name << ": " << *last;
+            list->Release();
+        }
+        client->DeleteTextureCombiners(combiners);
+    }
+    Prismel::GetGlobalProperties().SetTexture(shared, 0, kTexDim2D);
+}
+
 TEST_P(ClientOverFake, SurfaceUsageMarksFollowStatistics)
 {
     RenderSurfaceHandle a = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 0, 0);

@@ -64,6 +64,27 @@ public:
     void SetTextureName(TextureID, const char* name) override { Record("SetTextureName %s", name); }
     // 0 takes every combiner word.
     bool IsCombinerSupported(uint32_t word) const override { return refusedCombinerWord == 0 || word != refusedCombinerWord; }
+    // Combiners are a token; applying them records each unit's texture, tex-gen mode and colour.
+    TextureCombinersHandle CreateTextureCombiners(int count, const Prismel::TexEnv* const*, const Prismel::PropertySheet*,
+                                                  bool, bool, const uint32_t* = nullptr,
+                                                  const Prismel::TextureStage* = nullptr) override
+    {
+        combinerCount = count;
+        TextureCombinersHandle handle;
+        handle.object = &combinerCount;
+        return handle;
+    }
+    void SetTextureCombinersThreadable(TextureCombinersHandle combiners, const TextureUnitBinding* bindings,
+                                       const float (*colors)[4]) override
+    {
+        std::string line = "SetTextureCombinersThreadable";
+        for (int i = 0; combiners.object && i < combinerCount; ++i)
+            line += FormatString(" %d:%llu/%d %.2f %.2f %.2f %.2f", i,
+                                 static_cast<unsigned long long>(bindings[i].textureID), bindings[i].GetTexGen(),
+                                 static_cast<double>(colors[i][0]), static_cast<double>(colors[i][1]),
+                                 static_cast<double>(colors[i][2]), static_cast<double>(colors[i][3]));
+        Record("%s", line.c_str());
+    }
     void SkinOnGPU(GPUSkinningInfo*, bool last) override { Record("SkinOnGPU %d", last ? 1 : 0); }
     void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const void*, bool) override
     {
@@ -139,6 +160,7 @@ public:
     RenderSurfaceHandle lastColor, lastDepth;
     std::vector<uint8_t> uploaded;
     uint32_t refusedCombinerWord = 0;
+    int combinerCount = 0;
     std::mutex holdMutex;
     std::condition_variable holdChanged;
     bool holdColors = false;

@@ -8,12 +8,14 @@
 
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "base/Logging.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using namespace Prismel;
 
@@ -256,28 +258,73 @@ TEST_F(RuntimeShaderTest, NoProgramsWithoutFixedFunction)
     delete sub;
 }
 
+// The support test reads the blend of the first entry, made against the global sheet when the pass
+// is built; a material's own value, or a later global one, does not keep or remove the pass.
 TEST_F(RuntimeShaderTest, BlendSupport)
 {
     FastPropertyName factor("_RuntimeBlendFactor");
-    PropertySheet sheet;
     PassSupportCaps caps = Caps(true);
     caps.blendColorFactors = false;
     caps.blendLogicOps = false;
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    PropertySheet& global = GetGlobalProperties();
+    const struct
+    {
+        float globalAtBuild;
+        bool supported;
+    } cases[] = {
+        {3.7f, false}, // SrcColor after truncation
+        {12.7f, true}, // clamped to 10
+        {1.0f, true},
+    };
+    for (const auto& c : cases)
+    {
+        PassStateBlock state;
+        state.srcBlend = ParserFloat(0, factor.index);
+        global.SetFloat(factor.index, c.globalAtBuild);
+        ASSERT_NE(state.CreateStateObjects(0, nullptr), nullptr);
+        global.SetFloat(factor.index, c.supported ? 3.0f : 1.0f);
+        EXPECT_EQ(state.IsSupported(caps), c.supported) << c.globalAtBuild;
+    }
+    SetGfxDevice(nullptr);
 
-    PassStateBlock state;
-    state.srcBlend = ParserFloat(0, factor.index);
-    sheet.SetFloat(factor.index, 3.7f); // SrcColor after truncation
-    EXPECT_FALSE(state.IsSupported(caps, &sheet));
-    sheet.SetFloat(factor.index, 12.7f); // clamped to 10
-    EXPECT_TRUE(state.IsSupported(caps, &sheet));
+    // Without a device no entry exists yet: the values resolve as the first entry's would.
+    global.SetFloat(factor.index, 3.0f);
+    PassStateBlock unbuilt;
+    unbuilt.srcBlend = ParserFloat(0, factor.index);
+    EXPECT_FALSE(unbuilt.IsSupported(caps));
+    global.SetFloat(factor.index, 1.0f);
 
     PassStateBlock logic;
     logic.blendOpAlpha = ParserFloat(15);
-    EXPECT_TRUE(logic.IsSupported(caps, nullptr));
+    EXPECT_TRUE(logic.IsSupported(caps));
     logic.blendOp = ParserFloat(15);
-    EXPECT_FALSE(logic.IsSupported(caps, nullptr));
+    EXPECT_FALSE(logic.IsSupported(caps));
     caps.blendLogicOps = true;
-    EXPECT_TRUE(logic.IsSupported(caps, nullptr));
+    EXPECT_TRUE(logic.IsSupported(caps));
+}
+
+// Removing unsupported passes judges a pass by the blend it draws with by default, not by the
+// shader's default sheet.
+TEST_F(RuntimeShaderTest, PassRemovalReadsTheFirstEntryNotTheDefaultSheet)
+{
+    FastPropertyName factor("_RuntimeRemovalBlend");
+    PassSupportCaps caps = Caps(false);
+    caps.blendColorFactors = false;
+    Pass* pass = MakePass("BLENDED", nullptr, true);
+    pass->GetState().srcBlend = ParserFloat(0, factor.index);
+    GetGlobalProperties().SetFloat(factor.index, 1.0f);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ASSERT_NE(pass->GetState().CreateStateObjects(0, nullptr), nullptr);
+    SetGfxDevice(nullptr); // the support test makes no combiners without a device
+    PropertySheet defaults;
+    defaults.SetFloat(factor.index, 3.0f); // SrcColor, which the device lacks
+    SubShader* sub = MakeSubShader({pass});
+    EXPECT_TRUE(RemoveUnsupportedPasses(*sub, &defaults, caps));
+    EXPECT_EQ(sub->passes.size(), 1u);
+    delete sub;
 }
 
 TEST_F(RuntimeShaderTest, VolumeStagesNeedDeviceVolumeTextures)
