@@ -331,8 +331,16 @@ TEST_F(LoginScreens, TheFloatingButtonFadesWakesUpUnfoldsAndGoesHome)
     EXPECT_EQ(button->alpha(), 1.0);
     Advance(0.5);
     EXPECT_NEAR(button->alpha(), 0.1, 1e-6); // five idle seconds
-    // A drag does not wake it; a touch does, and unfolds the menu beside it.
+    // A drag does not wake it; a touch does, and unfolds the menu beside it. The drag moves the
+    // view over a second, and a second drag meanwhile goes on from where the first was heading.
+    const double x = view->frame().origin.x;
     view->handlePan(10, 0);
+    EXPECT_EQ(view->frame().origin.x, x);
+    Advance(0.5);
+    EXPECT_NEAR(view->frame().origin.x, x + 5, 1e-9);
+    view->handlePan(10, 0);
+    Advance(1.0);
+    EXPECT_NEAR(view->frame().origin.x, x + 20, 1e-9);
     EXPECT_NEAR(button->alpha(), 0.1, 1e-6);
     const double width = view->frame().size.width;
     button->sendAction();
