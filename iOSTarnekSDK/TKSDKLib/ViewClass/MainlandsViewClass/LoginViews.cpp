@@ -245,16 +245,15 @@ UILabel* MainView2::versionText() const { return dynamic_cast<UILabel*>(LoginTag
 void MainView2::initMe()
 {
     TKView::initMe();
-    // The platform's buttons have no underlined titles: the texts and the tint stand.
     if (UIButton* b = unbind_btn())
     {
-        b->setTitle("解除绑定");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"解除绑定", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     if (UIButton* b = account_bind())
     {
-        b->setTitle("绑定手机");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"绑定手机", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     m_CurrentIndex = 0;
     InnerObject& store = InnerObject::instance();

@@ -692,8 +692,25 @@ TEST_F(LoginScreens, TheVersionLabelTogglesOnTheEleventhTap)
     for (int tap = 1; tap <= 11; ++tap)
         list->handlerSingleTap();
     EXPECT_TRUE(list->versionText()->isHidden());
-    EXPECT_EQ(list->account_bind()->title(), "绑定手机");
-    EXPECT_EQ(list->unbind_btn()->title(), "解除绑定");
+    // The phone buttons' titles are underlined over their whole length and drawn in the tint.
+    const std::pair<UIButton*, const char*> phoneButtons[] = {{list->account_bind(), "绑定手机"},
+                                                              {list->unbind_btn(), "解除绑定"}};
+    for (const auto& [button, text] : phoneButtons)
+    {
+        SCOPED_TRACE(text);
+        ASSERT_NE(button, nullptr);
+        const NSAttributedString* title = button->attributedTitle();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text, text);
+        EXPECT_EQ(title->underlineStyle, 1);
+        EXPECT_FALSE(title->foregroundColor.has_value());
+        const UIColor tint = button->tintColor();
+        EXPECT_FLOAT_EQ(tint.r, 1.0f / 3.0f);
+        EXPECT_FLOAT_EQ(tint.g, 1.0f / 3.0f);
+        EXPECT_FLOAT_EQ(tint.b, 1.0f / 3.0f);
+        EXPECT_EQ(button->shownTitle(), text);
+        EXPECT_FLOAT_EQ(button->shownTitleColor().r, 1.0f / 3.0f);
+    }
 }
 
 // ---- flows against the stand-in
