@@ -430,7 +430,8 @@ void NativeViewRaster::DrawView(const UIView& view, double parentX, double paren
     {
         if (const Image* image = FindImage(button->currentImageName()))
             DrawImage(*image, x, y, w, h, alpha * (button->isEnabled() ? 1.0 : 0.5));
-        DrawText(button->title(), x, y, w, h, button->titleColor(), alpha, std::min(h * 0.6, 18.0), true);
+        DrawText(button->shownTitle(), x, y, w, h, button->shownTitleColor(), alpha, std::min(h * 0.6, 18.0), true,
+                 button->isTitleUnderlined());
     }
     else if (kind == "MoviePlayerView")
     {
@@ -614,7 +615,7 @@ double NativeViewRaster::MeasureText(const std::string& text, double sizePoints)
 }
 
 double NativeViewRaster::DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& c,
-                                  double alpha, double sizePoints, bool centred)
+                                  double alpha, double sizePoints, bool centred, bool underlined)
 {
     if (text.empty() || sizePoints <= 0.0 || !EnsureFonts())
         return 0.0;
@@ -652,6 +653,15 @@ double NativeViewRaster::DrawText(const std::string& text, double x, double y, d
                 Blend(gx + col, gy + row, c.r * ca, c.g * ca, c.b * ca, ca);
             }
         pen += glyph->advance;
+    }
+    if (underlined && pen > start)
+    {
+        // A single line under the drawn glyphs, a little below the baseline.
+        const int thickness = std::max(1, static_cast<int>(std::lround(pixels * 0.06)));
+        const int top = static_cast<int>(std::lround(baseline + std::max(1.0, pixels * 0.1)));
+        for (int row = top; row < top + thickness; ++row)
+            for (int col = static_cast<int>(std::lround(start)); col < static_cast<int>(std::lround(pen)); ++col)
+                Blend(col, row, c.r * a, c.g * a, c.b * a, a);
     }
     return (pen - start) / m_Scale;
 }

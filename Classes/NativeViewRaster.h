@@ -54,7 +54,7 @@ private:
     void DrawImage(const Image& image, double x, double y, double w, double h, double alpha);
     // Draws one line clipped at the right edge; answers its width in points.
     double DrawText(const std::string& text, double x, double y, double w, double h, const UIColor& colour,
-                    double alpha, double sizePoints, bool centred);
+                    double alpha, double sizePoints, bool centred, bool underlined = false);
     // Wraps onto the lines that fit the height (at most maxLines when above 0), centred
     // vertically.
     void DrawWrappedText(const std::string& text, double x, double y, double w, double h, const UIColor& colour,

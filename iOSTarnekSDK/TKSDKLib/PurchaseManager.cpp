@@ -1,7 +1,5 @@
 #include "iOSTarnekSDK/TKSDKLib/PurchaseManager.h"
 
-#include <sys/random.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -119,25 +117,6 @@ Security::KeychainItem ReceiptStore()
     return Security::KeychainItem(folder, kReceiptItem);
 }
 
-std::string NewReceiptKey()
-{
-    uint8_t bytes[8] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-    {
-        const uint64_t t = uint64_t(std::time(nullptr)) ^ uint64_t(reinterpret_cast<uintptr_t>(&bytes));
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            bytes[i] = uint8_t(t >> (8 * i));
-    }
-    static const char* const kHex = "0123456789abcdef";
-    std::string key = "r";
-    for (uint8_t b : bytes)
-    {
-        key += kHex[b >> 4];
-        key += kHex[b & 15];
-    }
-    return key;
-}
-
 void SendLog(const char* type, const Json& data)
 {
     LogUtils& logs = LogUtils::instance();
@@ -216,11 +195,11 @@ PlistValue::Array PurchaseManager::PaidOrders()
 
 std::string PurchaseManager::ReceiptOf(const PlistValue& paidOrder)
 {
+    if (std::optional<std::string> receipt = TextOf(paidOrder, "receipt"))
+        return *receipt;
+    // Records of earlier versions kept their receipt in the keychain: their purchase still counts.
     std::optional<std::string> key = TextOf(paidOrder, "receipt_key");
-    if (key && !key->empty())
-        return ReceiptStore().GetAttribute(*key);
-    // A record written with its receipt in the clear still counts.
-    return TextOf(paidOrder, "receipt").value_or(std::string());
+    return key && !key->empty() ? ReceiptStore().GetAttribute(*key) : std::string();
 }
 
 void PurchaseManager::RestartForTesting()
@@ -397,7 +376,7 @@ void PurchaseManager::vericateOrder(const SKPaymentTransaction& t, const std::st
             // A reply naming another bill leaves ours behind otherwise, to be checked again forever.
             if (!billId.empty() && billId != replyBill)
                 handleOrder(billId);
-            dropPaidOrder(t.transactionIdentifier, std::string());
+            dropPaidOrder(t.transactionIdentifier, std::string(), std::string());
             SKPaymentQueue::defaultQueue().finishTransaction(t);
             if (m_Delegate)
                 m_Delegate->deliverySucc(0, std::string(), replyBill, order);
@@ -412,7 +391,7 @@ void PurchaseManager::vericateOrder(const SKPaymentTransaction& t, const std::st
             {
                 if (!billId.empty())
                     handleOrder(billId);
-                dropPaidOrder(t.transactionIdentifier, std::string());
+                dropPaidOrder(t.transactionIdentifier, std::string(), std::string());
             }
             if (!keep || sure)
                 SKPaymentQueue::defaultQueue().finishTransaction(t);
@@ -446,7 +425,7 @@ void PurchaseManager::failedTransaction(const SKPaymentTransaction& t)
     if (taken && cash)
         NetWorkRoute::instance().accessCancleBillId(*TextOf(*taken, "sdk_order"), productId, std::to_string(*cash),
                                                     std::to_string(code + 1), [](int) {});
-    else if (!taken)
+    else
         SendLog("log_pay_apple_pay_fail_not_info",
                 Json{{"username", CurrentAccount()}, {"productid", productId}, {"desc", "billid is nil"}});
     SKPaymentQueue::defaultQueue().finishTransaction(t);
@@ -485,28 +464,27 @@ void PurchaseManager::reOrder(const std::string& account)
         const std::string receipt = ReceiptOf(record);
         if (receipt.empty())
             continue;
-        ReVericateOrder(*user, receipt, TextOf(record, "sdk_order").value_or(""), TextOf(record, "au_order").value_or(""),
-                        TextOf(record, "receipt_key").value_or(""));
+        ReVericateOrder(*user, receipt, TextOf(record, "sdk_order").value_or(""), TextOf(record, "au_order").value_or(""));
     }
 }
 
 void PurchaseManager::ReVericateOrder(const std::string& owner, const std::string& receipt, const std::string& billId,
-                                      const std::string& auOrderId, const std::string& receiptKey)
+                                      const std::string& auOrderId)
 {
     const uint64_t run = m_Run;
     NetWorkRoute::instance().accessCheckReceipt(
         owner, receipt, billId,
-        [this, run, billId, auOrderId, receiptKey](const std::string& replyBill, const std::string&, const std::string&) {
+        [this, run, receipt, billId, auOrderId](const std::string& replyBill, const std::string&, const std::string&) {
             if (run != m_Run)
                 return;
             handleOrder(replyBill);
             if (!billId.empty() && billId != replyBill)
                 handleOrder(billId);
-            dropPaidOrder(std::string(), receiptKey);
+            dropPaidOrder(std::string(), receipt, billId);
             if (m_Delegate)
                 m_Delegate->deliverySucc(0, std::string(), replyBill, auOrderId);
         },
-        [this, run, billId, auOrderId, receiptKey](int code, const std::string& message, Text, const std::string&,
+        [this, run, receipt, billId, auOrderId](int code, const std::string& message, Text, const std::string&,
                                                    const std::string&) {
             if (run != m_Run)
                 return;
@@ -515,7 +493,7 @@ void PurchaseManager::ReVericateOrder(const std::string& owner, const std::strin
             {
                 if (!billId.empty())
                     handleOrder(billId);
-                dropPaidOrder(std::string(), receiptKey);
+                dropPaidOrder(std::string(), receipt, billId);
             }
             if (m_Delegate)
                 m_Delegate->deliverySucc(code, message, billId, auOrderId);
@@ -622,12 +600,7 @@ void PurchaseManager::writeToReorderArray(const std::string& user, const std::st
         record["sdk_order"] = PlistValue::String(billId);
     if (!transactionId.empty())
         record["transaction_id"] = PlistValue::String(transactionId);
-    // The receipt is sealed in the keychain; the defaults keep only its key.
-    const std::string key = NewReceiptKey();
-    if (ReceiptStore().SetAttribute(key, receipt))
-        record["receipt_key"] = PlistValue::String(key);
-    else
-        ConsolePrintf("PurchaseManager: the keychain refused a receipt; the paid order cannot be checked again\n");
+    record["receipt"] = PlistValue::String(receipt);
     PlistValue::Array paid = Load(kPaidKey);
     paid.push_back(PlistValue::MakeDictionary(std::move(record)));
     Store(kPaidKey, paid);
@@ -661,13 +634,15 @@ void PurchaseManager::handleOrder(const std::string& billId)
     }
 }
 
-void PurchaseManager::dropPaidOrder(const std::string& transactionId, const std::string& receiptKey)
+void PurchaseManager::dropPaidOrder(const std::string& transactionId, const std::string& receipt,
+                                   const std::string& billId)
 {
     PlistValue::Array paid = Load(kPaidKey);
     for (auto it = paid.begin(); it != paid.end(); ++it)
     {
         const bool match = (!transactionId.empty() && TextOf(*it, "transaction_id") == transactionId) ||
-                           (!receiptKey.empty() && TextOf(*it, "receipt_key") == receiptKey);
+                           (!receipt.empty() && ReceiptOf(*it) == receipt &&
+                            TextOf(*it, "sdk_order").value_or("") == billId);
         if (match)
         {
             if (std::optional<std::string> key = TextOf(*it, "receipt_key"))

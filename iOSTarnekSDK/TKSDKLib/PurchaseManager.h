@@ -3,9 +3,8 @@
 // asks the SDK server for a bill, pays for the product through the store's payment queue,
 // reads the store's receipt, has the server check the receipt against the bill, finishes the
 // store's transaction and tells the SDK delegate at each stage. Placed orders ("order_info2")
-// and paid orders ("payed_order", the re-check list) live in the user defaults; a paid order's
-// receipt is kept sealed in the keychain, the record naming it by "receipt_key". Every
-// bookkeeping step runs on the main queue.
+// and paid orders ("payed_order", the re-check list, each with its "receipt") live in the user
+// defaults. Every bookkeeping step runs on the main queue.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,7 +58,7 @@ public:
     // process end would lose; answers of the old run arriving later are dropped).
     static PlistValue::Array PlacedOrders();
     static PlistValue::Array PaidOrders();
-    // The sealed receipt of a paid order, or empty.
+    // The receipt of a paid order, or empty.
     static std::string ReceiptOf(const PlistValue& paidOrder);
     void RestartForTesting();
 
@@ -84,9 +83,9 @@ private:
                        const std::string& receipt, const std::string& billId, const std::string& auOrderId,
                        bool sure);
     void ReVericateOrder(const std::string& owner, const std::string& receipt, const std::string& billId,
-                         const std::string& auOrderId, const std::string& receiptKey);
-    // Removes the paid order of a transaction (by its identifier) or of a receipt key.
-    void dropPaidOrder(const std::string& transactionId, const std::string& receiptKey);
+                         const std::string& auOrderId);
+    // Removes the paid order of a transaction (by its identifier), or the one of that receipt and bill.
+    void dropPaidOrder(const std::string& transactionId, const std::string& receipt, const std::string& billId);
     // The paid order of a store transaction, when one was stored for it.
     std::optional<PlistValue> paidOrderOfTransaction(const std::string& transactionId);
 

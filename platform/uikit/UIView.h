@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -160,8 +161,18 @@ private:
     bool m_Centred = false;
 };
 
+// A text with attributes over its whole length: the underline style (0 none, 1 single) and
+// the foreground colour, when it has one.
+struct NSAttributedString
+{
+    std::string text;
+    int underlineStyle = 0;
+    std::optional<UIColor> foregroundColor;
+};
+
 // A button: a title and an image per state (normal; highlighted and disabled may share
-// one), and an action run on touch-up-inside while enabled.
+// one), and an action run on touch-up-inside while enabled. An attributed title, when set,
+// is shown in place of the title; without a colour of its own it takes the tint colour.
 class UIButton : public UIView
 {
 public:
@@ -173,6 +184,21 @@ public:
     void setTitle(const std::string& title) { m_Title = title; }
     UIColor titleColor() const { return m_TitleColour; }
     void setTitleColor(const UIColor& colour) { m_TitleColour = colour; }
+    // Null when none is set.
+    const NSAttributedString* attributedTitle() const { return m_Attributed ? &*m_Attributed : nullptr; }
+    void setAttributedTitle(const NSAttributedString& title) { m_Attributed = title; }
+    UIColor tintColor() const { return m_Tint; }
+    void setTintColor(const UIColor& colour) { m_Tint = colour; }
+    // What the button shows: the attributed title's text, else the title.
+    const std::string& shownTitle() const { return m_Attributed ? m_Attributed->text : m_Title; }
+    // The colour the shown title is drawn in.
+    UIColor shownTitleColor() const
+    {
+        if (!m_Attributed)
+            return m_TitleColour;
+        return m_Attributed->foregroundColor ? *m_Attributed->foregroundColor : m_Tint;
+    }
+    bool isTitleUnderlined() const { return m_Attributed && m_Attributed->underlineStyle != 0; }
     void setImageNames(const std::string& normal, const std::string& other)
     {
         m_Normal = normal;
@@ -189,6 +215,8 @@ private:
     bool m_Enabled = true;
     std::string m_Title;
     UIColor m_TitleColour{0.0f, 0.0f, 0.0f, 1.0f};
+    std::optional<NSAttributedString> m_Attributed;
+    UIColor m_Tint{0.0f, 0.0f, 0.0f, 1.0f};
     std::string m_Normal;
     std::string m_Other;
     std::function<void(UIButton&)> m_Action;

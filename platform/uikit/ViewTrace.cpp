@@ -50,8 +50,8 @@ void Describe(const UIView& view, int depth, std::string& out)
         out += " " + Quoted(label->text());
     else if (const auto* button = dynamic_cast<const UIButton*>(&view))
     {
-        if (!button->title().empty())
-            out += " " + Quoted(button->title());
+        if (!button->shownTitle().empty())
+            out += " " + Quoted(button->shownTitle());
         if (!button->isEnabled())
             out += " disabled";
     }

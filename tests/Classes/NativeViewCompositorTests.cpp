@@ -167,6 +167,44 @@ TEST(NativeViewRaster, RefusesBrokenAndHugeImagesAndDrawsOnlyNativeViews)
     EXPECT_EQ(inside[3], 128);
 }
 
+TEST(NativeViewRaster, AnUnderlinedAttributedTitleDrawsInTheTintWithALineUnderIt)
+{
+    // The same text twice: an underlined attributed title whose tint is red (its plain title
+    // colour, green, is not used), and a plain red title.
+    UIView root(CGRectMake(0, 0, 200, 40));
+    UIButton underlined(CGRectMake(0, 0, 100, 40));
+    underlined.setTitle("other");
+    underlined.setTitleColor(UIColor{0.0f, 1.0f, 0.0f, 1.0f});
+    underlined.setAttributedTitle(NSAttributedString{"iiii", 1, std::nullopt});
+    underlined.setTintColor(UIColor{1.0f, 0.0f, 0.0f, 1.0f});
+    UIButton plain(CGRectMake(100, 0, 100, 40));
+    plain.setTitle("iiii");
+    plain.setTitleColor(UIColor{1.0f, 0.0f, 0.0f, 1.0f});
+    root.addSubview(&underlined);
+    root.addSubview(&plain);
+    NativeViewRaster raster;
+    ASSERT_TRUE(raster.Render(root, 200, 40, 1.0));
+    // The longest run of red pixels along one row of each half, and whether any is green.
+    auto longestRun = [&](int left, bool& green) {
+        int longest = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = left, run = 0; x < left + 100; ++x)
+            {
+                const uint8_t* p = &raster.Pixels()[static_cast<size_t>((y * 200 + x) * 4)];
+                green = green || (p[1] > 128 && p[3] > 128);
+                run = p[0] > 128 && p[1] < 64 && p[3] > 128 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        return longest;
+    };
+    bool green = false;
+    const int underlinedRun = longestRun(0, green);
+    EXPECT_FALSE(green);
+    const int plainRun = longestRun(100, green);
+    EXPECT_GE(underlinedRun, 10);
+    EXPECT_LE(plainRun, 4);
+}
+
 // Text fields (one with its placeholder, one secure with the focus), a table with a detail
 // column, a selected row and rows scrolled under its edges, a wrapped label and a JPEG image.
 TEST(NativeViewCompositor, ControlsMatchTheirPicture)

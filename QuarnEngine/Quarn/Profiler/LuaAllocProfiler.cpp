@@ -2,6 +2,7 @@
 // traceback and reports them sorted by bytes.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -36,14 +37,24 @@ void BuildTraceback(lua_State* L, std::string& out)
 {
     out.clear();
     lua_Debug ar;
-    char line[1024];
+    // A chunk loaded from a string is named by its whole text: each line is as long as its
+    // source, and only the buffer as a whole is bounded.
     for (int level = 0; lua_getstack(L, level, &ar); ++level)
     {
         lua_getinfo(L, "Sl", &ar);
-        int n = std::snprintf(line, sizeof(line), "[%d] %s:%d\n", level, ar.source, ar.currentline);
-        if (n < 0 || out.size() + static_cast<size_t>(n) > kTracebackLimit)
+        const std::string number = std::to_string(level);
+        const std::string currentLine = std::to_string(ar.currentline);
+        const size_t sourceSize = ar.source != nullptr ? std::strlen(ar.source) : 0;
+        const size_t n = 2 + number.size() + 1 + sourceSize + 1 + currentLine.size() + 1;
+        if (out.size() + n > kTracebackLimit)
             break;
-        out += line;
+        out += '[';
+        out += number;
+        out += "] ";
+        out.append(ar.source != nullptr ? ar.source : "", sourceSize);
+        out += ':';
+        out += currentLine;
+        out += '\n';
     }
 }
 

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDK.h"
+#include "Runtime/Platform/PlatformUtilities.h"
 #include "base/Logging.h"
 
 namespace
@@ -17,6 +19,12 @@ std::set<SpeechEngine*>& LiveEngines()
 }
 
 const char kStateGuardKey[] = "speech.stateGuard";
+
+// States of one Lua universe (a main state and its coroutines) share one registry.
+const void* RegistryOf(lua_State* L)
+{
+    return lua_topointer(L, LUA_REGISTRYINDEX);
+}
 
 // A closed state takes its references with it: its engines stop delivering.
 int OnStateClosed(lua_State* L);
@@ -80,18 +88,35 @@ SpeechEngine* SpeechEngine::Create(int /*type*/, lua_State* L, int ref)
     return new IFly_CloudASRSpeechEngine(L, ref);
 }
 
+SpeechEngine::SpeechEngine(lua_State* L, int ref) : m_Registry(RegistryOf(L)), m_Ref(ref) {}
+
 SpeechEngine::~SpeechEngine()
 {
-    if (m_Lua != nullptr && m_Ref != LUA_NOREF && m_Ref != LUA_REFNIL)
-        luaL_unref(m_Lua, LUA_REGISTRYINDEX, m_Ref);
+    lua_State* L = HostState();
+    if (L != nullptr && m_Ref != LUA_NOREF && m_Ref != LUA_REFNIL)
+        luaL_unref(L, LUA_REGISTRYINDEX, m_Ref);
     m_Ref = -2;
+}
+
+void SpeechEngine::ReleaseHandlers(lua_State* L)
+{
+    if (m_Registry == RegistryOf(L) && m_Ref != LUA_NOREF && m_Ref != LUA_REFNIL)
+        luaL_unref(L, LUA_REGISTRYINDEX, m_Ref);
+    m_Ref = -2;
+}
+
+lua_State* SpeechEngine::HostState() const
+{
+    // Never the state that called init: a coroutine may be collected while the engine lives.
+    lua_State* L = luahost_GetMainState();
+    return L != nullptr && m_Registry != nullptr && RegistryOf(L) == m_Registry ? L : nullptr;
 }
 
 void SpeechEngine::OrphanIfOn(lua_State* L)
 {
-    if (m_Lua != L)
+    if (m_Registry != RegistryOf(L))
         return;
-    m_Lua = nullptr;
+    m_Registry = nullptr;
     m_Ref = -2;
 }
 
@@ -100,19 +125,22 @@ bool SpeechEngine::IsLive(const SpeechEngine* engine)
     return LiveEngines().count(const_cast<SpeechEngine*>(engine)) != 0;
 }
 
-bool SpeechEngine::PushHandler(const char* name, int& top)
+bool SpeechEngine::PushHandler(const char* name, lua_State*& L, int& top)
 {
-    if (!IsLive(this) || m_Lua == nullptr || m_Ref == -2 || !lua_checkstack(m_Lua, 8))
+    if (!IsLive(this) || m_Ref == -2)
         return false;
-    top = lua_gettop(m_Lua);
-    lua_rawgeti(m_Lua, LUA_REGISTRYINDEX, m_Ref);
-    if (!lua_istable(m_Lua, -1))
+    L = HostState();
+    if (L == nullptr || !lua_checkstack(L, 8))
+        return false;
+    top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, m_Ref);
+    if (!lua_istable(L, -1))
     {
-        lua_settop(m_Lua, top);
+        lua_settop(L, top);
         return false;
     }
-    lua_getfield(m_Lua, -1, name);
-    lua_remove(m_Lua, -2);
+    lua_getfield(L, -1, name);
+    lua_remove(L, -2);
     return true;
 }
 
@@ -120,33 +148,33 @@ bool SpeechEngine::PushHandler(const char* name, int& top)
 // handler may finalise the engine: nothing of it is read after the call.
 #define SPEECH_CALL(name, pushes, count)                                                                         \
     int top = 0;                                                                                                  \
-    if (!PushHandler(name, top))                                                                                  \
+    lua_State* state = nullptr;                                                                                   \
+    if (!PushHandler(name, state, top))                                                                           \
         return;                                                                                                   \
-    lua_State* state = m_Lua;                                                                                     \
     pushes;                                                                                                       \
     lua_pcall(state, count, 0, 0);                                                                                \
     lua_settop(state, top)
 
-void SpeechEngine::NotifyInit(bool ok) { SPEECH_CALL("onInit", lua_pushboolean(m_Lua, ok), 1); }
-void SpeechEngine::NotifyStop(double value) { SPEECH_CALL("onStop", lua_pushnumber(m_Lua, value), 1); }
+void SpeechEngine::NotifyInit(bool ok) { SPEECH_CALL("onInit", lua_pushboolean(state, ok), 1); }
+void SpeechEngine::NotifyStop(double value) { SPEECH_CALL("onStop", lua_pushnumber(state, value), 1); }
 
 void SpeechEngine::NotifyVolume(const std::string& text, int level)
 {
-    SPEECH_CALL("onVolume", (lua_pushlstring(m_Lua, text.data(), text.size()), lua_pushnumber(m_Lua, level)), 2);
+    SPEECH_CALL("onVolume", (lua_pushlstring(state, text.data(), text.size()), lua_pushnumber(state, level)), 2);
 }
 
 void SpeechEngine::NotifyText(const std::string& text, const std::string& result)
 {
     SPEECH_CALL("onText",
-                (lua_pushlstring(m_Lua, text.data(), text.size()), lua_pushlstring(m_Lua, result.data(), result.size())),
+                (lua_pushlstring(state, text.data(), text.size()), lua_pushlstring(state, result.data(), result.size())),
                 2);
 }
 
 void SpeechEngine::NotifyError(int code, const std::string& text, const std::string& description)
 {
     SPEECH_CALL("onError",
-                (lua_pushinteger(m_Lua, code), lua_pushlstring(m_Lua, text.data(), text.size()),
-                 lua_pushlstring(m_Lua, description.data(), description.size())),
+                (lua_pushinteger(state, code), lua_pushlstring(state, text.data(), text.size()),
+                 lua_pushlstring(state, description.data(), description.size())),
                 3);
 }
 #undef SPEECH_CALL
@@ -173,8 +201,11 @@ void IFly_CloudASRSpeechEngine::Init(int sampleRate, int timeout, const std::str
         start = end + 1;
     }
     m_Recognizer = &SpeechRecognizer::sharedInstance();
-    m_Recognizer->setParameter("appid", parts[1]);
-    m_Recognizer->setParameter("service_timeout", parts[2]);
+    // The service's own log: everything, on the console and in a file among the caches.
+    m_Recognizer->setParameter("log_level", "-1");
+    m_Recognizer->setParameter("show_log", "1");
+    m_Recognizer->setParameter("log_path", GetCachesPath());
+    m_Recognizer->setParameter("utility", "appid=" + parts[1] + ",timeout=" + parts[2]);
     if (!m_Delegate)
         m_Delegate = std::make_unique<IFly_SpeechDelegate>(this);
     m_Recognizer->setDelegate(m_Delegate.get());
@@ -200,13 +231,10 @@ const char* IFly_CloudASRSpeechEngine::Start()
 {
     if (m_Recognizer == nullptr)
         return nullptr;
+    // A running recognition is stopped, not cancelled: its text and its end still come. The
+    // recogniser stays busy until they are in, and refuses the start below until then.
     if (m_State == kListening)
-    {
-        // Cancelled, not stopped: a stopped recognition keeps the recogniser busy until its
-        // results are in, and the start below would be refused.
-        m_State = kIdle;
-        m_Recognizer->cancel();
-    }
+        Stop();
     // This engine's delegate hears this recognition.
     m_Recognizer->setDelegate(m_Delegate.get());
     if (!m_Recognizer->startListening())
@@ -317,6 +345,7 @@ int Lua_fini(lua_State* L)
 {
     SpeechEngine* engine = CheckEngine(L, "fini");
     engine->Fini();
+    engine->ReleaseHandlers(L);
     SpeechEngineLiveSetChange(engine, false);
     delete engine;
     return 0;

@@ -46,16 +46,21 @@ public:
     static bool IsLive(const SpeechEngine* engine);
     // The state is being closed: its reference went with it, and nothing is delivered.
     void OrphanIfOn(lua_State* L);
+    // Releases the handler table's reference through a state of its universe (fini's).
+    void ReleaseHandlers(lua_State* L);
 
 protected:
-    SpeechEngine(lua_State* L, int ref) : m_Lua(L), m_Ref(ref) {}
-    lua_State* m_Lua;
+    // The reference lives in the registry of L's universe; the events go to the host's main state.
+    SpeechEngine(lua_State* L, int ref);
+    const void* m_Registry;
     int32_t m_Ref = -2;
     int32_t m_State = kIdle;
 
 private:
-    // Pushes the handler; false (stack as it was) when the table has none.
-    bool PushHandler(const char* name, int& top);
+    // The host's main state when it shares the handlers' registry, else null.
+    lua_State* HostState() const;
+    // Pushes the handler on the host's main state; false (stack as it was) when there is none.
+    bool PushHandler(const char* name, lua_State*& L, int& top);
     friend int SpeechEngineLiveSetChange(SpeechEngine* engine, bool add);
 };
 

@@ -1,14 +1,19 @@
 // Purchases against the stand-in store and the stand-in SDK server: a guest is logged in, pays,
 // and the delegate hears each stage; failures, a restart between payment and check, stored
-// orders re-checked, their expiry and the receipts sealed out of the user defaults.
+// orders re-checked with the receipts stored beside them, and their expiry.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
+#include "iOSTarnekSDK/TKSDKLib/LogUtils.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/PurchaseManager.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/SdkViewKit.h"
 #include "iOSTarnekSDK/TKSDKLib/iTK.h"
+#include "platform/security/Base64.h"
 #include "platform/services/StoreKit.h"
+#include "platform/uikit/NSUserDefaults.h"
+#include "platform/uikit/RunLoop.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkBundleFixture.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
@@ -22,12 +27,16 @@ struct Buyer : ITKSDKDelegate
     int initCode = 1;
     std::string receiptPrefix;
     uint64_t receiptLength = 0;
+    // Runs when a bill has come, before the order is stored and paid for.
+    std::function<void()> onPlaced;
     void onInit(int code, int, const std::string&, int) override { initCode = code; }
     void hasPaymentNotFinish() override { calls.push_back("notFinished"); }
     void placeTheOrderSucc(int code, const Text& info, const Text& bill, const Text& order) override
     {
         calls.push_back("placed " + std::to_string(code) + " " + info.value_or("-") + " " +
                         (bill && !bill->empty() ? "bill" : "nobill") + " " + order.value_or("-"));
+        if (onPlaced)
+            onPlaced();
     }
     void paymentSucc(int code, const Text& info, const Text& bill, const Text& order, const Text& receipt,
                      uint64_t length) override
@@ -176,6 +185,35 @@ TEST_F(Purchase, StoreFailuresReachTheDelegateWithTheCodePlusOne)
     EXPECT_TRUE(StoreKit::SKPaymentQueue::defaultQueue().transactions().empty());
 }
 
+TEST_F(Purchase, AFailedPaymentWhoseOrderHasNoAmountIsLoggedInsteadOfCancelled)
+{
+    SdkTest::Server server;
+    LogIn(server);
+    LogUtils::instance().setSendLog(true);
+    ::setenv("MOVRA_STOREKIT", "cancel", 1);
+    // The stored order loses its amount before the store answers (the main queue runs in order).
+    buyer.onPlaced = [] {
+        DispatchMainAsync([] {
+            NSUserDefaults& defaults = NSUserDefaults::standardUserDefaults();
+            PlistValue placed;
+            ASSERT_TRUE(defaults.objectForKey("order_info2", placed));
+            for (PlistValue& record : *placed.AsArray())
+                record.AsDictionary()->erase("product_cash");
+            defaults.setObject("order_info2", placed);
+        });
+    };
+    Pay();
+    ASSERT_TRUE(PumpUntilCall("paid")) << server.Log();
+    EXPECT_EQ(buyer.calls.back(), "paid 3 the user cancled the payment request bill order-1");
+    EXPECT_TRUE(SdkTest::PumpUntil(
+        [&] { return server.Log().find("log entry log_pay_apple_pay_fail_not_info") != std::string::npos; },
+        15000))
+        << server.Log();
+    EXPECT_EQ(Count(server.Calls(), "api/cancel_billid_with_openid"), 0);
+    buyer.onPlaced = nullptr;
+    LogUtils::instance().setSendLog(false);
+}
+
 TEST_F(Purchase, PaymentsNotAllowedShowTheAlertAndAskNoServer)
 {
     SdkTest::Server server;
@@ -206,23 +244,28 @@ TEST_F(Purchase, DeferredTransactionsStayInTheQueueUnfinished)
     EXPECT_FALSE(buyer.Has("paid"));
 }
 
-TEST_F(Purchase, AServerFailureKeepsTheSealedOrderForTheNextStart)
+TEST_F(Purchase, AServerFailureKeepsTheOrderWithItsReceiptForTheNextStart)
 {
     SdkTest::Server server({"--reply", "check_receipt_with_openid=once:http503"});
     LogIn(server);
+    // A keychain that refuses every write loses no purchase.
+    std::ofstream(home + "/no-folder") << "a file";
+    TKSDK::instance().setKeychainFolder(home + "/no-folder/Keychains");
     Pay();
     ASSERT_TRUE(PumpUntilCall("delivered")) << server.Log();
     // Without an answer the game's own order identifier names the order.
     EXPECT_EQ(buyer.calls.back(), "delivered -9999 bill order-1");
-    // The transaction is finished; the paid order waits with its receipt in the keychain, not
-    // in the user defaults.
+    // The transaction is finished; the paid order waits in the user defaults with the store's
+    // receipt (a proof of purchase, no secret) and no keychain item.
     EXPECT_TRUE(StoreKit::SKPaymentQueue::defaultQueue().transactions().empty());
     const PlistValue::Array paid = PurchaseManager::PaidOrders();
     ASSERT_EQ(paid.size(), 1u);
-    const std::string receipt = PurchaseManager::ReceiptOf(paid[0]);
-    ASSERT_GT(receipt.size(), 25u);
-    EXPECT_EQ(Defaults().find(receipt.substr(0, 40)), std::string::npos);
-    EXPECT_EQ(paid[0].Find("receipt"), nullptr);
+    const PlistValue* stored = paid[0].Find("receipt");
+    ASSERT_NE(stored, nullptr);
+    ASSERT_NE(stored->AsString(), nullptr);
+    EXPECT_EQ(*stored->AsString(), Security::Base64Encode(StoreKit::AppStoreReceipt()));
+    EXPECT_EQ(paid[0].Find("receipt_key"), nullptr);
+    TKSDK::instance().setKeychainFolder(home + "/Library/Keychains");
 
     // The next start's set-up checks it again (every account), and this time it is confirmed.
     Restart();

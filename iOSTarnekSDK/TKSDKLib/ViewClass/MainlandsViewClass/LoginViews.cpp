@@ -245,16 +245,15 @@ UILabel* MainView2::versionText() const { return dynamic_cast<UILabel*>(LoginTag
 void MainView2::initMe()
 {
     TKView::initMe();
-    // The platform's buttons have no underlined titles: the texts and the tint stand.
     if (UIButton* b = unbind_btn())
     {
-        b->setTitle("解除绑定");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"解除绑定", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     if (UIButton* b = account_bind())
     {
-        b->setTitle("绑定手机");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"绑定手机", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     m_CurrentIndex = 0;
     InnerObject& store = InnerObject::instance();
@@ -1040,10 +1039,14 @@ void OpenView::OpenMenu()
 
 void OpenView::handlePan(double dx, double dy)
 {
+    // While a move runs the frame is on its way: the drag goes on from where the view is headed.
     CGRect f = frame();
+    if (SdkAnimator::instance().IsAnimating(this))
+        f.origin = m_Heading;
     f.origin.x += dx;
     f.origin.y += dy;
-    setFrame(f);
+    m_Heading = f.origin;
+    SdkAnimator::instance().AnimateOrigin(this, "handlePan", 1.0, f.origin);
     const double cx = f.origin.x + f.size.width * 0.5, cy = f.origin.y + f.size.height * 0.5;
     const CGRect screen = UIScreen::mainScreen().bounds();
     if (cx + 30 > screen.size.width || cx < 0 || cy > screen.size.height || cy < 0)
@@ -1052,6 +1055,7 @@ void OpenView::handlePan(double dx, double dy)
 
 void OpenView::resetPosition()
 {
+    m_Heading = m_FrameRect.origin;
     SdkAnimator::instance().Animate(this, "resetPosition", 2.0, m_FrameRect, std::nullopt);
 }
 

@@ -221,6 +221,8 @@ private:
     double m_OriginWidth = 0.0;
     int m_Ttl = 0;
     CGRect m_FrameRect;
+    // Where the last move sends the view.
+    CGPoint m_Heading;
 };
 
 class OpenMenuView : public TKView

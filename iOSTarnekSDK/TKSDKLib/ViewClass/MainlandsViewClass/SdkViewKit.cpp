@@ -105,6 +105,21 @@ void SdkAnimator::Animate(UIView* view, const std::string& name, double seconds,
     EnsureTicker();
 }
 
+void SdkAnimator::AnimateOrigin(UIView* view, const std::string& name, double seconds, CGPoint origin)
+{
+    if (!view)
+        return;
+    CGRect to = view->frame();
+    to.origin = origin;
+    Animate(view, name, seconds, to, std::nullopt);
+    m_Running.back().originOnly = true;
+}
+
+bool SdkAnimator::IsAnimating(const UIView* view) const
+{
+    return std::any_of(m_Running.begin(), m_Running.end(), [view](const Run& r) { return r.view == view; });
+}
+
 void SdkAnimator::Advance()
 {
     const double now = Now();
@@ -117,10 +132,11 @@ void SdkAnimator::Advance()
         {
             const CGRect& a = *it->fromFrame;
             const CGRect& b = *it->toFrame;
+            const CGSize size = it->originOnly ? it->view->frame().size : b.size;
             it->view->setFrame(CGRectMake(a.origin.x + (b.origin.x - a.origin.x) * t,
                                           a.origin.y + (b.origin.y - a.origin.y) * t,
-                                          a.size.width + (b.size.width - a.size.width) * t,
-                                          a.size.height + (b.size.height - a.size.height) * t));
+                                          it->originOnly ? size.width : a.size.width + (size.width - a.size.width) * t,
+                                          it->originOnly ? size.height : a.size.height + (size.height - a.size.height) * t));
         }
         if (it->toAlpha)
             it->view->setAlpha(it->fromAlpha + (*it->toAlpha - it->fromAlpha) * t);

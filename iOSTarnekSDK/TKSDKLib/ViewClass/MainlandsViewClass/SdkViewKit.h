@@ -48,7 +48,10 @@ public:
     // end (also for a zero duration, at the next Advance).
     void Animate(UIView* view, const std::string& name, double seconds, std::optional<CGRect> frame,
                  std::optional<double> alpha, std::function<void()> done = nullptr);
+    // Moves the view's origin only: a size set meanwhile stays.
+    void AnimateOrigin(UIView* view, const std::string& name, double seconds, CGPoint origin);
     void Advance();
+    bool IsAnimating(const UIView* view) const;
     // Drops the animations of a view that goes away (their completions do not run).
     void Forget(const UIView* view);
     size_t Running() const { return m_Running.size(); }
@@ -64,6 +67,7 @@ private:
         UIView* view;
         double start, seconds;
         std::optional<CGRect> fromFrame, toFrame;
+        bool originOnly = false;
         double fromAlpha = 1.0;
         std::optional<double> toAlpha;
         std::function<void()> done;

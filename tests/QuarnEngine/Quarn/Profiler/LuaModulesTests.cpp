@@ -33,6 +33,21 @@ TEST_F(LuaModulesTest, AllocProfilerReportsByTraceback)
     EXPECT_NE(lua_getallocf(L, &ud), nullptr);
 }
 
+TEST_F(LuaModulesTest, AllocProfilerKeepsTheLineOfALongChunkName)
+{
+    // A chunk loaded from a string is named by its whole text, here past a thousand bytes; the
+    // two lines allocate from a library call, below which the chunk is level 1.
+    const std::string chunk = "-- " + std::string(1500, 'x') +
+                              "\n"
+                              "LuaAllocProfiler.start() a = string.rep('a', 100)\n"
+                              "b = string.rep('b', 200)\n"
+                              "report = LuaAllocProfiler.getinfo() LuaAllocProfiler.stop()";
+    Run(chunk, chunk.c_str());
+    const std::string report = Global("report");
+    for (const char* line : {":2\n", ":3\n"})
+        EXPECT_NE(report.find("[1] " + chunk + line), std::string::npos) << line;
+}
+
 TEST_F(LuaModulesTest, SnapshotReferencesAndKeys)
 {
     Run("shared = {} holder1 = {x = shared} holder2 = {y = shared, z = shared}\n"

@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/SDK/speech/SpeechEngine.h"
+#include "Runtime/Platform/PlatformUtilities.h"
 #include "platform/uikit/RunLoop.h"
 
 namespace
@@ -34,6 +36,7 @@ protected:
         luaL_openlibs(L);
         lua_pushcfunction(L, luaopen_speech_module);
         lua_call(L, 0, 0);
+        luahost_SetMainState(L);
         // CTest runs the cases side by side: each process has a results file of its own.
         m_Results = testing::TempDir() + "/speech-results-" + std::to_string(getpid()) + ".jsonl";
         SpeechRecognizer::SetMicrophoneFile(kRecording);
@@ -54,6 +57,7 @@ protected:
     {
         Settle();
         SpeechRecognizer::sharedInstance().setParameter("language", "");
+        luahost_SetMainState(nullptr);
         lua_close(L);
         std::remove(m_Results.c_str());
     }
@@ -140,11 +144,55 @@ TEST_F(SpeechModuleTest, CancelEndsWithoutStopAndErrorsReachOnError)
     ASSERT_EQ(Run("speech.start(engine)"), "");
     Settle();
     EXPECT_EQ(Events(), "error 10118 您好像没有说话哦");
-    // Two starts in a row: the second ends the first, only one recognition reports.
-    WriteResults("{\"ls\":true,\"ws\":[{\"cw\":[{\"w\":\"one\"}]}]}\n");
-    ASSERT_EQ(Run("events = {} speech.start(engine) speech.start(engine)"), "");
+    // Two starts in a row: the second stops the first, whose text and end still come; the
+    // recogniser is busy with them until they are in, so that start is refused. The file gets
+    // two more recognitions after the one already heard.
+    WriteResults("{\"error\": 10118, \"desc\": \"heard\"}\n"
+                 "{\"ls\":true,\"ws\":[{\"cw\":[{\"w\":\"one\"}]}]}\n"
+                 "{\"ls\":true,\"ws\":[{\"cw\":[{\"w\":\"two\"}]}]}\n");
+    ASSERT_EQ(Run("events = {} first = speech.start(engine) second = speech.start(engine)"), "");
     Settle();
     EXPECT_EQ(Events(), "text [one]; text []; stop 0");
+    ASSERT_EQ(Run("assert(first == 'ok' and second == '', second) events = {} speech.start(engine)"), "");
+    Settle();
+    EXPECT_EQ(Events(), "text [two]; text []; stop 0");
+    EXPECT_EQ(Run("speech.fini(engine)"), "");
+}
+
+TEST_F(SpeechModuleTest, InitSetsTheServiceLogAndItsUtilityText)
+{
+    ASSERT_EQ(Run("engine = speech.init(1, handlers, 8000, 3000, 'audio.pcm;demo-app;6000')"), "");
+    const SpeechRecognizer& recognizer = SpeechRecognizer::sharedInstance();
+    const std::pair<const char*, std::string> table[] = {
+        {"log_level", "-1"},      {"show_log", "1"},      {"log_path", GetCachesPath()},
+        {"utility", "appid=demo-app,timeout=6000"},       {"domain", "iat"},
+        {"sample_rate", "8000"},  {"asr_audio_path", "audio.pcm"},
+        {"speech_timeout", "3000"}, {"audio_source", "1"},
+    };
+    for (const auto& [key, value] : table)
+        EXPECT_EQ(recognizer.parameter(key), value) << key;
+    EXPECT_EQ(Run("speech.fini(engine)"), "");
+}
+
+TEST_F(SpeechModuleTest, AnEngineMadeInACoroutineReportsOnTheMainState)
+{
+    WriteResults("{\"ls\":true,\"ws\":[{\"cw\":[{\"w\":\"hi\"}]}]}\n");
+    // Each handler notes whether it ran on the main state (no running coroutine there).
+    ASSERT_EQ(Run(R"(
+        local function where() return coroutine.running() == nil and "main" or "coroutine" end
+        handlers.onInit = function(ok) events[#events + 1] = "init " .. where() end
+        handlers.onText = function(text, result) events[#events + 1] = "text [" .. result .. "] " .. where() end
+        handlers.onStop = function(value) events[#events + 1] = "stop " .. where() end
+        local co = coroutine.create(function()
+          engine = speech.init(1, handlers, 16000, 5000, "a;b;c")
+          speech.start(engine)
+        end)
+        assert(coroutine.resume(co))
+        co = nil
+        collectgarbage() collectgarbage())"),
+              "");
+    Settle();
+    EXPECT_EQ(Events(), "init main; text [hi] main; text [] main; stop main");
     EXPECT_EQ(Run("speech.fini(engine)"), "");
 }
 

@@ -331,8 +331,16 @@ TEST_F(LoginScreens, TheFloatingButtonFadesWakesUpUnfoldsAndGoesHome)
     EXPECT_EQ(button->alpha(), 1.0);
     Advance(0.5);
     EXPECT_NEAR(button->alpha(), 0.1, 1e-6); // five idle seconds
-    // A drag does not wake it; a touch does, and unfolds the menu beside it.
+    // A drag does not wake it; a touch does, and unfolds the menu beside it. The drag moves the
+    // view over a second, and a second drag meanwhile goes on from where the first was heading.
+    const double x = view->frame().origin.x;
     view->handlePan(10, 0);
+    EXPECT_EQ(view->frame().origin.x, x);
+    Advance(0.5);
+    EXPECT_NEAR(view->frame().origin.x, x + 5, 1e-9);
+    view->handlePan(10, 0);
+    Advance(1.0);
+    EXPECT_NEAR(view->frame().origin.x, x + 20, 1e-9);
     EXPECT_NEAR(button->alpha(), 0.1, 1e-6);
     const double width = view->frame().size.width;
     button->sendAction();
@@ -684,8 +692,25 @@ TEST_F(LoginScreens, TheVersionLabelTogglesOnTheEleventhTap)
     for (int tap = 1; tap <= 11; ++tap)
         list->handlerSingleTap();
     EXPECT_TRUE(list->versionText()->isHidden());
-    EXPECT_EQ(list->account_bind()->title(), "绑定手机");
-    EXPECT_EQ(list->unbind_btn()->title(), "解除绑定");
+    // The phone buttons' titles are underlined over their whole length and drawn in the tint.
+    const std::pair<UIButton*, const char*> phoneButtons[] = {{list->account_bind(), "绑定手机"},
+                                                              {list->unbind_btn(), "解除绑定"}};
+    for (const auto& [button, text] : phoneButtons)
+    {
+        SCOPED_TRACE(text);
+        ASSERT_NE(button, nullptr);
+        const NSAttributedString* title = button->attributedTitle();
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text, text);
+        EXPECT_EQ(title->underlineStyle, 1);
+        EXPECT_FALSE(title->foregroundColor.has_value());
+        const UIColor tint = button->tintColor();
+        EXPECT_FLOAT_EQ(tint.r, 1.0f / 3.0f);
+        EXPECT_FLOAT_EQ(tint.g, 1.0f / 3.0f);
+        EXPECT_FLOAT_EQ(tint.b, 1.0f / 3.0f);
+        EXPECT_EQ(button->shownTitle(), text);
+        EXPECT_FLOAT_EQ(button->shownTitleColor().r, 1.0f / 3.0f);
+    }
 }
 
 // ---- flows against the stand-in
