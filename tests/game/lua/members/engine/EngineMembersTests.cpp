@@ -16,6 +16,8 @@
 #include "game/systems/input/TouchTracker.h"
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/behaviours/EffectComponents.h"
+#include "game/systems/boot/GameSettings.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaBinderLists.h"
 #include "game/lua/LuaMarshal.h"
@@ -521,6 +523,23 @@ TEST_F(EngineMembersTest, TheCaptureComponentIsFoundOnTheUIRootAndEnabled)
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->get_gameObject(), root) << "a missing component is added to the root";
     EXPECT_TRUE(second->get_enabled());
+}
+
+// The service object is an engine game object of its fixed name with its agent, made once.
+TEST_F(EngineMembersTest, TheServiceObjectIsOneEngineGameObjectWithItsAgent)
+{
+    Game::ServiceObject::ResetForTests();
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, "GameLib.EnsureServiceObjectA() GameLib.EnsureServiceObjectB()"), 0)
+        << lua_tostring(L, -1);
+    tressel::String* name = tressel::NewString(Game::ServiceObject::kObjectName);
+    GameObject* found = GameObject::Find(name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(Game::ObjectAgent::Get(found), nullptr);
+    found->set_name(tressel::NewString("renamed"));
+    EXPECT_EQ(GameObject::Find(name), nullptr) << "the second call made no other object";
+    Game::ServiceObject::ResetForTests();
+    MovraEngine::Object::DestroyImmediate(found);
 }
 
 // The sequence setters and the path player as the scripts reach them.
