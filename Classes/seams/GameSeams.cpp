@@ -173,6 +173,7 @@ void AddGameSeams(std::vector<PlayerSeam>& seams)
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), getName, kSceneObjects),
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), getPosition, kSceneObjects),
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), isAlive, kSceneObjects),
+        MOVRA_SEAM_FIELD(SceneObjects::Installed(), newGameObject, kSceneObjects),
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), setForward, kSceneObjects),
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), setPosition, kSceneObjects),
         MOVRA_SEAM_FIELD(SceneObjects::Installed(), toGameObject, kSceneObjects),

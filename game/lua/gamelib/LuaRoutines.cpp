@@ -181,10 +181,8 @@ WebOutcome ReadOutcome(WebRequestRoutine* routine)
     if (www == nullptr)
         return outcome;
     outcome.done = www->get_isDone();
-    outcome.error = outcome.done ? www->get_error() : nullptr;
+    outcome.error = www->get_error();
     outcome.ok = outcome.done && (outcome.error == nullptr || outcome.error->length == 0);
-    if (!outcome.done)
-        outcome.error = tressel::NewString("the request is not done");
     return outcome;
 }
 
@@ -538,6 +536,9 @@ int PushWebCall(lua_State* L, void* context)
 {
     auto* call = static_cast<WebCall*>(context);
     const WebOutcome& outcome = call->outcome;
+    // Logged here, past the callback's nil check: a routine nobody waits on ends quietly.
+    if (!outcome.ok && call->kind != 1)
+        LogFailure(outcome, call->kind != 3);
     ::lua_pushboolean(L, outcome.ok);
     PushText(L, outcome.address);
     if (call->kind == 3)
@@ -581,8 +582,6 @@ bool FinishWeb(WebRequestRoutine* routine, tressel::String* third, int kind)
     WebCall call{ReadOutcome(routine), third, kind};
     // The request is released once the routine has read it; the bytes handed to Lua are the
     // routine's own copy.
-    if (!call.outcome.ok && kind != 1)
-        LogFailure(call.outcome, kind != 3);
     try
     {
         FinishWithCallback(routine->callback, LuaCallbackTest::SkipNil, false, &PushWebCall, &call);

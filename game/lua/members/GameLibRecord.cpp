@@ -33,13 +33,12 @@ const char* const kLineSeparator = "\n";
 
 std::string RecordPath() { return DataRoot() + kRecordFileName; }
 
-// Closes whatever stream the record static holds.
-void CloseRecordStream()
+// Closes the stream of one direction, when it is open.
+void CloseRecordStream(HeldObject& held)
 {
-    GameLibState& state = GameLibState::Get();
-    if (auto* stream = static_cast<FileStream*>(state.recordStream.Get()))
+    if (auto* stream = static_cast<FileStream*>(held.Get()))
     {
-        state.recordStream.Reset(nullptr);
+        held.Reset(nullptr);
         stream->Close();
     }
 }
@@ -73,26 +72,29 @@ QNET::NetProtocol* ReadProtocol(BinaryReader* reader, int32_t& type)
 
 int CreateRecordFile(lua_State* L)
 {
-    CloseRecordStream();
     GameLibState& state = GameLibState::Get();
+    // A writer replaced while open would leak its file handle (and keep the file locked).
+    CloseRecordStream(state.recordWriteStream);
     state.recordWriter.Reset(nullptr);
     FileStream* stream = FileStream::Create(RecordPath());
     BinaryWriter* writer = BinaryWriter::Over(stream);
-    state.recordStream.Reset(stream);
+    state.recordWriteStream.Reset(stream);
     state.recordWriter.Reset(writer);
     return LuaMarshal::PushManaged(L, writer, "BinaryWriter");
 }
 
 int CloseRecordWriter(lua_State*)
 {
-    GameLibState::Get().recordWriter.Reset(nullptr);
-    CloseRecordStream();
+    GameLibState& state = GameLibState::Get();
+    state.recordWriter.Reset(nullptr);
+    CloseRecordStream(state.recordWriteStream);
     return 0;
 }
 
 int FlushRecordFile(lua_State*)
 {
-    if (auto* stream = static_cast<FileStream*>(GameLibState::Get().recordStream.Get()))
+    // The reader's stream was read whole when it opened: only the writer's has bytes to flush.
+    if (auto* stream = static_cast<FileStream*>(GameLibState::Get().recordWriteStream.Get()))
         stream->Flush();
     return 0;
 }
@@ -119,8 +121,9 @@ int WriteRecordProtocol(lua_State* L)
 
 int OpenRecordFile(lua_State* L)
 {
-    CloseRecordStream();
     GameLibState& state = GameLibState::Get();
+    // A reader replaced while open would leak its file handle (and keep the file locked).
+    CloseRecordStream(state.recordReadStream);
     state.recordReader.Reset(nullptr);
     FileStream* stream = FileStream::OpenRead(RecordPath());
     BinaryReader* reader = nullptr;
@@ -133,15 +136,16 @@ int OpenRecordFile(lua_State* L)
         stream->Close();
         throw;
     }
-    state.recordStream.Reset(stream);
+    state.recordReadStream.Reset(stream);
     state.recordReader.Reset(reader);
     return LuaMarshal::PushManaged(L, reader, "BinaryReader");
 }
 
 int CloseRecordReader(lua_State*)
 {
-    GameLibState::Get().recordReader.Reset(nullptr);
-    CloseRecordStream();
+    GameLibState& state = GameLibState::Get();
+    state.recordReader.Reset(nullptr);
+    CloseRecordStream(state.recordReadStream);
     return 0;
 }
 

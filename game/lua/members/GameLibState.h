@@ -43,9 +43,11 @@ struct GameLibState
     std::vector<std::pair<uint16_t, int32_t>> messageCounts;
     std::map<uint16_t, double> messageTimes;
 
-    HeldObject recordStream; // FileStream
-    HeldObject recordWriter; // BinaryWriter
-    HeldObject recordReader; // BinaryReader
+    // Each direction has its own stream, so opening one leaves the other open.
+    HeldObject recordWriteStream; // FileStream under the writer
+    HeldObject recordReadStream;  // FileStream the reader was read from
+    HeldObject recordWriter;      // BinaryWriter
+    HeldObject recordReader;      // BinaryReader
 
     std::unique_ptr<Md5Hash> md5;
 };

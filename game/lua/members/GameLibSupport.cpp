@@ -38,23 +38,25 @@ GameLibState& GameLibState::Get()
 
 void GameLibState::Reset()
 {
-    if (auto* stream = static_cast<FileStream*>(recordStream.Get()))
-    {
-        try
+    for (HeldObject* held : {&recordWriteStream, &recordReadStream})
+        if (auto* stream = static_cast<FileStream*>(held->Get()))
         {
-            stream->Close();
+            try
+            {
+                stream->Close();
+            }
+            catch (...)
+            {
+            }
         }
-        catch (...)
-        {
-        }
-    }
     defaultReadSync = defaultCreateImmediate = false;
     simulatedLoadDelay = 0.0f;
     forceLoadDelay = false;
     statisticsOn = false;
     messageCounts.clear();
     messageTimes.clear();
-    recordStream.Reset(nullptr);
+    recordWriteStream.Reset(nullptr);
+    recordReadStream.Reset(nullptr);
     recordWriter.Reset(nullptr);
     recordReader.Reset(nullptr);
     md5.reset();

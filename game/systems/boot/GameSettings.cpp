@@ -377,7 +377,7 @@ void ServiceObject::Ensure(const std::string& logText)
 {
     if (g_ServiceObject == 0)
     {
-        GameObjectStandIn* object = GameObjectStandIn::New(kObjectName);
+        tressel::Object* object = SceneObjects::Get().newGameObject(kObjectName);
         ObjectAgent::Add(object);
         g_ServiceObject = tressel::NewGCHandle(object);
     }

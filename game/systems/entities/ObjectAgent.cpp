@@ -78,6 +78,7 @@ SceneObjects::Access MakeStandInAccess()
         GameObjectStandIn* s = AsStandIn(o);
         return s && s->name ? tressel::StringToUtf8(s->name) : std::string();
     };
+    a.newGameObject = [](const std::string& name) -> tressel::Object* { return GameObjectStandIn::New(name); };
     return a;
 }
 
@@ -144,6 +145,7 @@ void SceneObjects::Install(const Access& access)
     current.getName = access.getName ? access.getName : standIn.getName;
     current.getForward = access.getForward ? access.getForward : standIn.getForward;
     current.setForward = access.setForward ? access.setForward : standIn.setForward;
+    current.newGameObject = access.newGameObject ? access.newGameObject : standIn.newGameObject;
 }
 
 const SceneObjects::Access& SceneObjects::Get() { return CurrentAccess(); }

@@ -2,8 +2,8 @@
 // ObjectAgent: the per-object component that runs an object's motions (one per kind),
 // its Lua timer set and its ground-region watch list. LuaTableBehaviour: the component
 // that binds a Lua table to an object. SceneObjects: what these components need of a
-// game object (position, name, liveness); a stand-in game object serves until the
-// managed engine interface installs its own access.
+// game object (making one, position, name, liveness); a stand-in game object answers
+// where the managed engine interface has installed no access of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +29,8 @@ struct Access
     // The transform's forward direction (unit length); set turns the object to face it.
     Vector3f (*getForward)(tressel::Object* gameObject);
     void (*setForward)(tressel::Object* gameObject, const Vector3f& forward);
+    // A new game object of that name.
+    tressel::Object* (*newGameObject)(const std::string& name);
 };
 // Null entries keep those of the stand-in.
 void Install(const Access& access);
@@ -37,7 +39,8 @@ const Access& Installed();
 const Access& Get();
 } // namespace SceneObjects
 
-// A game object with a name and a position, for the members until engine objects land.
+// A game object with a name and a position: what the access makes and reads when no engine
+// access is installed (the suites that run without an engine).
 struct GameObjectStandIn : tressel::Object
 {
     tressel::String* name;

@@ -7,6 +7,7 @@
 #include "game/lua/LuaBinder.h"
 #include "game/lua/LuaVm.h"
 #include "game/lua/members/GameLibMembers.h"
+#include "game/ui-glue/widgets/UICameraRig.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
@@ -53,12 +54,6 @@ std::unique_ptr<ScreenCapturer>& Core()
     return core;
 }
 
-ScreenCapturerBehaviour*& Behaviour()
-{
-    static ScreenCapturerBehaviour* behaviour = nullptr;
-    return behaviour;
-}
-
 bool CaptureRoutine::MoveNext()
 {
     if (step++ == 0)
@@ -86,14 +81,16 @@ tressel::ClassDef<CaptureRoutine> s_CaptureRoutine(kCaptureImage, "Game", "Scree
 tressel::ClassDef<ScreenCapturerBehaviour, MovraEngine::MovraBehaviour> s_ScreenCapturer(
     kCaptureImage, "Game", "ScreenCapturer", [](tressel::ClassBuilder<ScreenCapturerBehaviour>&) {});
 
+// The capture component lives on the UI root: added when missing, else enabled, so a
+// disabled one still runs the capture's end-of-frame routine.
 ScreenCapturerBehaviour* EnsureBehaviour()
 {
-    if (MovraEngine::Object::op_Implicit(Behaviour()))
-        return Behaviour();
-    MovraEngine::GameObject* holder = MovraEngine::GameObject::New(ScreenCapture::kObjectName);
-    MovraEngine::Object::DontDestroyOnLoad(holder);
-    Behaviour() = holder->AddComponent<ScreenCapturerBehaviour>();
-    return Behaviour();
+    MovraEngine::GameObject* root = XUI::UICameraRig::get_RootObject();
+    auto* behaviour = root->GetComponent<ScreenCapturerBehaviour>();
+    if (!MovraEngine::Object::op_Implicit(behaviour))
+        return root->AddComponent<ScreenCapturerBehaviour>();
+    behaviour->set_enabled(true);
+    return behaviour;
 }
 // The Lua callback of a capture started from a script: called once with (id, success, path),
 // then released.

@@ -1,7 +1,7 @@
 #pragma once
-// The engine's face of ScreenCapturer: a behaviour ("Game.ScreenCapturer", "Game.dll") on a
-// game object of its own that runs one end-of-frame routine per capture request, and the
-// capturer behind GameLib.CaptureScreenToFile.
+// The engine's face of ScreenCapturer: a behaviour ("Game.ScreenCapturer", "Game.dll") on the
+// game's UI root that runs one end-of-frame routine per capture request, and the capturer
+// behind GameLib.CaptureScreenToFile.
 #include <cstdint>
 #include <string>
 
@@ -11,7 +11,6 @@ namespace Game
 {
 namespace ScreenCapture
 {
-inline constexpr const char* kObjectName = "ScreenCapturer";
 // The capturer of the running game (made on first use, over the game's data folder).
 ScreenCapturer* Get();
 // Installs the capturer behind GameLib.CaptureScreenToFile: names outside IsValidName fail at

@@ -96,6 +96,9 @@ void InstallSceneObjects()
         else
             g_StandIns.setForward(o, f);
     };
+    a.newGameObject = [](const std::string& name) -> tressel::Object* {
+        return MovraEngine::GameObject::New(name.c_str());
+    };
     SceneObjects::Install(a);
     EntityController::SetParentOf([](tressel::Object* o) -> tressel::Object* {
         MovraEngine::Transform* t = TransformOf(o);

@@ -16,6 +16,8 @@
 #include "game/systems/input/TouchTracker.h"
 #include "game/app/SceneUtilEngine.h"
 #include "game/systems/behaviours/EffectComponents.h"
+#include "game/systems/boot/GameSettings.h"
+#include "game/systems/entities/ObjectAgent.h"
 #include "game/lua/ByteArrayHandle.h"
 #include "game/lua/LuaBinderLists.h"
 #include "game/lua/LuaMarshal.h"
@@ -36,6 +38,7 @@
 #include "game/ui-glue/markup/MarkupText.h"
 #include "game/ui-glue/services/ScreenCapturerBehaviour.h"
 #include "game/ui-glue/services/ServiceLuaBindings.h"
+#include "game/ui-glue/widgets/UICameraRig.h"
 #include "game/ui-widgets/draw/UIDrawCall.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/panels/UIPanel.h"
@@ -491,6 +494,52 @@ TEST_F(EngineMembersTest, ScriptsStartCapturesUnderPlainNamesOnly)
     EXPECT_EQ(std::string(lua_tostring(L, -1)), Game::ScreenCapture::Get()->GetDirectory() + "/shot.jpg");
     EXPECT_EQ(Game::ScreenCapture::Get()->GetDirectory().rfind(root, 0), 0u) << "under the data root";
     lua_settop(L, 0);
+}
+
+// The capture component is the UI root's: added there when missing, enabled when it is there.
+TEST_F(EngineMembersTest, TheCaptureComponentIsFoundOnTheUIRootAndEnabled)
+{
+    Game::ScreenCapture::AddLuaBindings();
+    Game::LuaVmHolder::Get()->RegisterWrapClasses();
+    lua_State* L = State();
+    auto instance = [L]() -> MovraEngine::Behaviour* {
+        tressel::Object* object = nullptr;
+        if (luaL_dostring(L, "return ScreenCapturer.instance") != 0 ||
+            !Game::LuaMarshal::TryGetObject(::lua_touserdata(L, -1), object) ||
+            !tressel::IsInstanceOf(object, tressel::ClassOf<MovraEngine::Behaviour>()))
+            object = nullptr;
+        lua_settop(L, 0);
+        return static_cast<MovraEngine::Behaviour*>(object);
+    };
+    MovraEngine::Behaviour* first = instance();
+    ASSERT_NE(first, nullptr);
+    GameObject* root = XUI::UICameraRig::get_RootObject();
+    EXPECT_EQ(first->get_gameObject(), root);
+    first->set_enabled(false);
+    EXPECT_EQ(instance(), first);
+    EXPECT_TRUE(first->get_enabled()) << "a disabled component is enabled again";
+    MovraEngine::Object::DestroyImmediate(first);
+    MovraEngine::Behaviour* second = instance();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->get_gameObject(), root) << "a missing component is added to the root";
+    EXPECT_TRUE(second->get_enabled());
+}
+
+// The service object is an engine game object of its fixed name with its agent, made once.
+TEST_F(EngineMembersTest, TheServiceObjectIsOneEngineGameObjectWithItsAgent)
+{
+    Game::ServiceObject::ResetForTests();
+    lua_State* L = State();
+    ASSERT_EQ(luaL_dostring(L, "GameLib.EnsureServiceObjectA() GameLib.EnsureServiceObjectB()"), 0)
+        << lua_tostring(L, -1);
+    tressel::String* name = tressel::NewString(Game::ServiceObject::kObjectName);
+    GameObject* found = GameObject::Find(name);
+    ASSERT_NE(found, nullptr);
+    EXPECT_NE(Game::ObjectAgent::Get(found), nullptr);
+    found->set_name(tressel::NewString("renamed"));
+    EXPECT_EQ(GameObject::Find(name), nullptr) << "the second call made no other object";
+    Game::ServiceObject::ResetForTests();
+    MovraEngine::Object::DestroyImmediate(found);
 }
 
 // The sequence setters and the path player as the scripts reach them.

@@ -540,6 +540,77 @@ TEST_F(GameLibWebTest, DownloadsRelativeGetsAndFailures)
     EXPECT_EQ(Run("local c = calls[5] return tostring(c[1]) .. ' ' .. c[3] .. ' ' .. type(c[4])"), "false ctx string");
 }
 
+// A request that is not done reports its own error text (none yet), and a failure is logged
+// only when there is a callback to hand it to: a nil one ends the routine quietly.
+TEST_F(GameLibWebTest, AnUnfinishedRequestPassesItsErrorAndANilCallbackLogsNothing)
+{
+    EchoServer server;
+    ASSERT_GT(server.Port(), 0) << "python3 echo server (werkzeug) did not start";
+    Run("base = ...", server.Url(""));
+    GameLibEngineHooks::SetRelativeWebBase(server.Url(""));
+    Run("calls = {} function keep(...) calls[#calls + 1] = {...} end");
+    static std::vector<std::string> lines;
+    const ScriptLogHandler previous = GetScriptLogHandler();
+    SetScriptLogHandler([](const char* message, const char*, int) { lines.emplace_back(message); }, false);
+    auto failures = [] {
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find(LuaRoutineTexts::kRequestFailed) != std::string::npos;
+        });
+    };
+
+    EXPECT_EQ(Run("return GameLib.WebPostBytes(base .. '/data', 'ctx', 'x', keep)"), "true");
+    ASSERT_EQ(Started().size(), 1u);
+    lines.clear();
+    EXPECT_TRUE(Step(Routine(0)));
+    EXPECT_FALSE(Step(Routine(0))) << "stepped before any poll, so the request is not done";
+    EXPECT_EQ(Run("local c = calls[1] return tostring(c[1]) .. ' ' .. c[3] .. ' ' .. tostring(c[4]) .. ' ' .. #c"),
+              "false ctx nil 3");
+    EXPECT_EQ(failures(), 1);
+
+    struct Row
+    {
+        const char* call;
+        bool nilCallback;
+        long logged;
+    } const rows[] = {
+        {"return GameLib.DownloadToFile(base .. '/missing', cache .. '/none.bin', keep)", true, 0},
+        {"return GameLib.WebPostBytes(base .. '/missing', 'ctx', 'x', keep)", true, 0},
+        {"return GameLib.WebGetRelative('/missing', keep)", true, 0},
+        {"return GameLib.DownloadToFile(base .. '/missing', cache .. '/none.bin', keep)", false, 1},
+        {"return GameLib.WebGetRelative('/missing', keep)", false, 1},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.call) + (row.nilCallback ? " (nil callback)" : ""));
+        const size_t index = Started().size();
+        const std::string calls = Run("return #calls");
+        ASSERT_EQ(Run(row.call), "true");
+        ASSERT_EQ(Started().size(), index + 1);
+        auto* routine = static_cast<WebRequestRoutine*>(Routine(index));
+        const int reference = routine->callback;
+        if (row.nilCallback)
+        {
+            // The members refuse a nil callback, so the reference is made to hold nil here.
+            lua_pushnil(L);
+            lua_rawseti(L, LUA_REGISTRYINDEX, routine->callback);
+        }
+        const std::string refs = Run("return Test.Refs()");
+        lines.clear();
+        Finish(index);
+        EXPECT_EQ(failures(), row.logged);
+        EXPECT_EQ(Run("return #calls"), row.nilCallback ? calls : std::to_string(std::stoi(calls) + 1));
+        if (!row.nilCallback)
+        {
+            EXPECT_EQ(std::stoi(Run("return Test.Refs()")), std::stoi(refs) - 1) << "the reference is released";
+        }
+        lua_rawgeti(L, LUA_REGISTRYINDEX, 0); // the head of the registry's free list
+        EXPECT_EQ(lua_tointeger(L, -1), reference) << "the reference is released";
+        lua_pop(L, 1);
+    }
+    EXPECT_FALSE(fs::exists(m_Cache.Path() / "none.bin"));
+    SetScriptLogHandler(previous, false);
+}
+
 // A connect whose host goes (GameMain's teardown clears it and stops its coroutines) while it
 // waits closes its attempt and never calls back; one that had already connected closes nothing.
 TEST_F(GameLibWebTest, AConnectStoppedWithItsHostClosesItsAttempt)
