@@ -706,7 +706,9 @@ bool AssetListLoadRoutine::MoveNext()
         return false;
     if (!loaded)
         return true;
-    if (next < static_cast<int32_t>(state->names.size()) && services.loadAsset)
+    // A load that delivers inside the request (a cached asset) is not waited for: the
+    // next one starts in the same frame.
+    while (next < static_cast<int32_t>(state->names.size()) && services.loadAsset)
     {
         const std::string name = state->names[static_cast<size_t>(next++)];
         ++count;
@@ -721,7 +723,8 @@ bool AssetListLoadRoutine::MoveNext()
             tressel::FreeGCHandle(keep);
         });
         current = nullptr;
-        return true;
+        if (!loaded)
+            return true;
     }
     const std::string summary = "GameLib.StartAssetListLoad: loaded " + std::to_string(count) + " assets";
     LuaLog::Warning(summary);

@@ -649,6 +649,37 @@ TEST_F(GameLibWebTest, AConnectStoppedWithItsHostClosesItsAttempt)
     GameLibEngineMembers::InstallWebMembers();
 }
 
+// Each asset is waited for only while it has not arrived: loads that deliver inside the
+// request all run in one frame; one that is still on its way holds the list a frame.
+TEST_F(GameLibWebTest, TheAssetListWaitsOnlyForAssetsStillOnTheirWay)
+{
+    std::vector<std::string> requested;
+    std::function<void(bool)> held;
+    LuaRoutineServices services;
+    services.assetList = [](std::string&) { return std::vector<std::string>{"a", "slow", "b", "c"}; };
+    services.loadAsset = [&](const std::string& name, std::function<void(bool)> done) {
+        requested.push_back(name);
+        if (name == "slow")
+            held = std::move(done);
+        else
+            done(true);
+    };
+    const std::string root = m_Cache.Path().string() + "/";
+    services.dataRoot = [root] { return root; };
+    SetLuaRoutineServices(services);
+    Run("GameLib.StartAssetListLoad()");
+    ASSERT_EQ(Started().size(), 1u);
+    EXPECT_TRUE(Step(Routine(0)));
+    EXPECT_EQ(requested, (std::vector<std::string>{"a", "slow"}));
+    EXPECT_TRUE(Step(Routine(0)));
+    ASSERT_TRUE(held);
+    held(true);
+    EXPECT_FALSE(Step(Routine(0)));
+    EXPECT_EQ(requested, (std::vector<std::string>{"a", "slow", "b", "c"}));
+    SetLuaRoutineServices(LuaRoutineServices());
+    GameLibEngineMembers::InstallWebMembers();
+}
+
 TEST_F(GameLibWebTest, ConnectReportsOnceOnConnectTimeoutOrNoPort)
 {
     bool connected = false;
