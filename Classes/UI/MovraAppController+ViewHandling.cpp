@@ -306,8 +306,6 @@ void MovraAppController::OpenWindow()
         gles::FinishDisplayPreparation();
         std::exit(1);
     }
-    // The screen's density is the display's when the device has none of its own.
-    SetMovraDisplayDPI(m_SDLWindow->displayDPI());
     // Scripts list the resolutions of the display the window is on.
     MovraAppControllerUnit::g_ModesWindow = m_SDLWindow.get();
     SetDisplayModesQuery(&MovraAppControllerUnit::WindowDisplayModes);
