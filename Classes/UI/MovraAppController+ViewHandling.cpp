@@ -49,7 +49,7 @@ SplashDevice ShellSplashDevice()
 {
     const CGRect bounds = UIScreen::mainScreen().bounds();
     SplashDevice device;
-    device.phone = true;
+    device.phone = UIDevice::currentDevice().userInterfaceIdiom() == 0;
     device.screenWidth = bounds.size.width;
     device.screenHeight = bounds.size.height;
     // The launch image is the device's: its scale is the record's, not the desktop screen's.
