@@ -49,7 +49,7 @@ SplashDevice ShellSplashDevice()
 {
     const CGRect bounds = UIScreen::mainScreen().bounds();
     SplashDevice device;
-    device.phone = true;
+    device.phone = UIDevice::currentDevice().userInterfaceIdiom() == 0;
     device.screenWidth = bounds.size.width;
     device.screenHeight = bounds.size.height;
     // The launch image is the device's: its scale is the record's, not the desktop screen's.
@@ -306,8 +306,6 @@ void MovraAppController::OpenWindow()
         gles::FinishDisplayPreparation();
         std::exit(1);
     }
-    // The screen's density is the display's when the device has none of its own.
-    SetMovraDisplayDPI(m_SDLWindow->displayDPI());
     // Scripts list the resolutions of the display the window is on.
     MovraAppControllerUnit::g_ModesWindow = m_SDLWindow.get();
     SetDisplayModesQuery(&MovraAppControllerUnit::WindowDisplayModes);

@@ -206,7 +206,8 @@ void SplashScreen::updateOrientation(int orientation)
 {
     if (m_Flags.launchScreenNib)
     {
-        // The nib is loaded once; nothing draws it on this platform.
+        // The shell loads no nibs: a launch-screen nib takes the launch image's place, and
+        // the splash stays empty until the first frame.
         m_NibLoaded = true;
         return;
     }

@@ -37,7 +37,7 @@ struct SplashDevice
 };
 
 // The splash's device on this shell: the main screen's bounds, the device record's scale and
-// system version, a phone, and the application's launch-screen name.
+// system version, the device's idiom (a phone or not), and the application's launch-screen name.
 SplashDevice ShellSplashDevice();
 
 // A view transform as its 2x2 part (a, b, c, d), points as row vectors: x' = a x + c y,

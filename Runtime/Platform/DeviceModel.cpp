@@ -92,7 +92,6 @@ KeptText g_SystemVersion;
 // -1 until the model is classified; 0 (an unknown model) is kept like any other answer.
 std::atomic<int> g_Generation{-1};
 std::atomic<float> g_ScreenDPI{-1.0f};
-std::atomic<float> g_DisplayDPI{-1.0f};
 }
 
 int DeviceGenerationForModel(const char* model)
@@ -168,35 +167,8 @@ float MovraScreenDPI()
     if (dpi < 0.0f)
     {
         dpi = ScreenDPIForGeneration(MovraDeviceGeneration());
-        if (dpi < 0.0f)
-        {
-            const float display = g_DisplayDPI.load();
-            dpi = display > 0.0f ? display : ScreenDPIFromSetting(std::getenv("MOVRA_SCREEN_DPI"));
-        }
         g_ScreenDPI.store(dpi);
     }
-    return dpi;
-}
-
-void SetMovraDisplayDPI(float dpi)
-{
-    if (!(dpi > 0.0f) || !std::isfinite(dpi))
-        return;
-    g_DisplayDPI.store(dpi);
-    // A window opened after the first question still decides for a device without a density.
-    if (ScreenDPIForGeneration(MovraDeviceGeneration()) < 0.0f)
-        g_ScreenDPI.store(dpi);
-}
-
-float ScreenDPIFromSetting(const char* value)
-{
-    constexpr float kDesktopDPI = 96.0f;
-    if (value == nullptr || *value == '\0')
-        return kDesktopDPI;
-    char* end = nullptr;
-    const float dpi = std::strtof(value, &end);
-    if (*end != '\0' || !std::isfinite(dpi) || dpi <= 0.0f || dpi > 10000.0f)
-        return kDesktopDPI;
     return dpi;
 }
 

@@ -4,7 +4,7 @@
 // resolution that follow from the generation, the vendor and advertising
 // identifiers, and the device's and system's names. Answers are computed once
 // and kept, except the advertising values. A Linux machine matches no phone
-// model: its generation is 0 (unknown) and its density is the display's.
+// model: its generation is 0 (unknown) and it has no density (-1).
 #include <cstdint>
 
 // The hardware model identifier (the machine's hardware name on Linux).
@@ -13,16 +13,10 @@ const char* MovraDeviceModel();
 int MovraDeviceGeneration();
 int DeviceGenerationForModel(const char* model);
 
-// Dots per inch: the generation's density, else the display's (below).
+// Dots per inch: the generation's density, -1 for a generation without one.
 float MovraScreenDPI();
 // -1 when the generation has no known density.
 float ScreenDPIForGeneration(int generation);
-// The density of the display that shows the frames, given by the window when it opens
-// (values that are not positive are ignored); it stands for a generation without one.
-void SetMovraDisplayDPI(float dpi);
-// Headless there is no display: the setting "MOVRA_SCREEN_DPI" (a positive number) names its
-// density, else the density desktops assume, 96. Reads the given setting value (may be null).
-float ScreenDPIFromSetting(const char* value);
 
 // The rendering size for the player settings' target-resolution value on a
 // screen of the given size (pixels) for a device generation.

@@ -109,7 +109,6 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_FIRST_PRESENT_CLOCK", "set: \"first present: SECONDS\" (monotonic clock) at the first present"},
         {"MOVRA_FRAME_RECORD", "a file that receives the frame recording: every program, texture, target, buffer, "
                                "draw and present the graphics device hands to the driver (default: none)"},
-        {"MOVRA_SCREEN_DPI", "the screen's dots per inch without a window (default 96; a window takes its display's)"},
         {"MOVRA_PROFILER_ADDRESS", "the IPv4 address the remote profiler listens on (default 127.0.0.1; 0.0.0.0: every "
                                    "interface)"},
         {"XDG_DATA_HOME", "the user folders go to $XDG_DATA_HOME/movra (default ~/.local/share/movra)"},

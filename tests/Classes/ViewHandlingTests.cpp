@@ -465,6 +465,10 @@ TEST(SplashScreen, TheShellsDeviceIsTheRecordsWithTheLaunchScreenName)
     EXPECT_EQ(splash.scale, 2.0);
     const char* name = GetLaunchStoryboardName();
     EXPECT_EQ(splash.launchScreenName, name != nullptr ? name : "");
+    // A tablet idiom makes the splash a tablet's.
+    device.SetUserInterfaceIdiom(1);
+    EXPECT_FALSE(ShellSplashDevice().phone);
+    device.SetUserInterfaceIdiom(0);
     device.SetRecord(saved);
 }
 

@@ -534,11 +534,45 @@ bool HasActiveTaskOfMethod(const TaskData& d, uint32_t method, uint32_t* pId)
 
 void CheckShapeTargets(TaskInterface* p, const ATaskTempl* t, ActiveTaskEntry* e)
 {
-    // The areas of a shape task are tested by the host, which on this client answers every
-    // hit test with false: a shape task never completes here, so nothing is sent.
-    (void)p;
-    (void)t;
-    (void)e;
+    if (!p || !t || !e)
+        return;
+    // The progress data holds a position (x, z) for each target from byte 12 on: two fit.
+    uint32_t targets = std::min<uint32_t>(t->TargetCount(), (uint32_t(kTaskProgressSize) - uint32_t(kShapeTargetPos)) / 8);
+    uint32_t areas = std::min<uint32_t>({t->U32(TF_REC56_COUNT), static_cast<uint32_t>(t->m_Rec56.size() / 56),
+                                         uint32_t(kShapeMaxAreas)});
+    auto inArea = [&](uint32_t a, uint32_t target) {
+        const unsigned char* area = t->m_Rec56.data() + size_t(a) * 56;
+        const unsigned char* pos = e->progress + kShapeTargetPos + 8 * target;
+        return p->AreaHitTest(static_cast<int>(TaskU32(area, 0)), area + 4, TaskF32(pos, 0), TaskF32(pos, 4));
+    };
+    uint8_t mode = t->U8(TF_SHAPE_SEQUENCE_MODE);
+    bool complete = false;
+    if (mode == 1)
+    {
+        uint8_t index = e->progress[kShapeAreaIndex];
+        if (index > kShapeMaxAreas - 1 || index >= areas)
+            return;
+        for (uint32_t i = 0; i < targets; i++)
+            if (!inArea(index, i))
+                return;
+        e->progress[kShapeAreaIndex] = ++index;
+        complete = index >= areas;
+    }
+    else if (mode == 0 || mode == 2)
+    {
+        complete = true;
+        for (uint32_t i = 0; i < targets && complete; i++)
+        {
+            bool any = false;
+            for (uint32_t a = 0; a < areas && !any; a++)
+                any = inArea(a, i);
+            complete = any;
+        }
+    }
+    if (!complete)
+        return;
+    ATaskTemplStore::GetInstance()->NoteDeliverRequest(e->id);
+    SendTaskNotify(p, 16, e->id);
 }
 
 bool CheckFinishHostState(TaskInterface* p, const ActiveTaskEntry* e)

@@ -320,6 +320,21 @@ void ScaleAwardView(AwardView& view, uint32_t n, const AWARD_DATA& base, const s
     }
 }
 
+// How many times a finished entry's award is given: a template whose side chooses its award
+// by a count scale gives it once per completion counted this period, this one included; any
+// other award is given once.
+uint32_t AwardCountForEntry(const ATaskTempl* t, TaskInterface* p, const ActiveTaskEntry* e)
+{
+    bool bSuccess = e->IsSuccess();
+    if (t->U32(bSuccess ? TF_SUCCESS_AWARD_KIND : TF_FAILURE_AWARD_KIND) != 4 || !NeedAwardData(t, bSuccess))
+        return 1;
+    const TaskCountRecord* rec = p->GetData() ? FindTaskRecord(*p->GetData(), t->GetID()) : nullptr;
+    uint32_t c = rec ? rec->count : 0;
+    if (bSuccess && c != 65535)
+        c++;
+    return c;
+}
+
 bool GetTaskAwardView(uint32_t id, AwardView& view, bool bCannotFinishYet)
 {
     TaskInterface* p = Task();
@@ -336,12 +351,15 @@ bool GetTaskAwardView(uint32_t id, AwardView& view, bool bCannotFinishYet)
         ScaleAwardView(view, 1, *t->m_Award_S, "normal_s", t);
         return true;
     }
+    uint32_t n = AwardCountForEntry(t, p, e);
+    if (n == 0)
+        return false;
     AWARD_DATA base;
     std::string key;
     CalcAwardData(t, p, &base, e, e->deliverTime, p->GetCurTime(), false, &key);
     if (key.empty())
         return false;
-    ScaleAwardView(view, 1, base, key, t);
+    ScaleAwardView(view, n, base, key, t);
     return true;
 }
 

@@ -17,6 +17,8 @@ enum TaskFixedOffsetExtra : size_t
     TF_HOST_STATE_VALUE = 2450,
     TF_HOST_STATE_SWITCH = 2454,
     TF_HOST_STATE_MODE = 2455,
+    // Finish method 13: how its targets visit the areas (0 and 2 any area, 1 one after another).
+    TF_SHAPE_SEQUENCE_MODE = 2456,
     TF_AREA_SCENE_INSTANCE = 2499,
     TF_AREA_SCENE_ID = 2503,
     TF_AREA_MIN = 2507,
@@ -39,6 +41,16 @@ enum TaskFixedOffsetExtra : size_t
     TF_PAY_FINISH = 2758,
     TF_PAY_VALUE_A = 2759,
     TF_PAY_VALUE_B = 2763,
+};
+
+// A shape task (finish method 13) keeps its areas in the 56-byte records, each a u32 shape
+// kind followed by the parameters the host's hit test reads; its progress data holds the area
+// index of sequence mode 1 and the targets' positions.
+enum
+{
+    kShapeMaxAreas = 4,
+    kShapeAreaIndex = 10,
+    kShapeTargetPos = 12,
 };
 
 struct TaskLocalTime

@@ -100,6 +100,8 @@ public:
     virtual bool IsOnChariot() { return false; }
     virtual int GetFirstNationRelation() { return 0; }
     virtual bool GetNationRelation(int nation) { (void)nation; return false; }
+    // Whether the point (x, z) lies in a shape task's area: the shape kind (0 to 3) and the
+    // parameters that follow it in the area record.
     virtual bool AreaHitTest(int shapeKind, const unsigned char* pArea, float x, float z)
     {
         (void)shapeKind; (void)pArea; (void)x; (void)z;

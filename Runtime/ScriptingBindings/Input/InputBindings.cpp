@@ -209,7 +209,12 @@ bool Screen_get_lockCursor() { return false; }
 void Screen_set_lockCursor(bool) {}
 int32_t Screen_get_width() { return Screen() ? Screen()->GetWidth() : 0; }
 int32_t Screen_get_height() { return Screen() ? Screen()->GetHeight() : 0; }
-float Screen_get_dpi() { return Screen() ? Screen()->GetDPI() : 0.0f; }
+// Scripts read an unknown density as 0 (the device's own answer is then -1).
+float Screen_get_dpi()
+{
+    const float dpi = Screen() ? Screen()->GetDPI() : 0.0f;
+    return dpi > 0.0f ? dpi : 0.0f;
+}
 bool Screen_get_fullScreen() { return Screen() != nullptr && Screen()->GetIsFullScreen(); }
 
 // A different value waits as the manager's full-screen request for the player loop.

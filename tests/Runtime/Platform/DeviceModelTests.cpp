@@ -63,34 +63,15 @@ TEST(DeviceModel, TargetResolutionScalesOrFixesTheSize)
     EXPECT_EQ(height, 0u);
 }
 
-// Headless the setting names the density; what is not a plausible positive number gives the
-// desktop's 96.
-TEST(DeviceModel, HeadlessDensityFromTheSetting)
-{
-    const struct
-    {
-        const char* value;
-        float dpi;
-    } cases[] = {{"200", 200.0f}, {"326.5", 326.5f}, {nullptr, 96.0f}, {"", 96.0f}, {"abc", 96.0f},
-                 {"120dpi", 96.0f}, {"-5", 96.0f}, {"0", 96.0f}, {"nan", 96.0f}, {"inf", 96.0f}, {"1e9", 96.0f}};
-    for (const auto& c : cases)
-        EXPECT_EQ(ScreenDPIFromSetting(c.value), c.dpi) << (c.value ? c.value : "(null)");
-}
-
 TEST(DeviceModel, ALinuxMachineIsAnUnknownDeviceWithRealNames)
 {
     UIDevice& device = UIDevice::currentDevice();
     ASSERT_NE(MovraDeviceModel(), nullptr);
     EXPECT_EQ(std::string(MovraDeviceModel()), device.machine());
     EXPECT_EQ(MovraDeviceGeneration(), 0);
-    // No density of its own: the display's, once a window gives one.
-    EXPECT_GT(MovraScreenDPI(), 0.0f);
-    SetMovraDisplayDPI(141.5f);
-    EXPECT_EQ(MovraScreenDPI(), 141.5f);
-    SetMovraDisplayDPI(0.0f);
-    SetMovraDisplayDPI(-3.0f);
-    SetMovraDisplayDPI(__builtin_inff());
-    EXPECT_EQ(MovraScreenDPI(), 141.5f);
+    // An unknown generation has no density, whatever display shows the frames.
+    EXPECT_EQ(MovraScreenDPI(), -1.0f);
+    EXPECT_EQ(MovraScreenDPI(), -1.0f);
     uint32_t width = 0, height = 0;
     MovraQueryTargetResolution(3, 1000.0f, 2000.0f, &width, &height);
     EXPECT_EQ(width, 750u);

@@ -29,6 +29,8 @@ struct FakeFields
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> nationStates;  // the (id, a, b) that hold
     uint64_t playerId = 1;
     int factionId = 0;
+    // Area hit tests: each area's parameters are read as a box (min x, min z, max x, max z).
+    std::vector<int> hitKinds;
 };
 
 class FakeTask : public TaskInterface, public FakeFields
@@ -97,6 +99,11 @@ public:
     {
         auto it = premise.find({code, a});
         return it == premise.end() ? 0 : it->second;
+    }
+    bool AreaHitTest(int kind, const unsigned char* area, float x, float z) override
+    {
+        hitKinds.push_back(kind);
+        return TaskF32(area, 0) <= x && x <= TaskF32(area, 8) && TaskF32(area, 4) <= z && z <= TaskF32(area, 12);
     }
     int QueryNationState(uint32_t id, uint32_t a, uint32_t b) override { return nationStates.count({id, a, b}) ? 1 : 0; }
     void GetTeamMemberInfo(int i, TaskTeamMemberInfo& info) override
@@ -560,6 +567,76 @@ TEST_F(TaskCheckTest, FinishMethods)
     fake.level = 5;
     t->SetU32(TF_FINISH_MIN_LEVEL, 6);
     EXPECT_EQ(TaskFinishTest(t, &fake, e, fake.now), -1);
+}
+
+TEST_F(TaskCheckTest, ShapeTasksAskTheHostWhetherTheirTargetsAreInTheAreas)
+{
+    ATaskTempl* t = AddTemplate(500);
+    t->SetU32(TF_METHOD, 13);
+    Activate(500, t);
+    ActiveTaskEntry* e = fake.GetData()->FindEntry(500);
+    // Two areas side by side: x 0..10 (kind 2) and x 20..30 (kind 0), both z 0..10.
+    auto setAreas = [&](uint32_t n) {
+        t->m_Rec56.assign(56 * 2, 0);
+        const float boxes[2][4] = {{0, 0, 10, 10}, {20, 0, 30, 10}};
+        for (int a = 0; a < 2; a++)
+        {
+            TaskSetU32(t->m_Rec56.data() + 56 * a, 0, a == 0 ? 2 : 0);
+            std::memcpy(t->m_Rec56.data() + 56 * a + 4, boxes[a], sizeof(boxes[a]));
+        }
+        t->SetU32(TF_REC56_COUNT, n);
+    };
+    struct Case
+    {
+        uint8_t mode;
+        uint32_t targets, areas;
+        float x0, x1;  // the targets' x (z is 5)
+        uint8_t index, indexAfter;
+        bool sent;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0, 0, 0, true},     // no targets: nothing is outside
+        {0, 2, 2, 5, 6, 0, 0, true},     // both in the first area
+        {2, 2, 2, 5, 25, 0, 0, true},    // each in an area of its own
+        {0, 2, 2, 5, 15, 0, 0, false},   // one between the areas
+        {0, 1, 1, 25, 0, 0, 0, false},   // the second area is not listed
+        {1, 2, 2, 5, 6, 0, 1, false},    // the first area reached: on to the second
+        {1, 2, 2, 25, 26, 1, 2, true},   // the last area reached completes it
+        {1, 2, 2, 5, 6, 1, 1, false},    // the current area is the second
+        {1, 2, 2, 5, 6, 2, 2, false},    // an index past the areas does nothing
+        {3, 0, 0, 0, 0, 0, 0, false},    // other modes never complete
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(&c - cases));
+        t->m_Fixed[TF_SHAPE_SEQUENCE_MODE] = c.mode;
+        t->m_Targets.assign(59 * c.targets, 0);
+        t->SetU32(TF_TARGET_COUNT, c.targets);
+        setAreas(c.areas);
+        std::memset(e->progress, 0, sizeof(e->progress));
+        e->progress[10] = c.index;
+        const float pos[4] = {c.x0, 5, c.x1, 5};
+        std::memcpy(e->progress + 12, pos, sizeof(pos));
+        fake.sent.clear();
+        fake.hitKinds.clear();
+        CheckShapeTargets(&fake, t, e);
+        EXPECT_EQ(e->progress[10], c.indexAfter);
+        ASSERT_EQ(fake.sent.size(), c.sent ? 1u : 0u);
+        if (c.sent)
+        {
+            EXPECT_EQ(fake.sent[0], (std::vector<unsigned char>{16, 0xF4, 0x01, 0, 0}));
+        }
+    }
+    // The host is handed each area's own shape kind.
+    t->m_Fixed[TF_SHAPE_SEQUENCE_MODE] = 0;
+    t->m_Targets.assign(59, 0);
+    t->SetU32(TF_TARGET_COUNT, 1);
+    setAreas(2);
+    const float far[2] = {50, 5};
+    std::memcpy(e->progress + 12, far, sizeof(far));
+    fake.hitKinds.clear();
+    CheckShapeTargets(&fake, t, e);
+    EXPECT_EQ(fake.hitKinds, (std::vector<int>{2, 0}));
 }
 
 // Methods 10, 11 and 19 ask the same questions as premises 33, 42 and 84.

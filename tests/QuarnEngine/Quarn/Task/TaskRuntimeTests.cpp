@@ -210,6 +210,58 @@ TEST_F(TaskRuntimeTest, ListsAndAwardViewsForTheScripts)
     EXPECT_NE(m_Lua->Run("task.TaskInterface_ManualGetAward('x')").find("bad argument #1"), std::string::npos);
 }
 
+TEST_F(TaskRuntimeTest, AwardViewOfAFinishableCountTaskCountsItsCompletions)
+{
+    // The timed task's wait has passed, so it can be handed in; its award is chosen by count.
+    ATaskTempl* t = Store()->GetTaskTemplByID(1002);
+    ASSERT_NE(t, nullptr);
+    t->SetU32(TF_SUCCESS_AWARD_KIND, 4);
+    t->SetU32(TF_FAILURE_AWARD_KIND, 4);
+    for (int side = 0; side < 2; side++)
+    {
+        auto* scale = new AWARD_COUNT_SCALE();
+        scale->m_ulCount = 1;
+        scale->m_Awards.resize(1);
+        TaskSetU32(scale->m_Awards[0].m_Fixed, AW_EXP, 30);
+        TaskSetU32(scale->m_Awards[0].m_Fixed, AW_BIND_MONEY, 4);
+        delete t->m_Scales[4 + side];
+        t->m_Scales[4 + side] = scale;
+    }
+    Init({});
+    Notice(Delivery(1002, Host::Now() - 200));
+    ASSERT_EQ(m_Lua->Eval("task.TaskInterface_CheckFinishTask(1002)"), "0");
+    ActiveTaskEntry* e = Data().FindEntry(1002);
+    ASSERT_NE(e, nullptr);
+
+    struct Case
+    {
+        bool success;
+        int record;  // the period count so far, -1 for no record
+        const char* exp;
+        const char* money;
+        const char* label;
+    };
+    const Case cases[] = {
+        {true, -1, "30", "4", "count_s_0"},         // the first completion gives the award once
+        {true, 2, "90", "12", "count_s_0"},         // the third gives it three times
+        {true, 65535, "1966050", "262140", "count_s_0"},  // a saturated count is not passed
+        {false, -1, "0", "0", ""},                  // a failure counts nothing: no award
+        {false, 2, "60", "8", "count_f_0"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.success) + " " + std::to_string(c.record));
+        e->state = c.success ? (e->state | TASK_STATE_SUCCESS) : (e->state & ~uint32_t(TASK_STATE_SUCCESS));
+        if (TaskCountRecord* r = FindTaskRecord(Data(), 1002))
+            r->count = 0;
+        if (c.record >= 0)
+            FindOrAddTaskRecord(Data(), 1002, 0)->count = static_cast<uint16_t>(c.record);
+        EXPECT_EQ(m_Lua->Eval("task.Task_GetTaskDynamicView(1002).award.exp"), c.exp);
+        EXPECT_EQ(m_Lua->Eval("task.Task_GetTaskDynamicView(1002).award.bindMoney"), c.money);
+        EXPECT_EQ(m_Lua->Eval("task.Task_GetTaskDynamicView(1002).award.whichAward"), c.label);
+    }
+}
+
 TEST_F(TaskRuntimeTest, TickBeforeLoginChangesNothing)
 {
     Task()->Release();

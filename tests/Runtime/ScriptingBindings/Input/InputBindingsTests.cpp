@@ -189,6 +189,20 @@ TEST(InputBindings, ScreenFixedAnswersAndFlags)
     EXPECT_TRUE(Call<bool>("MovraEngine.Screen::get_autorotateToPortraitUpsideDown"));
 }
 
+// The device's density reaches scripts as it is; a device without one (-1) reads 0.
+TEST(InputBindings, ScreenDpiIsZeroWhenTheDeviceHasNoDensity)
+{
+    static float s_Density = 0.0f;
+    SetScreenDPIQuery([] { return s_Density; });
+    for (const auto& [density, seen] : {std::pair{326.0f, 326.0f}, {-1.0f, 0.0f}, {0.0f, 0.0f}})
+    {
+        s_Density = density;
+        EXPECT_EQ(Call<float>("MovraEngine.Screen::get_dpi"), seen) << density;
+    }
+    SetScreenDPIQuery(nullptr);
+    EXPECT_EQ(Call<float>("MovraEngine.Screen::get_dpi"), 0.0f);
+}
+
 // Pointer, text and composition state: each member reads what the input manager holds
 // and each setter writes it back.
 TEST(InputBindings, PointerTextAndCompositionState)
