@@ -140,6 +140,8 @@ bool Step(tressel::Object* routine)
         return static_cast<DataRequestRoutine*>(routine)->MoveNext();
     if (tressel::IsInstanceOf(routine, tressel::ClassOf<ServerConnectRoutine>()))
         return static_cast<ServerConnectRoutine*>(routine)->MoveNext();
+    if (tressel::IsInstanceOf(routine, tressel::ClassOf<AssetListLoadRoutine>()))
+        return static_cast<AssetListLoadRoutine*>(routine)->MoveNext();
     ADD_FAILURE() << "a routine of another class";
     return false;
 }
