@@ -24,7 +24,7 @@ void RegisterLightProbesRecord()
 
 float RowDot(const LightProbeTetrahedron& cell, int row, const Vector3f& p)
 {
-    return cell.matrix[row][0] * p.x + cell.matrix[row][1] * p.y + cell.matrix[row][2] * p.z + cell.matrix[row][3];
+    return cell.At(row, 0) * p.x + cell.At(row, 1) * p.y + cell.At(row, 2) * p.z + cell.At(row, 3);
 }
 } // namespace LightProbesUnit
 
@@ -74,7 +74,7 @@ void LightProbes::GetBarycentricCoordinates(const Vector3f& position, const Ligh
 {
     const Vector3f d = position - m_BakedPositions[static_cast<size_t>(cell.indices[3])];
     for (int r = 0; r < 3; ++r)
-        weights[r] = cell.matrix[r][0] * d.x + cell.matrix[r][1] * d.y + cell.matrix[r][2] * d.z;
+        weights[r] = cell.At(r, 0) * d.x + cell.At(r, 1) * d.y + cell.At(r, 2) * d.z;
     weights[3] = 1.0f - weights[0] - weights[1] - weights[2];
     t = 0.0f;
 }
@@ -257,10 +257,10 @@ void LightProbes::ComputeInnerMatrix(LightProbeTetrahedron& cell) const
     const Vector3f rows[3] = {c0 * inv, c1 * inv, c2 * inv};
     for (int r = 0; r < 3; ++r)
     {
-        cell.matrix[r][0] = rows[r].x;
-        cell.matrix[r][1] = rows[r].y;
-        cell.matrix[r][2] = rows[r].z;
-        cell.matrix[r][3] = 0.0f;
+        cell.At(r, 0) = rows[r].x;
+        cell.At(r, 1) = rows[r].y;
+        cell.At(r, 2) = rows[r].z;
+        cell.At(r, 3) = 0.0f;
     }
 }
 

@@ -40,8 +40,11 @@ struct LightProbeTetrahedron
     // Entry i lies across the face opposite vertex i (an outer cell's fourth is the inner
     // tetrahedron on its hull face).
     int32_t neighbors[4] = {0, 0, 0, 0};
-    // Row r, column k at [r][k].
-    float matrix[3][4] = {};
+    // By columns, the layout a resource image holds: row r, column k at [3k + r].
+    float matrix[12] = {};
+
+    float& At(int row, int column) { return matrix[3 * column + row]; }
+    float At(int row, int column) const { return matrix[3 * column + row]; }
 
     static const char* GetTypeString() { return "Tetrahedron"; }
     template <class TransferFunction>
@@ -58,7 +61,7 @@ struct LightProbeTetrahedron
         if constexpr (TransferFunction::kIsTypeTree)
             transfer.BeginField("matrix", "Matrix3x4f", &matrix, 0);
         for (int i = 0; i < 12; ++i)
-            transfer.Transfer(matrix[i / 4][i % 4], kElements[i]);
+            transfer.Transfer(At(i / 4, i % 4), kElements[i]);
         if constexpr (TransferFunction::kIsTypeTree)
             transfer.EndField();
     }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Serialize/BinaryTransfer.h"
+#include "Runtime/Serialize/CacheReaderBase.h"
+#include "Runtime/Serialize/ResourceImage.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 
 namespace
@@ -166,8 +171,8 @@ TEST(LightProbes, OuterCellsExtrudeTheHullTriangle)
     }
     LightProbeTetrahedron outer;
     outer.indices[0] = 0, outer.indices[1] = 1, outer.indices[2] = 2, outer.indices[3] = -2;
-    outer.matrix[1][3] = 1.0f;
-    outer.matrix[2][2] = 1.0f;
+    outer.At(1, 3) = 1.0f;
+    outer.At(2, 2) = 1.0f;
     float weights[4], t = 0.0f;
     probes->GetBarycentricCoordinatesOuter(Vector3f(0.2f, 0.3f, -2.0f), outer, weights, t);
     EXPECT_NEAR(t, 2.0f, 1e-6f);
@@ -267,4 +272,63 @@ TEST(LightProbes, ProbeLitRendererTakesTheProbesLightInTheForwardLoop)
     SetManagerInTable(kLightmapSettings, nullptr);
     DestroyObjectImmediately(probes);
     DestroyObjectImmediately(settings);
+}
+
+TEST(LightProbes, ArraysReadFromAResourceImageTakeTheCellsMatrixByColumns)
+{
+    // One tetrahedron with the fourth probe at the origin and edges (1,0,0), (1,1,0), (0,0,1):
+    // its matrix, the inverse of the edges, has rows (1,-1,0), (0,1,0), (0,0,1), so w0 = x - y.
+    const float positions[4][3] = {{1, 0, 0}, {1, 1, 0}, {0, 0, 1}, {0, 0, 0}};
+    const int32_t cell[8] = {0, 1, 2, 3, 0, 0, 0, 0};
+    const float byColumns[12] = {1, 0, 0, -1, 1, 0, 0, 0, 1, 0, 0, 0};
+    std::vector<uint8_t> image;
+    auto put = [&image](const void* data, size_t size) {
+        const uint32_t offset = uint32_t(image.size());
+        image.insert(image.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+        return offset;
+    };
+    float coefficients[4][27] = {};
+    for (int i = 0; i < 4; ++i)
+        coefficients[i][0] = float(1 << i);
+    const float rays[4][3] = {};
+    std::vector<uint32_t> record = {0}; // the empty name
+    record.insert(record.end(), {4, put(positions, sizeof positions)});
+    record.insert(record.end(), {4, put(coefficients, sizeof coefficients)});
+    const uint32_t cellOffset = put(cell, sizeof cell);
+    put(byColumns, sizeof byColumns);
+    record.insert(record.end(), {1, cellOffset});
+    record.insert(record.end(), {4, put(rays, sizeof rays)});
+    ResourceImage resources;
+    resources.data = image.data();
+    resources.size = uint32_t(image.size());
+
+    rendering_test::StartClasses();
+    LightProbes* probes = dynamic_cast<LightProbes*>(ProduceObject(LightProbes::kClassId, 0, 40, kCreateObjectDefault));
+    MemoryCacheReader source(reinterpret_cast<const uint8_t*>(record.data()), record.size() * sizeof(uint32_t));
+    BinaryReadTransfer transfer(0);
+    transfer.GetReader().InitRead(source, 0, record.size() * sizeof(uint32_t));
+    transfer.GetReader().SetActiveResourceImage(&resources);
+    for (const char* field : {"bakedPositions", "bakedCoefficients", "tetrahedra", "hullRays"})
+        transfer.RequestResourceImageFor(field);
+    probes->VirtualRead(transfer);
+    EXPECT_FALSE(transfer.GetReader().IsOutOfRange());
+    transfer.GetReader().End();
+    probes->OnAfterLoad(0);
+    ASSERT_EQ(probes->GetTetrahedronCount(), 1);
+    ASSERT_EQ(probes->GetPositions().size(), 4u);
+
+    LightProbeTetrahedron solved = probes->GetTetrahedra()[0];
+    probes->ComputeInnerMatrix(solved);
+    for (int r = 0; r < 3; ++r)
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(probes->GetTetrahedra()[0].At(r, k), solved.At(r, k)) << "row " << r << " column " << k;
+    float sh[27], weights[4], t = 0.0f;
+    int hint = -1;
+    probes->GetInterpolatedSH(Vector3f(0.6f, 0.2f, 0.1f), nullptr, hint, sh, weights, t);
+    EXPECT_EQ(hint, 0);
+    const float expected[4] = {0.4f, 0.2f, 0.1f, 0.3f};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(weights[i], expected[i], 1e-6f) << i;
+    EXPECT_NEAR(sh[0], 0.4f * 1 + 0.2f * 2 + 0.1f * 4 + 0.3f * 8, 1e-5f);
+    DestroyObjectImmediately(probes);
 }
