@@ -69,17 +69,17 @@ SpringBodyTerms SpringTermsOf(const b2Body& body, const b2Vec2& localAnchor)
     return terms;
 }
 
-// Stiffness and damping that make a spring of the given frequency and damping ratio for the
-// mass that moves along it; false when nothing can move along it.
-bool SpringFromInverseMass(float inverseMass, float frequency, float dampingRatio, float& stiffness, float& damping)
+// Gives the joint the stiffness and damping that make a spring of the given frequency and
+// damping ratio for the mass that moves along it; left as it is when nothing can move along it.
+template <class Joint>
+void SetSpringForInverseMass(Joint& joint, float inverseMass, float frequency, float dampingRatio)
 {
     if (!(inverseMass > 0.0f) || !std::isfinite(inverseMass))
-        return false;
+        return;
     const float mass = 1.0f / inverseMass;
     const float omega = 2.0f * b2_pi * frequency;
-    stiffness = mass * omega * omega;
-    damping = 2.0f * mass * dampingRatio * omega;
-    return true;
+    joint.SetStiffness(mass * omega * omega);
+    joint.SetDamping(2.0f * mass * dampingRatio * omega);
 }
 
 // The distance spring's mass along the line between the anchors, rotation included.
@@ -94,12 +94,7 @@ void TuneDistanceSpring(b2DistanceJoint& joint, float frequency, float dampingRa
     const float crossB = b2Cross(b.arm, u);
     const float inverseMass = a.inverseMass + a.inverseInertia * crossA * crossA + b.inverseMass +
                               b.inverseInertia * crossB * crossB;
-    float stiffness = 0.0f;
-    float damping = 0.0f;
-    if (!SpringFromInverseMass(inverseMass, frequency, dampingRatio, stiffness, damping))
-        return;
-    joint.SetStiffness(stiffness);
-    joint.SetDamping(damping);
+    SetSpringForInverseMass(joint, inverseMass, frequency, dampingRatio);
 }
 
 // The suspension's mass along the wheel's axis, rotation included.
@@ -113,12 +108,7 @@ void TuneWheelSpring(b2WheelJoint& joint, float frequency, float dampingRatio)
     const float crossB = b2Cross(b.arm, axis);
     const float inverseMass = a.inverseMass + b.inverseMass + a.inverseInertia * crossA * crossA +
                               b.inverseInertia * crossB * crossB;
-    float stiffness = 0.0f;
-    float damping = 0.0f;
-    if (!SpringFromInverseMass(inverseMass, frequency, dampingRatio, stiffness, damping))
-        return;
-    joint.SetStiffness(stiffness);
-    joint.SetDamping(damping);
+    SetSpringForInverseMass(joint, inverseMass, frequency, dampingRatio);
 }
 } // namespace Joint2DUnit
 
