@@ -1,6 +1,7 @@
 // The Lua module "snapshot": every table, function, userdata and thread reachable from the
 // registry with the references that lead to it; the live tables above a size; key texts.
 // Every read is raw, so no Lua code runs while the picture is taken.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -358,20 +359,44 @@ void PushTable(lua_State* L, const void* table)
 }
 }
 
+// The layout is the linked core's, so it is probed once per process, by the opener: the probe
+// table it makes must not show up in a later listing.
+std::atomic<int> g_layoutHolds{-1};
+
+bool CheckLayout(lua_State* L)
+{
+    int known = g_layoutHolds.load();
+    if (known < 0)
+    {
+        known = core::LayoutHolds(L) ? 1 : 0;
+        g_layoutHolds.store(known);
+        lua_gc(L, LUA_GCCOLLECT, 0);
+    }
+    return known == 1;
+}
+
 int L_bigtable(lua_State* L)
 {
     lua_Integer n = luaL_checkinteger(L, 1);
     lua_settop(L, 0);
     luaL_checkstack(L, 4, "bigtable: stack overflow");
-    if (!core::LayoutHolds(L))
+    if (!CheckLayout(L))
         return luaL_error(L, "bigtable: the Lua core's object layout is not the one expected");
-    int count = 0;
+    // The result is the newest table on the list and, when first seen there, still empty:
+    // it measures 1 and comes first for n up to 1.
+    const bool listsItself = n <= 1;
+    int count = listsItself ? 1 : 0;
     core::ForEachTable(L, nullptr, [&](const void* t) { count += core::Measure(t) >= n ? 1 : 0; });
     // Made at full size first, so filling it allocates nothing and no collector step runs
     // while the list is walked (a step can only free tables, never add them).
     lua_createtable(L, count, 0);
     const void* result = lua_topointer(L, -1);
     int filled = 0;
+    if (listsItself)
+    {
+        lua_pushvalue(L, -1);
+        lua_rawseti(L, -2, ++filled);
+    }
     core::ForEachTable(L, result, [&](const void* t) {
         if (filled < count && core::Measure(t) >= n)
         {
@@ -395,6 +420,7 @@ extern "C" int luaopen_snapshot(lua_State* L)
     if (lua_pushthread(L) == 0)
         return luaL_error(L, "Must require in main thread");
     lua_setfield(L, LUA_REGISTRYINDEX, "mainthread");
+    CheckLayout(L);
     luaL_register(L, "snapshot", kSnapshotFunctions);
     return 0;
 }

@@ -45,8 +45,8 @@ bool QProfiler::Start(bool threaded, uint16_t port)
     if (m_startPending.load())
     {
         QLOG("%sQProfiler is waitting, Is error status Please shutdown qprofiler and restart qprofiler!", kTag);
-        // The earlier start still waits for its client: this one did not start anything.
-        return false;
+        // The earlier start still waits for its client and stays the one that runs.
+        return true;
     }
     Stop();
     m_stopRequested.store(false);

@@ -127,8 +127,18 @@ TEST_F(LuaModulesTest, BigTableFindsEveryLiveTable)
         "older, newer = {}, {}\n"
         "local all = snapshot.bigtable(0)\n"
         "newestFirst = index(all, newer) < index(all, older)\n"
+        // The listing itself is the newest table and, still empty when first seen, measures 1.
+        "local self1, self2 = snapshot.bigtable(1), snapshot.bigtable(2)\n"
+        "listsItselfFirst = self1[1] == self1 and not has(self2, self2)\n"
+        // A call leaves no table of its own behind for the next one to find.
+        "local before = snapshot.bigtable(7)\n"
+        "local after = snapshot.bigtable(7)\n"
+        "local seen = {} for _, t in ipairs(before) do seen[t] = true end\n"
+        "noLeftovers = true\n"
+        "for _, t in ipairs(after) do if not seen[t] and t ~= before then noLeftovers = false end end\n"
         "collectgarbage('restart')");
-    for (const char* name : {"inLocal", "inCoroutine", "inGarbage", "emptiedIn", "presizedIn", "newestFirst"})
+    for (const char* name : {"inLocal", "inCoroutine", "inGarbage", "emptiedIn", "presizedIn", "newestFirst",
+                             "listsItselfFirst", "noLeftovers"})
     {
         lua_getglobal(L, name);
         EXPECT_TRUE(lua_toboolean(L, -1)) << name;

@@ -280,12 +280,13 @@ TEST_F(RemoteProfilerTest, StopBreaksPendingAccept)
     EXPECT_EQ(log.find("create event channel failed!"), std::string::npos) << log;
 }
 
-TEST_F(RemoteProfilerTest, AStartWhileTheFirstStillWaitsForItsClientFails)
+TEST_F(RemoteProfilerTest, AStartWhileTheFirstStillWaitsForItsClientOnlyLogs)
 {
     port = FreePort();
     ASSERT_TRUE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
-    // No client connects, so the first start is still pending.
-    EXPECT_FALSE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
+    // No client connects, so the first start is still pending and keeps waiting.
+    EXPECT_TRUE(QProfiler::Instance()->Start(true, static_cast<uint16_t>(port)));
+    EXPECT_FALSE(QProfiler::Instance()->IsRunning());
     QProfiler::Instance()->Stop();
     EXPECT_FALSE(QProfiler::Instance()->IsRunning());
     std::string log = ReadFile((TestProcessTempDir() / "LuaProfiler.log").string());
