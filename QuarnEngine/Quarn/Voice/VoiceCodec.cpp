@@ -219,7 +219,12 @@ int32_t VoiceCodec_OpusDecodeFloat(const uint8_t* stream, int32_t length, float*
         if (n == 0)
             break;
         if (pos + 1 + n > length)
+        {
+            // A packet cut short still consumes its length byte: a lone length byte at the end
+            // leaves nothing unread.
+            pos += 1;
             break;
+        }
         int got = opus_decode_float(dec, stream + pos + 1, n, dest + written, VoiceCodec::kOpusFrameSamples, 0);
         if (got != VoiceCodec::kOpusFrameSamples)
         {

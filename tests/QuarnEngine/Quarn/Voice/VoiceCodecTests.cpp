@@ -82,9 +82,12 @@ TEST(VoiceOpus, EncodeFramesAndCounts)
 
     // A truncated last packet ends the walk early.
     EXPECT_EQ(VoiceCodec_OpusDecodeFloat(three.data(), static_cast<int32_t>(three.size()) - 1, all.data(), 960), 0);
-    // So does a lone length byte after the last packet: it is not consumed.
+    // A lone length byte after the last packet is consumed, so nothing is left unread; a
+    // length byte with part of its packet behind it leaves that part.
     std::vector<uint8_t> lone(stream);
     lone.push_back(5);
+    EXPECT_EQ(VoiceCodec_OpusDecodeFloat(lone.data(), static_cast<int32_t>(lone.size()), all.data(), 960), 1);
+    lone.push_back(1);
     EXPECT_EQ(VoiceCodec_OpusDecodeFloat(lone.data(), static_cast<int32_t>(lone.size()), all.data(), 960), 0);
     // The Pcm16 encoder with a byte offset into the base.
     std::vector<int16_t> pcm(330, 1000);
