@@ -53,7 +53,7 @@ PACKAGES=(
   # independent reference of the legacy animation curve keys' string hash (the ELF hash)
   python3-pyelftools
   # the patcher: 7z archives, GIF to PNG; the tools its tests check with
-  libarchive-dev libgif-dev 7zip libarchive-tools gifsicle pngcheck netpbm
+  libarchive-dev 7zip libarchive-tools gifsicle pngcheck netpbm
   # the downloads' tests: a local web server that answers byte ranges
   lighttpd
   # fixtures of the image decoder tests: ImageMagick's convert, cjpeg and djpeg

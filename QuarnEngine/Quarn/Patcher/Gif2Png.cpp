@@ -2,7 +2,6 @@
 
 #include <csetjmp>
 #include <cstring>
-#include <gif_lib.h>
 #include <list>
 #include <png.h>
 #include <string>
@@ -84,10 +83,6 @@ struct GifItem
 struct ReaderState
 {
     FILE* fp = nullptr;
-    uint8_t head[13] = {};
-    int headRead = 0;
-    long bytesRead = 0;
-    int lastByte = -1;
     bool errorPrinted = false;
     int complete = 0;
     int screenWidth = 0, screenHeight = 0;
@@ -99,114 +94,205 @@ struct ReaderState
     int transparent = -1, delay = 0, userInput = 0, disposal = 0;
     uint64_t extensionBytes = 0;
     std::list<GifItem> items;
-    // The last short read: 1 a sub-block's count byte, 2 its data (giflib reads a count byte
-    // alone, then the whole block).
-    int shortRead = 0;
-    // While an image's data is decoded: whether the next read is a count byte, the bytes of its
-    // data sub-blocks (for telling a defective code table apart) and whether the terminator of
-    // its sub-blocks has been read.
-    bool inImageData = false;
-    bool expectCount = true;
-    bool terminatorRead = false;
-    std::vector<uint8_t> imageCodes;
-    // Bytes read while an image descriptor (with its table and code size) is read.
-    bool capturing = false;
-    std::vector<uint8_t> captured;
+    // Whether the last data sub-block read was the terminator.
+    bool zeroDataBlock = false;
 };
 
-int ReadFunc(GifFileType* gif, GifByteType* buf, int n)
+bool ReadBytes(ReaderState& st, uint8_t* buf, size_t n)
 {
-    ReaderState* st = static_cast<ReaderState*>(gif->UserData);
-    size_t got = std::fread(buf, 1, static_cast<size_t>(n), st->fp);
-    for (size_t i = 0; i < got && st->bytesRead + static_cast<long>(i) < 13; ++i)
-        st->head[st->bytesRead + i] = buf[i];
-    st->bytesRead += static_cast<long>(got);
-    if (got > 0)
-        st->lastByte = buf[got - 1];
-    if (got < static_cast<size_t>(n))
-        st->shortRead = n == 1 ? 1 : 2;
-    if (st->capturing)
-        st->captured.insert(st->captured.end(), buf, buf + got);
-    if (st->inImageData)
-    {
-        if (st->expectCount && n == 1)
-        {
-            if (got == 1 && buf[0] == 0)
-                st->terminatorRead = true;
-            else if (got == 1)
-                st->expectCount = false;
-        }
-        else
-        {
-            st->imageCodes.insert(st->imageCodes.end(), buf, buf + got);
-            st->expectCount = true;
-        }
-    }
-    return static_cast<int>(got);
+    return std::fread(buf, 1, n, st.fp) == n;
 }
 
-// The message of a sub-block that could not be read.
-void ReportDataBlockError(const ReaderState& st)
+// One data sub-block into `buf` (room for 255 bytes): its count, 0 for the terminator, -1 when
+// it cannot be read.
+int GetDataBlock(ReaderState& st, uint8_t* buf)
 {
-    if (st.shortRead == 1)
+    const int count = std::fgetc(st.fp);
+    if (count == EOF)
+    {
         std::fprintf(stderr, "gif2png: error in getting DataBlock size\n");
-    else if (st.shortRead == 2)
+        return -1;
+    }
+    st.zeroDataBlock = count == 0;
+    if (count > 0 && !ReadBytes(st, buf, static_cast<size_t>(count)))
+    {
         std::fprintf(stderr, "gif2png: error in reading DataBlock\n");
+        return -1;
+    }
+    return count;
 }
 
-// Replays an image's codes (least significant bit first, 12 bits at most) through a prefix table
-// to find why the decoder called the table defective: a code whose chain comes back to itself
-// at once, or one whose chain outgrows the expansion stack of 8192 entries. 0 when neither.
-int ClassifyDefectiveTable(const std::vector<uint8_t>& codes, int minCodeSize)
+// Passes over sub-blocks up to their terminator; false when one cannot be read.
+bool SkipDataBlocks(ReaderState& st)
 {
-    if (minCodeSize < 1 || minCodeSize > 11)
-        return 0;
-    const int clear = 1 << minCodeSize;
-    const int end = clear + 1;
-    constexpr int kNone = -1;
-    std::vector<int> prefix(4096, kNone);
-    int width = minCodeSize + 1;
-    int next = clear + 2;
-    int previous = kNone;
-    size_t bit = 0;
-    const size_t bits = codes.size() * 8;
-    while (bit + static_cast<size_t>(width) <= bits)
+    uint8_t buf[255];
+    int count = 0;
+    while ((count = GetDataBlock(st, buf)) > 0)
     {
-        int code = 0;
-        for (int k = 0; k < width; ++k, ++bit)
-            code |= ((codes[bit / 8] >> (bit % 8)) & 1) << k;
-        if (code == clear)
-        {
-            std::fill(prefix.begin(), prefix.end(), kNone);
-            width = minCodeSize + 1;
-            next = clear + 2;
-            previous = kNone;
-            continue;
-        }
-        if (code == end)
-            return 0;
-        if (previous != kNone && next <= 4095)
-        {
-            prefix[static_cast<size_t>(next)] = previous;
-            ++next;
-            if (next == (1 << width) && width < 12)
-                ++width;
-        }
-        int walk = code;
-        int steps = 0;
-        while (walk > end && walk < 4096)
-        {
-            const int up = prefix[static_cast<size_t>(walk)];
-            if (up == walk)
-                return 1;
-            if (++steps > 8192)
-                return 2;
-            walk = up;
-        }
-        previous = code;
     }
-    return 0;
+    return count == 0;
 }
+
+bool ReadColorMap(ReaderState& st, int entries, uint8_t table[256][3])
+{
+    std::memset(table, 0, 256 * 3);
+    for (int i = 0; i < entries; ++i)
+    {
+        uint8_t rgb[3];
+        if (!ReadBytes(st, rgb, 3))
+        {
+            std::fprintf(stderr, "gif2png: bad colormap\n");
+            return false;
+        }
+        std::memcpy(table[i], rgb, 3);
+    }
+    return true;
+}
+
+// The variable-length-code LZW decoder of one image's data, codes of at most 12 bits.
+class LzwDecoder
+{
+public:
+    static constexpr int kEnd = -2;
+    static constexpr int kError = -1;
+
+    LzwDecoder(ReaderState& st, int minCodeSize)
+        : m_st(st), m_setCodeSize(minCodeSize), m_prefix(kTableSize), m_suffix(kTableSize), m_stack(kStackSize)
+    {
+        m_clearCode = minCodeSize < 31 ? 1 << minCodeSize : kTableSize;
+        m_endCode = m_clearCode + 1;
+    }
+
+    // The next pixel index, kEnd at the end code, kError when the data ran out or failed.
+    int Next()
+    {
+        if (m_fresh)
+        {
+            m_fresh = false;
+            if (m_clearCode >= kTableSize)
+                return kEnd;
+            return Reset();
+        }
+        if (m_sp > 0)
+            return m_stack[static_cast<size_t>(--m_sp)];
+        int code = 0;
+        while ((code = GetCode()) >= 0)
+        {
+            if (code == m_clearCode)
+                return Reset();
+            if (code == m_endCode)
+            {
+                if (!m_st.zeroDataBlock && !SkipDataBlocks(m_st))
+                    std::fprintf(stderr, "gif2png: missing EOD in data stream (common occurrence)\n");
+                return kEnd;
+            }
+            const int incode = code;
+            if (code >= m_maxCode)
+            {
+                m_stack[static_cast<size_t>(m_sp++)] = m_firstCode;
+                code = m_oldCode;
+            }
+            while (code >= m_clearCode)
+            {
+                m_stack[static_cast<size_t>(m_sp++)] = m_suffix[static_cast<size_t>(code)];
+                if (code == m_prefix[static_cast<size_t>(code)])
+                {
+                    std::fprintf(stderr, "gif2png: circular table entry BIG ERROR\n");
+                    return code;
+                }
+                if (m_sp >= kStackSize)
+                {
+                    std::fprintf(stderr, "gif2png: circular table STACK OVERFLOW!\n");
+                    // What was expanded so far is dropped: the stack has no room left.
+                    m_sp = 0;
+                    return code;
+                }
+                code = m_prefix[static_cast<size_t>(code)];
+            }
+            m_firstCode = m_suffix[static_cast<size_t>(code)];
+            m_stack[static_cast<size_t>(m_sp++)] = m_firstCode;
+            if (m_maxCode < kTableSize)
+            {
+                m_prefix[static_cast<size_t>(m_maxCode)] = m_oldCode;
+                m_suffix[static_cast<size_t>(m_maxCode)] = m_firstCode;
+                ++m_maxCode;
+                if (m_maxCode >= m_maxCodeSize && m_maxCodeSize < kTableSize)
+                {
+                    m_maxCodeSize *= 2;
+                    ++m_codeSize;
+                }
+            }
+            m_oldCode = incode;
+            if (m_sp > 0)
+                return m_stack[static_cast<size_t>(--m_sp)];
+        }
+        return code;
+    }
+
+private:
+    static constexpr int kTableSize = 4096;
+    static constexpr int kStackSize = 8192;
+
+    // A clear code: codes below it stand for themselves again; further clear codes are passed
+    // over and the next code is output directly.
+    int Reset()
+    {
+        for (int i = 0; i < kTableSize; ++i)
+        {
+            m_prefix[static_cast<size_t>(i)] = 0;
+            m_suffix[static_cast<size_t>(i)] = i < m_clearCode ? i : 0;
+        }
+        m_codeSize = m_setCodeSize + 1;
+        m_maxCodeSize = 2 * m_clearCode;
+        m_maxCode = m_clearCode + 2;
+        m_sp = 0;
+        do
+            m_firstCode = m_oldCode = GetCode();
+        while (m_firstCode == m_clearCode);
+        return m_firstCode;
+    }
+
+    // The next code of the current width, least significant bit first across the sub-blocks.
+    int GetCode()
+    {
+        while (m_bitsHeld < m_codeSize)
+        {
+            if (m_blockPos == m_blockLength)
+            {
+                if (m_done)
+                    return kError;
+                const int count = GetDataBlock(m_st, m_block);
+                if (count <= 0)
+                {
+                    m_done = true;
+                    return kError;
+                }
+                m_blockLength = count;
+                m_blockPos = 0;
+            }
+            m_bits |= static_cast<uint32_t>(m_block[m_blockPos++]) << m_bitsHeld;
+            m_bitsHeld += 8;
+        }
+        const int code = static_cast<int>(m_bits & ((1u << m_codeSize) - 1));
+        m_bits >>= m_codeSize;
+        m_bitsHeld -= m_codeSize;
+        return code;
+    }
+
+    ReaderState& m_st;
+    int m_setCodeSize;
+    int m_clearCode = 0, m_endCode = 0;
+    int m_codeSize = 0, m_maxCodeSize = 0, m_maxCode = 0;
+    int m_firstCode = 0, m_oldCode = 0;
+    bool m_fresh = true;
+    std::vector<int> m_prefix, m_suffix, m_stack;
+    int m_sp = 0;
+    uint8_t m_block[255] = {};
+    int m_blockLength = 0, m_blockPos = 0;
+    bool m_done = false;
+    uint32_t m_bits = 0;
+    int m_bitsHeld = 0;
+};
 
 int ReportReadError(ReaderState& st, bool partial)
 {
@@ -230,70 +316,53 @@ void ClearGraphicControl(ReaderState& st)
     st.delay = st.userInput = st.disposal = 0;
 }
 
-bool AppendExtension(ReaderState& st, GifItem& item, const uint8_t* block)
+bool AppendExtension(ReaderState& st, GifItem& item, const uint8_t* block, int count)
 {
-    st.extensionBytes += block[0];
+    st.extensionBytes += static_cast<uint64_t>(count);
     if (st.extensionBytes > kMaxExtensionBytes)
         return false;
-    item.data.insert(item.data.end(), block + 1, block + 1 + block[0]);
+    item.data.insert(item.data.end(), block, block + count);
     return true;
 }
 
-// Returns false when the file cannot be read on (the error path).
-bool ReadExtension(GifFileType* gif, ReaderState& st)
+// After the introducer '!'. Returns false when the file cannot be read on (the error path).
+bool ReadExtension(ReaderState& st)
 {
-    int code = 0;
-    GifByteType* block = nullptr;
-    const long before = st.bytesRead;
-    st.shortRead = 0;
-    if (DGifGetExtension(gif, &code, &block) != GIF_OK)
+    const int label = std::fgetc(st.fp);
+    if (label == EOF)
     {
-        // The label comes alone; the first sub-block follows it.
-        if (st.bytesRead == before)
-            std::fprintf(stderr, "gif2png: EOF / read error on extension function code\n");
-        else
-            ReportDataBlockError(st);
+        std::fprintf(stderr, "gif2png: EOF / read error on extension function code\n");
         return false;
     }
-    auto next = [&]() {
-        st.shortRead = 0;
-        if (DGifGetExtensionNext(gif, &block) == GIF_OK)
-            return true;
-        ReportDataBlockError(st);
-        return false;
-    };
-    switch (code)
+    uint8_t block[255];
+    int count = 0;
+    switch (label)
     {
     case 0x01:
         ClearGraphicControl(st);
-        while (block)
-            if (!next())
-                return false;
-        return true;
+        return SkipDataBlocks(st);
     case 0xF9:
     {
-        if (block && block[0] >= 4)
+        if ((count = GetDataBlock(st, block)) < 0)
+            return false;
+        // A block too short for its fields leaves the pending values as they were.
+        if (count >= 4)
         {
-            st.userInput = (block[1] >> 1) & 1;
-            st.disposal = (block[1] >> 2) & 7;
-            st.delay = block[2] | (block[3] << 8);
-            st.transparent = (block[1] & 1) ? block[4] : -1;
+            st.userInput = (block[0] >> 1) & 1;
+            st.disposal = (block[0] >> 2) & 7;
+            st.delay = block[1] | (block[2] << 8);
+            st.transparent = (block[0] & 1) ? block[3] : -1;
         }
-        if (st.userInput || st.disposal || st.delay)
+        if (!st.userInput && !st.disposal && !st.delay)
+            return count == 0 || SkipDataBlocks(st);
+        GifItem item;
+        item.kind = 0xF9;
+        while (count > 0)
         {
-            GifItem item;
-            item.kind = 0xF9;
-            while (block)
-            {
-                if (!AppendExtension(st, item, block) || !next())
-                    return false;
-            }
-            st.items.push_back(std::move(item));
+            if (!AppendExtension(st, item, block, count) || (count = GetDataBlock(st, block)) < 0)
+                return false;
         }
-        else
-            while (block)
-                if (!next())
-                    return false;
+        st.items.push_back(std::move(item));
         return true;
     }
     case 0xFE:
@@ -301,14 +370,14 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
         GifItem item;
         item.kind = 0xFE;
         bool pendingCr = false;
-        while (block)
+        while ((count = GetDataBlock(st, block)) > 0)
         {
-            st.extensionBytes += block[0];
+            st.extensionBytes += static_cast<uint64_t>(count);
             if (st.extensionBytes > kMaxExtensionBytes)
                 return false;
-            for (int i = 1; i <= block[0]; ++i)
+            for (int i = 0; i < count; ++i)
             {
-                uint8_t c = block[i];
+                const uint8_t c = block[i];
                 if (pendingCr)
                 {
                     item.data.push_back('\n');
@@ -321,9 +390,9 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
                 else
                     item.data.push_back(TranslateCommentByte(c));
             }
-            if (!next())
-                return false;
         }
+        if (count < 0)
+            return false;
         st.items.push_back(std::move(item));
         return true;
     }
@@ -331,16 +400,16 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
     {
         GifItem item;
         item.kind = 0xFF;
-        while (block)
-            if (!AppendExtension(st, item, block) || !next())
+        while ((count = GetDataBlock(st, block)) > 0)
+            if (!AppendExtension(st, item, block, count))
                 return false;
+        if (count < 0)
+            return false;
         st.items.push_back(std::move(item));
         return true;
     }
     default:
-        while (block)
-            if (!next())
-                return false;
+        SkipDataBlocks(st);
         return false;
     }
 }
@@ -349,162 +418,62 @@ bool ReadExtension(GifFileType* gif, ReaderState& st)
 enum ImageRead
 {
     kImageComplete,
-    // Its pixels did not decode: it is not counted and reading goes on after its data.
+    // Its pixels did not decode: it is not counted and reading goes on with the next byte.
     kImageBroken,
     // The file cannot be read on (the error path).
     kImageUnreadable,
 };
 
-// Passes over what is left of an image's data sub-blocks, up to their terminator.
-bool SkipImageData(GifFileType* gif, ReaderState& st)
+// After the image descriptor and its colour table: `table` holds `size` entries.
+ImageRead ReadImage(ReaderState& st, const uint8_t* descriptor, const uint8_t table[256][3], int size)
 {
-    if (st.terminatorRead)
-        return true;
-    GifByteType* block = nullptr;
-    do
+    const int minCodeSize = std::fgetc(st.fp);
+    if (minCodeSize == EOF)
     {
-        if (DGifGetCodeNext(gif, &block) != GIF_OK)
-            return false;
-    } while (block != nullptr);
-    return true;
-}
-
-ImageRead ReadImage(GifFileType* gif, ReaderState& st)
-{
-    const long before = st.bytesRead;
-    st.captured.clear();
-    st.capturing = true;
-    const bool described = DGifGetImageDesc(gif) == GIF_OK;
-    st.capturing = false;
-    if (!described)
-    {
-        // The descriptor's 9 bytes, then its own colour table, then the code size.
-        const long got = st.bytesRead - before;
-        const int packed = st.captured.size() >= 9 ? st.captured[8] : 0;
-        const long table = (packed & 0x80) != 0 ? 3L * (2L << (packed & 7)) : 0L;
-        if (got < 9)
-            std::fprintf(stderr, "gif2png: couldn't read left/top/width/height\n");
-        else if (got < 9 + table)
-            std::fprintf(stderr, "gif2png: bad colormap\ngif2png: error reading local colormap\n");
-        else
-            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
-        return kImageUnreadable;
+        std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
+        return kImageBroken;
     }
-    const int minCodeSize = st.captured.empty() ? 0 : st.captured.back();
-    const GifImageDesc& d = gif->Image;
     GifItem item;
     item.kind = ',';
     GifImageInfo& info = item.info;
-    std::memset(info.table, 0, sizeof(info.table));
+    std::memcpy(info.table, table, sizeof(info.table));
     std::memset(info.counts, 0, sizeof(info.counts));
-    int size = st.tableSize;
-    if (d.ColorMap)
-    {
-        size = d.ColorMap->ColorCount;
-        for (int i = 0; i < size && i < 256; ++i)
-        {
-            info.table[i][0] = d.ColorMap->Colors[i].Red;
-            info.table[i][1] = d.ColorMap->Colors[i].Green;
-            info.table[i][2] = d.ColorMap->Colors[i].Blue;
-        }
-    }
-    else
-        std::memcpy(info.table, st.global, sizeof(info.table));
-    info.left = d.Left;
-    info.top = d.Top;
-    info.width = d.Width;
-    info.height = d.Height;
+    info.left = descriptor[0] | (descriptor[1] << 8);
+    info.top = descriptor[2] | (descriptor[3] << 8);
+    info.width = descriptor[4] | (descriptor[5] << 8);
+    info.height = descriptor[6] | (descriptor[7] << 8);
     info.transparent = st.transparent;
-    info.interlaced = d.Interlace;
-    uint64_t pixels = static_cast<uint64_t>(d.Width) * static_cast<uint64_t>(d.Height);
+    info.interlaced = (descriptor[8] & 0x40) != 0;
+    const uint64_t pixels = static_cast<uint64_t>(info.width) * static_cast<uint64_t>(info.height);
+    // A declared size past the limit is refused before its pixels are allocated.
     if (pixels > kMaxPixels)
     {
-        std::fprintf(stderr, "gif2png: image of %dx%d pixels is too large\n", d.Width, d.Height);
+        std::fprintf(stderr, "gif2png: image of %dx%d pixels is too large\n", info.width, info.height);
         return kImageUnreadable;
     }
     item.data.resize(static_cast<size_t>(pixels));
-    st.inImageData = true;
-    st.expectCount = true;
-    st.terminatorRead = false;
-    st.imageCodes.clear();
-    struct ImageDataMode
-    {
-        ReaderState& st;
-        ~ImageDataMode() { st.inImageData = false; }
-    } mode{st};
-    if (pixels == 0)
-    {
-        // No pixel to decode: the image's data blocks are passed over.
-        int codeSize = 0;
-        GifByteType* block = nullptr;
-        bool read = DGifGetCode(gif, &codeSize, &block) == GIF_OK;
-        while (read && block)
-            read = DGifGetCodeNext(gif, &block) == GIF_OK;
-        if (!read)
-        {
-            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
-            return kImageUnreadable;
-        }
-    }
     st.items.push_back(std::move(item));
     GifItem& stored = st.items.back();
+    LzwDecoder decoder(st, minCodeSize);
     for (uint64_t i = 0; i < pixels; ++i)
     {
-        GifPixelType px = 0;
-        st.shortRead = 0;
-        bool ok = DGifGetLine(gif, &px, 1) == GIF_OK;
-        const bool last = i + 1 == pixels;
-        if (!ok && last && gif->Error == D_GIF_ERR_READ_FAILED)
-        {
-            // The last pixel came; what failed is the way over the rest of the data to its end.
-            std::fprintf(stderr, "gif2png: missing EOD in data stream (common occurrence)\n");
-            ok = true;
-        }
-        bool skip = false;
-        if (!ok)
-        {
-            switch (gif->Error)
-            {
-            case D_GIF_ERR_READ_FAILED:
-                ReportDataBlockError(st);
-                break;
-            case D_GIF_ERR_EOF_TOO_SOON:
-                // The end code came before the last pixel: the rest of the data is passed over.
-                skip = true;
-                break;
-            case D_GIF_ERR_IMAGE_DEFECT:
-                // Either the sub-blocks ran out (nothing more to pass over) or the code table is
-                // defective.
-                if (!st.terminatorRead)
-                {
-                    std::fprintf(stderr, ClassifyDefectiveTable(st.imageCodes, minCodeSize) == 2
-                                             ? "gif2png: circular table STACK OVERFLOW!\n"
-                                             : "gif2png: circular table entry BIG ERROR\n");
-                    skip = true;
-                }
-                break;
-            default:
-                break;
-            }
-        }
-        else if (px >= size)
-        {
+        const int px = decoder.Next();
+        if (px >= size)
             std::fprintf(stderr, "gif2png: reference to undefined colormap entry\n");
-            ok = false;
-            skip = true;
-        }
-        if (!ok)
+        if (px < 0 || px >= size)
         {
             // The pixels not decoded stay at index 0.
             if (i > 0)
                 ReportReadError(st, true);
-            if (skip && !SkipImageData(gif, st))
-                std::fprintf(stderr, "gif2png: missing EOD in data stream (common occurrence)\n");
             ClearGraphicControl(st);
             return kImageBroken;
         }
-        stored.data[i] = px;
+        stored.data[static_cast<size_t>(i)] = static_cast<uint8_t>(px);
         stored.info.counts[px]++;
+    }
+    // The rest of the image's sub-blocks, up to the end code.
+    while (decoder.Next() >= 0)
+    {
     }
     stored.complete = true;
     ++st.complete;
@@ -514,72 +483,89 @@ ImageRead ReadImage(GifFileType* gif, ReaderState& st)
 
 int ReadGif(ReaderState& st)
 {
-    int err = 0;
-    GifFileType* gif = DGifOpen(&st, ReadFunc, &err);
-    if (!gif)
+    uint8_t head[13];
+    if (!ReadBytes(st, head, 6))
     {
-        if (st.bytesRead < 6)
-            std::fprintf(stderr, "gif2png: error reading magic number\n");
-        else if (std::memcmp(st.head, "GIF", 3) != 0)
-            std::fprintf(stderr, "gif2png: not a GIF file\n");
-        else if (st.bytesRead < 13)
-            std::fprintf(stderr, "gif2png: failed to read screen descriptor\n");
-        else
-            std::fprintf(stderr, "gif2png: bad colormap\ngif2png: error reading global colormap\n");
+        std::fprintf(stderr, "gif2png: error reading magic number\n");
         return -1;
     }
-    if (std::memcmp(st.head + 3, "87a", 3) != 0 && std::memcmp(st.head + 3, "89a", 3) != 0)
+    if (std::memcmp(head, "GIF", 3) != 0)
+    {
+        std::fprintf(stderr, "gif2png: not a GIF file\n");
+        return -1;
+    }
+    if (std::memcmp(head + 3, "87a", 3) != 0 && std::memcmp(head + 3, "89a", 3) != 0)
         std::fprintf(stderr, "gif2png: bad version number, not '87a' or '89a', trying anyway\n");
-    st.screenWidth = gif->SWidth;
-    st.screenHeight = gif->SHeight;
-    st.aspect = gif->AspectByte;
-    std::memset(st.global, 0, sizeof(st.global));
-    if (gif->SColorMap)
+    if (!ReadBytes(st, head + 6, 7))
+    {
+        std::fprintf(stderr, "gif2png: failed to read screen descriptor\n");
+        return -1;
+    }
+    st.screenWidth = head[6] | (head[7] << 8);
+    st.screenHeight = head[8] | (head[9] << 8);
+    const uint8_t packed = head[10];
+    st.aspect = head[12];
+    st.tableSize = 2 << (packed & 7);
+    if ((packed & 0x80) != 0)
     {
         st.hasGlobal = true;
-        st.tableSize = gif->SColorMap->ColorCount;
-        for (int i = 0; i < st.tableSize && i < 256; ++i)
+        if (!ReadColorMap(st, st.tableSize, st.global))
         {
-            st.global[i][0] = gif->SColorMap->Colors[i].Red;
-            st.global[i][1] = gif->SColorMap->Colors[i].Green;
-            st.global[i][2] = gif->SColorMap->Colors[i].Blue;
+            std::fprintf(stderr, "gif2png: error reading global colormap\n");
+            return -1;
         }
-        st.background = gif->SBackGroundColor;
+        st.background = head[11];
     }
     else
     {
         DefaultColorTable(st.global);
-        st.tableSize = 2 << (st.head[10] & 7);
         st.background = -1;
     }
-    int result = -1;
     for (;;)
     {
-        GifRecordType type;
-        if (DGifGetRecordType(gif, &type) != GIF_OK)
+        const int c = std::fgetc(st.fp);
+        if (c == EOF)
         {
-            if (gif->Error == D_GIF_ERR_WRONG_RECORD && st.lastByte >= 0)
-                std::fprintf(stderr, "gif2png: bogus character 0x%02x\n", st.lastByte);
-            else
-                std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
-            result = ReportReadError(st, false);
-            break;
+            std::fprintf(stderr, "gif2png: EOF / read error on image data\n");
+            return ReportReadError(st, false);
         }
-        if (type == TERMINATE_RECORD_TYPE)
+        if (c == ';')
+            return st.complete;
+        if (c == ',')
         {
-            result = st.complete;
-            break;
+            uint8_t descriptor[9];
+            if (!ReadBytes(st, descriptor, 9))
+            {
+                std::fprintf(stderr, "gif2png: couldn't read left/top/width/height\n");
+                return ReportReadError(st, false);
+            }
+            uint8_t local[256][3];
+            const uint8_t(*table)[3] = st.global;
+            int size = st.tableSize;
+            if ((descriptor[8] & 0x80) != 0)
+            {
+                size = 2 << (descriptor[8] & 7);
+                if (!ReadColorMap(st, size, local))
+                {
+                    std::fprintf(stderr, "gif2png: error reading local colormap\n");
+                    return ReportReadError(st, false);
+                }
+                table = local;
+            }
+            if (ReadImage(st, descriptor, table, size) == kImageUnreadable)
+                return ReportReadError(st, false);
+            ClearGraphicControl(st);
+            continue;
         }
-        const bool ok =
-            type == IMAGE_DESC_RECORD_TYPE ? ReadImage(gif, st) != kImageUnreadable : ReadExtension(gif, st);
-        if (!ok)
+        if (c == '!')
         {
-            result = ReportReadError(st, false);
-            break;
+            if (!ReadExtension(st))
+                return ReportReadError(st, false);
+            continue;
         }
+        std::fprintf(stderr, "gif2png: bogus character 0x%02x\n", c);
+        return ReportReadError(st, false);
     }
-    DGifCloseFile(gif, &err);
-    return result;
 }
 
 struct PngWriter

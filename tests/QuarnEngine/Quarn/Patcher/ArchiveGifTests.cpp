@@ -356,41 +356,85 @@ struct HandGif
     }
 };
 
+// Packs codes of the given widths, least significant bit first, into one image of 1 x 1 pixel
+// over the four-colour screen: its code size, one data sub-block and the terminator.
+std::string OnePixelImage(int codeSize, const std::vector<std::pair<int, int>>& codes)
+{
+    std::string data;
+    uint64_t acc = 0;
+    int held = 0;
+    for (const auto& [code, width] : codes)
+    {
+        acc |= static_cast<uint64_t>(code) << held;
+        held += width;
+        while (held >= 8)
+        {
+            data += static_cast<char>(acc & 0xff);
+            acc >>= 8;
+            held -= 8;
+        }
+    }
+    if (held > 0)
+        data += static_cast<char>(acc & 0xff);
+    return Lit(",\x00\x00\x00\x00\x01\x00\x01\x00\x00") + std::string(1, static_cast<char>(codeSize)) +
+           std::string(1, static_cast<char>(data.size())) + data + std::string(1, '\0');
+}
+
 TEST_F(GifConvert, ReadingErrorsAreToldInTheConvertersWords)
 {
     const std::vector<int> good = {4, 0, 1, 1, 0, 5};
+    // The same image with a local table of two entries.
+    const std::string undefinedData = HandGif::Codes({4, 0, 3, 0, 0, 5});
+    const std::string twoColours = Lit(",\x00\x00\x00\x00\x02\x00\x02\x00\x80") + std::string("\x00\x00\x00\xff\xff\xff", 6);
     struct Case
     {
         const char* name;
         std::string bytes;
-        const char* told;
+        std::vector<const char*> told;
+        int result;
     } cases[] = {
-        {"comment without its count", HandGif::Screen() + Lit("!\xFE"), "gif2png: error in getting DataBlock size\n"},
-        {"comment cut in its data", HandGif::Screen() + Lit("!\xFE\x05" "ab"), "gif2png: error in reading DataBlock\n"},
-        {"image data without its next count", HandGif::Screen() + HandGif::Image(good, false),
-         "gif2png: missing EOD in data stream (common occurrence)\n"},
+        {"comment without its count", HandGif::Screen() + Lit("!\xFE"), {"gif2png: error in getting DataBlock size\n"}, 1},
+        {"comment cut in its data", HandGif::Screen() + Lit("!\xFE\x05" "ab"), {"gif2png: error in reading DataBlock\n"}, 1},
+        {"image data without its next count",
+         HandGif::Screen() + HandGif::Image(good, false),
+         {"gif2png: error in getting DataBlock size\ngif2png: missing EOD in data stream (common occurrence)\n"},
+         1},
         {"local table cut", HandGif::Screen() + Lit(",\x00\x00\x00\x00\x02\x00\x02\x00\x81\x01\x02\x03\x04\x05"),
-         "gif2png: bad colormap\ngif2png: error reading local colormap\n"},
-        // Entry 7 is defined as its own prefix, then used.
-        {"self-referring entry", HandGif::Screen() + HandGif::Image({4, 0, 7, 7, 7, 5}) + ";",
-         "gif2png: circular table entry BIG ERROR\n"},
-        // Entries 6 and 7 are each other's prefix.
-        {"entries in a ring", HandGif::Screen() + HandGif::Image({4, 7, 6, 6, 7, 5}) + ";",
-         "gif2png: circular table STACK OVERFLOW!\n"},
-        // The same ring, closed by the last code of the data, whose last bit is the last bit of
-        // the last byte (3 x 4 + 4 = 16 bits).
-        {"a ring closed by the very last bits", HandGif::Screen() + HandGif::Image({4, 7, 6, 0, 6}) + ";",
-         "gif2png: circular table STACK OVERFLOW!\n"},
+         {"gif2png: bad colormap\ngif2png: error reading local colormap\n"}, 1},
+        // Entry 7 gets itself as its prefix (the code before it was 7), then is used after the
+        // last pixel: the code comes back as a pixel and decoding goes on to the end code.
+        {"self-referring entry", HandGif::Screen() + HandGif::Image({4, 0, 7, 6, 7, 5}) + ";",
+         {"gif2png: circular table entry BIG ERROR\n"}, 0},
+        // Entries 9 and 10 are each other's prefix; expanding 9 overflows the stack.
+        {"entries in a ring", HandGif::Screen() + HandGif::Image({4, 0, 0, 0, 10, 9, 0, 9, 5}) + ";",
+         {"gif2png: circular table STACK OVERFLOW!\n"}, 0},
+        // An index past a two-entry table breaks the image at its second pixel; reading goes on
+        // with the byte after the sub-block the decoder was in: the terminator.
+        {"undefined entry", HandGif::Screen() + twoColours + Lit("\x02") + std::string(1, static_cast<char>(undefinedData.size())) +
+                                undefinedData + std::string(1, '\0') + ";",
+         {"gif2png: reference to undefined colormap entry\n", "gif2png: bogus character 0x00\n"}, 1},
+        // Codes of up to 12 bits: a code size of 9 decodes.
+        {"code size 9", HandGif::Screen() + OnePixelImage(9, {{512, 10}, {2, 10}, {513, 10}}) + ";", {}, 0},
+        // A code size of 12 or more fails the image at its first pixel, silently; the next byte,
+        // its data's first count, is then read as a block introducer.
+        {"code size 12", HandGif::Screen() + OnePixelImage(12, {{0, 13}}) + ";", {"gif2png: bogus character 0x02\n"}, 1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         const std::string path = dir + "/told.gif";
         WriteText(path, c.bytes);
+        std::remove((path + ".png").c_str());
         testing::internal::CaptureStderr();
-        EXPECT_EQ(gif2png_ConvertFile(path.c_str()), 1);
+        EXPECT_EQ(gif2png_ConvertFile(path.c_str()), c.result);
         const std::string err = testing::internal::GetCapturedStderr();
-        EXPECT_NE(err.find(c.told), std::string::npos) << err;
+        for (const char* told : c.told)
+            EXPECT_NE(err.find(told), std::string::npos) << err;
+        if (c.result == 0)
+        {
+            EXPECT_EQ(err.find("image reading error"), std::string::npos) << err;
+        }
+        EXPECT_EQ(fs::exists(path + ".png"), c.result == 0);
     }
 }
 
