@@ -146,9 +146,9 @@ public:
     static bool application_openURL(const std::string& application, const std::string& url,
                                     const std::string& sourceApplication, const std::string& annotation);
     static ITKAuthon* Create(int type);
-    // The controller a platform presents its own screens on: the root view's controller of
-    // the key window's first subview (or of the first normal-level window's when the key
-    // window is at another level), else that window's root view controller; null when none.
+    // The controller a platform presents its own screens on: the one whose root view is the
+    // first subview of the key window (of the first normal-level window when the key window
+    // is at another level), else that window's root view controller; null without windows.
     static UIViewController* CurrentViewController();
     static std::string GetPlatformNameByType(int type);
     static int GetPlatformTypeByname(const std::string& name);
