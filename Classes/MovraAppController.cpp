@@ -316,6 +316,7 @@ void MovraAppController::showGameUI()
     {
         _rootView->removeFromSuperview();
         _window->addSubview(_rootView);
+        _window->setRootViewController(_rootController.get());
     }
     m_ApplicationReady = true;
     SetPresentSuppressed(true);

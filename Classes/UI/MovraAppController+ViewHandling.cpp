@@ -198,6 +198,8 @@ void MovraAppController::transitionToViewController(MovraViewControllerBase* con
         _rootController->assignMovraView(nullptr);
     controller->assignMovraView(_movraView.get());
     _rootController.reset(controller);
+    if (_window)
+        _window->setRootViewController(controller);
     if (_rootView)
         _movraView->layoutSubviews();
 }

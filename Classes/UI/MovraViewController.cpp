@@ -106,6 +106,12 @@ int preferredStatusBarStyle()
 
 MovraViewControllerBase::MovraViewControllerBase() = default;
 
+void MovraViewControllerBase::assignMovraView(MovraShellView* view)
+{
+    _movraView = view;
+    setView(view);
+}
+
 bool MovraViewControllerBase::prefersStatusBarHidden() const
 {
     return ::prefersStatusBarHidden();

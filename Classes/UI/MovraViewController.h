@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIViewController.h"
 
 class MovraShellView;
 class PlistValue;
@@ -52,7 +53,7 @@ extern const char* const kMovraMainViewDidDisappear;
 extern const char* const kMovraViewWillRotate;
 extern const char* const kMovraViewDidRotate;
 
-class MovraViewControllerBase
+class MovraViewControllerBase : public UIViewController
 {
 public:
     MovraViewControllerBase();
@@ -60,7 +61,8 @@ public:
     MovraViewControllerBase(const MovraViewControllerBase&) = delete;
     MovraViewControllerBase& operator=(const MovraViewControllerBase&) = delete;
 
-    void assignMovraView(MovraShellView* view) { _movraView = view; }
+    // The main view becomes the controller's root view too (null lets it go).
+    void assignMovraView(MovraShellView* view);
     MovraShellView* movraView() const { return _movraView; }
 
     virtual int supportedInterfaceOrientations() const { return kInterfaceMaskPortrait; }
@@ -71,9 +73,9 @@ public:
     void willRotateToInterfaceOrientation(int interfaceOrientation, double duration);
     void didRotateFromInterfaceOrientation(int fromInterfaceOrientation);
     void viewWillAppear(bool animated);
-    void viewDidAppear(bool animated);
+    void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated);
-    void viewDidDisappear(bool animated);
+    void viewDidDisappear(bool animated) override;
 
     // The interface orientation the controller is in.
     int interfaceOrientation() const { return m_InterfaceOrientation; }

@@ -18,6 +18,8 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIControls.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace TKSDKLib
 {
@@ -108,6 +110,26 @@ void ITKAuthon::BeginLogin(ITKAuthon* adapter)
 void ITKAuthon::EndLogin() { g_Current.reset(); }
 
 ITKAuthon* ITKAuthon::CurrentAdapter() { return g_Current.get(); }
+
+UIViewController* ITKAuthon::CurrentViewController()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (window != nullptr && window->windowLevel() != UIWindowLevelNormal)
+    {
+        for (UIWindow* candidate : UIWindow::windows())
+            if (candidate->windowLevel() == UIWindowLevelNormal)
+            {
+                window = candidate;
+                break;
+            }
+    }
+    if (window == nullptr)
+        return nullptr;
+    if (!window->subviews().empty())
+        if (auto* controller = dynamic_cast<UIViewController*>(window->subviews().front()->nextResponder()))
+            return controller;
+    return window->rootViewController();
+}
 
 bool ITKAuthon::application_openURL(const std::string& application, const std::string& url,
                                     const std::string& sourceApplication, const std::string& annotation)
@@ -404,7 +426,7 @@ bool PVAuthonTCWeiChat::Login(LoginCallBack callback)
                                {"state", Param(kPlatformWeChat, "state")},
                                {"openID", ""}};
     BeginLogin(this);
-    return SocialKits::SendAuthRequest(Kit::WeChat, request, this);
+    return SocialKits::SendAuthRequest(Kit::WeChat, request, this, CurrentViewController());
 }
 
 bool PVAuthonTCWeiChat::InstanceLogout()
@@ -691,7 +713,10 @@ void PVAuthonGameCenter::AuthenticateHandler(bool signInScreen)
     else if (signInScreen)
     {
         iPopedSet |= 2;
-        GameKit::LocalPlayer::presentSignInScreen();
+        UIViewController* presenter = CurrentViewController();
+        if (presenter == nullptr ||
+            !presenter->presentViewController(GameKit::LocalPlayer::signInViewController(), true))
+            ErrorString("Game Center sign-in screen not shown: no view controller to present it on");
     }
     else
     {

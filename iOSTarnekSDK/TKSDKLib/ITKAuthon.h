@@ -14,6 +14,8 @@
 
 #include "platform/services/SocialKits.h"
 
+class UIViewController;
+
 namespace TKSDKLib
 {
 using Dictionary = std::map<std::string, std::string>;
@@ -144,6 +146,10 @@ public:
     static bool application_openURL(const std::string& application, const std::string& url,
                                     const std::string& sourceApplication, const std::string& annotation);
     static ITKAuthon* Create(int type);
+    // The controller a platform presents its own screens on: the one whose root view is the
+    // first subview of the key window (of the first normal-level window when the key window
+    // is at another level), else that window's root view controller; null without windows.
+    static UIViewController* CurrentViewController();
     static std::string GetPlatformNameByType(int type);
     static int GetPlatformTypeByname(const std::string& name);
     static std::optional<Dictionary> GetSDKParameterByType(int type);

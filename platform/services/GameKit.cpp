@@ -15,6 +15,7 @@
 
 #include "platform/security/SealedBox.h"
 #include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace GameKit
 {
@@ -365,10 +366,13 @@ void setAuthenticateHandler(AuthenticateHandler handler)
     TheWorker().Post([handler, screen] { handler(screen, SignedIn() || screen ? Error() : NotSignedIn()); });
 }
 
-void presentSignInScreen()
+namespace
+{
+// Asks the player; `answered` runs after the handler has been handed the new state.
+void AskToSignIn(std::function<void()> answered)
 {
     const std::string name = alias();
-    UIAlertView::Show("Game Center", "Sign in as " + name + "?", "Cancel", {"Sign In"}, [](int index) {
+    UIAlertView::Show("Game Center", "Sign in as " + name + "?", "Cancel", {"Sign In"}, [answered](int index) {
         AuthenticateHandler handler;
         {
             std::lock_guard<std::recursive_mutex> lock(g_Lock);
@@ -380,7 +384,38 @@ void presentSignInScreen()
         }
         if (handler)
             TheWorker().Post([handler] { handler(false, SignedIn() ? Error() : NotSignedIn()); });
+        if (answered)
+            answered();
     });
+}
+
+class SignInViewController : public UIViewController
+{
+public:
+    std::weak_ptr<SignInViewController> self;
+
+protected:
+    void viewDidAppear(bool) override
+    {
+        std::weak_ptr<SignInViewController> weak = self;
+        AskToSignIn([weak] {
+            if (std::shared_ptr<SignInViewController> controller = weak.lock())
+                controller->dismissViewControllerAnimated(true);
+        });
+    }
+};
+} // namespace
+
+void presentSignInScreen()
+{
+    AskToSignIn(nullptr);
+}
+
+std::shared_ptr<UIViewController> signInViewController()
+{
+    auto controller = std::make_shared<SignInViewController>();
+    controller->self = controller;
+    return controller;
 }
 
 void loadFriends(std::function<void(const std::vector<std::string>&, const Error&)> completion)

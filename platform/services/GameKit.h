@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class UIViewController;
+
 namespace GameKit
 {
 struct Player
@@ -101,6 +103,9 @@ using AuthenticateHandler = std::function<void(bool presentSignIn, const Error&)
 void setAuthenticateHandler(AuthenticateHandler handler);
 // Shows the sign-in screen: "Sign In" authenticates, "Cancel" does not; the handler runs again.
 void presentSignInScreen();
+// The sign-in screen as a controller to present: once it appears it asks as above, and either
+// answer also dismisses it.
+std::shared_ptr<UIViewController> signInViewController();
 void loadFriends(std::function<void(const std::vector<std::string>&, const Error&)> completion);
 } // namespace LocalPlayer
 

@@ -200,11 +200,11 @@ void SetInstalled(Kit kit, bool installed)
     g_Kits[kit].installed = installed;
 }
 
-bool SendAuthRequest(Kit kit, const Fields& fields, Receiver* /*receiver*/)
+bool SendAuthRequest(Kit kit, const Fields& fields, Receiver* /*receiver*/, UIViewController* viewController)
 {
     {
         std::lock_guard<std::recursive_mutex> lock(g_Lock);
-        g_Requests.push_back({kit, "auth", fields});
+        g_Requests.push_back({kit, "auth", fields, viewController});
     }
     if (SchemeOf(kit).empty())
         return false;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+class UIViewController;
+
 namespace SocialKits
 {
 enum class Kit
@@ -28,6 +30,8 @@ struct Request
     Kit kit;
     std::string kind;
     Fields fields;
+    // The controller an authorisation request was sent with (its package's screens go on it).
+    UIViewController* viewController = nullptr;
 };
 
 // The package's receiver: the adapter that registered for its answers.
@@ -49,9 +53,10 @@ std::string SchemeOf(Kit kit);
 bool IsInstalled(Kit kit);
 void SetInstalled(Kit kit, bool installed);
 
-// Sends an authorisation request (fields as the package takes them); false when the kit is
-// not registered. The answer opens the game's URL a few frames later on the main queue.
-bool SendAuthRequest(Kit kit, const Fields& fields, Receiver* receiver);
+// Sends an authorisation request (fields as the package takes them), with the controller the
+// package may present its screens on; false when the kit is not registered. The answer opens
+// the game's URL a few frames later on the main queue.
+bool SendAuthRequest(Kit kit, const Fields& fields, Receiver* receiver, UIViewController* viewController = nullptr);
 // Logs out (recorded).
 void Logout(Kit kit, const Fields& fields);
 // Sends a share request; the platform answers at once through the receiver when given.

@@ -5,6 +5,7 @@
 #include "base/Logging.h"
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace
 {
@@ -31,6 +32,16 @@ UIApplication::~UIApplication()
 UIApplication* UIApplication::sharedApplication()
 {
     return g_SharedApplication;
+}
+
+UIWindow* UIApplication::keyWindow() const
+{
+    return UIWindow::keyWindow();
+}
+
+const std::vector<UIWindow*>& UIApplication::windows() const
+{
+    return UIWindow::windows();
 }
 
 void UIApplication::setIdleTimerDisabled(bool disabled)

@@ -14,6 +14,7 @@
 
 class RunLoop;
 class UIApplication;
+class UIWindow;
 
 // Interface orientations: 1 portrait, 2 portrait upside down, 3 landscape
 // right, 4 landscape left.
@@ -74,6 +75,9 @@ public:
     UIApplicationDelegate& delegate() const { return m_Delegate; }
     RunLoop& GetRunLoop() const { return m_RunLoop; }
     UIApplicationState applicationState() const { return m_State; }
+    // The key window (null when none) and every window, in the order they were made.
+    UIWindow* keyWindow() const;
+    const std::vector<UIWindow*>& windows() const;
 
     bool isIdleTimerDisabled() const { return m_IdleTimerDisabled; }
     void setIdleTimerDisabled(bool disabled);

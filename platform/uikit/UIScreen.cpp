@@ -27,6 +27,13 @@ Observers& GetObservers()
     return observers;
 }
 
+// Never destroyed: controllers and windows that outlive static destruction still look it up.
+std::vector<UIWindow*>& AllWindows()
+{
+    static auto* windows = new std::vector<UIWindow*>;
+    return *windows;
+}
+
 void Notify(UIScreen& screen, bool connected)
 {
     // Observers may add or remove observers while they run.
@@ -96,4 +103,31 @@ int UIScreen::AddObserver(Observer observer)
 void UIScreen::RemoveObserver(int token)
 {
     GetObservers().entries.erase(token);
+}
+
+UIWindow::UIWindow(const CGRect& frame, UIScreen* screen) : UIView(frame), m_Screen(screen)
+{
+    AllWindows().push_back(this);
+}
+
+UIWindow::~UIWindow()
+{
+    if (KeyWindowSlot() == this)
+        KeyWindowSlot() = nullptr;
+    auto& windows = AllWindows();
+    windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+}
+
+void UIWindow::makeKeyAndVisible()
+{
+    if (KeyWindowSlot() != nullptr)
+        KeyWindowSlot()->m_KeyWindow = false;
+    KeyWindowSlot() = this;
+    m_KeyWindow = true;
+    setHidden(false);
+}
+
+const std::vector<UIWindow*>& UIWindow::windows()
+{
+    return AllWindows();
 }

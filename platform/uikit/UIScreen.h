@@ -53,29 +53,34 @@ private:
     int m_ForceTouch = 1;
 };
 
+class UIViewController;
+
+// Window levels: windows of a higher level lie over those of a lower one.
+using UIWindowLevel = double;
+inline constexpr UIWindowLevel UIWindowLevelNormal = 0.0;
+inline constexpr UIWindowLevel UIWindowLevelStatusBar = 1000.0;
+inline constexpr UIWindowLevel UIWindowLevelAlert = 2000.0;
+
 class UIWindow : public UIView
 {
 public:
-    explicit UIWindow(const CGRect& frame, UIScreen* screen = nullptr) : UIView(frame), m_Screen(screen) {}
-    ~UIWindow() override
-    {
-        if (KeyWindowSlot() == this)
-            KeyWindowSlot() = nullptr;
-    }
+    explicit UIWindow(const CGRect& frame, UIScreen* screen = nullptr);
+    ~UIWindow() override;
     UIScreen* screen() const { return m_Screen; }
     void setScreen(UIScreen* screen) { m_Screen = screen; }
-    void makeKeyAndVisible()
-    {
-        if (KeyWindowSlot() != nullptr)
-            KeyWindowSlot()->m_KeyWindow = false;
-        KeyWindowSlot() = this;
-        m_KeyWindow = true;
-        setHidden(false);
-    }
+    void makeKeyAndVisible();
     bool isKeyWindow() const { return m_KeyWindow; }
+    UIWindowLevel windowLevel() const { return m_Level; }
+    void setWindowLevel(UIWindowLevel level) { m_Level = level; }
+    // The controller of the window's content (not owned; a controller that goes leaves null).
+    // Setting it does not move views: the owner adds the controller's view.
+    UIViewController* rootViewController() const { return m_RootViewController; }
+    void setRootViewController(UIViewController* controller) { m_RootViewController = controller; }
     const char* className() const override { return "UIWindow"; }
     // The window made key last (the native views are laid over it); null when none.
     static UIWindow* keyWindow() { return KeyWindowSlot(); }
+    // The application's windows, in the order they were made.
+    static const std::vector<UIWindow*>& windows();
 
 private:
     static UIWindow*& KeyWindowSlot()
@@ -85,4 +90,6 @@ private:
     }
     UIScreen* m_Screen;
     bool m_KeyWindow = false;
+    UIWindowLevel m_Level = UIWindowLevelNormal;
+    UIViewController* m_RootViewController = nullptr;
 };

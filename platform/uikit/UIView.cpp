@@ -4,6 +4,7 @@
 
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewAnimation.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace
 {
@@ -64,6 +65,9 @@ UIView::UIView(const CGRect& frame) : m_Frame(frame) {}
 UIView::~UIView()
 {
     UIViewAnimation::forget(*this);
+    // A controller outliving its root view must not reach it.
+    if (m_ViewController != nullptr && m_ViewController->m_View == this)
+        m_ViewController->m_View = nullptr;
     removeFromSuperview();
     for (UIView* child : m_Subviews)
         child->m_Superview = nullptr;
@@ -116,6 +120,13 @@ void UIView::removeFromSuperview()
     std::vector<UIView*>& siblings = m_Superview->m_Subviews;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     m_Superview = nullptr;
+}
+
+UIResponder* UIView::nextResponder() const
+{
+    if (m_ViewController != nullptr)
+        return m_ViewController;
+    return m_Superview;
 }
 
 CGRect UIView::frameInWindow() const

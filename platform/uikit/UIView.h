@@ -1,7 +1,7 @@
 #pragma once
-// Views and touches: the rectangle tree the shell hangs its views in, and the touch
-// objects a view receives. A touch is identified by its address for as long as the
-// finger stays down; locations are in points with the origin at the top left.
+// Views and touches: the rectangle tree the shell hangs its views in, the responder chain
+// through it, and the touch objects a view receives. A touch is identified by its address
+// for as long as the finger stays down; locations are in points with the origin at the top left.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,7 +41,18 @@ struct UIColor
     float a = 0.0f;
 };
 
-class UIView
+class UIViewController;
+
+// A link of the responder chain: views and the controllers of their root views.
+class UIResponder
+{
+public:
+    virtual ~UIResponder() = default;
+    // The next link up; null at the top.
+    virtual UIResponder* nextResponder() const { return nullptr; }
+};
+
+class UIView : public UIResponder
 {
 public:
     explicit UIView(const CGRect& frame = CGRect());
@@ -79,6 +90,10 @@ public:
     const std::vector<UIView*>& subviews() const { return m_Subviews; }
     // The frame in the coordinates of the topmost ancestor.
     CGRect frameInWindow() const;
+    // The controller this view is the root view of, else the superview.
+    UIResponder* nextResponder() const override;
+    // The controller this view is the root view of; null when none.
+    UIViewController* viewController() const { return m_ViewController; }
 
     // The deepest visible, interacting view under the point (in this view's coordinates),
     // the last added on top; null when the point misses or nothing there takes touches.
@@ -106,6 +121,8 @@ private:
     bool m_MultipleTouch = false;
     UIView* m_Superview = nullptr;
     std::vector<UIView*> m_Subviews;
+    friend class UIViewController;
+    UIViewController* m_ViewController = nullptr;
 };
 
 // An image by name from the data folder's images; scaling to fill, optional 9-grid caps.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Classes/MovraAppController.h"
+#include "Classes/Movra/DisplayManager.h"
 #include "Classes/UI/MovraShellView.h"
 #include "Classes/UI/MovraViewController.h"
 #include "Runtime/Input/DeviceSensors.h"
@@ -17,6 +18,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "tests/platform/gles/GlesTestDisplay.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace
@@ -136,6 +138,32 @@ TEST_F(MovraAppControllerTest, LaunchStartsTheEngineWithoutGraphicsAndTheFirstAc
     RunFrame();
     EXPECT_EQ(Count(controller.calls, "load"), 1);
     EXPECT_EQ(Count(controller.calls, "tick"), 4);
+}
+
+TEST_F(MovraAppControllerTest, TheKeyWindowsRootControllerIsTheGameControllerOverTheMainView)
+{
+    RequireGlesDisplay();
+    RecordingController shell(loop, false);
+    shell.didFinishLaunchingWithOptions(application, PlistValue::MakeDictionary());
+    shell.startMovra(application);
+    ASSERT_TRUE(shell.IsApplicationReady());
+    UIWindow* window = UIWindow::keyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, shell.window());
+    ASSERT_NE(shell.rootViewController(), nullptr);
+    EXPECT_EQ(window->rootViewController(), shell.rootViewController());
+    MovraShellView* view = shell.rootViewController()->movraView();
+    ASSERT_NE(view, nullptr);
+    // The main view is the controller's root view: its next responder is the controller.
+    EXPECT_EQ(shell.rootViewController()->view(), view);
+    EXPECT_EQ(view->nextResponder(), shell.rootViewController());
+    EXPECT_EQ(view->superview(), window);
+    // A new root controller from an orientation request takes the window and the view over.
+    shell.onForcedOrientation(shell.rootViewController()->interfaceOrientation() == 1 ? 3 : 1);
+    EXPECT_EQ(window->rootViewController(), shell.rootViewController());
+    EXPECT_EQ(view->nextResponder(), shell.rootViewController());
+    shell.releaseViewHierarchy();
+    DisplayManager::Destroy();
 }
 
 TEST_F(MovraAppControllerTest, AControllerThatWantsGraphicsAsksTheGlueForThem)

@@ -7,6 +7,8 @@
 #include "iOSTarnekSDK/TKSDKLib/ParamCipher.h"
 #include "platform/services/GameKit.h"
 #include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
 using namespace TKSDKLib;
@@ -160,6 +162,62 @@ TEST_F(SocialLoginTest, NamesTypesRegistryAndParameters)
     EXPECT_FALSE(ITKAuthon::LoadDirectory("missing.json"));
 }
 
+TEST(CurrentViewControllerTest, FirstSubviewsControllerOfTheNormalKeyWindowElseItsRoot)
+{
+    enum First
+    {
+        kNoSubview,
+        kControllersView,
+        kPlainView,
+    };
+    const struct
+    {
+        const char* name;
+        UIWindowLevel keyLevel;
+        bool normalWindowBehind;
+        First first;
+        const char* expected; // "subview", "root" or "behind" (the window behind's subview's)
+    } kCases[] = {
+        {"normal key window, a controller's root view first", UIWindowLevelNormal, false, kControllersView, "subview"},
+        {"normal key window before a window behind", UIWindowLevelNormal, true, kControllersView, "subview"},
+        {"alert key window over a normal one", UIWindowLevelAlert, true, kControllersView, "behind"},
+        {"alert key window with no normal one stays", UIWindowLevelAlert, false, kControllersView, "subview"},
+        {"no subviews", UIWindowLevelNormal, false, kNoSubview, "root"},
+        {"a plain first subview", UIWindowLevelNormal, false, kPlainView, "root"},
+    };
+    for (const auto& row : kCases)
+    {
+        UIViewController behindController;
+        std::unique_ptr<UIWindow> behind;
+        if (row.normalWindowBehind)
+        {
+            behind = std::make_unique<UIWindow>(CGRectMake(0, 0, 320, 480));
+            behind->addSubview(behindController.view());
+        }
+        UIWindow key(CGRectMake(0, 0, 320, 480));
+        key.setWindowLevel(row.keyLevel);
+        UIViewController root, subviewController;
+        key.setRootViewController(&root);
+        UIView plain;
+        if (row.first == kControllersView)
+            key.addSubview(subviewController.view());
+        else if (row.first == kPlainView)
+            key.addSubview(&plain);
+        // A later subview with a controller does not count: only the first is asked.
+        UIViewController later;
+        if (row.first != kNoSubview)
+            key.addSubview(later.view());
+        key.makeKeyAndVisible();
+        const std::string expected = row.expected;
+        UIViewController* want = expected == "subview" ? &subviewController
+                                 : expected == "behind" ? &behindController
+                                                        : &root;
+        EXPECT_EQ(ITKAuthon::CurrentViewController(), want) << row.name;
+    }
+    EXPECT_EQ(UIWindow::keyWindow(), nullptr);
+    EXPECT_EQ(ITKAuthon::CurrentViewController(), nullptr);
+}
+
 TEST_F(SocialLoginTest, ShareRoutingAndWeChatScenes)
 {
     const std::string folder = SdkTest::TempFolder("shares");
@@ -266,7 +324,12 @@ TEST_F(SocialLoginTest, LoginsThroughTheUrlHandOver)
     EXPECT_EQ(adapter->authonGeneration, generation + 1);
     EXPECT_EQ(*qq, (Dictionary{{"Platform", "qq"}}));
 
-    // WeChat: the code, and empty texts for the rest.
+    // WeChat: the code, and empty texts for the rest; the request goes with the controller
+    // the platform's screens are presented on.
+    UIWindow window(CGRectMake(0, 0, 1136, 640));
+    UIViewController root;
+    window.setRootViewController(&root);
+    window.makeKeyAndVisible();
     SocialKits::SetAnswer(Kit::WeChat, "grant");
     std::optional<Dictionary> wx = LoginAndWait(1);
     ASSERT_TRUE(wx);
@@ -277,6 +340,7 @@ TEST_F(SocialLoginTest, LoginsThroughTheUrlHandOver)
     auto auth = sociallogintest::RequestsOf(Kit::WeChat, "auth");
     ASSERT_FALSE(auth.empty());
     EXPECT_EQ(auth.back().fields.at("state"), "st8");
+    EXPECT_EQ(auth.back().viewController, &root);
     // No platform secret on the device: the token exchange refuses to run.
     EXPECT_FALSE(static_cast<PVAuthonTCWeiChat*>(ITKAuthon::Create(1))->FetchToken());
     ITKAuthon::Logout();
@@ -317,6 +381,11 @@ TEST_F(SocialLoginTest, GameCenterSignInStates)
         {R"({"local":{"id":"G:1","alias":"Ann","signedIn":false,"signInScreen":true}})", false, 6, true, false},
         {R"({"local":{"id":"G:1","alias":"Ann","signedIn":false,"signInScreen":true}})", true, 3, false, true},
     };
+    // The sign-in screen is presented on the current view controller.
+    UIWindow window(CGRectMake(0, 0, 1136, 640));
+    UIViewController root;
+    window.setRootViewController(&root);
+    window.makeKeyAndVisible();
     for (const auto& row : kCases)
     {
         std::string error;
@@ -331,7 +400,15 @@ TEST_F(SocialLoginTest, GameCenterSignInStates)
             SdkTest::PumpUntil([] { return UIAlertView::Topmost() != nullptr; }, 3000);
             ASSERT_NE(UIAlertView::Topmost(), nullptr);
             EXPECT_EQ(UIAlertView::Topmost()->title(), "Game Center");
+            ASSERT_NE(root.presentedViewController(), nullptr);
+            EXPECT_EQ(root.presentedViewController()->view()->superview(), &window);
             UIAlertView::Topmost()->dismissWithClickedButtonIndex(row.tapSignIn ? 1 : 0);
+            // Either answer closes the screen.
+            EXPECT_EQ(root.presentedViewController(), nullptr);
+        }
+        else
+        {
+            EXPECT_EQ(root.presentedViewController(), nullptr);
         }
         SdkTest::PumpUntil([&] { return result.has_value() || UIAlertView::Topmost() != nullptr; }, 3000);
         GameKit::WaitIdle();

@@ -7,6 +7,7 @@
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/platform/uikit/ShellTestSupport.h"
 
 namespace
@@ -101,6 +102,20 @@ TEST(UIApplication, KeepsIdleTimerAndStatusBarOrientation)
     EXPECT_EQ(application.statusBarOrientation(), UIInterfaceOrientationPortrait);
     application.setStatusBarOrientation(UIInterfaceOrientationLandscapeLeft);
     EXPECT_EQ(application.statusBarOrientation(), UIInterfaceOrientationLandscapeLeft);
+}
+
+TEST(UIApplication, AnswersItsKeyWindowAndItsWindows)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    UIApplicationDelegate delegate;
+    UIApplication application(delegate, loop);
+    EXPECT_EQ(application.keyWindow(), nullptr);
+    UIWindow first(CGRectMake(0, 0, 10, 10));
+    UIWindow second(CGRectMake(0, 0, 10, 10));
+    second.makeKeyAndVisible();
+    EXPECT_EQ(application.keyWindow(), &second);
+    EXPECT_EQ(application.windows(), (std::vector<UIWindow*>{&first, &second}));
 }
 
 // The observer hears every setting, the value the idle timer has at that moment, and nothing

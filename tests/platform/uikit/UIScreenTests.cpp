@@ -5,6 +5,7 @@
 
 #include "platform/uikit/NSNotificationCenter.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 
 TEST(UIScreen, SimulatedScreensConnectAndDisconnectWithTheirObservers)
 {
@@ -27,6 +28,112 @@ TEST(UIScreen, SimulatedScreensConnectAndDisconnectWithTheirObservers)
     UIScreen::DisconnectScreen(UIScreen::screens().back());
     EXPECT_EQ(heard, (std::vector<std::string>{"+1600", "-1600"}));
     EXPECT_EQ(UIScreen::screens().size(), 1u);
+}
+
+TEST(UIWindow, WindowsAreListedInOrderWithTheirLevelsAndLeaveTheListWhenGone)
+{
+    const size_t before = UIWindow::windows().size();
+    auto back = std::make_unique<UIWindow>(CGRectMake(0, 0, 100, 100));
+    UIWindow front(CGRectMake(0, 0, 100, 100));
+    EXPECT_EQ(front.windowLevel(), UIWindowLevelNormal);
+    front.setWindowLevel(UIWindowLevelAlert);
+    EXPECT_EQ(front.windowLevel(), UIWindowLevelAlert);
+    ASSERT_EQ(UIWindow::windows().size(), before + 2);
+    EXPECT_EQ(UIWindow::windows()[before], back.get());
+    EXPECT_EQ(UIWindow::windows()[before + 1], &front);
+    back->makeKeyAndVisible();
+    back.reset();
+    EXPECT_EQ(UIWindow::windows().size(), before + 1);
+    EXPECT_EQ(UIWindow::keyWindow(), nullptr);
+}
+
+TEST(UIViewController, TheResponderChainRunsThroughRootViewsToTheirControllers)
+{
+    UIWindow window(CGRectMake(0, 0, 100, 100));
+    UIViewController controller;
+    UIView root(CGRectMake(0, 0, 100, 100));
+    UIView child;
+    window.addSubview(&root);
+    root.addSubview(&child);
+    // A plain view answers its superview, a root view its controller, the controller the
+    // root view's superview.
+    EXPECT_EQ(root.nextResponder(), &window);
+    controller.setView(&root);
+    EXPECT_EQ(controller.view(), &root);
+    EXPECT_EQ(root.viewController(), &controller);
+    EXPECT_EQ(child.nextResponder(), &root);
+    EXPECT_EQ(root.nextResponder(), &controller);
+    EXPECT_EQ(controller.nextResponder(), &window);
+    EXPECT_EQ(window.nextResponder(), nullptr);
+    // A view handed to another controller leaves the first.
+    UIViewController other;
+    other.setView(&root);
+    EXPECT_EQ(root.nextResponder(), &other);
+    EXPECT_FALSE(controller.isViewLoaded());
+    // Without a view of its own a controller makes a plain one the size of the screen.
+    UIView* made = controller.view();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->frame().size.width, UIScreen::mainScreen().bounds().size.width);
+    EXPECT_EQ(made->nextResponder(), &controller);
+    // A window's root controller is forgotten when it goes.
+    {
+        UIViewController gone;
+        window.setRootViewController(&gone);
+        EXPECT_EQ(window.rootViewController(), &gone);
+    }
+    EXPECT_EQ(window.rootViewController(), nullptr);
+}
+
+namespace
+{
+class Recorder : public UIViewController
+{
+public:
+    explicit Recorder(std::vector<std::string>& log) : m_Log(log) {}
+
+protected:
+    void viewDidAppear(bool animated) override { m_Log.push_back(animated ? "appear animated" : "appear"); }
+    void viewDidDisappear(bool) override { m_Log.push_back("disappear"); }
+
+private:
+    std::vector<std::string>& m_Log;
+};
+} // namespace
+
+TEST(UIViewController, PresentsOverItsWindowOneAtATimeAndDismisses)
+{
+    UIWindow window(CGRectMake(0, 0, 300, 200));
+    UIViewController root;
+    window.setRootViewController(&root);
+    std::vector<std::string> log;
+    auto shown = std::make_shared<Recorder>(log);
+    // The root controller's view is not in the window: the window that holds it as root is used.
+    EXPECT_TRUE(root.presentViewController(shown, true, [&] { log.push_back("done"); }));
+    EXPECT_EQ(root.presentedViewController(), shown.get());
+    EXPECT_EQ(shown->presentingViewController(), &root);
+    ASSERT_FALSE(window.subviews().empty());
+    EXPECT_EQ(window.subviews().back(), shown->view());
+    EXPECT_EQ(shown->view()->frame().size.width, 300);
+    EXPECT_EQ(log, (std::vector<std::string>{"appear animated", "done"}));
+    // Refused: a second one on the same presenter, the same one again, and one without a window.
+    EXPECT_FALSE(root.presentViewController(std::make_shared<UIViewController>(), false));
+    UIViewController other;
+    window.addSubview(other.view());
+    EXPECT_FALSE(other.presentViewController(shown, false));
+    UIViewController windowless;
+    EXPECT_FALSE(windowless.presentViewController(std::make_shared<UIViewController>(), false));
+    EXPECT_FALSE(root.presentViewController(nullptr, false));
+    // The presented one dismisses itself through its presenter.
+    std::weak_ptr<Recorder> weak = shown;
+    shown.reset();
+    ASSERT_FALSE(weak.expired());
+    weak.lock()->dismissViewControllerAnimated(true, [&] { log.push_back("closed"); });
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+    EXPECT_EQ(log.back(), "closed");
+    EXPECT_EQ(log[log.size() - 2], "disappear");
+    ASSERT_EQ(window.subviews().size(), 1u);
+    EXPECT_EQ(window.subviews()[0], other.view());
 }
 
 TEST(NSNotificationCenter, ObserversRunInOrderAndAreRemovedByOwner)
