@@ -54,7 +54,9 @@ CharacterController::~CharacterController() { ReleaseController(); }
 
 void CharacterController::OnAfterLoad(int mode)
 {
-    // The base makes the standing capsule and, through Create, the kit controller.
+    // Loaded sizes, limits and centre reach the kit controller only through a new one.
+    if (GameObject* owner = GetGameObject(); owner != nullptr && owner->IsActive())
+        Create();
     Collider::OnAfterLoad(mode);
     if (!HasShape())
         ReleaseController();

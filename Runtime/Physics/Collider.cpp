@@ -175,6 +175,8 @@ void Collider::CreateShape()
     // Continuous collision against other moving bodies is a flag of each shape of the body.
     if (body != nullptr && body->GetCollisionDetectionMode() == 2)
         flags |= physicskit::kKitDynamicDynamicCCD;
+    if (body != nullptr && body->GetCollisionDetectionMode() != 0)
+        desc.ccdSkeleton = CreateCCDSkeleton(kCCDSkeletonFactor);
     if (m_IsTrigger)
     {
         flags |= physicskit::kKitTriggerFlags;
@@ -244,10 +246,14 @@ void Collider::UpdateAttachedShape(bool geometry)
     }
     ColliderUnit::LocalToBody(*body, position, rotation);
     if (geometry)
+    {
         scene->SetShapeGeometry(m_Shape, desc);
+        UpdateCCDSkeleton();
+    }
     scene->SetShapeLocalPose(m_Shape, {position.x, position.y, position.z},
                              {rotation.x, rotation.y, rotation.z, rotation.w});
-    if (geometry)
+    // A shape that moved within its body moves the body's centre of mass and inertia too.
+    if (geometry || body->GetGameObject() != GetGameObject())
         body->UpdateMassDistribution();
 }
 
@@ -349,6 +355,15 @@ void Collider::UpdateShapeFlags()
             flags |= physicskit::kKitDisableRaycasting;
     }
     scene->SetShapeFlags(m_Shape, flags);
+}
+
+void Collider::UpdateCCDSkeleton()
+{
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    Rigidbody* body = GetAttachedRigidbody();
+    if (scene == nullptr || m_Shape < 0 || body == nullptr || body->GetCollisionDetectionMode() == 0)
+        return;
+    scene->SetShapeCCDSkeleton(m_Shape, CreateCCDSkeleton(kCCDSkeletonFactor));
 }
 
 void Collider::SetIsTrigger(bool trigger)

@@ -5,6 +5,7 @@
 // step with the component as it is enabled, activated, moved, scaled or changed.
 // Subclasses describe the shape.
 #include <cstdint>
+#include <memory>
 
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Maths/Vector2.h"
@@ -15,6 +16,7 @@ namespace physicskit
 {
 class PhysicsKitScene;
 struct KitShapeDesc;
+struct KitCCDSkeleton;
 class KitMesh;
 } // namespace physicskit
 
@@ -115,6 +117,13 @@ public:
     void SetMessageInterestMask(uint32_t mask);
     // The shape's trigger and ray-cast flags from the component and the manager's setting.
     void UpdateShapeFlags();
+    // A small closed mesh inside the shape, in the shape's own frame, its sizes times the
+    // factor, for continuous collision; null for kinds without one.
+    virtual std::shared_ptr<const physicskit::KitCCDSkeleton> CreateCCDSkeleton(float /*factor*/) { return nullptr; }
+    // A shape on a continuous body gets a new skeleton for its new sizes.
+    void UpdateCCDSkeleton();
+    // The factor skeletons are asked with.
+    static constexpr float kCCDSkeletonFactor = 0.5f;
 
 protected:
     // The subclass's shape in world sizes and its world pose; false when it has none.

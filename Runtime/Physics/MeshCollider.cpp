@@ -9,6 +9,8 @@
 #include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Scene/Transform.h"
 #include "base/Logging.h"
+#include "platform/physicskit/PhysicsKitCooking.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 #include "platform/physicskit/PhysicsKitTriangleMesh.h"
 
 #include "Runtime/Meshes/MeshFilter.h"
@@ -121,11 +123,6 @@ bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& posit
         return false;
     }
     m_BuiltMesh = mesh->GetInstanceID();
-    const Vector3f scale = transform->GetWorldScaleLossy();
-    // A failed shape is remembered until the mesh or the scale changes, so a moving broken
-    // collider does not cook again every frame.
-    if (m_FailedMesh == mesh->GetInstanceID() && m_FailedScale == scale)
-        return false;
     if (mesh->GetVertexCount() == 0 || mesh->GetPrimitiveCount() == 0)
         return false;
     Matrix4x4f scaleMatrix;
@@ -159,11 +156,7 @@ bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& posit
         m_SharedMesh = false;
     }
     if (kit == nullptr)
-    {
-        m_FailedMesh = mesh->GetInstanceID();
-        m_FailedScale = scale;
         return false;
-    }
     // A mesh changed through stored data moves the collider to the new mesh's users.
     if (m_Linked && m_LinkedMesh != mesh->GetInstanceID())
         Unlink();
@@ -175,10 +168,30 @@ bool MeshCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& posit
     }
     desc.kind = m_Convex ? physicskit::KitShapeKind::ConvexHull : physicskit::KitShapeKind::TriangleMesh;
     desc.cookedMesh = std::move(kit);
-    m_FailedMesh = 0;
+    desc.meshFlags = m_SmoothSphereCollisions ? physicskit::kKitMeshSmoothSphereCollisions : 0u;
     position = transform->GetPosition();
     rotation = transform->GetRotation();
     return true;
+}
+
+void MeshCollider::OnAfterLoad(int mode)
+{
+    if (HasShape())
+    {
+        const physicskit::KitMesh* kit = GetKitMesh();
+        const bool liveConvex = kit != nullptr && kit->GetType() == physicskit::KitMeshType::Convex;
+        if (liveConvex != m_Convex)
+            Create();
+        if (physicskit::PhysicsKitScene* scene = LiveScene(); scene != nullptr && HasShape())
+        {
+            const bool liveSmooth =
+                (scene->GetShapeMeshFlags(GetShapeHandle()) & physicskit::kKitMeshSmoothSphereCollisions) != 0;
+            if (liveSmooth != m_SmoothSphereCollisions)
+                Create();
+        }
+        SetSharedMesh(m_Mesh.GetInstanceID());
+    }
+    Collider::OnAfterLoad(mode);
 }
 
 void MeshCollider::Create()
@@ -235,7 +248,6 @@ void MeshCollider::SetSharedMesh(int32_t meshID)
     if (meshID != 0 && meshID == m_BuiltMesh && m_Mesh.GetInstanceID() == meshID)
         return;
     m_Mesh.SetInstanceID(meshID);
-    m_FailedMesh = 0;
     if (IsActiveAndEnabled())
         Create();
 }
@@ -245,20 +257,8 @@ void MeshCollider::SetConvex(bool convex)
     if (convex == m_Convex)
         return;
     m_Convex = convex;
-    m_FailedMesh = 0;
     if (HasShape() || IsActiveAndEnabled())
         Create();
-}
-
-void MeshCollider::ShapeCreationFailed()
-{
-    GameObject* owner = GetGameObject();
-    auto* transform = owner != nullptr ? dynamic_cast<Transform*>(owner->GetTransform()) : nullptr;
-    Mesh* mesh = m_Mesh;
-    if (transform == nullptr || mesh == nullptr)
-        return;
-    m_FailedMesh = mesh->GetInstanceID();
-    m_FailedScale = transform->GetWorldScaleLossy();
 }
 
 void MeshCollider::Reset()

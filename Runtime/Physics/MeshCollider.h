@@ -26,6 +26,9 @@ public:
     // Takes the mesh filter's mesh when it has none, and rebuilds the shape.
     void Reset() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    // A live shape of the other kind or smooth-sphere flag than the loaded fields, or of
+    // another mesh, is built again.
+    void OnAfterLoad(int mode) override;
     DECLARE_OBJECT_SERIALIZE()
 
     template <class TransferFunction>
@@ -57,7 +60,7 @@ public:
     // The mesh is being deleted: the shape goes, m_Mesh stays.
     void MeshDeleted();
     // A collider left without a shape (mesh deleted, cooking failed) tries again at each
-    // transform change; a failed mesh and scale are not cooked again until one changes.
+    // transform change, cooking again.
     void TransformChanged(int flags) override;
     // True while the shape stands on the mesh's shared kit mesh, false on one of its own.
     bool UsesSharedMesh() const { return HasShape() && m_SharedMesh; }
@@ -76,13 +79,9 @@ public:
 
 protected:
     bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
-    void ShapeCreationFailed() override;
 
 private:
     bool m_SmoothSphereCollisions = false;
-    // A mesh and scale whose shape could not be made: not cooked again until one changes.
-    int32_t m_FailedMesh = 0;
-    Vector3f m_FailedScale{0.0f, 0.0f, 0.0f};
     bool m_Convex = false;
     PPtr<Mesh> m_Mesh;
     void Unlink();

@@ -82,7 +82,7 @@ std::vector<RaycastHit> RaycastAll(const Vector3f& origin, const Vector3f& direc
 }
 
 bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
-                 RaycastHit& hit, float distance, uint32_t layerMask)
+                 RaycastHit& hit, float distance, uint32_t layerMask, int32_t* faceID)
 {
     physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
     if (scene == nullptr || std::isnan(distance))
@@ -97,6 +97,8 @@ bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, c
     hit.distance = sweep.fraction * reach;
     hit.colliderInstanceID = static_cast<int32_t>(sweep.userData);
     hit.bodyInstanceID = BodyOfCollider(hit.colliderInstanceID);
+    if (faceID != nullptr)
+        *faceID = static_cast<int32_t>(sweep.faceID);
     return true;
 }
 
@@ -112,13 +114,16 @@ bool RaycastCollider(Collider& collider, const Vector3f& origin, const Vector3f&
     if (!(length > 0.0f) || !std::isfinite(length))
         return false;
     const Vector3f unit = direction / length;
+    // A collider without a shape is not in the world, whatever its mesh holds.
+    if (!collider.HasShape())
+        return false;
     // A triangle mesh is tested triangle by triangle; a convex one is its hull, a solid shape
     // of the kit like the primitives.
     if (auto* mesh = dynamic_cast<MeshCollider*>(&collider); mesh != nullptr && !mesh->GetConvex())
         return mesh->RaycastMesh(origin, unit, distance, hit, uv, faceID, barycentric);
     physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
     physicskit::KitRayHit kitHit;
-    if (scene == nullptr || !collider.HasShape() ||
+    if (scene == nullptr ||
         !scene->RaycastShape(collider.GetShapeHandle(), ToKit(origin), ToKit(unit), KitDistance(distance), kitHit))
         return false;
     hit = ToHit(kitHit);

@@ -22,9 +22,10 @@ std::vector<RaycastHit> RaycastAll(const Vector3f& origin, const Vector3f& direc
 void RaycastAll(const Vector3f& origin, const Vector3f& direction, float distance, uint32_t layerMask,
                 std::vector<RaycastHit>& hits);
 // A capsule from point1 to point2 of the radius swept along the unit direction; the hit's
-// distance is the swept fraction times the distance.
+// distance is the swept fraction times the distance. The hit triangle of a mesh (0 on other
+// shapes) goes to faceID when given.
 bool CapsuleCast(const Vector3f& point1, const Vector3f& point2, float radius, const Vector3f& direction,
-                 RaycastHit& hit, float distance, uint32_t layerMask);
+                 RaycastHit& hit, float distance, uint32_t layerMask, int32_t* faceID = nullptr);
 // The ray against one collider only, whatever its layer: a mesh collider tests its own
 // triangles and answers the texture coordinate at the hit; the other kinds answer (0, 0).
 // A mesh hit's triangle and barycentric weights go to faceID and barycentric when given

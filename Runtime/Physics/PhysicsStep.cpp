@@ -165,13 +165,10 @@ namespace PhysicsStep
 {
 void SetRigidbodyDepth(int depth, Rigidbody* body)
 {
-    const bool wasDeepest = body->GetDepthBucket() == kDepthBuckets - 1;
     RemoveRigidbodyDepth(body);
     if (depth >= kDepthBuckets - 1)
     {
-        // Re-filing a body that is already there says nothing new.
-        if (!wasDeepest)
-            ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
+        ErrorString("Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange");
         depth = kDepthBuckets - 1;
     }
     depth = std::max(depth, 0);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
@@ -41,6 +43,15 @@ bool WorldPoseAt(Component& collider, const Vector3f& center, Vector3f& position
 }
 
 constexpr float kSmallestSize = 1e-5f;
+
+std::shared_ptr<const physicskit::KitCCDSkeleton> MakeSkeleton(std::vector<physicskit::KitVec3> vertices,
+                                                               std::vector<uint32_t> indices)
+{
+    auto skeleton = std::make_shared<physicskit::KitCCDSkeleton>();
+    skeleton->vertices = std::move(vertices);
+    skeleton->indices = std::move(indices);
+    return skeleton;
+}
 } // namespace PrimitiveCollidersUnit
 
 using namespace PrimitiveCollidersUnit;
@@ -127,6 +138,20 @@ bool BoxCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& positi
     return true;
 }
 
+// Eight corners (x from the index below 4, y from bit 1, z from bit 0), twelve triangles.
+std::shared_ptr<const physicskit::KitCCDSkeleton> BoxCollider::CreateCCDSkeleton(float factor)
+{
+    const Vector3f half = ScaledBoxHalfExtents(m_Size, ColliderWorldScale(*this));
+    const float a = factor * half.x;
+    const float b = factor * half.y;
+    const float c = factor * half.z;
+    std::vector<physicskit::KitVec3> vertices;
+    for (int i = 0; i < 8; ++i)
+        vertices.push_back({i < 4 ? a : -a, (i & 2) != 0 ? b : -b, (i & 1) != 0 ? c : -c});
+    return MakeSkeleton(std::move(vertices), {0, 1, 3, 0, 3, 2, 3, 7, 6, 3, 6, 2, 1, 5, 7, 1, 7, 3,
+                                              4, 6, 7, 4, 7, 5, 1, 0, 4, 5, 1, 4, 4, 0, 2, 4, 2, 6});
+}
+
 // --- Sphere ---
 
 void SphereCollider::SetDefaultValues()
@@ -172,6 +197,14 @@ bool SphereCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& pos
     desc.kind = physicskit::KitShapeKind::Sphere;
     desc.radius = ScaledSphereRadius(m_Radius, ColliderWorldScale(*this));
     return true;
+}
+
+// An octahedron: the poles on y, four points around the equator.
+std::shared_ptr<const physicskit::KitCCDSkeleton> SphereCollider::CreateCCDSkeleton(float factor)
+{
+    const float a = factor * ScaledSphereRadius(m_Radius, ColliderWorldScale(*this));
+    return MakeSkeleton({{0, -a, 0}, {-a, 0, 0}, {0, 0, -a}, {a, 0, 0}, {0, 0, a}, {0, a, 0}},
+                        {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 5, 2, 1, 5, 3, 2, 5, 4, 3, 5, 1, 4});
 }
 
 ColliderBounds SphereCollider::GetBounds()
@@ -251,6 +284,20 @@ bool CapsuleCollider::DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& po
     desc.height = cylinder + 2.0f * radius;
     desc.axis = 1;
     return true;
+}
+
+// Two tips on the shape's y axis and a ring of four at each end of the cylinder.
+std::shared_ptr<const physicskit::KitCCDSkeleton> CapsuleCollider::CreateCCDSkeleton(float factor)
+{
+    float radius = 0.0f;
+    float cylinder = 0.0f;
+    GetScaledSize(radius, cylinder);
+    const float a = factor * radius;
+    const float b = factor * cylinder;
+    return MakeSkeleton({{0, -(a + b), 0}, {-a, -b, 0}, {0, -b, -a}, {a, -b, 0}, {0, -b, a}, {-a, b, 0}, {0, b, -a},
+                         {a, b, 0}, {0, b, a}, {0, a + b, 0}},
+                        {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1, 1, 5, 6, 1, 6, 2, 2, 6, 7, 2, 7, 3,
+                         3, 7, 8, 3, 8, 4, 4, 8, 5, 4, 5, 1, 9, 6, 5, 9, 7, 6, 9, 8, 7, 9, 5, 8});
 }
 
 ColliderBounds CapsuleCollider::GetBounds()

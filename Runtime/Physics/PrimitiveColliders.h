@@ -47,6 +47,7 @@ public:
 
 protected:
     bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+    std::shared_ptr<const physicskit::KitCCDSkeleton> CreateCCDSkeleton(float factor) override;
 
 private:
     Vector3f m_Center;
@@ -84,6 +85,7 @@ public:
 
 protected:
     bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+    std::shared_ptr<const physicskit::KitCCDSkeleton> CreateCCDSkeleton(float factor) override;
 
 private:
     float m_Radius = 0.0f;
@@ -132,6 +134,7 @@ public:
 
 protected:
     bool DescribeShape(physicskit::KitShapeDesc& desc, Vector3f& position, Quaternionf& rotation) override;
+    std::shared_ptr<const physicskit::KitCCDSkeleton> CreateCCDSkeleton(float factor) override;
 
 private:
     float m_Radius = 0.0f;

@@ -17,6 +17,8 @@ struct KitMesh::Impl
     std::vector<uint16_t> indices;
     // Triangle meshes: the triangles with area, in Bullet's view, and the tree over them.
     std::vector<uint16_t> solidIndices;
+    // The source triangle of each of them.
+    std::shared_ptr<std::vector<uint32_t>> solidTriangles = std::make_shared<std::vector<uint32_t>>();
     std::unique_ptr<btTriangleIndexVertexArray> array;
     std::unique_ptr<btBvhTriangleMeshShape> tree;
     // Convex meshes: the corners and the outward face planes (n . x + d <= 0 inside).
@@ -122,8 +124,11 @@ std::shared_ptr<const KitMesh> MakeKitMesh(KitMeshType type, std::vector<KitVec3
             const btVector3 c = KitCookToBullet(impl.vertices[impl.indices[k + 2]]);
             // Triangles without area add nothing a body could rest on.
             if ((b - a).cross(c - a).length2() > 0.0f)
+            {
                 impl.solidIndices.insert(impl.solidIndices.end(), impl.indices.begin() + static_cast<std::ptrdiff_t>(k),
                                          impl.indices.begin() + static_cast<std::ptrdiff_t>(k) + 3);
+                impl.solidTriangles->push_back(static_cast<uint32_t>(k / 3));
+            }
         }
         if (impl.solidIndices.empty())
             return nullptr;
@@ -294,6 +299,12 @@ std::shared_ptr<const KitMesh> CreateKitMesh(KitMeshType type, const uint8_t* da
 }
 
 btBvhTriangleMeshShape* KitMeshTree(const KitMesh& mesh) { return mesh.GetImpl().tree.get(); }
+
+std::shared_ptr<const std::vector<uint32_t>> KitMeshSourceTriangles(const KitMesh& mesh)
+{
+    const KitMesh::Impl& impl = mesh.GetImpl();
+    return impl.type == KitMeshType::Triangle ? impl.solidTriangles : nullptr;
+}
 
 bool KitMeshHull(const KitMesh& mesh, const std::vector<btVector3>*& points, const std::vector<btVector3>*& normals,
                  const std::vector<btScalar>*& offsets)

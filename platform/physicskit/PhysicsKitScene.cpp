@@ -65,6 +65,26 @@ std::unique_ptr<btCollisionShape> MakeMeshShape(const KitShapeDesc& desc)
     return std::make_unique<KitMeshShape>(std::move(mesh));
 }
 
+// The source triangle of each triangle a vertex-list mesh shape keeps (the same test as
+// MakeMeshShape's).
+std::shared_ptr<const std::vector<uint32_t>> MeshSourceTriangles(const KitShapeDesc& desc)
+{
+    auto kept = std::make_shared<std::vector<uint32_t>>();
+    const std::vector<KitVec3>& v = desc.meshVertices;
+    const std::vector<uint32_t>& index = desc.meshIndices;
+    for (size_t k = 0; k + 2 < index.size(); k += 3)
+    {
+        if (index[k] >= v.size() || index[k + 1] >= v.size() || index[k + 2] >= v.size())
+            return nullptr;
+        const btVector3 a = ToBullet(v[index[k]]);
+        const btVector3 b = ToBullet(v[index[k + 1]]);
+        const btVector3 c = ToBullet(v[index[k + 2]]);
+        if ((b - a).cross(c - a).length2() > 0.0f)
+            kept->push_back(static_cast<uint32_t>(k / 3));
+    }
+    return kept;
+}
+
 std::unique_ptr<btCollisionShape> MakeHullShape(const KitShapeDesc& desc)
 {
     if (desc.meshVertices.size() < 4)
@@ -190,7 +210,18 @@ std::unique_ptr<btCollisionShape> MakeShape(const KitShapeDesc& desc)
     }
     return nullptr;
 }
+
 } // namespace
+
+void PhysicsKitScene::Impl::Entry::KeepDescribed(const KitShapeDesc& desc)
+{
+    sourceTriangles = nullptr;
+    if (desc.kind == KitShapeKind::TriangleMesh)
+        sourceTriangles =
+            desc.cookedMesh != nullptr ? KitMeshSourceTriangles(*desc.cookedMesh) : MeshSourceTriangles(desc);
+    meshFlags = desc.meshFlags;
+    ccdSkeleton = desc.ccdSkeleton;
+}
 
 thread_local const PhysicsKitScene::Impl* PhysicsKitScene::Impl::s_Stepping = nullptr;
 
@@ -363,6 +394,7 @@ KitShapeHandle PhysicsKitScene::CreateShape(const KitShapeDesc& desc, const KitV
     entry.material = materialIndex;
     entry.actor = owner != nullptr ? actor : kNoKitActor;
     entry.local = PoseOf(position, rotation);
+    entry.KeepDescribed(desc);
     m_Impl->AddToWorld(entry);
     ++m_Impl->count;
     if (owner != nullptr)
@@ -384,6 +416,10 @@ bool PhysicsKitScene::SetShapeGeometry(KitShapeHandle handle, const KitShapeDesc
     m_Impl->RemoveFromWorld(*entry);
     entry->object->setCollisionShape(shape.get());
     entry->shape = std::move(shape);
+    // The skeleton is the collider's to replace; the rest follows the new geometry.
+    std::shared_ptr<const KitCCDSkeleton> skeleton = entry->ccdSkeleton;
+    entry->KeepDescribed(desc);
+    entry->ccdSkeleton = std::move(skeleton);
     m_Impl->AddToWorld(*entry);
     if (Impl::Actor* owner = m_Impl->FindActor(entry->actor))
     {
@@ -461,6 +497,27 @@ int64_t PhysicsKitScene::GetShapeUserData(KitShapeHandle handle) const
     return entry != nullptr ? static_cast<int64_t>(reinterpret_cast<intptr_t>(entry->object->getUserPointer())) : 0;
 }
 
+uint32_t PhysicsKitScene::GetShapeMeshFlags(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr ? entry->meshFlags : 0;
+}
+
+std::shared_ptr<const KitCCDSkeleton> PhysicsKitScene::GetShapeCCDSkeleton(KitShapeHandle handle) const
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    const Impl::Entry* entry = m_Impl->Find(handle);
+    return entry != nullptr ? entry->ccdSkeleton : nullptr;
+}
+
+void PhysicsKitScene::SetShapeCCDSkeleton(KitShapeHandle handle, std::shared_ptr<const KitCCDSkeleton> skeleton)
+{
+    std::lock_guard<std::mutex> guard(m_Impl->lock);
+    if (Impl::Entry* entry = m_Impl->Find(handle))
+        entry->ccdSkeleton = std::move(skeleton);
+}
+
 bool PhysicsKitScene::GetShapeWorldBounds(KitShapeHandle handle, KitBounds& bounds) const
 {
     std::lock_guard<std::mutex> guard(m_Impl->lock);
@@ -504,6 +561,9 @@ void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
     entry->object.reset();
     entry->shape.reset();
     entry->actor = kNoKitActor;
+    entry->sourceTriangles = nullptr;
+    entry->meshFlags = 0;
+    entry->ccdSkeleton = nullptr;
     m_Impl->freeHandles.push_back(handle);
     --m_Impl->count;
 }

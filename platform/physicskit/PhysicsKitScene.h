@@ -62,6 +62,20 @@ enum KitShapeFlag : uint32_t
     kKitDynamicDynamicCCD = 0x2000,
 };
 
+// Mesh flags of a triangle-mesh shape.
+enum KitMeshFlag : uint32_t
+{
+    kKitMeshSmoothSphereCollisions = 1,
+};
+
+// A continuous-collision skeleton: a small closed triangle mesh in the shape's own frame
+// inside the shape, three indices per triangle.
+struct KitCCDSkeleton
+{
+    std::vector<KitVec3> vertices;
+    std::vector<uint32_t> indices;
+};
+
 // Sizes in world units. A capsule's height is its whole length, caps included, along its
 // axis (0 x, 1 y, 2 z); a height below twice the radius makes it a sphere.
 struct KitShapeDesc
@@ -77,6 +91,10 @@ struct KitShapeDesc
     // A cooked kit mesh (PhysicsKitCooking.h) for TriangleMesh and ConvexHull: shapes share
     // it, and meshVertices and meshIndices are then ignored.
     std::shared_ptr<const KitMesh> cookedMesh;
+    // KitMeshFlag bits, kept with a triangle-mesh or convex shape.
+    uint32_t meshFlags = 0;
+    // Kept with the shape and released with it; null for none.
+    std::shared_ptr<const KitCCDSkeleton> ccdSkeleton;
 };
 
 struct KitRayHit
@@ -93,6 +111,8 @@ struct KitSweepHit
     KitVec3 point;
     KitVec3 normal;
     float fraction = 0.0f;
+    // The hit triangle's index among the mesh's triangles as described; 0 on other shapes.
+    uint32_t faceID = 0;
     int64_t userData = 0;
 };
 
@@ -303,6 +323,12 @@ public:
     void SetShapeMaterial(KitShapeHandle shape, int materialIndex);
     int GetShapeMaterial(KitShapeHandle shape) const;
     int64_t GetShapeUserData(KitShapeHandle shape) const;
+    // The mesh flags the shape was made with (0 for an unknown handle).
+    uint32_t GetShapeMeshFlags(KitShapeHandle shape) const;
+    // The shape's continuous-collision skeleton, null for none.
+    std::shared_ptr<const KitCCDSkeleton> GetShapeCCDSkeleton(KitShapeHandle shape) const;
+    // Replaces the skeleton; the old one is released.
+    void SetShapeCCDSkeleton(KitShapeHandle shape, std::shared_ptr<const KitCCDSkeleton> skeleton);
     // The shape's world box; false for an unknown handle.
     bool GetShapeWorldBounds(KitShapeHandle shape, KitBounds& bounds) const;
     void ReleaseShape(KitShapeHandle shape);

@@ -120,6 +120,13 @@ struct PhysicsKitScene::Impl
         int actorGroup = 0;
         KitActorHandle actor = kNoKitActor;
         btTransform local = btTransform::getIdentity();
+        // A triangle mesh's source triangle for each triangle the tree holds (triangles
+        // without area are left out of it); null for other shapes.
+        std::shared_ptr<const std::vector<uint32_t>> sourceTriangles;
+        uint32_t meshFlags = 0;
+        std::shared_ptr<const KitCCDSkeleton> ccdSkeleton;
+        // What the entry keeps of its descriptor besides the Bullet shape.
+        void KeepDescribed(const KitShapeDesc& desc);
     };
 
     struct Actor

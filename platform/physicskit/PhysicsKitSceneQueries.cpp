@@ -427,7 +427,14 @@ struct SweepClosest : btCollisionWorld::ClosestConvexResultCallback
         return object->getUserIndex2() >= 0 && (static_cast<uint32_t>(proxy->m_collisionFilterGroup) & m_Groups) != 0 &&
                (FlagsOf(*object) & kKitDisableRaycasting) == 0;
     }
+    // Bullet calls this only for a contact nearer than the last: the triangle is the nearest's.
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result, bool normalInWorldSpace) override
+    {
+        m_Triangle = result.m_localShapeInfo != nullptr ? result.m_localShapeInfo->m_triangleIndex : -1;
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
     uint32_t m_Groups;
+    int m_Triangle = -1;
 };
 } // namespace
 
@@ -553,6 +560,11 @@ bool PhysicsKitScene::LinearCapsuleSweep(const KitVec3& p1, const KitVec3& p2, f
     hit.normal = FromBullet(normal);
     hit.fraction = result.m_closestHitFraction;
     hit.userData = static_cast<int64_t>(reinterpret_cast<intptr_t>(result.m_hitCollisionObject->getUserPointer()));
+    hit.faceID = 0;
+    if (const Impl::Entry* entry = m_Impl->Find(result.m_hitCollisionObject->getUserIndex2());
+        entry != nullptr && entry->sourceTriangles != nullptr && result.m_Triangle >= 0 &&
+        static_cast<size_t>(result.m_Triangle) < entry->sourceTriangles->size())
+        hit.faceID = (*entry->sourceTriangles)[static_cast<size_t>(result.m_Triangle)];
     return true;
 }
 

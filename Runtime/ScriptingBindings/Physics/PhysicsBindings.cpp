@@ -33,11 +33,12 @@ struct ManagedRaycastHit
 };
 
 // A native hit in the managed layout; uv is the barycentric coordinate of a mesh hit.
-void WriteManagedHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector2f& uv = Vector2f(0.0f, 0.0f))
+void WriteManagedHit(ManagedRaycastHit& out, const RaycastHit& hit, const Vector2f& uv = Vector2f(0.0f, 0.0f),
+                     int32_t faceID = 0)
 {
     out.point = hit.point;
     out.normal = hit.normal;
-    out.faceID = 0;
+    out.faceID = faceID;
     out.distance = hit.distance;
     out.uv = uv;
     out.collider = GetScriptingWrapperForInstanceID(hit.colliderInstanceID);
@@ -139,11 +140,12 @@ bool Physics_Internal_CapsuleCast(const Vector3f* point1, const Vector3f* point2
     if (point1 == nullptr || point2 == nullptr || !UnitDirection(direction, unit))
         return false;
     RaycastHit hit;
+    int32_t faceID = 0;
     if (!PhysicsQueries::CapsuleCast(*point1, *point2, radius, unit, hit, distance,
-                                     static_cast<uint32_t>(layerMask)))
+                                     static_cast<uint32_t>(layerMask), &faceID))
         return false;
     if (hitInfo != nullptr)
-        WriteManagedHit(*hitInfo, hit);
+        WriteManagedHit(*hitInfo, hit, Vector2f(0.0f, 0.0f), faceID);
     return true;
 }
 

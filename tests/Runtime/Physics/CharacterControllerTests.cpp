@@ -218,6 +218,30 @@ TEST_F(CharacterControllerTest, RootMotionAddsGravityByItsWeight)
     EXPECT_LE(controller->GetVerticalSpeed(), 0.0f);
 }
 
+TEST_F(CharacterControllerTest, LoadingIntoALiveControllerRebuildsTheKitController)
+{
+    CharacterController* controller = Walker(Vector3f(0, 20, 0));
+    ASSERT_TRUE(controller->HasController());
+    // Stored values arrive under the live controller, as a load writes them.
+    controller->SetSlopeLimit(60.0f);
+    controller->SetStepOffset(0.5f);
+    controller->SetSkinWidth(0.02f);
+    controller->SetCenter(Vector3f(0, 2, 0));
+    controller->OnAfterLoad(0);
+    ASSERT_TRUE(controller->HasController());
+    const physicskit::KitControllerDesc& desc = controller->GetKitController()->GetDesc();
+    EXPECT_NEAR(desc.slopeLimit, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(desc.stepOffset, 0.5f);
+    EXPECT_FLOAT_EQ(desc.skinWidth, 0.02f);
+    EXPECT_NEAR(desc.position.y, 22.0f, 1e-5f);
+
+    // A disabled controller loads without one.
+    controller->SetEnabled(false);
+    controller->OnAfterLoad(0);
+    EXPECT_FALSE(controller->HasController());
+    EXPECT_FALSE(controller->HasShape());
+}
+
 TEST_F(CharacterControllerTest, StoredFieldsInTheirOrder)
 {
     CharacterController* controller = Walker(Vector3f(0, 0, 0));

@@ -28,7 +28,10 @@
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/CachedBlockReader.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Physics/PhysicsManager.h"
+#include "platform/physicskit/PhysicsKitCooking.h"
 #include "platform/physicskit/PhysicsKitHeightField.h"
+#include "platform/physicskit/PhysicsKitScene.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ColliderTests
@@ -191,6 +194,53 @@ TEST_F(ColliderTest, MeshColliderTakesTheFiltersMeshUnlessItHasOne)
     MeshCollider* empty = Add<MeshCollider>(*bare);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->GetSharedMeshReference(), 0);
+}
+
+TEST_F(ColliderTest, LoadedMeshColliderFlagsRebuildItsLiveShape)
+{
+    // A cube, so that its hull is solid.
+    Mesh* cube = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    m_Made.push_back(cube->GetInstanceID());
+    std::vector<Vector3f> corners;
+    for (int i = 0; i < 8; ++i)
+        corners.emplace_back((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? 1.0f : -1.0f);
+    cube->SetVertices(corners.data(), corners.size());
+    const uint16_t faces[] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                              2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    ASSERT_TRUE(cube->SetIndices(faces, 36, 0));
+    struct Case
+    {
+        bool smooth;
+        bool convex;
+    };
+    // Component 8, material 8, trigger and enabled aligned to 4: then the two flags.
+    constexpr size_t kSmoothAt = 20;
+    constexpr size_t kConvexAt = 21;
+    for (const Case& c : {Case{true, false}, Case{false, true}, Case{true, true}})
+    {
+        GameObject* holder = NewGameObject("Holder");
+        MeshCollider* collider = Add<MeshCollider>(*holder);
+        collider->SetSharedMesh(cube->GetInstanceID());
+        ASSERT_TRUE(collider->HasShape());
+        physicskit::PhysicsKitScene* scene = GetPhysicsKitScene();
+        EXPECT_EQ(scene->GetShapeMeshFlags(collider->GetShapeHandle()), 0u);
+        std::vector<uint8_t> data = ColliderTests::WriteCollider(*collider);
+        ASSERT_GT(data.size(), kConvexAt);
+        ASSERT_EQ(data[kSmoothAt], 0u);
+        ASSERT_EQ(data[kConvexAt], 0u);
+        data[kSmoothAt] = c.smooth ? 1 : 0;
+        data[kConvexAt] = c.convex ? 1 : 0;
+        ColliderTests::ReadCollider(*collider, data);
+        collider->OnAfterLoad(0);
+        ASSERT_TRUE(collider->HasShape()) << c.smooth << c.convex;
+        EXPECT_EQ(collider->GetSmoothSphereCollisions(), c.smooth);
+        EXPECT_EQ(scene->GetShapeMeshFlags(collider->GetShapeHandle()),
+                  c.smooth ? uint32_t(physicskit::kKitMeshSmoothSphereCollisions) : 0u)
+            << c.smooth << c.convex;
+        ASSERT_NE(collider->GetKitMesh(), nullptr);
+        EXPECT_EQ(collider->GetKitMesh()->GetType() == physicskit::KitMeshType::Convex, c.convex);
+    }
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(ColliderTest, ModuleInterfaceSetsOnlyCapsuleHeights)

@@ -117,6 +117,19 @@ TEST_F(MeshColliderRaycastTest, EditedMeshIsSeenAndSwitchedOffColliderHitsNothin
     EXPECT_FALSE(PhysicsQueries::RaycastCollider(*collider, Vector3f(0, 0, -10), Vector3f(0, 0, 1), 100.0f, hit, uv));
 }
 
+TEST_F(MeshColliderRaycastTest, AnEnabledColliderWithoutAShapeHitsNothing)
+{
+    MeshCollider* collider = MakeCollider(MakeQuad());
+    RaycastHit hit;
+    Vector2f uv;
+    ASSERT_TRUE(PhysicsQueries::RaycastCollider(*collider, Vector3f(0, 0, -10), Vector3f(0, 0, 1), 100.0f, hit, uv));
+    // The mesh and the enabled flag stay; only the shape is gone, as after a deleted mesh.
+    collider->DestroyShape();
+    ASSERT_TRUE(collider->GetEnabled());
+    ASSERT_FALSE(collider->HasShape());
+    EXPECT_FALSE(PhysicsQueries::RaycastCollider(*collider, Vector3f(0, 0, -10), Vector3f(0, 0, 1), 100.0f, hit, uv));
+}
+
 TEST_F(MeshColliderRaycastTest, PrimitiveColliderAnswersOnlyItsOwnHit)
 {
     GameObject* near = CreateGameObject("Near", "Transform", nullptr);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <random>
 #include <string>
 #include <vector>
@@ -310,7 +314,7 @@ TEST_F(RigidbodyTest, AnInterpolatingBodyOnAnInactiveObjectHasNoRecord)
     EXPECT_NE(body->GetInterpolationRecord(), nullptr);
 }
 
-TEST_F(RigidbodyTest, ADeepHierarchyLogsOnceAndIsWrittenBackLast)
+TEST_F(RigidbodyTest, ADeepHierarchyLogsAtEveryDepthSetting)
 {
     GameObject* top = NewObject("Top", Vector3f(0, 0, 0));
     GameObject* parent = top;
@@ -326,7 +330,18 @@ TEST_F(RigidbodyTest, ADeepHierarchyLogsOnceAndIsWrittenBackLast)
     const std::string text = TestConsoleText();
     const std::string message = "Too deep hierarchy to perform rigidbody ordering. Nested rigidbodies might look strange";
     ASSERT_NE(text.find(message), std::string::npos);
-    EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << "logged once";
+    // Filing the body again where it already is still warns, once for each filing.
+    for (int depth : {63, 70})
+    {
+        TestConsoleText().clear();
+        PhysicsStep::SetRigidbodyDepth(depth, body);
+        EXPECT_EQ(body->GetDepthBucket(), 63);
+        EXPECT_EQ(CountOf(TestConsoleText(), message), 1u) << depth;
+    }
+    TestConsoleText().clear();
+    PhysicsStep::SetRigidbodyDepth(62, body);
+    EXPECT_EQ(body->GetDepthBucket(), 62);
+    EXPECT_EQ(TestConsoleText(), "");
 }
 
 TEST_F(RigidbodyTest, MessageInterestChoosesTheActorGroup)
@@ -566,7 +581,7 @@ TEST_F(RigidbodyTest, ABodyRestsOnAMeshColliderScaledAndTurned)
     EXPECT_EQ(TestConsoleText(), "");
 }
 
-TEST_F(RigidbodyTest, AFailedMeshShapeIsToldOnceUntilItsScaleChanges)
+TEST_F(RigidbodyTest, AFailedMeshShapeTriesAgainAtEveryCreationAndTransformChange)
 {
     GameObject* ground = NewObject("Ground", Vector3f(0, 0, 0));
     auto* collider = Add<MeshCollider>(*ground);
@@ -579,12 +594,31 @@ TEST_F(RigidbodyTest, AFailedMeshShapeIsToldOnceUntilItsScaleChanges)
     EXPECT_FALSE(collider->HasShape());
     // Cooking tells why; the collider adds no message of its own.
     const std::string message = "triangle mesh descriptor refused (no triangle with area)";
-    const std::string text = TestConsoleText();
-    ASSERT_NE(text.find(message), std::string::npos) << text;
-    EXPECT_EQ(text.find(message, text.find(message) + 1), std::string::npos) << "told once: " << text;
-    TransformOf(*ground)->SetLocalScale(Vector3f(2, 2, 2));
-    collider->Create();
-    EXPECT_NE(TestConsoleText().find(message, text.size()), std::string::npos) << "a new scale tries again";
+    EXPECT_EQ(CountOf(TestConsoleText(), message), 4u) << "the new mesh and each creation cook: " << TestConsoleText();
+    struct Case
+    {
+        const char* change;
+        Vector3f position;
+        Vector3f scale;
+    };
+    size_t told = 4;
+    for (const Case& c : {Case{"moved", {1, 0, 0}, {1, 1, 1}}, Case{"moved again", {2, 0, 0}, {1, 1, 1}},
+                          Case{"scaled", {2, 0, 0}, {2, 2, 2}}})
+    {
+        TransformOf(*ground)->SetPosition(c.position);
+        TransformOf(*ground)->SetLocalScale(c.scale);
+        const size_t now = CountOf(TestConsoleText(), message);
+        EXPECT_GT(now, told) << c.change << " tries again";
+        told = now;
+        EXPECT_FALSE(collider->HasShape()) << c.change;
+    }
+    // Mended data at the next move gives the shape.
+    const Vector3f positions[] = {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}};
+    flat->SetVertices(positions, 4);
+    const uint16_t indices[] = {0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(flat->SetIndices(indices, 6, 0));
+    TransformOf(*ground)->SetPosition(Vector3f(3, 0, 0));
+    EXPECT_TRUE(collider->HasShape());
 }
 TEST_F(RigidbodyTest, UnscaledMeshCollidersShareTheirMeshsKitMeshAndScaledOnesCookTheirOwn)
 {
@@ -1025,6 +1059,185 @@ TEST_F(RigidbodyTest, ARayColliderIsASegmentDownFromItsCentre)
     box = ShapeBox(*ray);
     EXPECT_NEAR(box.max.x - box.min.x, 0.1f, 1e-4f);
     EXPECT_NEAR(box.max.y - box.min.y, 4.1f, 1e-4f);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+// Each directed edge of a closed surface is met once, and once the other way.
+bool ClosedSurface(const physicskit::KitCCDSkeleton& skeleton)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> edges;
+    for (size_t k = 0; k + 2 < skeleton.indices.size(); k += 3)
+        for (int e = 0; e < 3; ++e)
+            edges.emplace_back(skeleton.indices[k + e], skeleton.indices[k + (e + 1) % 3]);
+    for (const auto& edge : edges)
+    {
+        if (std::count(edges.begin(), edges.end(), edge) != 1)
+            return false;
+        if (std::count(edges.begin(), edges.end(), std::make_pair(edge.second, edge.first)) != 1)
+            return false;
+    }
+    return !edges.empty();
+}
+
+TEST_F(RigidbodyTest, ContinuousBodiesShapesCarrySkeletonsThatFollowTheirSizes)
+{
+    struct Case
+    {
+        const char* kind;
+        size_t vertices;
+        size_t triangles;
+        // Vertex 0 of the skeleton before and after the size doubles (under scale 2 in y).
+        physicskit::KitVec3 first;
+        physicskit::KitVec3 resized;
+    };
+    const Case cases[] = {
+        {"box", 8, 12, {0.5f, -1.0f, -1.5f}, {1.0f, -2.0f, -3.0f}},
+        {"sphere", 6, 8, {0.0f, -0.25f, 0.0f}, {0.0f, -1.0f, 0.0f}},
+        {"capsule", 10, 16, {0.0f, -1.25f, 0.0f}, {0.0f, -2.5f, 0.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string kind = c.kind;
+        GameObject* holder = NewObject("Holder", Vector3f(0, 5, 0));
+        Rigidbody* body = Add<Rigidbody>(*holder);
+        body->SetUseGravity(false);
+        Collider* collider = nullptr;
+        std::function<void()> doubleSize;
+        if (kind == "box")
+        {
+            auto* box = Add<BoxCollider>(*holder);
+            box->SetSize(Vector3f(2, 4, 6));
+            doubleSize = [box] { box->SetSize(Vector3f(4, 4, 12)); };
+            collider = box;
+        }
+        else if (kind == "sphere")
+        {
+            auto* sphere = Add<SphereCollider>(*holder);
+            doubleSize = [sphere] { sphere->SetRadius(1.0f); };
+            collider = sphere;
+        }
+        else
+        {
+            auto* capsule = Add<CapsuleCollider>(*holder);
+            capsule->SetHeight(3.0f);
+            // Radius 1 under scale 2 in y: kit radius 1, cylinder 6 - 2.
+            doubleSize = [capsule] { capsule->SetRadius(1.0f); };
+            collider = capsule;
+        }
+        physicskit::PhysicsKitScene* scene = body->GetScene();
+        EXPECT_EQ(scene->GetShapeCCDSkeleton(collider->GetShapeHandle()), nullptr) << kind << ": discrete, none";
+        body->SetCollisionDetectionMode(1);
+        ASSERT_TRUE(collider->HasShape());
+        std::shared_ptr<const physicskit::KitCCDSkeleton> skeleton =
+            scene->GetShapeCCDSkeleton(collider->GetShapeHandle());
+        ASSERT_NE(skeleton, nullptr) << kind;
+        EXPECT_EQ(skeleton->vertices.size(), c.vertices) << kind;
+        EXPECT_EQ(skeleton->indices.size(), 3 * c.triangles) << kind;
+        EXPECT_TRUE(ClosedSurface(*skeleton)) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].x, c.first.x) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].y, c.first.y) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].z, c.first.z) << kind;
+
+        // A new size and a new scale each give the live shape a new skeleton.
+        if (kind == "box")
+            TransformOf(*holder)->SetLocalScale(Vector3f(1, 2, 1));
+        doubleSize();
+        if (kind != "box")
+            TransformOf(*holder)->SetLocalScale(Vector3f(1, 2, 1));
+        skeleton = scene->GetShapeCCDSkeleton(collider->GetShapeHandle());
+        ASSERT_NE(skeleton, nullptr) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].x, c.resized.x) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].y, c.resized.y) << kind;
+        EXPECT_FLOAT_EQ(skeleton->vertices[0].z, c.resized.z) << kind;
+
+        body->SetCollisionDetectionMode(0);
+        EXPECT_EQ(scene->GetShapeCCDSkeleton(collider->GetShapeHandle()), nullptr) << kind << ": discrete again";
+        DestroyObjectImmediately(holder);
+    }
+
+    // Static shapes and mesh colliders have none.
+    GameObject* ground = NewObject("Ground", Vector3f(0, 0, 0));
+    auto* still = Add<BoxCollider>(*ground);
+    EXPECT_EQ(GetPhysicsKitScene()->GetShapeCCDSkeleton(still->GetShapeHandle()), nullptr);
+    GameObject* cart = NewObject("Cart", Vector3f(20, 3, 0));
+    Rigidbody* body = Add<Rigidbody>(*cart);
+    body->SetCollisionDetectionMode(2);
+    Mesh* slab = MakeFloorMesh(m_Made);
+    std::vector<Vector3f> corners = slab->GetVertices();
+    for (const Vector3f& p : std::vector<Vector3f>(corners))
+        corners.push_back(p + Vector3f(0, 0.2f, 0));
+    slab->SetVertices(corners.data(), corners.size());
+    auto* mesh = Add<MeshCollider>(*cart);
+    mesh->SetConvex(true);
+    mesh->SetSharedMesh(slab->GetInstanceID());
+    ASSERT_TRUE(mesh->HasShape());
+    EXPECT_EQ(body->GetScene()->GetShapeCCDSkeleton(mesh->GetShapeHandle()), nullptr);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(RigidbodyTest, AChildColliderMovedOrTurnedCarriesTheBodysMassWithIt)
+{
+    Mesh* slab = MakeFloorMesh(m_Made);
+    std::vector<Vector3f> corners = slab->GetVertices();
+    for (const Vector3f& p : std::vector<Vector3f>(corners))
+        corners.push_back(p + Vector3f(0, 0.2f, 0));
+    slab->SetVertices(corners.data(), corners.size());
+    struct Case
+    {
+        const char* kind;
+        bool turn;
+    };
+    for (const Case& c : {Case{"box", false}, Case{"box", true}, Case{"capsule", false}, Case{"mesh", false},
+                          Case{"mesh", true}})
+    {
+        // The body's own shape stays where it is while the child's moves away from it.
+        GameObject* holder = NewObject("Holder", Vector3f(0, 5, 0));
+        Add<SphereCollider>(*holder);
+        Rigidbody* body = Add<Rigidbody>(*holder);
+        body->SetUseGravity(false);
+        body->SetMass(2.0f);
+        GameObject* child = NewObject("Child", Vector3f(0, 5, 0));
+        TransformOf(*child)->SetParent(TransformOf(*holder));
+        Collider* collider = nullptr;
+        if (std::string(c.kind) == "box")
+        {
+            auto* box = Add<BoxCollider>(*child);
+            box->SetSize(Vector3f(4, 0.5f, 0.5f));
+            collider = box;
+        }
+        else if (std::string(c.kind) == "capsule")
+        {
+            auto* capsule = Add<CapsuleCollider>(*child);
+            capsule->SetHeight(4.0f);
+            collider = capsule;
+        }
+        else
+        {
+            auto* mesh = Add<MeshCollider>(*child);
+            mesh->SetConvex(true);
+            mesh->SetSharedMesh(slab->GetInstanceID());
+            collider = mesh;
+        }
+        ASSERT_TRUE(collider->HasShape()) << c.kind;
+        ASSERT_EQ(collider->GetAttachedRigidbody(), body) << c.kind;
+        physicskit::PhysicsKitScene* scene = body->GetScene();
+        const physicskit::KitVec3 before = scene->GetActorMassSpaceInertia(body->GetActor());
+        if (c.turn)
+            TransformOf(*child)->SetLocalRotation(Quaternionf(0.0f, 0.0f, 0.38268343f, 0.92387953f));
+        else
+            TransformOf(*child)->SetLocalPosition(Vector3f(0, 0, 6));
+        const physicskit::KitVec3 after = scene->GetActorMassSpaceInertia(body->GetActor());
+        EXPECT_FALSE(after.x == before.x && after.y == before.y && after.z == before.z)
+            << c.kind << (c.turn ? " turned" : " moved") << ": the distribution follows the shape";
+        // Nothing is left for a fresh computation to change.
+        body->UpdateMassDistribution();
+        const physicskit::KitVec3 fresh = scene->GetActorMassSpaceInertia(body->GetActor());
+        EXPECT_FLOAT_EQ(after.x, fresh.x) << c.kind;
+        EXPECT_FLOAT_EQ(after.y, fresh.y) << c.kind;
+        EXPECT_FLOAT_EQ(after.z, fresh.z) << c.kind;
+        EXPECT_FLOAT_EQ(scene->GetActorMass(body->GetActor()), 2.0f) << c.kind;
+        DestroyObjectImmediately(holder);
+    }
     EXPECT_EQ(TestConsoleText(), "");
 }
 

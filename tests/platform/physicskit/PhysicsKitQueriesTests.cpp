@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -316,6 +317,57 @@ TEST(PhysicsKitQueries, CapsuleSweepStopsAtTheSweptSphereDistance)
     EXPECT_NEAR(hit.fraction * 100.0f, 8.75f, 2e-3f);
     EXPECT_FALSE(scene.LinearCapsuleSweep({0, 0, 0}, {0, 0, 0}, 0.5f, {0, 0, 100}, 1u << 3, hit));
     EXPECT_FALSE(scene.LinearCapsuleSweep({0, 0, 0}, {0, 0, 0}, 0.5f, {0, 0, 5}, kAll, hit));
+}
+
+TEST(PhysicsKitQueries, SweepsNameTheMeshTriangleAndShapesKeepTheirExtras)
+{
+    PhysicsKitScene scene;
+    // A floor of two triangles at y = 0 after one without area, which the tree leaves out.
+    KitShapeDesc floor;
+    floor.kind = KitShapeKind::TriangleMesh;
+    floor.meshVertices = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    floor.meshIndices = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    floor.meshFlags = kKitMeshSmoothSphereCollisions;
+    auto skeleton = std::make_shared<KitCCDSkeleton>();
+    skeleton->vertices = {{0, 0, 0}};
+    floor.ccdSkeleton = skeleton;
+    const KitShapeHandle handle = scene.CreateShape(floor, {0, 0, 0}, {}, 0, 5);
+    ASSERT_NE(handle, kNoKitShape);
+    EXPECT_EQ(scene.GetShapeMeshFlags(handle), uint32_t(kKitMeshSmoothSphereCollisions));
+    EXPECT_EQ(scene.GetShapeCCDSkeleton(handle), skeleton);
+    struct Case
+    {
+        KitVec3 from;
+        uint32_t face;
+    };
+    for (const Case& c : {Case{{0.5f, 3, -0.5f}, 1u}, Case{{-0.5f, 3, 0.5f}, 2u}})
+    {
+        KitSweepHit hit;
+        hit.faceID = 9;
+        ASSERT_TRUE(scene.LinearCapsuleSweep(c.from, c.from, 0.1f, {0, -10, 0}, kAll, hit));
+        EXPECT_EQ(hit.userData, 5);
+        EXPECT_EQ(hit.faceID, c.face);
+        EXPECT_NEAR(hit.fraction * 10.0f, 2.9f, 2e-3f);
+    }
+    // New geometry keeps the skeleton; a new skeleton replaces it.
+    ASSERT_TRUE(scene.SetShapeGeometry(handle, floor));
+    EXPECT_EQ(scene.GetShapeCCDSkeleton(handle), skeleton);
+    scene.SetShapeCCDSkeleton(handle, nullptr);
+    EXPECT_EQ(scene.GetShapeCCDSkeleton(handle), nullptr);
+    // A released handle taken again keeps nothing of the shape before it.
+    scene.SetShapeCCDSkeleton(handle, skeleton);
+    floor.ccdSkeleton = nullptr;
+    scene.ReleaseShape(handle);
+    EXPECT_EQ(skeleton.use_count(), 1) << "released with its shape";
+    const KitShapeHandle box = scene.CreateShape(Box(1), {0, -5, 0}, {}, 0, 6);
+    ASSERT_EQ(box, handle);
+    EXPECT_EQ(scene.GetShapeMeshFlags(box), 0u);
+    EXPECT_EQ(scene.GetShapeCCDSkeleton(box), nullptr);
+    KitSweepHit hit;
+    hit.faceID = 9;
+    ASSERT_TRUE(scene.LinearCapsuleSweep({0, 3, 0}, {0, 3, 0}, 0.1f, {0, -10, 0}, kAll, hit));
+    EXPECT_EQ(hit.userData, 6);
+    EXPECT_EQ(hit.faceID, 0u) << "no triangle on a box";
 }
 
 TEST(PhysicsKitQueries, SceneTablesMaterialsAndParameters)

@@ -233,4 +233,56 @@ TEST_F(PhysicsCallsTest, ASceneRayOnAMeshColliderNamesItsTriangleAndWeights)
     DestroyObjectImmediately(ground);
     DestroyObjectNoChecks(mesh);
 }
+TEST_F(PhysicsCallsTest, SphereAndCapsuleCastsOnAMeshColliderNameTheTriangleHit)
+{
+    // A floor of two triangles after one without area, which the shape leaves out: the
+    // numbering stays the mesh's.
+    Mesh* mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
+    const Vector3f corners[] = {{-1, 0, -1}, {1, 0, -1}, {1, 0, 1}, {-1, 0, 1}};
+    mesh->SetVertices(corners, 4);
+    const uint16_t triangles[] = {0, 0, 1, 0, 2, 1, 0, 3, 2};
+    ASSERT_TRUE(mesh->SetIndices(triangles, 9, 0));
+    const char* capsuleCast = "MovraEngine.Physics::INTERNAL_CALL_Internal_CapsuleCast";
+    struct Case
+    {
+        Vector3f scale;
+        Vector3f local;
+        float halfLength;
+        int32_t face;
+    };
+    // Unscaled colliders share the mesh's kit mesh; scaled ones cook their own.
+    const Case cases[] = {{{1, 1, 1}, {0.5f, 0, -0.5f}, 0.0f, 1}, {{1, 1, 1}, {-0.5f, 0, 0.5f}, 0.0f, 2},
+                          {{4, 1, 2}, {0.5f, 0, -0.5f}, 0.2f, 1}, {{4, 1, 2}, {-0.5f, 0, 0.5f}, 0.2f, 2}};
+    for (const Case& c : cases)
+    {
+        GameObject* ground = CreateGameObject("Ground", "Transform", nullptr);
+        auto* transform = dynamic_cast<Transform*>(ground->GetTransform());
+        transform->SetPosition(Vector3f(30, -1, 0));
+        transform->SetLocalScale(c.scale);
+        auto* collider = dynamic_cast<MeshCollider*>(AddComponentByClassName(*ground, "MeshCollider", nullptr));
+        ASSERT_NE(collider, nullptr);
+        collider->SetSharedMesh(mesh->GetInstanceID());
+        ASSERT_TRUE(collider->HasShape());
+        const Vector3f above = transform->TransformPointFrom(c.local) + Vector3f(0, 3, 0);
+        Vector3f a = above - Vector3f(c.halfLength, 0, 0);
+        Vector3f b = above + Vector3f(c.halfLength, 0, 0);
+        Vector3f down(0, -1, 0);
+        HitRecord hit{};
+        ASSERT_TRUE(Call<bool>(capsuleCast, &a, &b, 0.1f, &down, &hit, 100.0f, int32_t(-1))) << c.face;
+        EXPECT_EQ(hit.collider, GetScriptingWrapper(collider));
+        EXPECT_NEAR(hit.distance, 2.9f, 1e-3f);
+        EXPECT_EQ(hit.faceID, c.face) << c.scale.x;
+        EXPECT_EQ(hit.uv.x, 0.0f);
+        EXPECT_EQ(hit.uv.y, 0.0f);
+        DestroyObjectImmediately(ground);
+    }
+    // Any other shape answers triangle 0.
+    Vector3f a(0, 0, 0), forward(0, 0, 1);
+    HitRecord hit{};
+    hit.faceID = 7;
+    ASSERT_TRUE(Call<bool>(capsuleCast, &a, &a, 0.2f, &forward, &hit, 100.0f, int32_t(-1)));
+    EXPECT_EQ(hit.collider, self);
+    EXPECT_EQ(hit.faceID, 0);
+    DestroyObjectNoChecks(mesh);
+}
 } // namespace
