@@ -221,7 +221,8 @@ void NetworkView::OnAfterLoad(int mode)
         return;
     manager->AddRegisteredView(this);
     GameObject* gameObject = GetGameObject();
-    if (gameObject && gameObject->IsActive())
+    // Scene ids are settled while the world is not playing; a playing world keeps the stored ones.
+    if (!IsWorldPlaying() && gameObject && gameObject->IsActive())
         SetupSceneViewID();
     if ((mode & 1) && m_ViewID.IsSceneID())
         m_ViewID.m_LevelPrefix = static_cast<uint32_t>(manager->GetLevelPrefix());
@@ -238,11 +239,8 @@ void NetworkView::SetupSceneViewID()
             manager->NetworkLog(this, "Allocating scene view ID to new object");
         m_ViewID = manager->AllocateSceneViewID();
     }
-    else if (m_ViewID.IsSceneID())
-    {
-        // An allocated id (a network instantiation's) is the sender's, and stays.
+    else
         m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
-    }
 }
 
 void NetworkView::SetDefaultValues()
