@@ -482,7 +482,8 @@ void NetworkView::UnpackState(netkit::BitStream& stream, double timestamp, int s
     const std::vector<uint8_t> noBase;
     const std::vector<uint8_t>& base = messageID == kNetMsgInitialState ? noBase : m_LastReceivedState;
     std::vector<uint8_t> next;
-    // Read into a copy first: a short message must not move the object or become the base.
+    // Read into a copy first: applied, a cut-short message would set what its failed reads left
+    // (zeros: a scale of 0, a null rotation) on the object and in the delta base, so it is dropped.
     // A script reads through its own method, which is not run twice.
     if (kind != ObservedKind::kScript)
     {
