@@ -76,7 +76,8 @@ void ConnectionTest::SetReachable()
 
 int ConnectionTest::Update(NetworkManager& network)
 {
-    // Whole seconds of the monotonic clock; the failure is kept, not only answered once.
+    // Whole seconds of the monotonic clock. The failure is stored, not only answered once: the
+    // next frame would otherwise report "no result yet" for a test that has failed.
     if (m_Kind > 0 && static_cast<long long>(g_TesterClock() - m_StartTime) > kTimeoutSeconds)
     {
         ReportLogMessage("Timeout during connection test", 0, __FILE__, __LINE__, kLogModeLog, 0, 0);
@@ -135,6 +136,8 @@ int ConnectionTest::Update(NetworkManager& network)
                                static_cast<int>(id), sender.c_str());
             break;
         }
+        // A finished test reads no further packets: the tester's disconnection that follows its
+        // answer would otherwise overwrite the result with an error.
         if (m_Kind <= 0 || !m_Peer->IsActive())
             break;
     }

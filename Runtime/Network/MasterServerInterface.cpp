@@ -133,7 +133,7 @@ void MasterServerInterface::UpdateNetworking()
         QueryHostList(g_StartupQueryGameType);
     }
     const double now = Now();
-    if (m_UpdateRate >= 1 && m_Registered && now - m_LastHostUpdateTime > static_cast<double>(m_UpdateRate) &&
+    if (m_UpdateRate >= 1 && m_Registered && static_cast<long long>(now - m_LastHostUpdateTime) > m_UpdateRate &&
         m_GameName.size() >= 2 && !m_PendingRegister)
         SendHostUpdate();
     if (!m_QueryPeer->IsActive())

@@ -86,6 +86,7 @@ void NetworkManager::RPCNetworkInstantiate(netkit::RPCParameters* parameters)
     stream.TruncateBits(parameters->numberOfBitsOfData);
     const netkit::SystemAddress sender = parameters->sender;
     int32_t group = 0;
+    // Read as zeros, a cut-short message would instantiate something the sender never named.
     if (!stream.ReadInt32(group))
     {
         manager.NetworkError(nullptr, "Network.Instantiate from %s is cut short", sender.ToString().c_str());
@@ -144,6 +145,7 @@ Object* NetworkManager::InstantiateFromNetwork(netkit::BitStream& stream, const 
     packer.SerializeVector3(position, 0.0f);
     packer.SerializeQuaternion(rotation, 0.0f);
     std::vector<NetworkViewID> ids;
+    // Read as zeros, a cut-short message would place the object or number its views wrongly.
     if (!packer.NoErrors() || !ReadInstantiateViewIDs(stream, ids))
     {
         NetworkError(nullptr, "Network.Instantiate from %s is cut short", sender.ToString().c_str());
@@ -216,6 +218,7 @@ void NetworkManager::RPCNetworkDestroy(netkit::RPCParameters* parameters)
     stream.TruncateBits(parameters->numberOfBitsOfData);
     const netkit::SystemAddress sender = parameters->sender;
     NetworkViewID viewID;
+    // Read as zeros, a cut-short message would destroy whatever holds the zero id.
     if (!viewID.Read(stream))
     {
         manager.NetworkError(nullptr, "Network.Destroy from %s is cut short", sender.ToString().c_str());

@@ -468,7 +468,8 @@ void NetworkManager::UpdateNetworking()
         g_NetworkStartupPending = false;
         Connect(g_NetworkStartupHost, g_NetworkStartupPort, "");
     }
-    if (m_WaitingForNatPong && g_NatPongClock() - m_NatPongStart > kNatPongTimeoutSeconds)
+    if (m_WaitingForNatPong &&
+        static_cast<long long>(g_NatPongClock() - m_NatPongStart) > kNatPongTimeoutSeconds)
     {
         m_WaitingForNatPong = false;
         NetworkError(nullptr, "Unable to connect internally to NAT target(s), no response.");
@@ -608,8 +609,13 @@ void NetworkManager::ProcessPacket(uint8_t id)
         {
             m_Stream.WriteUInt8(kNetMsgProxyClientInit);
             WriteInvertedAddress(m_Stream, m_ServerAddress);
-            // The proxy gets no password: the server checks its own by challenge.
-            m_Stream.WriteBit(false);
+            // The proxy presents the connect password to the server for this client.
+            m_Stream.WriteBit(!m_ConnectPassword.empty());
+            if (!m_ConnectPassword.empty())
+            {
+                m_Stream.WriteUInt64(m_ConnectPassword.size());
+                m_Stream.WriteBytes(m_ConnectPassword.data(), m_ConnectPassword.size());
+            }
             m_Stream.WriteBit(m_UseNat);
             m_Stream.WriteInt32(1);
             NetworkLog(nullptr, "Sending init req. to %s, relayed through proxy", m_ServerAddress.ToString().c_str());
@@ -674,7 +680,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
                 NetworkError(nullptr, "Failed to reconnect to NAT facilitator at %s\n", senderText.c_str());
             return;
         }
-        if (m_UseProxy && sender == m_ProxyAddress)
+        if (sender == m_ProxyAddress)
         {
             NetworkLog(nullptr, "Lost connection to proxy server at %s", senderText.c_str());
             if (m_PeerType == kClient)
@@ -705,7 +711,7 @@ void NetworkManager::ProcessPacket(uint8_t id)
         Broadcast(kFailedToConnect, id);
         return;
     case netkit::ID_INVALID_PASSWORD:
-        if (m_UseProxy && sender == m_ProxyAddress)
+        if (sender == m_ProxyAddress)
             NetworkReportError("The proxy server is using a password and has refused our connection because we did "
                                "not set it correctly.");
         else
@@ -748,7 +754,8 @@ void NetworkManager::ProcessPacket(uint8_t id)
         HandleClientInit(netkit::UNASSIGNED_SYSTEM_ADDRESS);
         return;
     case kNetMsgRelayedFromProxy:
-        // Only the configured proxy relays, and only while proxy use is on.
+        // Taking any sender as the proxy would let a peer redirect the server's traffic: only the
+        // configured proxy relays, and only while proxy use is on.
         if (m_UseProxy && sender == m_ProxyAddress)
         {
             HandleRelayedFromProxy();
@@ -757,7 +764,8 @@ void NetworkManager::ProcessPacket(uint8_t id)
         break;
     case kNetMsgProxyServerInit:
     {
-        // Only the configured proxy grants a relay port, and only while proxy use is on.
+        // Taking any sender as the proxy would let a peer redirect the server's traffic: only the
+        // configured proxy grants a relay port, and only while proxy use is on.
         if (!(m_UseProxy && sender == m_ProxyAddress))
             break;
         CopyPacketToStream();
@@ -1062,6 +1070,7 @@ void NetworkManager::HandleRemoveRPCs()
     int32_t player = 0;
     NetworkViewID viewID;
     uint32_t groups = 0;
+    // A cut-short removal would read zeros and name player 0, the server: refuse it instead.
     if (!m_Stream.ReadInt32(player) || !viewID.Read(m_Stream) || !m_Stream.ReadUInt32(groups))
     {
         NetworkError(nullptr, "Malformed RPC removal from %s", m_Packet->systemAddress.ToString().c_str());
@@ -1069,11 +1078,16 @@ void NetworkManager::HandleRemoveRPCs()
     }
     if (!IsServer())
         return;
-    // A client removes only its own calls, whatever index its message names.
+    // Unchecked, a client could remove another player's buffered calls: it may name only its own index
+    // (the server itself removes any through RemoveRPCs).
     const int own = GetPlayerIDForAddress(m_Packet->systemAddress);
-    if (own == -1)
+    if (own == -1 || player != own)
+    {
+        NetworkError(nullptr, "Refused RPC removal for player %d from %s, which is player %d",
+                     static_cast<int>(player), m_Packet->systemAddress.ToString().c_str(), own);
         return;
-    RemoveRPCs(own, viewID, groups);
+    }
+    RemoveRPCs(player, viewID, groups);
 }
 
 void NetworkManager::HandleStateUpdate(const netkit::SystemAddress& sender)
@@ -1160,7 +1174,8 @@ NetworkViewID NetworkManager::ValidateSceneViewID(NetworkView* view, const Netwo
                 valid = false;
     if (valid)
         return id;
-    NetworkLog(view, "Fixing invalid scene view ID %s", id.ToString().c_str());
+    const std::string text = FormatString("Fixing invalid scene view ID %s", id.ToString().c_str());
+    ReportLogMessage(text.c_str(), 0, __FILE__, __LINE__, kLogModeLog, view ? view->GetInstanceID() : 0, 0);
     return AllocateSceneViewID();
 }
 

@@ -250,7 +250,8 @@ public:
     void RemoveRPCs(int player, const NetworkViewID& viewID, uint32_t groupMask);
     const std::vector<BufferedRPC>& GetRPCBuffer() const { return m_RPCBuffer; }
     void SendBufferedRPCs(const PlayerEntry& row);
-    // Calls that one player may keep in the buffer; later ones run and relay unbuffered.
+    // Calls that one player may keep in the buffer, so that a hostile peer cannot make the server
+    // hold unbounded memory; later ones run and relay unbuffered.
     static constexpr int kMaxBufferedRPCsPerPlayer = 1000;
 
     // Network instantiation and destruction, and the prefabs they may create.

@@ -167,6 +167,7 @@ void NetworkManager::NetworkRPCHandler(netkit::RPCParameters* parameters)
         if (stream.ReadBit(hasTarget) && hasTarget)
         {
             uint32_t target = 0;
+            // A target read as 0 would relay the call to the wrong player: a cut-short target is refused.
             if (!stream.ReadUInt32(target))
             {
                 manager.NetworkError(nullptr, "Couldn't relay RPC call '%s': its target is cut short", name);
@@ -218,6 +219,7 @@ void NetworkManager::RelayRPC(const char* name, int mode, const NetworkViewID& v
     if (mode & kRPCBuffered)
     {
         const int player = GetPlayerIDForAddress(sender);
+        // Unbounded, a hostile peer could make the server hold any amount of buffered calls.
         if (BufferedCountOf(player) >= kMaxBufferedRPCsPerPlayer)
             NetworkError(nullptr, "RPC '%s' of player %d was not buffered: the player has %d buffered calls already",
                          name, player, kMaxBufferedRPCsPerPlayer);

@@ -160,6 +160,17 @@ int OpenICMPSocket(bool& raw)
     return fd;
 }
 
+void BuildEchoRequest(uint8_t (&packet)[64], uint16_t identifier)
+{
+    std::memset(packet, 0, sizeof(packet));
+    packet[0] = ICMP_ECHO;
+    packet[4] = static_cast<uint8_t>(identifier >> 8);
+    packet[5] = static_cast<uint8_t>(identifier);
+    std::memset(packet + 8, 'X', 55);
+    const uint16_t checksum = InternetChecksum(packet, sizeof(packet));
+    std::memcpy(packet + 2, &checksum, 2);
+}
+
 void PingRoutine(PingTime* request)
 {
     request->Set(-1, false);
@@ -188,18 +199,12 @@ void PingRoutine(PingTime* request)
         PrintSystemError("Ping: Error during connect");
     else
     {
-        // type 8, code 0, identifier, sequence, then 56 payload bytes of 'X' but the last.
-        uint8_t packet[64] = {};
-        const uint16_t identifier = NextPingIdentifier();
-        const uint16_t sequence = 1;
-        packet[0] = ICMP_ECHO;
-        packet[4] = static_cast<uint8_t>(identifier >> 8);
-        packet[5] = static_cast<uint8_t>(identifier);
-        packet[6] = static_cast<uint8_t>(sequence >> 8);
-        packet[7] = static_cast<uint8_t>(sequence);
-        std::memset(packet + 8, 'X', 55);
-        const uint16_t checksum = InternetChecksum(packet, sizeof(packet));
-        std::memcpy(packet + 2, &checksum, 2);
+        // A raw socket sees every process's echo replies: with identifier 0 a ping would take
+        // another's reply as its own, so it gets one of its own (a datagram socket's kernel sets it).
+        const uint16_t identifier = raw ? NextPingIdentifier() : 0;
+        const uint16_t sequence = 0;
+        uint8_t packet[64];
+        BuildEchoRequest(packet, identifier);
         const uint64_t sentAt = netkit::GetTimeMS();
         if (send(fd, packet, sizeof(packet), 0) != static_cast<ssize_t>(sizeof(packet)))
             PrintSystemError("Ping: Error sending ICMP packet");
@@ -219,6 +224,13 @@ void PingRoutine(PingTime* request)
                         continue;
                     PrintSystemError("Ping: Error receiving ICMP packet response. Possibly a timeout.");
                     break;
+                }
+                if (got == 0)
+                {
+                    ConsolePrintf("Ping: Nothing to receive\n");
+                    close(fd);
+                    request->Release();
+                    return;
                 }
                 size_t offset = 0;
                 if (raw && got >= 20)

@@ -42,6 +42,10 @@ private:
     std::mutex m_Lock;
 };
 
+// A 64-byte ICMP echo request: type 8, code 0, the identifier, sequence 0, then 56 payload
+// bytes, the first 55 of them 'X'; the checksum covers all 64.
+void BuildEchoRequest(uint8_t (&packet)[64], uint16_t identifier);
+
 // The ping thread's work: one echo request to the request's address, waiting up to 1 s for the
 // matching reply. Releases the request's reference.
 void PingRoutine(PingTime* request);

@@ -221,7 +221,8 @@ void NetworkView::OnAfterLoad(int mode)
         return;
     manager->AddRegisteredView(this);
     GameObject* gameObject = GetGameObject();
-    if (gameObject && gameObject->IsActive())
+    // Scene ids are settled while the world is not playing; a playing world keeps the stored ones.
+    if (!IsWorldPlaying() && gameObject && gameObject->IsActive())
         SetupSceneViewID();
     if ((mode & 1) && m_ViewID.IsSceneID())
         m_ViewID.m_LevelPrefix = static_cast<uint32_t>(manager->GetLevelPrefix());
@@ -238,11 +239,8 @@ void NetworkView::SetupSceneViewID()
             manager->NetworkLog(this, "Allocating scene view ID to new object");
         m_ViewID = manager->AllocateSceneViewID();
     }
-    else if (m_ViewID.IsSceneID())
-    {
-        // An allocated id (a network instantiation's) is the sender's, and stays.
+    else
         m_ViewID = manager->ValidateSceneViewID(this, m_ViewID);
-    }
 }
 
 void NetworkView::SetDefaultValues()
@@ -484,7 +482,8 @@ void NetworkView::UnpackState(netkit::BitStream& stream, double timestamp, int s
     const std::vector<uint8_t> noBase;
     const std::vector<uint8_t>& base = messageID == kNetMsgInitialState ? noBase : m_LastReceivedState;
     std::vector<uint8_t> next;
-    // Read into a copy first: a short message must not move the object or become the base.
+    // Read into a copy first: applied, a cut-short message would set what its failed reads left
+    // (zeros: a scale of 0, a null rotation) on the object and in the delta base, so it is dropped.
     // A script reads through its own method, which is not run twice.
     if (kind != ObservedKind::kScript)
     {

@@ -233,9 +233,19 @@ void AwakeLoadedManagers(LoadAwakeQueue& queue)
     }
 }
 
+namespace
+{
+bool g_WorldPlaying = true;
+}
+
 bool IsWorldPlaying()
 {
-    return true;
+    return g_WorldPlaying;
+}
+
+void SetWorldPlaying(bool playing)
+{
+    g_WorldPlaying = playing;
 }
 
 DefaultCursor& GetDefaultCursor()

@@ -104,7 +104,10 @@ void CollectLevelManagerIds(std::vector<int32_t>& out);
 void DestroyLevelManagers();
 void AwakeLoadedManagers(LoadAwakeQueue& queue);
 
+// A process-wide flag, true from start-up; nothing in the player writes it. Tests clear it
+// to run the edit-time paths.
 bool IsWorldPlaying();
+void SetWorldPlaying(bool playing);
 
 struct CursorEntry
 {

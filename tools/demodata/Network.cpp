@@ -1,5 +1,6 @@
 // Network views of the description: "NetworkView" in a gameobject's components= list makes a
-// networked object observing its transform; its scene view id is settled when the level loads.
+// networked object observing its transform; viewid=<N> stores its scene view id, as an editing
+// session settles it (a playing world keeps the stored id).
 // The network manager's settings:
 //   NetworkManager [debug=<level>] [sendrate=<per second>] [prefabs=<GUID>:<game object>,...]
 // prefabs= lists what network instantiation may create: each 32-digit asset GUID (four words of
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "Runtime/Network/NetworkManager.h"
+#include "Runtime/Network/NetworkView.h"
 #include "Runtime/Objects/GameObject.h"
 #include "tools/demodata/DemoKindRegistry.h"
 
@@ -66,6 +68,19 @@ FieldResult ApplyNetworkManagerField(ObjectLine& line, const std::string& key, c
     return FieldResult::kApplied;
 }
 
+bool ApplyViewID(GameObjectLine& line)
+{
+    auto* view = dynamic_cast<NetworkView*>(line.gameObject.FindComponentDerived(NetworkView::kClassId));
+    if (view == nullptr)
+        return Fail(line.lineNumber, "viewid= needs a NetworkView component");
+    int32_t id = 0;
+    if (!ParseWholeNumber(line.fields["viewid"], id) || id <= 0)
+        return Fail(line.lineNumber, "viewid= needs a positive whole number");
+    view->SetViewID(NetworkViewID::MakeSceneID(static_cast<uint32_t>(id)));
+    return true;
+}
+
 [[maybe_unused]] const bool s_NetworkManagerKind = RegisterObjectKind<NetworkManager>(ApplyNetworkManagerField);
+[[maybe_unused]] const bool s_ViewIDField = RegisterGameObjectFields({"viewid"}, GameObjectStage::kPlaced, ApplyViewID);
 }
 }

@@ -230,6 +230,28 @@ TEST_F(MasterServerInterfaceTest, PeriodicUpdatesOnlyForChangedRowsAndNamesOfTwo
     EXPECT_EQ(m_Interface->GetLastUpdateTime(), g_FakeNow);
 }
 
+TEST_F(MasterServerInterfaceTest, PeriodicUpdatesWaitMoreThanTheIntervalInWholeSeconds)
+{
+    Serve();
+    m_Interface->SetUpdateInterval(1);
+    Register("AB");
+    const double base = m_Interface->GetLastUpdateTime();
+    struct Case
+    {
+        double elapsed;
+        bool sent;
+    };
+    const Case cases[] = {{1.0, false}, {1.5, false}, {1.999, false}, {2.0, true}};
+    int players = 10;
+    for (const Case& c : cases)
+    {
+        m_Network->SetMaxConnections(++players); // a changed row, so an update that is due goes out
+        g_FakeNow = base + c.elapsed;
+        m_Interface->UpdateNetworking();
+        EXPECT_EQ(m_Interface->GetLastUpdateTime(), c.sent ? g_FakeNow : base) << c.elapsed;
+    }
+}
+
 TEST_F(MasterServerInterfaceTest, RegistrationRefusals)
 {
     struct Case

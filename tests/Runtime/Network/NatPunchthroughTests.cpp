@@ -232,17 +232,21 @@ TEST_F(NatTest, FacilitatorAnswersAreReportedAndFailuresBroadcast)
     }
 }
 
-TEST_F(NatTest, NatPongWaitEndsAfterFiveSecondsOnce)
+TEST_F(NatTest, NatPongWaitEndsAfterFiveWholeSecondsOnce)
 {
     NetworkManager::SetClock(&FakeClock);
     g_FakeSeconds = 100;
     NetworkManager* manager = Make();
     manager->StartWaitingForNatPong("");
-    g_FakeSeconds = 105;
-    manager->UpdateNetworking();
-    EXPECT_TRUE(manager->IsWaitingForNatPong());
+    // Elapsed seconds count whole: up to 5.999 is still 5.
+    for (double elapsed : {5.0, 5.5, 5.999})
+    {
+        g_FakeSeconds = 100 + elapsed;
+        manager->UpdateNetworking();
+        EXPECT_TRUE(manager->IsWaitingForNatPong()) << elapsed;
+    }
     EXPECT_EQ(CountOf("OnFailedToConnect -5"), 0);
-    g_FakeSeconds = 105.5;
+    g_FakeSeconds = 106;
     manager->UpdateNetworking();
     manager->UpdateNetworking();
     EXPECT_FALSE(manager->IsWaitingForNatPong());

@@ -363,3 +363,77 @@ TEST_F(NetworkManagerTest, SendRoundsWaitForPlayersAndTheSendRate)
     EXPECT_GE(server->GetLastSendTime() - first, 1.0 / 15.0);
 }
 }
+
+namespace NetworkManagerTests
+{
+// A bare kit peer stands in for the proxy: the relayed client's init request carries the connect password.
+TEST_F(NetworkManagerTest, RelayedClientInitCarriesTheConnectPassword)
+{
+    netkit::Peer proxy;
+    ASSERT_EQ(proxy.Startup(4, 0, "127.0.0.1"), netkit::STARTUP_OK);
+    const netkit::SystemAddress server = netkit::SystemAddress::Make("127.0.0.1", 7001);
+    for (const std::string password : {"", "secret"})
+    {
+        NetworkManager* client = Make();
+        client->SetUseProxy(true);
+        client->SetProxyAddress(netkit::SystemAddress::Make("127.0.0.1", proxy.GetListenPort()));
+        ASSERT_EQ(client->Connect("127.0.0.1", server.port, password), 0);
+        std::unique_ptr<netkit::Packet> packet;
+        ASSERT_TRUE(PumpUntil([&] {
+            packet = proxy.Receive();
+            return packet && packet->data[0] == kNetMsgProxyClientInit;
+        }));
+        netkit::BitStream expected;
+        expected.WriteUInt8(kNetMsgProxyClientInit);
+        const uint32_t inverted = ~server.binaryAddress;
+        expected.WriteBytes(&inverted, 4);
+        expected.WriteUInt16(server.port);
+        expected.WriteBit(!password.empty());
+        if (!password.empty())
+        {
+            expected.WriteUInt64(password.size());
+            expected.WriteBytes(password.data(), password.size());
+        }
+        expected.WriteBit(false); // no NAT
+        expected.WriteInt32(1);
+        EXPECT_EQ(packet->data, std::vector<uint8_t>(expected.GetData(), expected.GetData() + expected.GetNumberOfBytesUsed()))
+            << "password '" << password << "'";
+    }
+}
+
+// The proxy is known by its address, whether or not proxy use is on.
+TEST_F(NetworkManagerTest, MessagesFromTheProxyAddressAreTheProxys)
+{
+    netkit::Peer proxy;
+    ASSERT_EQ(proxy.Startup(4, 0, "127.0.0.1"), netkit::STARTUP_OK);
+    proxy.SetIncomingPassword("right");
+    NetworkManager* client = Make();
+    client->SetDebugLevel(1);
+    client->SetProxyAddress(netkit::SystemAddress::Make("127.0.0.1", proxy.GetListenPort()));
+    ASSERT_FALSE(client->IsUsingProxy());
+    ASSERT_EQ(client->Connect("127.0.0.1", proxy.GetListenPort(), "wrong"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return Has("OnFailedToConnect 23"); }));
+    EXPECT_NE(TestConsoleText().find("The proxy server is using a password and has refused our connection"),
+              std::string::npos)
+        << TestConsoleText();
+
+    // Joined as a client, the proxy going away is reported as the proxy's loss; the client stays one.
+    Messages().clear();
+    ASSERT_EQ(client->Connect("127.0.0.1", proxy.GetListenPort(), "right"), 0);
+    std::unique_ptr<netkit::Packet> packet;
+    ASSERT_TRUE(PumpUntil([&] {
+        packet = proxy.Receive();
+        return packet && packet->data[0] == kNetMsgClientInit;
+    }));
+    const std::vector<uint8_t> init = {0x81, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 50, 0, 0, 0, 1, 0, 0, 0, 0};
+    ASSERT_TRUE(proxy.Send(init.data(), init.size(), netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0,
+                           packet->systemAddress, false));
+    ASSERT_TRUE(PumpUntil([&] { return client->IsClient(); }));
+    proxy.CloseConnection(packet->systemAddress, true);
+    ASSERT_TRUE(PumpUntil([&] { return Has("OnDisconnectedFromServer 19"); }));
+    EXPECT_NE(TestConsoleText().find("Lost connection to proxy server at 127.0.0.1:"), std::string::npos)
+        << TestConsoleText();
+    EXPECT_EQ(TestConsoleText().find("The server has disconnected from the client."), std::string::npos);
+    EXPECT_TRUE(client->IsClient());
+}
+}

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <set>
@@ -171,4 +172,23 @@ TEST(Ping, LoopbackAnswersAndASilentHostTimesOut)
     bool none = true;
     EXPECT_EQ(PingOnce("", none), -1);
     EXPECT_FALSE(none);
+}
+
+TEST(Ping, EchoRequestHasTypeEightIdentifierAndSequenceZeroAndItsChecksum)
+{
+    uint8_t packet[64];
+    BuildEchoRequest(packet, 0);
+    std::vector<uint8_t> expected(64, 0);
+    expected[0] = 8;
+    for (int n = 8; n < 63; ++n)
+        expected[n] = 'X';
+    EXPECT_EQ(std::vector<uint8_t>(packet + 4, packet + 64), std::vector<uint8_t>(expected.begin() + 4, expected.end()));
+    EXPECT_EQ(packet[0], 8);
+    EXPECT_EQ(packet[1], 0);
+    // Summed with its checksum in place, a packet checks to zero.
+    EXPECT_EQ(InternetChecksum(packet, sizeof(packet)), 0);
+    uint16_t checksum;
+    std::memcpy(&checksum, packet + 2, 2);
+    std::memset(expected.data() + 2, 0, 2);
+    EXPECT_EQ(checksum, InternetChecksum(expected.data(), expected.size()));
 }

@@ -410,3 +410,69 @@ TEST_F(NetworkViewTest, TheStoredFormHoldsModeObservedAndViewIDAfterTheBehaviour
     DestroyObjectImmediately(other);
 }
 }
+
+namespace NetworkViewTests
+{
+// Scene ids are settled by the load hook only while the world is not playing: an unassigned id
+// is allocated one above the highest scene id, any other is validated against the enabled views.
+TEST_F(NetworkViewTest, LoadSettlesSceneIdsOnlyWhileTheWorldIsNotPlaying)
+{
+    NetworkView* first = MakeCube(NetworkView::kUnreliable); // enabled, scene id 1
+    ASSERT_EQ(first->GetViewID(), NetworkViewID::MakeSceneID(1));
+    NetworkViewID allocated;
+    allocated.m_ID = 1000;
+    allocated.m_Type = NetworkViewID::kAllocatedID;
+    ASSERT_FALSE(allocated.IsSceneID());
+    struct Case
+    {
+        bool playing;
+        NetworkViewID stored;
+        NetworkViewID settled;
+        const char* logged; // null: nothing
+    };
+    const Case cases[] = {
+        {true, NetworkViewID::GetUnassigned(), NetworkViewID::GetUnassigned(), nullptr},
+        {true, NetworkViewID::MakeSceneID(1), NetworkViewID::MakeSceneID(1), nullptr},
+        {false, NetworkViewID::GetUnassigned(), NetworkViewID::MakeSceneID(2), nullptr},
+        {false, NetworkViewID::MakeSceneID(5), NetworkViewID::MakeSceneID(5), nullptr},
+        {false, NetworkViewID::MakeSceneID(1), NetworkViewID::MakeSceneID(2),
+         "Fixing invalid scene view ID SceneID: 1 Level Prefix: 0"},
+        {false, NetworkViewID::MakeSceneID(0), NetworkViewID::MakeSceneID(2),
+         "Fixing invalid scene view ID SceneID: 0 Level Prefix: 0"},
+        {false, allocated, NetworkViewID::MakeSceneID(2), "Fixing invalid scene view ID AllocatedID: 1000"},
+    };
+    m_Manager->SetDebugLevel(0); // the fix is logged at every level
+    for (const Case& c : cases)
+    {
+        std::string error;
+        GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+        auto* view = dynamic_cast<NetworkView*>(AddComponentToGameObject(*other, NetworkView::kClassId, nullptr, &error));
+        ASSERT_NE(view, nullptr) << error;
+        view->SetViewID(c.stored);
+        TestConsoleText().clear();
+        SetWorldPlaying(c.playing);
+        view->OnAfterLoad(0);
+        SetWorldPlaying(true);
+        EXPECT_EQ(view->GetViewID(), c.settled) << c.stored.ToString() << " playing " << c.playing;
+        if (c.logged)
+            EXPECT_NE(TestConsoleText().find(c.logged), std::string::npos) << TestConsoleText();
+        else
+            EXPECT_EQ(TestConsoleText().find("Fixing invalid"), std::string::npos) << TestConsoleText();
+        DestroyObjectImmediately(other);
+    }
+    // At debug level 1 the allocation of an unassigned id is logged first.
+    m_Manager->SetDebugLevel(1);
+    GameObject* other = CreateGameObject("Other", "Transform", nullptr);
+    std::string error;
+    auto* view = dynamic_cast<NetworkView*>(AddComponentToGameObject(*other, NetworkView::kClassId, nullptr, &error));
+    ASSERT_NE(view, nullptr) << error;
+    view->SetViewID(NetworkViewID::GetUnassigned());
+    TestConsoleText().clear();
+    SetWorldPlaying(false);
+    view->OnAfterLoad(0);
+    SetWorldPlaying(true);
+    EXPECT_NE(TestConsoleText().find("Allocating scene view ID to new object"), std::string::npos);
+    EXPECT_EQ(view->GetViewID(), NetworkViewID::MakeSceneID(2));
+    DestroyObjectImmediately(other);
+}
+}

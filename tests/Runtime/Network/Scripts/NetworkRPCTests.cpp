@@ -367,17 +367,30 @@ TEST_F(NetworkRPCTest, RemovingBufferedCalls)
         client->Call("Greet", GreetData(kRPCServer | kRPCBuffered), nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_Server->GetRPCBuffer().size() == 3; }));
 
-    // Player 2 asks to remove player 1's calls: only its own go.
-    netkit::BitStream removal;
-    removal.WriteUInt8(kNetMsgRemoveRPCs);
-    removal.WriteInt32(1);
-    NetworkViewID::GetUnassigned().Write(removal);
-    removal.WriteUInt32(0xFFFFFFFFu);
-    two->Send(removal);
-    ASSERT_TRUE(PumpUntil([&] { return m_Server->GetRPCBuffer().size() == 2; }));
+    auto removal = [](int32_t player) {
+        netkit::BitStream stream;
+        stream.WriteUInt8(kNetMsgRemoveRPCs);
+        stream.WriteInt32(player);
+        NetworkViewID::GetUnassigned().Write(stream);
+        stream.WriteUInt32(0xFFFFFFFFu);
+        return stream;
+    };
+    // Player 2 naming player 1, or every player, is refused and removes nothing.
+    for (int32_t named : {one->playerIndex, -1})
+    {
+        TestConsoleText().clear();
+        two->Send(removal(named));
+        ASSERT_TRUE(PumpUntilText("Refused RPC removal for player " + std::to_string(named) + " from"));
+        EXPECT_EQ(m_Server->GetRPCBuffer().size(), 3u);
+    }
+    // Player 1 naming itself removes its own two calls.
+    one->Send(removal(one->playerIndex));
+    ASSERT_TRUE(PumpUntil([&] { return m_Server->GetRPCBuffer().size() == 1; }));
     PumpFor(50);
-    for (const BufferedRPC& call : m_Server->GetRPCBuffer())
-        EXPECT_EQ(call.playerIndex, 1);
+    ASSERT_EQ(m_Server->GetRPCBuffer().size(), 1u);
+    EXPECT_EQ(m_Server->GetRPCBuffer()[0].playerIndex, two->playerIndex);
+    one->Call("Greet", GreetData(kRPCServer | kRPCBuffered), nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return m_Server->GetRPCBuffer().size() == 2; }));
 
     // A mask without the calls' group removes nothing; all players, any view, every group removes all.
     m_Server->RemoveRPCs(-1, NetworkViewID::GetUnassigned(), ~1u);
