@@ -82,8 +82,8 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_SYSTEM_VERSION", "the device's system version, dotted numbers (default \"12.0\")"},
         {"MOVRA_DEVICE_MODEL", "the device's hardware identifier, such as \"iPhone7,2\" or \"iPad4,7\"; its family "
                                "gives the model name (default \"x86_64\", an \"iPhone\")"},
-        {"MOVRA_CARRIER", "the SIM's carrier code: \"WIFI\" (no SIM, the default), \"cm\", \"cu\", \"ct\", "
-                          "\"China Tietong\" or \"unknown\""},
+        {"MOVRA_CARRIER", "the SIM's provider as COUNTRY/NETWORK codes, such as \"460/00\" (the network code may "
+                          "also be empty or \"SIM Not Inserted\"; default: no SIM)"},
         {"MOVRA_SCREEN_SCALE", "the device screen's scale, 1, 2 or 3 (default 1): the launch image and the SDK's "
                                "screen size follow it"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
