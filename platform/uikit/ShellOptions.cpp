@@ -100,8 +100,9 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
                            "\"deny\", \"defer\" or \"restore\" (default \"purchase\")"},
         {"MOVRA_NATIVE_UPDATE", "a script file of the native update stand-in: one event a line, \"SECONDS METHOD [XML]\", "
                                 "replayed after the boot flow asks for the native update (default: no events)"},
-        {"MOVRA_MAP_SERVICE_KEY", "the map service's key the scripts' map view is given (default: none; the map draws "
-                                  "without it)"},
+        {"MOVRA_MAP_SERVICE_KEY", "the map service's key the scripts' map view is given when the data folder's "
+                                  "Raw/lbs/settings.json names none in its text member \"serviceKey\" (default: none; "
+                                  "the map draws without it)"},
         {"MOVRA_POWER_SUPPLY", "the folder whose BAT* entries give the battery (default /sys/class/power_supply)"},
         {"MOVRA_HWSTATS_URL", "the address the hardware report is posted to once per install; unset: no report"},
         {"MOVRA_HWSTATS_SALT", "the 28-character salt of the hardware report's digest (required with MOVRA_HWSTATS_URL)"},
