@@ -258,7 +258,7 @@ std::string HttpManager::UserAgent()
     char text[512];
     // The model ("iPhone"); the hardware identifier travels in "headerdata".
     std::snprintf(text, sizeof text, "%s/%s (%s; iOS %s; Scale/%0.2f)", program_invocation_short_name,
-                  TKSDK::instance().localVersion().c_str(), device.model().c_str(), device.systemVersion().c_str(),
+                  TKSDK::instance().bundleVersion().c_str(), device.model().c_str(), device.systemVersion().c_str(),
                   device.scale());
     return text;
 }

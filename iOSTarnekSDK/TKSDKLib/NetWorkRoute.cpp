@@ -458,7 +458,8 @@ void NetWorkRoute::clearSig()
 std::string NetWorkRoute::HeaderDataText(const std::string& systemVersion, const std::string& machine,
                                          const std::string& localVersion)
 {
-    // The server's layout (no blank after one comma), each value a proper JSON string.
+    // The server's layout (no blank after one comma). Values are escaped: a quote or backslash
+    // inserted raw would make the header invalid JSON.
     return "{\"phoneSystemVersion\":" + JsonQuote(systemVersion) + ", \"deviceString\":" + JsonQuote(machine) +
            ",\"localVersion\":" + JsonQuote(localVersion) + ", \"sdk_version\":" + JsonQuote(kSdkVersion) + "}";
 }

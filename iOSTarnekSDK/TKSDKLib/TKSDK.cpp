@@ -1,15 +1,19 @@
 #include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
 
 #include <ifaddrs.h>
+#include <linux/if_packet.h>
 #include <net/if.h>
+#include <sys/socket.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
+#include "platform/uikit/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace TKSDKLib
@@ -63,6 +67,25 @@ int SystemReachability(const std::string& host)
             status = 1;
     ::freeifaddrs(list);
     return status;
+}
+
+// The interfaces' link-level addresses: the packet family's entries carry them.
+std::vector<NetworkInterface> SystemInterfaces()
+{
+    std::vector<NetworkInterface> out;
+    struct ifaddrs* list = nullptr;
+    if (::getifaddrs(&list) != 0)
+        return out;
+    for (struct ifaddrs* it = list; it; it = it->ifa_next)
+    {
+        if (it->ifa_addr == nullptr || it->ifa_addr->sa_family != AF_PACKET || it->ifa_name == nullptr)
+            continue;
+        const auto* link = reinterpret_cast<const struct sockaddr_ll*>(it->ifa_addr);
+        const size_t length = std::min<size_t>(link->sll_halen, sizeof link->sll_addr);
+        out.push_back(NetworkInterface{it->ifa_name, std::vector<uint8_t>(link->sll_addr, link->sll_addr + length)});
+    }
+    ::freeifaddrs(list);
+    return out;
 }
 
 std::string HostOf(const std::string& url)
@@ -126,6 +149,16 @@ void TKSDK::resetKeyChainData() const
         m_Keychain->Remove();
 }
 
+void TKSDK::readVersions(const NSBundle& bundle)
+{
+    const auto text = [&bundle](const char* key) {
+        const PlistValue* value = bundle.objectForInfoDictionaryKey(key);
+        return value != nullptr && value->Is(PlistValue::kString) ? *value->AsString() : std::string();
+    };
+    setLocalVersion(text("CFBundleShortVersionString"));
+    setBundleVersion(text("CFBundleVersion"));
+}
+
 void TKSDK::SetDeviceFacts(const DeviceFacts& facts)
 {
     std::lock_guard<std::mutex> lock(g_FactsLock);
@@ -150,7 +183,14 @@ DeviceFacts TKSDK::Facts() const
     if (!f.advertisingIdentifier)
         f.advertisingIdentifier = [] { return UIDevice::currentDevice().advertisingIdentifier(); };
     if (!f.carrier)
-        f.carrier = [] { return UIDevice::currentDevice().carrier(); };
+        f.carrier = []() -> std::optional<CellularProvider> {
+            const DeviceRecord record = UIDevice::currentDevice().record();
+            if (!record.hasCarrier)
+                return std::nullopt;
+            return CellularProvider{record.carrierCountryCode, record.carrierNetworkCode};
+        };
+    if (!f.interfaces)
+        f.interfaces = SystemInterfaces;
     if (!f.reachability)
         f.reachability = SystemReachability;
     if (!f.idiom)
@@ -218,7 +258,30 @@ std::string TKSDK::getDeviceModel() const
 
 std::string TKSDK::getNetworkCarrier() const
 {
-    return Facts().carrier();
+    const std::optional<CellularProvider> provider = Facts().carrier();
+    if (!provider)
+        return "WIFI";
+    const std::string& network = provider->mobileNetworkCode;
+    if (network.empty() || network == "SIM Not Inserted" || provider->mobileCountryCode != "460")
+        return "unknown";
+    // The code's integer value: its leading digits, 0 when there are none.
+    switch (std::atoi(network.c_str()))
+    {
+    case 0:
+    case 2:
+    case 7:
+        return "cm";
+    case 1:
+    case 6:
+        return "cu";
+    case 3:
+    case 5:
+        return "ct";
+    case 20:
+        return "China Tietong";
+    default:
+        return "unknown";
+    }
 }
 
 std::string TKSDK::realCarrier(const std::string& code)
@@ -248,15 +311,25 @@ std::string TKSDK::MemoryInfo() const
 
 std::string TKSDK::getUserMacAdress() const
 {
-    // A network card's address identifies the machine to anyone it is sent to: it is never read.
+    for (const NetworkInterface& interface : Facts().interfaces())
+    {
+        if (interface.name != "en0")
+            continue;
+        if (interface.hardwareAddress.size() < 6)
+            return std::string();
+        const std::vector<uint8_t>& a = interface.hardwareAddress;
+        char text[32];
+        std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", a[0], a[1], a[2], a[3], a[4], a[5]);
+        return text;
+    }
     return std::string();
 }
 
 std::string TKSDK::GetIDFAIdentifier() const
 {
-    // The older systems' fallback would be the hardware address; the stored identifier stands
-    // for it too, so the answer is the same on every system version.
-    return Facts().advertisingIdentifier();
+    // The version read as a number, as far as it is one ("10.3.1" is 10.3).
+    const double version = std::strtod(Facts().systemVersion().c_str(), nullptr);
+    return version > 6.9 ? Facts().advertisingIdentifier() : getUserMacAdress();
 }
 
 std::string TKSDK::GetBIInfo() const

@@ -15,6 +15,8 @@
 #include "platform/security/KeychainItem.h"
 #include "platform/uikit/UIView.h"
 
+class NSBundle;
+
 namespace TKSDKLib
 {
 using Text = std::optional<std::string>;
@@ -45,14 +47,32 @@ using LoginFailure = std::function<void(const std::string& message, int code)>;
 using SigResult = std::function<void(const std::string& sig, int64_t life, int index)>;
 using SigFailure = std::function<void(const std::string& message, int code, int index)>;
 
+// The subscriber's cellular provider as the telephony reports it.
+struct CellularProvider
+{
+    std::string mobileCountryCode;
+    std::string mobileNetworkCode;
+};
+
+// A network interface and its link-level (hardware) address.
+struct NetworkInterface
+{
+    std::string name;
+    std::vector<uint8_t> hardwareAddress;
+};
+
 // Where the device facts come from; tests replace members (left empty: the system's).
 struct DeviceFacts
 {
     std::function<std::string()> systemName, systemVersion, machine;
     // Total and free physical memory in bytes; false when unreadable.
     std::function<bool(uint64_t& total, uint64_t& free, uint64_t& wired, uint64_t& inactive, uint64_t& active)> memory;
-    // The advertising identifier (the device's stored UUID) and the SIM's carrier code.
-    std::function<std::string()> advertisingIdentifier, carrier;
+    // The advertising identifier (the device's stored UUID).
+    std::function<std::string()> advertisingIdentifier;
+    // The SIM's provider; none without a SIM.
+    std::function<std::optional<CellularProvider>()> carrier;
+    // The interfaces with a link-level address (the system's: getifaddrs, AF_PACKET).
+    std::function<std::vector<NetworkInterface>()> interfaces;
     // Whether the host of the base URL can be reached (1 Wi-Fi, 2 cellular, 0 not).
     std::function<int(const std::string& host)> reachability;
     // The interface idiom: 0 phone, any other known value a tablet, negative unspecified.
@@ -144,9 +164,15 @@ public:
     ITKSDKDelegate* delegate() const { return m_Delegate; }
     void setDelegate(ITKSDKDelegate* delegate) { m_Delegate = delegate; }
 
-    // The application's "CFBundleShortVersionString" (the "localVersion" of the headers).
+    // The application's "CFBundleShortVersionString" (the "localVersion" of the headers) and
+    // its "CFBundleVersion" (the version in the User-Agent); empty until read.
     const std::string& localVersion() const { return m_LocalVersion; }
     void setLocalVersion(std::string version) { m_LocalVersion = std::move(version); }
+    const std::string& bundleVersion() const { return m_BundleVersion; }
+    void setBundleVersion(std::string version) { m_BundleVersion = std::move(version); }
+    // Both versions from the bundle's information dictionary (an entry that is missing or not
+    // a text gives the empty text).
+    void readVersions(const NSBundle& bundle);
 
     // The facade's keychain item "Tarnek_<application id>" in the keychain folder.
     void createKeychainItem(const std::string& folder, const std::string& appId);
@@ -167,9 +193,9 @@ public:
     static std::string realCarrier(const std::string& code);
     std::string getNetworkType() const;
     std::string MemoryInfo() const;
-    // The device's stored advertising UUID, on every system version.
+    // Above system version 6.9 the advertising UUID, at or below it the hardware address.
     std::string GetIDFAIdentifier() const;
-    // Always empty: no hardware address is read or sent.
+    // The hardware address of "en0" as upper-case "XX:XX:XX:XX:XX:XX"; empty when there is none.
     std::string getUserMacAdress() const;
     std::string GetBIInfo() const;
     // The "ServerInfo" the game submitted to the account store, or empty.
@@ -201,7 +227,8 @@ private:
     int m_UrlIndex = -1;
     std::vector<std::string> m_HostSet;
     ITKSDKDelegate* m_Delegate = nullptr;
-    std::string m_LocalVersion = "1.0";
+    std::string m_LocalVersion;
+    std::string m_BundleVersion;
     std::string m_KeychainFolder;
     std::unique_ptr<Security::KeychainItem> m_Keychain;
     mutable std::mutex m_DeviceLock;

@@ -71,20 +71,14 @@ bool ParseRequest(const std::string& request, PushServiceInbox::LocalNotificatio
             return false;
         }
     }
-    if (j.contains("sec") && !j["sec"].is_string())
-    {
-        error = "\"sec\" is not a text";
-        return false;
-    }
     const std::string date = j["date"].get<std::string>();
     const std::string hourText = j["hour"].get<std::string>();
     const std::string minuteText = j["min"].get<std::string>();
     bool digits = date.size() == 8;
     for (char c : date)
         digits = digits && c >= '0' && c <= '9';
-    int hour = 0, minute = 0, second = 0;
-    if (!digits || !SmallNumber(hourText, 0, 23, hour) || !SmallNumber(minuteText, 0, 59, minute) ||
-        (j.contains("sec") && !SmallNumber(j["sec"].get<std::string>(), 0, 59, second)))
+    int hour = 0, minute = 0;
+    if (!digits || !SmallNumber(hourText, 0, 23, hour) || !SmallNumber(minuteText, 0, 59, minute))
     {
         error = "the date is not yyyyMMdd with an hour and a minute";
         return false;
@@ -95,7 +89,7 @@ bool ParseRequest(const std::string& request, PushServiceInbox::LocalNotificatio
     local.tm_mday = std::atoi(date.substr(6, 2).c_str());
     local.tm_hour = hour;
     local.tm_min = minute;
-    local.tm_sec = second;
+    local.tm_sec = 0;
     local.tm_isdst = -1;
     std::tm asked = local;
     ::tzset();
@@ -143,7 +137,7 @@ extern "C" int32_t TkCsdk_ScheduleLocalNotification(const char* request)
     if (request == nullptr)
     {
         LogStringMsg("Local notification refused: no request");
-        return -1;
+        return 0;
     }
     const std::string line = OneLine(request);
     {
@@ -159,8 +153,8 @@ extern "C" int32_t TkCsdk_ScheduleLocalNotification(const char* request)
         LogStringMsg("Local notification refused (%s): %s", error.c_str(), line.c_str());
         return 0;
     }
-    // The user information holds the one date: {hour: date}.
-    LogStringMsg("Local notification date: %s", notification.userInfo.begin()->second.c_str());
+    // The user information holds the one date: {hour: date}; the log line is that date alone.
+    LogStringMsg("%s", notification.userInfo.begin()->second.c_str());
     LogStringMsg("Local notification scheduled: %s", line.c_str());
     Platform::PushService::ScheduleLocalNotification(notification);
     return 0;

@@ -2,9 +2,9 @@
 // The push service's local notifications as the game calls them. Each request is recorded (its
 // JSON text as given) in the log, in memory and, when MOVRA_NOTIFICATION_FILE names a file, as
 // one line of that file; then the push service (PushService.h) schedules it. The request is an
-// object of texts: "content" (the body), "date" ("yyyyMMdd"), "hour", "min" and, optionally,
-// "sec" (else 0), read as the device's local time. A request that is not such an object is
-// logged and schedules nothing. Scheduling answers 0 (-1 for a null request), clearing 0.
+// object of texts: "content" (the body), "date" ("yyyyMMdd"), "hour" and "min", read as the
+// device's local time at second 0 (other members are not read). A request that is not such an
+// object, or no request, is logged and schedules nothing. Scheduling and clearing answer 0.
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -106,12 +106,25 @@ MapView::~MapView()
 
 void MapView::setCamera(const MapCamera& camera, bool animated)
 {
+    MoveCamera(camera, animated, 0.0);
+}
+
+void MapView::setCamera(const MapCamera& camera, double durationSeconds)
+{
+    if (!FiniteArguments("setCamera", {durationSeconds}))
+        return;
+    MoveCamera(camera, true, std::max(0.0, durationSeconds));
+}
+
+void MapView::MoveCamera(const MapCamera& camera, bool animated, double durationSeconds)
+{
     if (!FiniteArguments("setCamera", {camera.centerCoordinate.latitude, camera.centerCoordinate.longitude,
                                        camera.zoomLevel, camera.pitch, camera.heading, camera.altitude}))
         return;
     m_Camera = camera;
     m_Camera.zoomLevel = std::clamp(camera.zoomLevel, 0.0, 28.0);
     m_Animated = animated;
+    m_Duration = durationSeconds;
     CameraChanged(false);
 }
 
@@ -121,6 +134,7 @@ void MapView::setCenterCoordinate(const CLLocationCoordinate2D& centre, bool ani
         return;
     m_Camera.centerCoordinate = centre;
     m_Animated = animated;
+    m_Duration = 0.0;
     CameraChanged(false);
 }
 
@@ -131,6 +145,7 @@ void MapView::setCenter(const CLLocationCoordinate2D& centre, double zoomLevel, 
     m_Camera.centerCoordinate = centre;
     m_Camera.zoomLevel = std::clamp(zoomLevel, 0.0, 28.0);
     m_Animated = animated;
+    m_Duration = 0.0;
     CameraChanged(false);
 }
 
@@ -160,6 +175,7 @@ void MapView::setRegion(const CLLocationCoordinate2D& centre, double latitudeDel
         m_Camera.zoomLevel = std::clamp(20.0 - std::log2(units / width), 0.0, 28.0);
     }
     m_Animated = animated;
+    m_Duration = 0.0;
     CameraChanged(false);
 }
 
@@ -379,6 +395,8 @@ void MapView::ZoomByUser(double step)
         return;
     m_Camera.zoomLevel = std::clamp(m_Camera.zoomLevel + step, m_MinZoom, m_MaxZoom);
     CameraChanged(true);
+    if (didZoomByUser)
+        didZoomByUser();
 }
 
 namespace

@@ -135,6 +135,8 @@ public:
     std::function<void(long code)> didFailToLocateUser;
     std::function<void(const CLLocationCoordinate2D&)> didSingleTap;
     std::function<void(bool fromUser)> regionDidChange;
+    // A pinch by the user changed the zoom level (a drag does not).
+    std::function<void()> didZoomByUser;
     // Whether something answers for the map (its delegate is set).
     bool hasDelegate() const { return m_HasDelegate; }
     void setHasDelegate(bool set) { m_HasDelegate = set; }
@@ -142,6 +144,8 @@ public:
     // Camera. The zoom level is kept as given (fractions too) within 0..28.
     const MapCamera& camera() const { return m_Camera; }
     void setCamera(const MapCamera& camera, bool animated);
+    // Animated over the seconds given (0: the system's own pace).
+    void setCamera(const MapCamera& camera, double durationSeconds);
     CLLocationCoordinate2D centerCoordinate() const { return m_Camera.centerCoordinate; }
     void setCenterCoordinate(const CLLocationCoordinate2D& centre, bool animated);
     double zoomLevel() const { return m_Camera.zoomLevel; }
@@ -153,6 +157,8 @@ public:
     // Fits every annotation in, the padding kept clear (points).
     void showAnnotations(double top, double left, double bottom, double right, bool animated);
     bool lastChangeAnimated() const { return m_Animated; }
+    // The seconds the last animated camera move was asked to take (0 when none was given).
+    double lastChangeDuration() const { return m_Duration; }
 
     // The service's own zoom limits (the camera is kept within them).
     double maxZoomLevel() const { return m_MaxZoom; }
@@ -215,9 +221,11 @@ public:
 private:
     void UserFix(const CLLocation& fix);
     void CameraChanged(bool fromUser);
+    void MoveCamera(const MapCamera& camera, bool animated, double durationSeconds);
 
     MapCamera m_Camera;
     bool m_Animated = false;
+    double m_Duration = 0.0;
     bool m_HasDelegate = false;
     double m_MaxZoom = 20.0;
     double m_MinZoom = 3.0;

@@ -82,8 +82,8 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_SYSTEM_VERSION", "the device's system version, dotted numbers (default \"12.0\")"},
         {"MOVRA_DEVICE_MODEL", "the device's hardware identifier, such as \"iPhone7,2\" or \"iPad4,7\"; its family "
                                "gives the model name (default \"x86_64\", an \"iPhone\")"},
-        {"MOVRA_CARRIER", "the SIM's carrier code: \"WIFI\" (no SIM, the default), \"cm\", \"cu\", \"ct\", "
-                          "\"China Tietong\" or \"unknown\""},
+        {"MOVRA_CARRIER", "the SIM's provider as COUNTRY/NETWORK codes, such as \"460/00\" (the network code may "
+                          "also be empty or \"SIM Not Inserted\"; default: no SIM)"},
         {"MOVRA_SCREEN_SCALE", "the device screen's scale, 1, 2 or 3 (default 1): the launch image and the SDK's "
                                "screen size follow it"},
         {"MOVRA_ADS", "\"fail\": the ad stand-ins fail to load (default \"load\": the house image)"},
@@ -100,8 +100,9 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
                            "\"deny\", \"defer\" or \"restore\" (default \"purchase\")"},
         {"MOVRA_NATIVE_UPDATE", "a script file of the native update stand-in: one event a line, \"SECONDS METHOD [XML]\", "
                                 "replayed after the boot flow asks for the native update (default: no events)"},
-        {"MOVRA_MAP_SERVICE_KEY", "the map service's key the scripts' map view is given (default: none; the map draws "
-                                  "without it)"},
+        {"MOVRA_MAP_SERVICE_KEY", "the map service's key the scripts' map view is given when the data folder's "
+                                  "Raw/lbs/settings.json names none in its text member \"serviceKey\" (default: none; "
+                                  "the map draws without it)"},
         {"MOVRA_POWER_SUPPLY", "the folder whose BAT* entries give the battery (default /sys/class/power_supply)"},
         {"MOVRA_HWSTATS_URL", "the address the hardware report is posted to once per install; unset: no report"},
         {"MOVRA_HWSTATS_SALT", "the 28-character salt of the hardware report's digest (required with MOVRA_HWSTATS_URL)"},

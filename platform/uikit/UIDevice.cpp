@@ -81,12 +81,26 @@ std::string ModelOfMachine(const std::string& machine)
     return "iPhone";
 }
 
-bool IsCarrierCode(const std::string& text)
+bool AllDigits(const std::string& text)
 {
-    for (const char* code : {"WIFI", "cm", "cu", "ct", "China Tietong", "unknown"})
-        if (text == code)
-            return true;
-    return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// "460/00": the country code, a slash and the network code.
+bool ReadCarrier(const std::string& text, std::string& country, std::string& network)
+{
+    const size_t slash = text.find('/');
+    if (slash != 3 || !AllDigits(text.substr(0, 3)))
+        return false;
+    const std::string code = text.substr(slash + 1);
+    if (!(code.empty() || code == "SIM Not Inserted" || ((code.size() == 2 || code.size() == 3) && AllDigits(code))))
+        return false;
+    country = text.substr(0, 3);
+    network = code;
+    return true;
 }
 }
 
@@ -100,8 +114,8 @@ DeviceRecord DeviceRecordFromEnvironment()
         record.machine = machine;
         record.model = ModelOfMachine(record.machine);
     }
-    if (const char* carrier = std::getenv("MOVRA_CARRIER"); carrier != nullptr && IsCarrierCode(carrier))
-        record.carrier = carrier;
+    if (const char* carrier = std::getenv("MOVRA_CARRIER"); carrier != nullptr)
+        record.hasCarrier = ReadCarrier(carrier, record.carrierCountryCode, record.carrierNetworkCode);
     if (const char* scale = std::getenv("MOVRA_SCREEN_SCALE"); scale != nullptr)
     {
         // Only the scales screens have: 1, 2 or 3.

@@ -1,6 +1,6 @@
 #pragma once
 // The device the application runs on. What the game and the SDK compare and send (system name
-// and version, model, hardware identifier, carrier, screen scale) comes from one record the
+// and version, model, hardware identifier, the SIM's provider, screen scale) comes from one record the
 // shell fills once at start-up; the kernel's release is never taken for the system version,
 // since every check of the game compares it with a phone's. The host name, the identifiers kept
 // in the user defaults and the device-orientation state are answered here as well.
@@ -16,8 +16,11 @@ struct DeviceRecord
     std::string model = "iPhone";
     // The hardware identifier the SDK's model table is read with.
     std::string machine = "x86_64";
-    // The SIM's carrier code as the telephony answers it: "WIFI" without a SIM.
-    std::string carrier = "WIFI";
+    // The SIM's provider as the telephony answers it: none without a SIM, else its mobile
+    // country and network codes as texts (the network code may be empty or "SIM Not Inserted").
+    bool hasCarrier = false;
+    std::string carrierCountryCode;
+    std::string carrierNetworkCode;
     double scale = 1.0;
     // The network hardware address every reader is told: one locally administered constant, as
     // a phone's system answers every application, so that no card's address leaves the machine.
@@ -29,8 +32,8 @@ struct DeviceRecord
 // MOVRA_SYSTEM_VERSION, dotted numbers ("10.3");
 // MOVRA_DEVICE_MODEL, the hardware identifier ("iPhone7,2"), which also gives the model name
 // ("iPhone", "iPad" or "iPod touch");
-// MOVRA_CARRIER, the telephony's carrier code: "WIFI" (no SIM), "cm", "cu", "ct",
-// "China Tietong" or "unknown";
+// MOVRA_CARRIER, the SIM's provider as "COUNTRY/NETWORK": three digits, a slash, and two or
+// three digits, nothing, or "SIM Not Inserted" ("460/00"); unset or malformed: no SIM;
 // MOVRA_SCREEN_SCALE, the screen's scale: 1, 2 or 3.
 DeviceRecord DeviceRecordFromEnvironment();
 
@@ -66,7 +69,6 @@ public:
     std::string systemVersion() const { return record().systemVersion; }
     std::string model() const { return record().model; }
     std::string machine() const { return record().machine; }
-    std::string carrier() const { return record().carrier; }
     double scale() const { return record().scale; }
     // A random UUID made on first use and kept in the user defaults, so it
     // stays the same for this application until its defaults are removed.

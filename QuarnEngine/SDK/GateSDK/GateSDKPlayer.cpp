@@ -3,6 +3,8 @@
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDK.h"
 #include "base/Logging.h"
+#include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
+#include "platform/uikit/NSBundle.h"
 #include "platform/http/HttpConnection.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 
@@ -37,6 +39,8 @@ bool GateSDK_SetUpPlayer(const std::string& dataFolder, const std::string& sdkSe
 {
     g_SdkServer = sdkServer;
     luahost_SetGateSDKOpener(&OpenPlayerModule);
+    // The headers' and the agent's versions are the application's own.
+    TKSDKLib::TKSDK::instance().readVersions(NSBundle::mainBundle());
     GateSDKSettings settings;
     std::string error;
     const bool ok = LoadGateSDKSettings(dataFolder + "/Raw/sdk/settings.json", settings, error);

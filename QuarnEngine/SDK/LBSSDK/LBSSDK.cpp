@@ -1,11 +1,17 @@
 #include "QuarnEngine/SDK/LBSSDK/LBSSDK.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaCommon.h"
 #include "QuarnEngine/SDK/LBSSDK/iOS/LBSManager.h"
+#include "QuarnEngine/SDK/LBSSDK/iOS/LBSMapView.h"
+#include "base/Logging.h"
 
 namespace
 {
@@ -242,4 +248,32 @@ void LBSSDK_SetUpPlayer(const std::string& dataFolder, const std::string& docume
 {
     LuaUIManager::SetImageFolders({dataFolder, documents, caches});
     luahost_SetLBSSDKOpener(&luaopen_LBSSDK_module);
+    std::string error;
+    if (!LBSSDK_LoadSettings(dataFolder, error))
+        ConsolePrintf("lbs: %s\n", error.c_str());
+}
+
+bool LBSSDK_LoadSettings(const std::string& dataFolder, std::string& error)
+{
+    const std::string path = dataFolder + "/Raw/lbs/settings.json";
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return true;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
+    if (!settings.is_object())
+    {
+        error = path + " is not a JSON object";
+        return false;
+    }
+    const auto key = settings.find("serviceKey");
+    if (key == settings.end())
+        return true;
+    if (!key->is_string())
+    {
+        error = path + ": \"serviceKey\" is not a text";
+        return false;
+    }
+    LBSMAMapView::SetServiceKey(key->get<std::string>());
+    return true;
 }

@@ -90,5 +90,10 @@ extern "C" int luaopen_LBSSDK_module(lua_State* L);
 lua_State* LBSSDK_GetState();
 // The state is about to close: its handler goes first (tests and the host's shut-down).
 void LBSSDK_ForgetState(lua_State* L);
-// The player's set-up: the real opener, and the folders "filepath:" images may come from.
+// The player's set-up: the real opener, the folders "filepath:" images may come from, and the
+// map service's key from the data folder's settings (LBSSDK_LoadSettings).
 void LBSSDK_SetUpPlayer(const std::string& dataFolder, const std::string& documents, const std::string& caches);
+// Reads "<dataFolder>/Raw/lbs/settings.json", an object whose text member "serviceKey" becomes
+// the map service's key. An absent file or member leaves the key as it is; a file that is not
+// such an object is reported (false, with the reason) and changes nothing.
+bool LBSSDK_LoadSettings(const std::string& dataFolder, std::string& error);

@@ -9,6 +9,7 @@
 #include "platform/security/KeychainItem.h"
 #include "platform/uikit/DispatchQueue.h"
 #include "platform/uikit/NSNotificationCenter.h"
+#include "platform/uikit/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
 
@@ -307,14 +308,17 @@ TEST(NetWorkRouteTest, LoginsWithAMalformedCodeStoreNothing)
     }
 }
 
-// A login describes the device with the advertising identifier kept in the user folder, on a
-// system version below the old hardware-address fallback as on a current one; the headers carry
-// the record's version and hardware identifier, the user agent its model.
+// A login describes the device with the advertising identifier kept in the user folder on a
+// current system version, and with en0's hardware address on one of 6.9 or below; the headers
+// carry the record's version and hardware identifier, the user agent its model.
 TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecordsFacts)
 {
     UIDevice& device = UIDevice::currentDevice();
     const DeviceRecord saved = device.record();
     SdkTest::Server server({"--echo"});
+    DeviceFacts facts;
+    facts.interfaces = [] { return std::vector<NetworkInterface>{{"en0", {0x3c, 0x07, 0x54, 0xab, 0x0d, 0xef}}}; };
+    TKSDK::SetDeviceFacts(facts);
     for (const char* version : {"6.0", "12.0"})
     {
         SCOPED_TRACE(version);
@@ -328,8 +332,9 @@ TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecord
         server.Use();
         InnerObject::instance().load();
         FetchSig();
-        const std::string idfa = device.advertisingIdentifier();
-        ASSERT_EQ(idfa.size(), 36u);
+        const std::string stored = device.advertisingIdentifier();
+        ASSERT_EQ(stored.size(), 36u);
+        const std::string idfa = std::string(version) == "6.0" ? std::string("3C:07:54:AB:0D:EF") : stored;
         Outcome out;
         NetWorkRoute::instance().accessToken([&](Text token) { out = {true, 0, std::nullopt, token}; },
                                              [&](const std::string& message, int code) {
@@ -351,6 +356,7 @@ TEST(NetWorkRouteTest, TheLoginCarriesTheStoredAdvertisingIdentifierAndTheRecord
         EXPECT_EQ(agent.find("iPhone7,2"), std::string::npos) << agent;
         EXPECT_EQ(TKSDK::instance().deviceValue("device_model"), "iPhone6");
     }
+    TKSDK::SetDeviceFacts(DeviceFacts{});
     device.SetRecord(saved);
 }
 
@@ -634,6 +640,43 @@ TEST(HttpManagerTest, EncodingMatchesPythonQuote)
     EXPECT_EQ(HttpManager::FormEncode({{"b", "2"}, {"B", "1"}, {"a", "3"}}), "a=3&b=2&B=1");
     EXPECT_EQ(HttpManager::AcceptLanguage({"zh-CN", "en", "ru", "ar", "fr", "de", "it"}),
               "zh-CN;q=1, en;q=0.9, ru;q=0.8, ar;q=0.7, fr;q=0.6, de;q=0.5");
+}
+
+// The headers' "localVersion" is the bundle's short version string and the agent's version its
+// bundle version, as the application's information dictionary gives them.
+TEST(HttpManagerTest, TheVersionsComeFromTheApplicationsBundle)
+{
+    const struct
+    {
+        const char* entries;
+        const char* localVersion;
+        const char* bundleVersion;
+    } cases[] = {
+        {"<key>CFBundleShortVersionString</key><string>2.4</string><key>CFBundleVersion</key><string>2.4.17</string>",
+         "2.4", "2.4.17"},
+        {"<key>CFBundleShortVersionString</key><string>3.0</string>", "3.0", ""},
+        {"<key>CFBundleShortVersionString</key><integer>3</integer><key>CFBundleVersion</key><string>9</string>", "",
+         "9"},
+        {"", "", ""},
+    };
+    TKSDK& sdk = TKSDK::instance();
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const std::string folder = SdkTest::TempFolder("bundle" + std::to_string(n++));
+        std::ofstream(folder + "/Info.plist") << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                                              << c.entries << "</dict></plist>";
+        sdk.readVersions(NSBundle(folder));
+        EXPECT_EQ(sdk.localVersion(), c.localVersion) << c.entries;
+        EXPECT_EQ(sdk.bundleVersion(), c.bundleVersion) << c.entries;
+        const std::vector<std::pair<std::string, std::string>> headers = NetWorkRoute::instance().getHttpHeaderInfo();
+        ASSERT_FALSE(headers.empty());
+        const Json header = Json::parse(headers[0].second, nullptr, false);
+        ASSERT_TRUE(header.is_object()) << headers[0].second;
+        EXPECT_EQ(header.at("localVersion"), c.localVersion) << c.entries;
+        const std::string agent = HttpManager::UserAgent();
+        EXPECT_NE(agent.find("/" + std::string(c.bundleVersion) + " ("), std::string::npos) << agent;
+    }
 }
 
 TEST(HttpManagerTest, HeaderDataIsJsonEvenWithAQuote)

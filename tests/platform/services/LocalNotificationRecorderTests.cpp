@@ -1,5 +1,6 @@
 // The local notifications' stand-in: each request is recorded as given (in memory and as one
-// line of the record file), a null request is refused, clearing is counted.
+// line of the record file), a null request is refused with 0 and not recorded, clearing is
+// counted.
 #include "platform/services/LocalNotificationRecorder.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST(LocalNotificationRecorderTest, RequestsAreRecordedAsGiven)
     Recorder::ResetForTests();
     const std::string request = R"({"content":"Two\nlines","date":3,"hour":21,"min":5})";
     EXPECT_EQ(TkCsdk_ScheduleLocalNotification(request.c_str()), 0);
-    EXPECT_EQ(TkCsdk_ScheduleLocalNotification(nullptr), -1);
+    EXPECT_EQ(TkCsdk_ScheduleLocalNotification(nullptr), 0);
     EXPECT_EQ(TkCsdk_ClearLocalNotifications(), 0);
     unsetenv("MOVRA_NOTIFICATION_FILE");
     EXPECT_EQ(Recorder::Scheduled(), (std::vector<std::string>{request}));

@@ -134,11 +134,36 @@ TEST_F(PushServiceTest, RequestsAreReadAsLocalTime)
     EXPECT_EQ(utc.applicationIconBadgeNumber, -1);
     EXPECT_EQ(utc.alertAction, "确定");
     EXPECT_EQ(utc.userInfo, (std::map<std::string, std::string>{{"09", "20240105"}}));
+}
 
+// Only the four members are read: the seconds are always 00, whatever else the object holds;
+// the log gets the date text alone on a line.
+TEST_F(PushServiceTest, TheFireTimeIsAlwaysOnTheMinute)
+{
     ScopedZone zone("UTC0");
-    Inbox::LocalNotification n;
-    ASSERT_TRUE(ParseRequest(R"({"content":"x","date":"20240105","hour":"9","min":"5","sec":"07"})", n, error));
-    EXPECT_EQ(n.fireDate, 1704445200 + 5 * 60 + 7);
+    const struct
+    {
+        const char* request;
+        int64_t fireDate;
+    } cases[] = {
+        {R"({"content":"x","date":"20240105","hour":"9","min":"5"})", 1704445200 + 5 * 60},
+        {R"({"content":"x","date":"20240105","hour":"9","min":"5","sec":"07"})", 1704445200 + 5 * 60},
+        {R"({"content":"x","date":"20240105","hour":"9","min":"5","sec":7})", 1704445200 + 5 * 60},
+        {R"({"content":"x","date":"20240106","hour":"23","min":"59","sec":"59"})", 1704585540},
+    };
+    for (const auto& c : cases)
+    {
+        Inbox::LocalNotification n;
+        std::string error;
+        ASSERT_TRUE(ParseRequest(c.request, n, error)) << c.request << ": " << error;
+        EXPECT_EQ(n.fireDate, c.fireDate) << c.request;
+        g_Console.clear();
+        EXPECT_EQ(TkCsdk_ScheduleLocalNotification(c.request), 0) << c.request;
+        const std::string date = std::string("\n") + (c.fireDate == 1704585540 ? "20240106" : "20240105") + "\n";
+        EXPECT_NE(("\n" + g_Console).find(date), std::string::npos) << g_Console;
+        EXPECT_EQ(g_Console.find("Local notification date"), std::string::npos) << g_Console;
+    }
+    EXPECT_EQ(Push::Pending().size(), std::size(cases));
 }
 
 TEST_F(PushServiceTest, BadRequestsScheduleNothingAndStillAnswerZero)
@@ -150,8 +175,7 @@ TEST_F(PushServiceTest, BadRequestsScheduleNothingAndStillAnswerZero)
                                 R"({"content":"c","date":"2024o105","hour":"09","min":"30"})",
                                 R"({"content":"c","date":"20240105","hour":"24","min":"30"})",
                                 R"({"content":"c","date":"20240105","hour":"09","min":"60"})",
-                                R"({"content":"c","date":"20240231","hour":"09","min":"30"})",
-                                R"({"content":"c","date":"20240105","hour":"09","min":"30","sec":7})"})
+                                R"({"content":"c","date":"20240231","hour":"09","min":"30"})"})
     {
         Inbox::LocalNotification n;
         std::string error;
@@ -159,6 +183,8 @@ TEST_F(PushServiceTest, BadRequestsScheduleNothingAndStillAnswerZero)
         EXPECT_FALSE(error.empty()) << request;
         EXPECT_EQ(TkCsdk_ScheduleLocalNotification(request), 0) << request;
     }
+    // No request at all: refused the same way, with 0.
+    EXPECT_EQ(TkCsdk_ScheduleLocalNotification(nullptr), 0);
     EXPECT_TRUE(Push::Pending().empty());
     EXPECT_NE(g_Console.find("Local notification refused"), std::string::npos);
 }

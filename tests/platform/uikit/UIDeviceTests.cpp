@@ -15,21 +15,25 @@ TEST(UIDevice, DeviceFactsComeFromTheRecordNeverFromTheKernel)
     // The defaults pass every version check of the game and the SDK.
     const DeviceRecord defaults;
     EXPECT_EQ(defaults.systemVersion, "12.0");
-    EXPECT_EQ(defaults.carrier, "WIFI");
+    EXPECT_FALSE(defaults.hasCarrier);
 
     DeviceRecord record;
     record.systemName = "iOS";
     record.systemVersion = "9.3";
     record.model = "iPad";
     record.machine = "iPad4,7";
-    record.carrier = "cu";
+    record.hasCarrier = true;
+    record.carrierCountryCode = "460";
+    record.carrierNetworkCode = "01";
     record.scale = 2.0;
     device.SetRecord(record);
     EXPECT_EQ(device.systemName(), "iOS");
     EXPECT_EQ(device.systemVersion(), "9.3");
     EXPECT_EQ(device.model(), "iPad");
     EXPECT_EQ(device.machine(), "iPad4,7");
-    EXPECT_EQ(device.carrier(), "cu");
+    EXPECT_TRUE(device.record().hasCarrier);
+    EXPECT_EQ(device.record().carrierCountryCode, "460");
+    EXPECT_EQ(device.record().carrierNetworkCode, "01");
     EXPECT_EQ(device.scale(), 2.0);
     device.SetRecord(saved);
 
@@ -78,17 +82,19 @@ TEST(UIDevice, TheShellsRecordTakesTheModelCarrierAndScaleSettingsWhenWellFormed
         const char* scaleSetting;
         const char* machine;
         const char* model;
-        const char* carrier;
+        const char* carrier; // "COUNTRY/NETWORK" as read; null: no provider
         double scale;
     } kCases[] = {
-        {nullptr, nullptr, nullptr, "x86_64", "iPhone", "WIFI", 1.0},
-        {"iPhone7,2", "cm", "2", "iPhone7,2", "iPhone", "cm", 2.0},
-        {"iPad4,7", "China Tietong", "3", "iPad4,7", "iPad", "China Tietong", 3.0},
-        {"iPod5,1", "unknown", "1", "iPod5,1", "iPod touch", "unknown", 1.0},
-        {"", "", "", "x86_64", "iPhone", "WIFI", 1.0},
-        {"7,2", "CM", "4", "x86_64", "iPhone", "WIFI", 1.0},
-        {"iPhone 7", "cm ", "2.5", "x86_64", "iPhone", "WIFI", 1.0},
-        {"iPhone7,2;rm", "ct", "0", "x86_64", "iPhone", "ct", 1.0},
+        {nullptr, nullptr, nullptr, "x86_64", "iPhone", nullptr, 1.0},
+        {"iPhone7,2", "460/00", "2", "iPhone7,2", "iPhone", "460/00", 2.0},
+        {"iPad4,7", "460/20", "3", "iPad4,7", "iPad", "460/20", 3.0},
+        {"iPod5,1", "310/410", "1", "iPod5,1", "iPod touch", "310/410", 1.0},
+        {"", "", "", "x86_64", "iPhone", nullptr, 1.0},
+        {"7,2", "cm", "4", "x86_64", "iPhone", nullptr, 1.0},
+        {"iPhone 7", "460/0", "2.5", "x86_64", "iPhone", nullptr, 1.0},
+        {"iPhone7,2;rm", "460/", "0", "x86_64", "iPhone", "460/", 1.0},
+        {"iPhone7,2", "460/SIM Not Inserted", "2", "iPhone7,2", "iPhone", "460/SIM Not Inserted", 2.0},
+        {"iPhone7,2", "46/00", "2", "iPhone7,2", "iPhone", nullptr, 2.0},
     };
     for (const auto& c : kCases)
     {
@@ -104,7 +110,11 @@ TEST(UIDevice, TheShellsRecordTakesTheModelCarrierAndScaleSettingsWhenWellFormed
                                   (c.scaleSetting ? c.scaleSetting : "(unset)");
         EXPECT_EQ(record.machine, c.machine) << label;
         EXPECT_EQ(record.model, c.model) << label;
-        EXPECT_EQ(record.carrier, c.carrier) << label;
+        EXPECT_EQ(record.hasCarrier, c.carrier != nullptr) << label;
+        if (c.carrier != nullptr)
+        {
+            EXPECT_EQ(record.carrierCountryCode + "/" + record.carrierNetworkCode, c.carrier) << label;
+        }
         EXPECT_EQ(record.scale, c.scale) << label;
         EXPECT_EQ(record.systemName, defaults.systemName) << label;
     }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/uikit/UIControls.h"
+
 namespace
 {
 std::string g_ServiceKey;
@@ -22,6 +24,26 @@ std::string PointText(const CGPoint& p)
     snprintf(buffer, sizeof buffer, "{%g, %g}", p.x, p.y);
     return buffer;
 }
+
+std::string RectText(const CGRect& r)
+{
+    char buffer[160];
+    snprintf(buffer, sizeof buffer, "{{%g, %g}, {%g, %g}}", r.origin.x, r.origin.y, r.size.width, r.size.height);
+    return buffer;
+}
+
+// The label's size for its text in the system font of 17 points: no text is measured here, so
+// each character takes the font's average advance and the line its leading.
+CGSize FittingSize(const std::string& text)
+{
+    constexpr double kFont = 17.0;
+    size_t characters = 0;
+    for (unsigned char c : text)
+        characters += (c & 0xC0) != 0x80 ? 1 : 0;
+    return CGSize{std::ceil(double(characters) * kFont * 0.6), std::ceil(kFont * 1.2)};
+}
+
+constexpr int kTestLabelTag = 241;
 }
 
 CustomMAAnnotationView::CustomMAAnnotationView(std::shared_ptr<MapAnnotation> annotation,
@@ -373,15 +395,42 @@ bool LBSMapViewBase::removeMarker(const std::string& viewName)
         std::unique_ptr<MapAnnotationView> gone = std::move(it->second.second);
         mapAnnoView.erase(it);
         uiMgr->removeUI(viewName);
-        if (annotation->userLocation)
-        {
-            // The user's annotation keeps an empty view of its own.
-            initUserLocationView();
-        }
         return true;
     }
     MapLog("removeMarker:", "annotation view with id [%ld] not found.", static_cast<long>(guid));
     return false;
+}
+
+std::string LBSMapViewBase::addTestLabel(UIView* parent, const std::string& text)
+{
+    if (parent == nullptr)
+        return std::string();
+    // One count per class of view, as the class's own.
+    static int s_Counters[2] = {0, 0};
+    int& counter = s_Counters[IsSystemMap() ? 1 : 0];
+    UILabel* label = nullptr;
+    for (UIView* child : parent->subviews())
+        if (child->tag() == kTestLabelTag)
+            if ((label = dynamic_cast<UILabel*>(child)) != nullptr)
+                break;
+    if (label != nullptr)
+        MapLog("addTestLabel:text:", "label exist:%s change to %s", label->text().c_str(), text.c_str());
+    else
+    {
+        label = UIViewKeeper::Make<UILabel>();
+        label->setFontSize(17.0);
+        parent->addSubview(label);
+    }
+    label->setText(std::to_string(counter));
+    label->setTag(kTestLabelTag);
+    const CGSize size = FittingSize(label->text());
+    const CGRect bounds = parent->bounds();
+    const CGPoint centre{bounds.size.width / 2.0, bounds.size.height / 2.0};
+    label->setFrame(CGRectMake(centre.x - size.width / 2.0, centre.y - size.height / 2.0, size.width, size.height));
+    MapLog("addTestLabel:text:", "%d center : %f, %f,  %s", counter, centre.x, centre.y,
+           RectText(parent->frame()).c_str());
+    ++counter;
+    return label->text();
 }
 
 void LBSMapViewBase::clearMapUI()
@@ -495,14 +544,11 @@ LBSMAMapView::LBSMAMapView(const CGRect& frame, LBSDelegate* delegate)
     httpsEnabled = true;
     apiKey = ServiceKey();
     customUserLocationAccuracy = true;
-    regionDidChange = [this](bool fromUser) {
-        if (fromUser)
-            MapLog("mapView:mapDidZoomByUser:", "current zoom level:%f", zoomLevel());
-    };
+    didZoomByUser = [this] { MapLog("mapView:mapDidZoomByUser:", "current zoom level:%f", zoomLevel()); };
     initUserLocationView();
     bNeedNotifyLocation = false;
     locationUpdateInterval = -1.0;
-    MapLog("initWithFrame:delegate:", "init success.");
+    MapLog("initWithDelegate:delegate:", "init success.");
 }
 
 void LBSMAMapView::SetServiceKey(const std::string& key)
@@ -527,15 +573,16 @@ void LBSMAMapView::moveCamera(const CLLocationCoordinate2D& centre, double zoom,
 {
     MapCamera c = camera();
     c.centerCoordinate = centre;
-    c.zoomLevel = std::clamp(zoom, MapView::minZoomLevel(), MapView::maxZoomLevel());
-    setCamera(c, durationMs > 0.0);
+    c.zoomLevel = zoom;
+    // A duration that is no time (negative or not a number) moves at once.
+    setCamera(c, std::isfinite(durationMs) && durationMs > 0.0 ? durationMs / 1000.0 : 0.0);
 }
 
 void LBSMAMapView::changeCameraPosition(const CLLocationCoordinate2D& centre, double zoom, double tilt, double bearing)
 {
     MapCamera c = camera();
     c.centerCoordinate = centre;
-    c.zoomLevel = std::clamp(zoom, MapView::minZoomLevel(), MapView::maxZoomLevel());
+    c.zoomLevel = zoom;
     c.heading = bearing;
     c.pitch = tilt;
     setCamera(c, false);
@@ -553,7 +600,7 @@ LBSMKMapView::LBSMKMapView(const CGRect& frame, LBSDelegate* delegate)
     initUserLocationView();
     bNeedNotifyLocation = false;
     locationUpdateInterval = -1.0;
-    MapLog("initWithFrame:delegate:", "init success.");
+    MapLog("initWithDelegate:delegate:", "init success.");
 }
 
 std::unique_ptr<CustomMAAnnotationView> LBSMKMapView::MakeAnnotationView(std::shared_ptr<MapAnnotation> annotation)

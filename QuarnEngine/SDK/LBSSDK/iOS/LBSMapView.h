@@ -154,6 +154,9 @@ public:
     CustomMAAnnotationView* newAnnotationView(std::shared_ptr<MapAnnotation> annotation);
     void clearMapUI();
     void onTimerEnd() { bNeedNotifyLocation = true; }
+    // A debugging aid: the parent's label of tag 241 (made when missing) shows this class's
+    // count, centred in the parent; the count goes up and its text is the answer.
+    std::string addTestLabel(UIView* parent, const std::string& text);
     // The annotations' views and the overlays' renderers, as the map asks for them.
     size_t annotationViewCount() const { return mapAnnoView.size(); }
     CustomMAAnnotationView* annotationViewFor(const MapAnnotation* annotation) const;
@@ -197,8 +200,9 @@ public:
     void setMinZoomLevel(double level) override { MapView::setMinZoomLevel(level); }
     double getCurrentZoomLevel() override { return zoomLevel(); }
 
-    // The service's key: a setting, never in the source (MOVRA_MAP_SERVICE_KEY or the data
-    // folder's "Raw/lbs/settings.json"; empty when unset).
+    // The service's key: a setting, never in the source (the data folder's
+    // "Raw/lbs/settings.json", read by the player's set-up, else MOVRA_MAP_SERVICE_KEY; empty
+    // when unset).
     static void SetServiceKey(const std::string& key);
     static const std::string& ServiceKey();
 

@@ -4,12 +4,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <unistd.h>
 #include <random>
 #include <sstream>
 
 #include "tests/QuarnEngine/SDK/LBSSDK/LBSTestSupport.h"
+#include "tests/TestTempDir.h"
 
 using lbstest::LBSFixture;
 using lbstest::Logged;
@@ -281,6 +283,157 @@ TEST_F(LBSMap, SystemMapZoomLevelsAndLimits)
     // The service view keeps fractions.
     ma->moveCamera(CLLocationCoordinate2D{39.9, 116.4}, 15.5, 0);
     EXPECT_DOUBLE_EQ(ma->getCurrentZoomLevel(), 15.5);
+}
+
+TEST_F(LBSMap, BothViewsLogTheirInitialisationUnderItsName)
+{
+    EXPECT_TRUE(Logged("-[LBSMAMapView initWithDelegate:delegate:] init success."));
+    EXPECT_TRUE(Logged("-[LBSMKMapView initWithDelegate:delegate:] init success."));
+    EXPECT_FALSE(Logged("initWithFrame:"));
+}
+
+// The label of tag 241 is made once per parent; each class counts on its own from 0.
+TEST_F(LBSMap, TheTestLabelShowsItsClasssCountInTheParentsCentre)
+{
+    UIView parent(CGRectMake(10, 20, 200, 100));
+    UIView other(CGRectMake(0, 0, 60, 40));
+    const struct
+    {
+        LBSMapViewBase* map;
+        UIView* parent;
+        const char* text;
+        const char* answer;
+        double cx, cy;
+    } steps[] = {
+        {ma.get(), &parent, "first", "0", 100, 50},
+        {ma.get(), &parent, "second", "1", 100, 50},
+        {mk.get(), &other, "third", "0", 30, 20},
+        {ma.get(), &other, "fourth", "2", 30, 20},
+    };
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.text);
+        EXPECT_EQ(s.map->addTestLabel(s.parent, s.text), s.answer);
+        ASSERT_EQ(s.parent->subviews().size(), 1u);
+        auto* label = dynamic_cast<UILabel*>(s.parent->subviews()[0]);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->tag(), 241);
+        EXPECT_EQ(label->text(), s.answer);
+        EXPECT_GT(label->frame().size.width, 0.0);
+        EXPECT_DOUBLE_EQ(label->frame().origin.x + label->frame().size.width / 2.0, s.cx);
+        EXPECT_DOUBLE_EQ(label->frame().origin.y + label->frame().size.height / 2.0, s.cy);
+    }
+    EXPECT_TRUE(Logged("-[LBSMAMapView addTestLabel:text:] label exist:0 change to second"));
+    EXPECT_TRUE(Logged("-[LBSMAMapView addTestLabel:text:] label exist:0 change to fourth"));
+    EXPECT_TRUE(Logged("-[LBSMAMapView addTestLabel:text:] 0 center : 100.000000, 50.000000,  {{10, 20}, {200, 100}}"));
+    EXPECT_EQ(ma->addTestLabel(nullptr, "none"), "");
+    for (UIView* p : {&parent, &other})
+        UIViewKeeper::Discard(p->subviews()[0]);
+    UIViewKeeper::FlushDiscarded();
+}
+
+// Taking the marker off the user's annotation takes its entry too; the next followGPS marker
+// makes a new one.
+TEST_F(LBSMap, RemovingTheUsersMarkerLeavesTheUserWithoutAnEntry)
+{
+    for (LBSMapViewBase* map : {static_cast<LBSMapViewBase*>(ma.get()), static_cast<LBSMapViewBase*>(mk.get())})
+    {
+        SCOPED_TRACE(map->className());
+        AddNative(*map, "me");
+        LBSMarker gps;
+        gps.alpha = 1.0;
+        gps.followGPS = true;
+        map->addMarker("me", gps);
+        ASSERT_NE(map->annotationViewFor(map->userLocation().get()), nullptr);
+        EXPECT_TRUE(map->removeMarker("me"));
+        EXPECT_EQ(map->annotationViewFor(map->userLocation().get()), nullptr);
+        EXPECT_EQ(map->annotationViewCount(), 0u);
+        AddNative(*map, "again");
+        map->addMarker("again", gps);
+        ASSERT_NE(map->annotationViewFor(map->userLocation().get()), nullptr);
+        EXPECT_EQ(map->annotationViewFor(map->userLocation().get())->guid(), map->getUiMgr()->getIdByViewName("again"));
+        map->clear();
+        EXPECT_EQ(map->annotationViewFor(map->userLocation().get())->guid(), -1);
+        UIViewKeeper::FlushDiscarded();
+    }
+}
+
+TEST_F(LBSMap, OnlyTheUsersZoomLogsTheZoomLevel)
+{
+    ma->touchBeganAt(CGPoint{568, 320});
+    ma->touchMovedBy(40, 10);
+    ma->touchUpInsideAt(CGPoint{608, 330});
+    ma->moveCamera(CLLocationCoordinate2D{39.9, 116.4}, 12, 0);
+    EXPECT_FALSE(Logged("current zoom level:"));
+    ma->ZoomByUser(1);
+    EXPECT_TRUE(Logged("-[LBSMAMapView mapView:mapDidZoomByUser:] current zoom level:13.000000"));
+}
+
+// The service view hands its camera the duration in seconds and the zoom as asked.
+TEST_F(LBSMap, TheServiceCameraMovesOverTheDurationToTheZoomAsked)
+{
+    ma->setMaxZoomLevel(18);
+    const struct
+    {
+        double durationMs;
+        double zoom;
+        double seconds;
+    } moves[] = {{500, 15.5, 0.5}, {2250, 19.5, 2.25}, {0, 4, 0.0}, {-20, 2, 0.0}};
+    for (const auto& m : moves)
+    {
+        ma->moveCamera(CLLocationCoordinate2D{39.9, 116.4}, m.zoom, m.durationMs);
+        EXPECT_TRUE(ma->lastChangeAnimated()) << m.durationMs;
+        EXPECT_DOUBLE_EQ(ma->lastChangeDuration(), m.seconds) << m.durationMs;
+        EXPECT_DOUBLE_EQ(ma->getCurrentZoomLevel(), m.zoom) << m.durationMs;
+    }
+    ma->changeCameraPosition(CLLocationCoordinate2D{10, 20}, 19, 30, 45);
+    EXPECT_FALSE(ma->lastChangeAnimated());
+    EXPECT_DOUBLE_EQ(ma->getCurrentZoomLevel(), 19.0);
+}
+
+// The player's map settings: the key of the service view, or nothing.
+TEST(LBSSettings, TheServiceKeyComesFromTheDataFoldersSettings)
+{
+    unsetenv("MOVRA_MAP_SERVICE_KEY");
+    TestTempDir dir;
+    ASSERT_FALSE(dir.Path().empty());
+    std::filesystem::create_directories(dir.Path() / "Raw" / "lbs");
+    const std::string file = (dir.Path() / "Raw" / "lbs" / "settings.json").string();
+    const char* kKey = "0123456789abcdef0123456789abcdef";
+    const struct
+    {
+        const char* contents; // null: no file
+        bool ok;
+        const char* key;
+    } cases[] = {
+        {nullptr, true, ""},
+        {"{}", true, ""},
+        {"{\"serviceKey\":\"0123456789abcdef0123456789abcdef\"}", true, kKey},
+        {"{\"serviceKey\":5}", false, ""},
+        {"not json", false, ""},
+        {"[\"serviceKey\"]", false, ""},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string label = c.contents ? c.contents : "(no file)";
+        LBSMAMapView::SetServiceKey("");
+        std::filesystem::remove(file);
+        if (c.contents)
+            std::ofstream(file) << c.contents;
+        std::string error;
+        EXPECT_EQ(LBSSDK_LoadSettings(dir.Path().string(), error), c.ok) << label;
+        EXPECT_EQ(error.empty(), c.ok) << label << ": " << error;
+        EXPECT_EQ(LBSMAMapView::ServiceKey(), c.key) << label;
+    }
+    // The service view is made with the key the player read.
+    std::ofstream(file) << "{\"serviceKey\":\"" << kKey << "\"}";
+    std::string error;
+    ASSERT_TRUE(LBSSDK_LoadSettings(dir.Path().string(), error));
+    lbstest::RecordingDelegate delegate;
+    LBSMAMapView map(CGRectMake(0, 0, 100, 100), &delegate);
+    EXPECT_EQ(map.apiKey, kKey);
+    EXPECT_TRUE(map.httpsEnabled);
+    LBSMAMapView::SetServiceKey("");
 }
 
 TEST(LBSProjection, MatchesProjAtRandomPointsAndZooms)

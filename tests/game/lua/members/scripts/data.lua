@@ -131,7 +131,7 @@ run_cases({
   end},
   {"notification library", function()
     expect_eq(NotifyLib.Schedule('{"content":"c","date":1,"hour":9,"min":30}'), 0, "scheduled")
-    expect_eq(NotifyLib.Schedule(nil), -1, "no request")
+    expect_eq(NotifyLib.Schedule(nil), 0, "no request")
     expect_eq(NotifyLib.Schedule(7), 0, "a number is sent as its text")
     expect_eq(NotifyLib.Clear(), 0, "cleared")
   end},
