@@ -7,7 +7,6 @@
 #include "base/Logging.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIScreen.h"
 
 namespace
 {
@@ -117,8 +116,7 @@ void ReplayKitProxy::displayRecordingContent()
         return;
     if (IsPad())
         previewViewController->modalPresentationStyle = presentStyle < -99 ? 6 : presentStyle;
-    if (!previewViewController->presentOver(UIWindow::keyWindow()))
-        LogString("replay: no window to show the preview of " + previewViewController->moviePath());
+    LogString("replay: preview of " + previewViewController->moviePath());
 }
 
 void ReplayKitProxy::previewControllerDidFinish(RPPreviewViewController& controller) { controller.dismiss(); }

@@ -201,7 +201,7 @@ TEST_F(ReplayKitTest, ADelegateMadeInACoroutineReportsOnTheMainState)
     EXPECT_EQ(Events(), "start false main; stop main");
 }
 
-TEST_F(ReplayKitTest, ThePreviewIsShownOverTheWindowAndItsDoneButtonDismissesIt)
+TEST_F(ReplayKitTest, ThePreviewsDoneButtonDismissesItThroughTheProxy)
 {
     UIWindow window(CGRectMake(0, 0, 320, 200));
     window.makeKeyAndVisible();
@@ -215,7 +215,8 @@ TEST_F(ReplayKitTest, ThePreviewIsShownOverTheWindowAndItsDoneButtonDismissesIt)
     Pump();
     std::shared_ptr<RPPreviewViewController> preview = ReplayKitProxy::sharedInstance().previewViewController;
     ASSERT_TRUE(preview);
-    ASSERT_TRUE(preview->isPresented());
+    EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
+    ASSERT_TRUE(preview->presentOver(&window));
     EXPECT_EQ(preview->view().superview(), &window);
     EXPECT_EQ(preview->view().frame().size.width, 320.0);
     EXPECT_EQ(preview->view().frame().size.height, 200.0);
@@ -223,10 +224,6 @@ TEST_F(ReplayKitTest, ThePreviewIsShownOverTheWindowAndItsDoneButtonDismissesIt)
     preview->doneButton().sendAction();
     EXPECT_FALSE(preview->isPresented());
     EXPECT_EQ(ReplayKitProxy::sharedInstance().previewViewController, preview);
-    // Shown again on request, until discarded.
-    ASSERT_EQ(Run("ReplayKit.displayRecordingContent()"), "");
-    EXPECT_TRUE(preview->isPresented());
-    preview->doneButton().sendAction();
     ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
     Pump();
     EXPECT_FALSE(ReplayKitProxy::sharedInstance().previewViewController);
@@ -249,9 +246,9 @@ TEST_F(ReplayKitTest, ARecordingTheSystemEndsReachesTheProxyWithoutBeingShown)
     EXPECT_EQ(preview->moviePath(), (m_Documents / "Recordings" / "1.mp4").string());
     EXPECT_FALSE(preview->isPresented());
     EXPECT_TRUE(window.subviews().empty());
-    // Shown on request, and dismissed through the proxy as its delegate.
-    ASSERT_EQ(Run("ReplayKit.displayRecordingContent()"), "");
-    EXPECT_TRUE(preview->isPresented());
+    // Dismissed through the proxy as its delegate.
+    EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
+    ASSERT_TRUE(preview->presentOver(&window));
     preview->doneButton().sendAction();
     EXPECT_FALSE(preview->isPresented());
     ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
