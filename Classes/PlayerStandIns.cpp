@@ -33,6 +33,8 @@ void RegisterPlayerStandIns(const ShellOptions& options)
                      "notifications show through libnotify or in the log");
     Register("social-platforms", "the external platforms' applications are not on Linux: their answers come from "
                                  "MOVRA_SOCIAL_KITS");
+    Register("screen-recorder", "nothing on Linux interrupts a screen recording as the phone's system does: the recorder "
+                                "itself ends one only when its movie can no longer be written, and tells its delegate");
     Register("speech", "no cloud dictation service on Linux: English is recognised by PocketSphinx, other languages "
                        "answer from a file of results");
     Register("store", "no store on Linux: products come from a JSON catalogue and payments are answered as "

@@ -33,7 +33,6 @@
 #include "Classes/WebRequest.h"
 #include "Classes/NativeViewCompositor.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
-#include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "QuarnEngine/SDK/GateSDK/GateSDKPlayer.h"
 #include "QuarnEngine/SDK/LBSSDK/LBSSDK.h"
 #include "Runtime/ScriptingBindings/GameCenter/GameCenterBindings.h"
@@ -442,12 +441,11 @@ bool CheckScreenshotsWritten(const ShellOptions& options, uint64_t lastFrame, st
     return true;
 }
 
-// The native views' services: the folders scripts may make directories in and web pages
-// may be read from, and what the ads need of the player.
+// The native views' services: the folder web pages may be read from, and what the ads need
+// of the player.
 void SetupNativeViewServices()
 {
     const ShellFolders& folders = GetShellFolders();
-    utility_SetDirectoryRoots({folders.documents, folders.caches});
     UIWebView::setFileRoot(folders.data);
     // Web views shown over the game draw their pages (the engine starts with the first).
     UIWebView::SetDrawsPages(true);

@@ -44,6 +44,8 @@ PACKAGES=(
   python3-scipy
   # independent references of the mesh tests: bit order of packed arrays; strip expansion
   python3-bitarray libmeshoptimizer-dev
+  # the zone database the utility module's time-zone tests name regions of
+  tzdata
   # the web-form tests' loopback server
   python3-werkzeug
   # the stand-in account SDK server: it decrypts the protected passwords

@@ -86,11 +86,66 @@ void RPScreenRecorder::AppendFrame(const uint8_t* rgbaBottomFirst, int width, in
     {
         // A failed encoder ends the recording; the file holds what came before.
         const std::string error = m_Encoder->Failed();
+        if (m_Recording)
+        {
+            StopBySystem(error);
+            return;
+        }
         FinishMovie();
-        m_Recording = false;
         m_Broadcasting = false;
         ErrorString("replay: the recording ended: " + error);
     }
+}
+
+void RPScreenRecorder::StopBySystem(const std::string& error)
+{
+    if (!m_Recording)
+        return;
+    FinishMovie();
+    m_Recording = false;
+    ErrorString("replay: the recording ended: " + error);
+    std::shared_ptr<RPPreviewViewController> preview;
+    std::error_code code;
+    if (!m_LastPath.empty() && std::filesystem::exists(m_LastPath, code))
+        preview = std::make_shared<RPPreviewViewController>(m_LastPath);
+    m_Preview = preview;
+    DispatchMainAsync([this, error, preview] {
+        if (m_Delegate != nullptr)
+            m_Delegate->screenRecorderDidStopRecording(error, preview);
+    });
+}
+
+RPPreviewViewController::RPPreviewViewController(std::string path)
+    : m_Path(std::move(path)), m_View(std::make_unique<UIView>()), m_Title(std::make_unique<UILabel>()),
+      m_Done(std::make_unique<UIButton>())
+{
+    m_View->setBackgroundColor(UIColor{0.0f, 0.0f, 0.0f, 0.85f});
+    m_Title->setText(std::filesystem::path(m_Path).filename().string());
+    m_Done->setTitle("Done");
+    m_Done->setTitleColor(UIColor{1.0f, 1.0f, 1.0f, 1.0f});
+    m_Done->setAction([this](UIButton&) {
+        if (previewControllerDelegate != nullptr)
+            previewControllerDelegate->previewControllerDidFinish(*this);
+    });
+    m_View->addSubview(m_Title.get());
+    m_View->addSubview(m_Done.get());
+}
+
+bool RPPreviewViewController::presentOver(UIView* over)
+{
+    if (over == nullptr)
+        return false;
+    const CGRect bounds = over->bounds();
+    m_View->setFrame(bounds);
+    m_Title->setFrame(CGRectMake(16.0, 8.0, bounds.size.width - 112.0, 32.0));
+    m_Done->setFrame(CGRectMake(bounds.size.width - 88.0, 8.0, 72.0, 32.0));
+    over->addSubview(m_View.get());
+    return true;
+}
+
+void RPPreviewViewController::dismiss()
+{
+    m_View->removeFromSuperview();
 }
 
 void RPScreenRecorder::AppendSound(const float* samples, size_t frames, int rate, int channels)

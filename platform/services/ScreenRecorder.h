@@ -9,21 +9,54 @@
 #include <memory>
 #include <string>
 
+#include "platform/uikit/UIView.h"
+
 namespace media
 {
 class MovieEncoder;
 }
 
-// The recording's preview: the movie to show and share.
+class RPPreviewViewController;
+
+class RPPreviewViewControllerDelegate
+{
+public:
+    virtual ~RPPreviewViewControllerDelegate() = default;
+    // The player is done with the preview (its Done button).
+    virtual void previewControllerDidFinish(RPPreviewViewController& controller) = 0;
+};
+
+// The recording's preview: the movie to show and share. Presented, its view covers the view it
+// is laid over, with a Done button that tells the delegate.
 class RPPreviewViewController
 {
 public:
-    explicit RPPreviewViewController(std::string path) : m_Path(std::move(path)) {}
+    explicit RPPreviewViewController(std::string path);
     const std::string& moviePath() const { return m_Path; }
     int modalPresentationStyle = -1;
+    RPPreviewViewControllerDelegate* previewControllerDelegate = nullptr;
+
+    // Lays the preview over the view, sized to its bounds; false when there is no view.
+    bool presentOver(UIView* over);
+    void dismiss();
+    bool isPresented() const { return m_View->superview() != nullptr; }
+    UIView& view() { return *m_View; }
+    UIButton& doneButton() { return *m_Done; }
 
 private:
     std::string m_Path;
+    std::unique_ptr<UIView> m_View;
+    std::unique_ptr<UILabel> m_Title;
+    std::unique_ptr<UIButton> m_Done;
+};
+
+class RPScreenRecorderDelegate
+{
+public:
+    virtual ~RPScreenRecorderDelegate() = default;
+    // A recording the system ended; the preview holds what was recorded (null when nothing).
+    virtual void screenRecorderDidStopRecording(const std::string& error,
+                                                std::shared_ptr<RPPreviewViewController> preview) = 0;
 };
 
 class RPScreenRecorder
@@ -44,6 +77,11 @@ public:
     void startRecordingWithMicrophoneEnabled(bool microphone, Completion completion);
     void stopRecordingWithHandler(std::function<void(std::shared_ptr<RPPreviewViewController>, const std::string&)> done);
     void discardRecordingWithHandler(std::function<void()> done);
+    void setDelegate(RPScreenRecorderDelegate* delegate) { m_Delegate = delegate; }
+    RPScreenRecorderDelegate* delegate() const { return m_Delegate; }
+    // Ends the running recording as the system does: here when its movie can no longer be
+    // written. The delegate hears of it on the main queue.
+    void StopBySystem(const std::string& error);
 
     // A recording or a broadcast wants the frames: the shell hands each presented frame (RGBA,
     // rows bottom first as read back) with its time, and the mixer its sound.
@@ -89,6 +127,7 @@ private:
     double m_LastSeconds = 0.0;
     std::string m_LastPath;
     std::shared_ptr<RPPreviewViewController> m_Preview;
+    RPScreenRecorderDelegate* m_Delegate = nullptr;
 };
 
 // The broadcast's controller, from the picker.

@@ -10,6 +10,7 @@
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/URLStorage.h"
 #include "platform/uikit/WebEngine.h"
 
 namespace
@@ -262,14 +263,6 @@ const std::string& UIWebView::fileRoot()
     return FileRootSlot();
 }
 
-size_t UIWebView::cookieCount() const
-{
-    size_t count = 0;
-    for (const auto& host : m_Cookies)
-        count += host.second.size();
-    return count;
-}
-
 void UIWebView::loadRequest(const NSURLRequest& request)
 {
     if (m_Delegate && !m_Delegate->webViewShouldStartLoad(*this, request))
@@ -301,29 +294,6 @@ void UIWebView::reload()
 {
     if (m_Index >= 0)
         Start(m_History[static_cast<size_t>(m_Index)], false);
-}
-
-void UIWebView::removeAllCachedResponses()
-{
-    m_Cache.clear();
-}
-
-void UIWebView::setCacheCapacity(size_t bytes)
-{
-    m_CacheCapacity = bytes;
-    TrimCache();
-}
-
-void UIWebView::TrimCache()
-{
-    size_t total = 0;
-    for (const CachedPage& page : m_Cache)
-        total += page.page.size();
-    while (!m_Cache.empty() && total > m_CacheCapacity)
-    {
-        total -= m_Cache.front().page.size();
-        m_Cache.erase(m_Cache.begin());
-    }
 }
 
 void UIWebView::stopLoading()
@@ -585,16 +555,16 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
         return;
     }
     const bool get = request.method != "POST";
-    if (get && fromCache && !request.ignoreLocalCache)
-        for (const CachedPage& cached : m_Cache)
-            if (cached.url == request.url)
-            {
-                m_Status = 200;
-                Show(cached.page, request.url);
-                Finish();
-                return;
-            }
-    if (get && m_CacheCapacity > 0)
+    URLCache& cache = URLCache::sharedURLCache();
+    std::string cached;
+    if (get && fromCache && !request.ignoreLocalCache && cache.cachedResponse(request.url, cached))
+    {
+        m_Status = 200;
+        Show(cached, request.url);
+        Finish();
+        return;
+    }
+    if (get && cache.memoryCapacity() > 0 && cache.diskCapacity() > 0)
         m_CacheKey = request.url;
     HttpRequest http;
     http.method = get ? "GET" : "POST";
@@ -621,14 +591,9 @@ void UIWebView::Start(const NSURLRequest& request, bool fromCache)
         http.headers.emplace_back(name, value);
     }
     m_LoadingHost = LowerAscii(parsed.host);
-    const auto jar = m_Cookies.find(m_LoadingHost);
-    if (jar != m_Cookies.end() && !jar->second.empty())
-    {
-        std::string header;
-        for (const auto& cookie : jar->second)
-            header += (header.empty() ? "" : "; ") + cookie.first + "=" + cookie.second;
-        http.headers.emplace_back("Cookie", header);
-    }
+    const std::string cookies = HTTPCookieStorage::sharedStorage().cookieHeader(m_LoadingHost);
+    if (!cookies.empty())
+        http.headers.emplace_back("Cookie", cookies);
     m_Incoming.clear();
     m_IncomingStatus = 0;
     m_Connection = std::make_unique<Transfer>(*this, http);
@@ -674,7 +639,7 @@ void UIWebView::TransferResponse(int status, const std::vector<std::pair<std::st
             continue;
         const std::string name = Trim(pair.substr(0, eq));
         if (!name.empty())
-            m_Cookies[m_LoadingHost][name] = Trim(pair.substr(eq + 1));
+            HTTPCookieStorage::sharedStorage().setCookie(m_LoadingHost, name, Trim(pair.substr(eq + 1)));
     }
 }
 
@@ -689,17 +654,8 @@ void UIWebView::TransferFinished()
     std::string page;
     page.swap(m_Incoming);
     Show(page, m_Url);
-    if (!m_CacheKey.empty() && m_Status == 200 && m_Page.size() <= m_CacheCapacity)
-    {
-        for (auto it = m_Cache.begin(); it != m_Cache.end(); ++it)
-            if (it->url == m_CacheKey)
-            {
-                m_Cache.erase(it);
-                break;
-            }
-        m_Cache.push_back(CachedPage{m_CacheKey, m_Page});
-        TrimCache();
-    }
+    if (!m_CacheKey.empty() && m_Status == 200)
+        URLCache::sharedURLCache().storeResponse(m_CacheKey, m_Page);
     m_CacheKey.clear();
     // The connection allows its destruction from inside its callback; it goes before the
     // delegate, which may load again.

@@ -1,7 +1,7 @@
 #pragma once
 // A web view: it loads requests over HTTP (GET and POST) or from files, keeps the response's
-// status, text and title, its back/forward history and an in-memory cookie jar of its own,
-// and hands each page to the browser engine (WebEngine.h), which draws it and runs its
+// status, text and title and its back/forward history, keeps its cookies and GET pages in
+// the application's shared cookie storage and URL cache (URLStorage.h), and hands each page to the browser engine (WebEngine.h), which draws it and runs its
 // scripts. The engine is opened when a view is first drawn or asked for (attachEngine); until
 // then, or where it cannot run, the compositor fills the view white and shows the title.
 // Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread; what the
@@ -75,18 +75,10 @@ public:
     int historyIndex() const { return m_Index; }
     size_t historySize() const { return m_History.size(); }
 
-    // Cookies set by this view's responses, by host; sent back to the same host only.
-    size_t cookieCount() const;
-    void clearCookies() { m_Cookies.clear(); }
-
-    // The view's own cache of GET pages answered 200, in memory, the oldest dropped first
-    // beyond the capacity in bytes: a GET that does not ignore the local cache (going back
-    // and forward) shows the kept page without a transfer; reload always asks again.
-    static constexpr size_t kDefaultCacheCapacity = 4u << 20;
-    size_t cachedResponseCount() const { return m_Cache.size(); }
-    void removeAllCachedResponses();
-    size_t cacheCapacity() const { return m_CacheCapacity; }
-    void setCacheCapacity(size_t bytes);
+    // Cookies live in the application's shared storage, by host, and go back to the same host
+    // only. GET pages answered 200 live in the shared URL cache: a GET that does not ignore
+    // the local cache (going back and forward) shows the kept page without a transfer; reload
+    // always asks again.
 
     // Where "file:" URLs may read: only files inside this folder load; a relative path is
     // taken from the folder's parent (the bundle), so "Data/Raw/web/a.html" names a file in it.
@@ -151,7 +143,6 @@ public:
 
 private:
     void Start(const NSURLRequest& request, bool fromCache = true);
-    void TrimCache();
     void LoadFile(const std::string& url);
     void Fail(const std::string& text);
     // A page has arrived: the engine gets it, and the delegate hears of it once it has loaded.
@@ -173,14 +164,6 @@ private:
     std::string m_Incoming;
     int m_IncomingStatus = 0;
     std::string m_LoadingHost;
-    std::map<std::string, std::map<std::string, std::string>> m_Cookies;
-    struct CachedPage
-    {
-        std::string url;
-        std::string page;
-    };
-    std::vector<CachedPage> m_Cache; // oldest first
-    size_t m_CacheCapacity = kDefaultCacheCapacity;
     std::string m_CacheKey; // the URL of the transfer when its answer may be kept
     struct Transfer;
     std::unique_ptr<Transfer> m_Connection;

@@ -276,6 +276,29 @@ bool af_IsDirectory(FILE* fp)
     return S_ISDIR(st.st_mode);
 }
 
+int af_MakeDirectory(const char* szPath, bool bRecursive)
+{
+    if (szPath == nullptr || szPath[0] == '\0')
+        return -1;
+    struct stat st;
+    if (!bRecursive && stat(szPath, &st) != 0)
+        return mkdir(szPath, 0775) == 0 ? 0 : -1;
+    std::string path(szPath);
+    for (size_t i = 0; i < path.size(); ++i)
+    {
+        if (path[i] != '/' && path[i] != '\\')
+            continue;
+        path[i] = '/';
+        // A leading separator leaves an empty first prefix.
+        if (i == 0)
+            continue;
+        const std::string prefix = path.substr(0, i);
+        if (stat(prefix.c_str(), &st) != 0 && mkdir(prefix.c_str(), 0775) != 0)
+            return -1;
+    }
+    return mkdir(path.c_str(), 0775) == 0 ? 0 : -1;
+}
+
 void af_SleepMs(int ms)
 {
     if (ms <= 0)

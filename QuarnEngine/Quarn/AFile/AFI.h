@@ -40,6 +40,10 @@ bool af_CheckFileExt(const char* szFileName, const char* szExt, int extLen, int 
 bool af_ChangeFileExt(char* szBuf, int bufSize, const char* szExt);
 const char* af_GetLayerFolder(int layer);
 bool af_IsDirectory(FILE* fp);
+// Makes the directory (mode 0775), with each missing parent first when recursive; a backslash
+// counts as "/" and is rewritten so. 0 when the last mkdir succeeded, -1 otherwise (an existing
+// directory too).
+int af_MakeDirectory(const char* szPath, bool bRecursive);
 void af_SleepMs(int ms);
 int RandomRange(int low, int high);
 void luahost_SetMainState(lua_State* L);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace
@@ -44,14 +45,21 @@ extern "C" void device_SetClipboardBackend(bool (*get)(std::string* text), void 
     g_clipboardSet = get != nullptr && set != nullptr ? set : nullptr;
 }
 
-extern "C" bool device_GetClipboardText(std::string* text)
+extern "C" void device_GetClipboardText(char* buffer, size_t size)
 {
-    std::lock_guard lock(g_pasteboardMutex);
-    if (g_clipboardGet != nullptr)
-        return g_clipboardGet(text);
-    if (text)
-        *text = g_pasteboardText;
-    return g_pasteboardHasText;
+    if (buffer == nullptr || size == 0)
+        return;
+    buffer[0] = '\0';
+    std::string text;
+    {
+        std::lock_guard lock(g_pasteboardMutex);
+        if (g_clipboardGet != nullptr ? !g_clipboardGet(&text) : !g_pasteboardHasText)
+            return;
+        if (g_clipboardGet == nullptr)
+            text = g_pasteboardText;
+    }
+    if (text.size() < size)
+        std::memcpy(buffer, text.c_str(), text.size() + 1);
 }
 
 extern "C" void device_SetClipboardText(const char* text)

@@ -3,6 +3,7 @@
 // the remote profiler's control surface, the memory-log hook, the stamped log, the
 // free-disk query, the pasteboard text, and the openers of the platform and diagnostic Lua
 // modules (each registers its global table).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,8 +17,9 @@
 extern "C"
 {
 bool device_GetFreeDiskSpace(uint64_t* pFree);
-// The system pasteboard's text; false when it holds none.
-bool device_GetClipboardText(std::string* text);
+// The system pasteboard's text with its terminating zero into the buffer when it is shorter
+// than size bytes; the buffer is left empty otherwise (no text, or a longer one).
+void device_GetClipboardText(char* buffer, size_t size);
 void device_SetClipboardText(const char* text);
 // Where the pasteboard's text lives: an in-memory one unless a window's clipboard is
 // installed (null functions put the in-memory one back).

@@ -1,6 +1,4 @@
 // The Lua module "utility": small diagnostic and device services for scripts.
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,12 +7,10 @@
 #include <ctime>
 #include <set>
 #include <string>
-#include <vector>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "QuarnEngine/Quarn/LuaUtility/HostServices.h"
 #include "QuarnEngine/Quarn/Profiler/LuaMemLog.h"
-#include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "base/Logging.h"
 
 namespace
@@ -36,12 +32,6 @@ std::set<void*>& LiveTestBlocks()
 {
     static std::set<void*> s_blocks;
     return s_blocks;
-}
-
-std::vector<std::string>& ExtraDirectoryRoots()
-{
-    static std::vector<std::string> s_roots;
-    return s_roots;
 }
 
 int L_GetCppMem(lua_State* L)
@@ -119,10 +109,7 @@ int L_IsFileExist(lua_State* L)
 
 int L_getClipboard(lua_State* L)
 {
-    std::memset(g_clipboard, 0, sizeof(g_clipboard));
-    std::string text;
-    if (device_GetClipboardText(&text) && text.size() < sizeof(g_clipboard))
-        std::memcpy(g_clipboard, text.data(), text.size());
+    device_GetClipboardText(g_clipboard, sizeof(g_clipboard));
     lua_pushstring(L, g_clipboard);
     return 1;
 }
@@ -135,11 +122,22 @@ int L_setClipboard(lua_State* L)
     return 0;
 }
 
-// A zone naming a file (":file", a path, "..") would let a script make the C library
-// read any file as a zone database.
-bool IsPlainZoneName(const char* zone)
+// A zone that names a file outside the zone database (":file", an absolute path, a ".."
+// part) would let a script make the C library read any file as a zone database.
+bool IsZoneDatabaseName(const char* zone)
 {
-    return std::strchr(zone, ':') == nullptr && std::strchr(zone, '/') == nullptr && std::strstr(zone, "..") == nullptr;
+    if (zone[0] == ':' || zone[0] == '/')
+        return false;
+    for (const char* part = zone;; ++part)
+    {
+        const char* end = std::strchr(part, '/');
+        const size_t length = end ? static_cast<size_t>(end - part) : std::strlen(part);
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (end == nullptr)
+            return true;
+        part = end;
+    }
 }
 
 int L_settz(lua_State* L)
@@ -154,7 +152,7 @@ int L_settz(lua_State* L)
     const char* zone = lua_tostring(L, 1);
     if (zone == nullptr)
         return luaL_error(L, "utility.settz: the zone must be a string");
-    if (!IsPlainZoneName(zone))
+    if (!IsZoneDatabaseName(zone))
     {
         WarningString(std::string("utility.settz: refused the zone \"") + zone + "\" (it names a file)");
         return 0;
@@ -192,7 +190,7 @@ int L_MakeDirectory(lua_State* L)
     const char* path = luaL_checkstring(L, 1);
     const bool recursive = !(lua_type(L, 2) == LUA_TBOOLEAN && !lua_toboolean(L, 2));
     // The scripts read the status this way round: false means the directory was made.
-    lua_pushboolean(L, utility_MakeDirectory(path, recursive) != 0);
+    lua_pushboolean(L, af_MakeDirectory(path, recursive) != 0);
     return 1;
 }
 
@@ -216,98 +214,6 @@ const luaL_Reg kUtilityFunctions[] = {
     {"MakeDirectory", L_MakeDirectory},
     {nullptr, nullptr},
 };
-}
-
-namespace
-{
-// Lexically normalised absolute form: "." and ".." resolved, no trailing separator.
-// Empty when the path is not absolute.
-std::string NormalisePath(const std::string& path)
-{
-    if (path.empty() || path[0] != '/')
-        return std::string();
-    std::vector<std::string> parts;
-    size_t start = 1;
-    while (start <= path.size())
-    {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string part = path.substr(start, end - start);
-        if (part == "..")
-        {
-            if (!parts.empty())
-                parts.pop_back();
-        }
-        else if (!part.empty() && part != ".")
-            parts.push_back(part);
-        start = end + 1;
-    }
-    std::string result;
-    for (const std::string& part : parts)
-        result += "/" + part;
-    return result.empty() ? "/" : result;
-}
-
-bool IsInside(const std::string& path, const std::string& root)
-{
-    if (root.empty())
-        return false;
-    if (root == "/")
-        return true;
-    return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
-}
-
-std::vector<std::string> DirectoryRoots()
-{
-    std::vector<std::string> roots;
-    for (const std::string& root : ExtraDirectoryRoots())
-        roots.push_back(NormalisePath(root));
-    // The package layers' folders: the data root and whatever the game mounted.
-    for (int layer = 0; layer < 8; ++layer)
-    {
-        const char* folder = af_GetLayerFolder(layer);
-        if (folder != nullptr && folder[0] != '\0')
-            roots.push_back(NormalisePath(folder));
-    }
-    return roots;
-}
-}
-
-void utility_SetDirectoryRoots(const std::vector<std::string>& roots)
-{
-    ExtraDirectoryRoots() = roots;
-}
-
-int utility_MakeDirectory(const char* path, bool recursive)
-{
-    const std::string target = NormalisePath(path ? path : "");
-    bool allowed = false;
-    for (const std::string& root : DirectoryRoots())
-        allowed = allowed || IsInside(target, root);
-    if (!allowed)
-    {
-        WarningString(std::string("utility.MakeDirectory: refused \"") + (path ? path : "") +
-                      "\" (outside the data, Documents and cache folders)");
-        return -1;
-    }
-    if (!recursive)
-        return mkdir(target.c_str(), 0755) == 0 ? 0 : -1;
-    // Each missing level in turn; the last one decides (an existing directory fails).
-    size_t next = 1;
-    int status = -1;
-    while (next != std::string::npos)
-    {
-        next = target.find('/', next + 1);
-        const std::string prefix = target.substr(0, next);
-        struct stat st;
-        if (next != std::string::npos && stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        status = mkdir(prefix.c_str(), 0755) == 0 ? 0 : -1;
-        if (status != 0)
-            return -1;
-    }
-    return status;
 }
 
 extern "C" int luaopen_utility(lua_State* L)

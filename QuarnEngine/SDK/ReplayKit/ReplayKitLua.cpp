@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "base/Logging.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
@@ -11,6 +12,21 @@ namespace
 {
 bool IsPad() { return UIDevice::currentDevice().userInterfaceIdiom() == 1; }
 std::string SystemVersion() { return UIDevice::currentDevice().systemVersion(); }
+
+// States of one Lua universe (a main state and its coroutines) share one registry.
+const void* RegistryOf(lua_State* L)
+{
+    return L != nullptr ? lua_topointer(L, LUA_REGISTRYINDEX) : nullptr;
+}
+
+const char kStateGuardKey[] = "ReplayKit.stateGuard";
+
+int OnStateClosed(lua_State* L)
+{
+    if (ReplaykitLiveCub::instance().delegate)
+        ReplaykitLiveCub::instance().delegate->OrphanIfIn(L);
+    return 0;
+}
 } // namespace
 
 bool SystemVersionNotBelow(const std::string& version, const std::string& minimum)
@@ -53,6 +69,7 @@ void ReplayKitProxy::startRecording()
         LogString("Replaykit is recording");
         return;
     }
+    recorder.setDelegate(this);
     recorder.startRecordingWithMicrophoneEnabled(true, [](const std::string& error) {
         if (!error.empty())
             LogString("replay: recording did not start: " + error);
@@ -76,6 +93,7 @@ void ReplayKitProxy::stopRecording()
             return;
         const RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
         LogString(FormatString("replay: recorded %s (%.1f s)", preview->moviePath().c_str(), recorder.LastMovieSeconds()));
+        preview->previewControllerDelegate = this;
         previewViewController = preview;
         displayRecordingContent();
     });
@@ -101,26 +119,46 @@ void ReplayKitProxy::displayRecordingContent()
     LogString("replay: preview of " + previewViewController->moviePath());
 }
 
-void ReplayKitProxy::previewControllerDidFinish(RPPreviewViewController&) { LogString("replay: preview closed"); }
+void ReplayKitProxy::previewControllerDidFinish(RPPreviewViewController& controller) { controller.dismiss(); }
 
 void ReplayKitProxy::screenRecorderDidStopRecording(const std::string&, std::shared_ptr<RPPreviewViewController> preview)
 {
-    if (preview)
-        previewViewController = std::move(preview);
+    if (!preview)
+        return;
+    preview->previewControllerDelegate = this;
+    previewViewController = std::move(preview);
 }
 
 // ---- the broadcast's delegate ----
 
+TKRPLiveDelegate::TKRPLiveDelegate(lua_State* L, int ref) : m_Registry(RegistryOf(L)), m_luafuncs(ref) {}
+
 TKRPLiveDelegate::~TKRPLiveDelegate()
 {
-    if (m_State != nullptr && m_luafuncs != LUA_NOREF)
-        luaL_unref(m_State, LUA_REGISTRYINDEX, m_luafuncs);
+    lua_State* L = HostState();
+    if (L != nullptr && m_luafuncs != LUA_NOREF && m_luafuncs != LUA_REFNIL)
+        luaL_unref(L, LUA_REGISTRYINDEX, m_luafuncs);
+}
+
+lua_State* TKRPLiveDelegate::HostState() const
+{
+    lua_State* L = luahost_GetMainState();
+    return m_Registry != nullptr && RegistryOf(L) == m_Registry ? L : nullptr;
+}
+
+void TKRPLiveDelegate::OrphanIfIn(lua_State* L)
+{
+    if (m_Registry != nullptr && RegistryOf(L) == m_Registry)
+    {
+        m_Registry = nullptr;
+        m_luafuncs = LUA_NOREF;
+    }
 }
 
 void TKRPLiveDelegate::Call(const char* name, int arguments, bool ok, bool optional)
 {
-    lua_State* L = m_State;
-    if (L == nullptr || !lua_checkstack(L, 4))
+    lua_State* L = HostState();
+    if (L == nullptr || m_luafuncs == LUA_NOREF || !lua_checkstack(L, 4))
         return;
     const int top = lua_gettop(L);
     lua_rawgeti(L, LUA_REGISTRYINDEX, m_luafuncs);
@@ -356,6 +394,7 @@ int Lua_displayRecordingContent(lua_State*)
 }
 int Lua_initBroadcast(lua_State* L)
 {
+    LuaGuardState(L, kStateGuardKey, &OnStateClosed);
     lua_pushvalue(L, 1);
     const int ref = luaL_ref(L, LUA_REGISTRYINDEX);
     ReplaykitLiveCub::instance().setDelegate(std::make_shared<TKRPLiveDelegate>(L, ref));

@@ -13,7 +13,8 @@
 // Whether a system version reaches a minimum, compared number by number ("10.0" > "9.3").
 bool SystemVersionNotBelow(const std::string& version, const std::string& minimum);
 
-class ReplayKitProxy
+// The recorder's and the preview's delegate.
+class ReplayKitProxy : public RPScreenRecorderDelegate, public RPPreviewViewControllerDelegate
 {
 public:
     static ReplayKitProxy& sharedInstance();
@@ -22,26 +23,33 @@ public:
     void stopRecording();
     void discardRecording();
     void displayRecordingContent();
-    void previewControllerDidFinish(RPPreviewViewController& controller);
-    void screenRecorderDidStopRecording(const std::string& error, std::shared_ptr<RPPreviewViewController> preview);
+    void previewControllerDidFinish(RPPreviewViewController& controller) override;
+    void screenRecorderDidStopRecording(const std::string& error,
+                                        std::shared_ptr<RPPreviewViewController> preview) override;
     void share() {}
 
     int presentStyle = -100;
     std::shared_ptr<RPPreviewViewController> previewViewController;
 };
 
+// Delivers on the host's main state, never on the state initBroadcast ran on: a coroutine may
+// be collected while the delegate lives.
 class TKRPLiveDelegate
 {
 public:
-    TKRPLiveDelegate(lua_State* L, int ref) : m_State(L), m_luafuncs(ref) {}
+    TKRPLiveDelegate(lua_State* L, int ref);
     ~TKRPLiveDelegate();
     void onStart(bool ok);
     void onStop();
     void onAwake();
+    // The universe that holds the reference is closing: the reference went with it.
+    void OrphanIfIn(lua_State* L);
 
 private:
     void Call(const char* name, int arguments, bool ok, bool optional);
-    lua_State* m_State;
+    // The host's main state when it holds the reference, else null.
+    lua_State* HostState() const;
+    const void* m_Registry;
     int m_luafuncs;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/uikit/DesktopBrowser.h"
 #include "platform/uikit/UIDevice.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/URLStorage.h"
 #include "base/Logging.h"
 
 namespace
@@ -540,10 +541,11 @@ void PVCustomBrowser::setBrowserParams(const BrowserParameters& parameters)
 
 void PVCustomBrowser::cleanCacheAndCookie()
 {
-    // Only this browser's own jar and cache: the rest of the application keeps its sessions.
-    m_WebView->clearCookies();
-    m_WebView->removeAllCachedResponses();
-    m_WebView->setCacheCapacity(0);
+    HTTPCookieStorage::sharedStorage().deleteAllCookies();
+    URLCache& cache = URLCache::sharedURLCache();
+    cache.removeAllCachedResponses();
+    cache.setDiskCapacity(0);
+    cache.setMemoryCapacity(0);
 }
 
 void PVCustomBrowser::actionClick(UIButton& sender)

@@ -75,7 +75,7 @@ const char kStateGuardKey[] = "TKUtil.stateGuard";
 
 void OrphanIfIn(TKUtilityLuaReference* reference, lua_State* L)
 {
-    if (reference != nullptr && reference->State() == L)
+    if (reference != nullptr && reference->IsIn(L))
         reference->Orphan();
 }
 
@@ -265,6 +265,7 @@ int Lua_setForceCallback(lua_State* L)
     g_ForceCallback = nullptr;
     if (lua_gettop(L) >= 1 && !lua_isnil(L, 1))
     {
+        // A clear error now for a value that is not callable, rather than a failed call at delivery on a later turn.
         if (!lua_isfunction(L, 1))
             return luaL_error(L, "TKUtil.setForceCallback #1 must be function");
         LuaGuardState(L, kStateGuardKey, &OnStateClosed);
@@ -280,6 +281,7 @@ int Lua_setQuickActionCallback(lua_State* L)
     g_QuickActionCallback = nullptr;
     if (lua_gettop(L) >= 1 && !lua_isnil(L, 1))
     {
+        // A clear error now for a value that is not callable, rather than a failed call at delivery on a later turn.
         if (!lua_isfunction(L, 1))
             return luaL_error(L, "TKUtil.setQuickActionCallback #1 must be function");
         LuaGuardState(L, kStateGuardKey, &OnStateClosed);
@@ -461,14 +463,36 @@ void TKUtilityIOS::SetBrowserParameters(const std::map<std::string, float>& valu
 
 // ---- the Lua callbacks ----
 
+namespace
+{
+// States of one Lua universe (a main state and its coroutines) share one registry.
+const void* RegistryOf(lua_State* L)
+{
+    return L != nullptr ? lua_topointer(L, LUA_REGISTRYINDEX) : nullptr;
+}
+} // namespace
+
+TKUtilityLuaReference::TKUtilityLuaReference(lua_State* L, int ref) : m_Registry(RegistryOf(L)), m_Ref(ref) {}
+
 TKUtilityLuaReference::~TKUtilityLuaReference()
 {
-    Unref(m_State, m_Ref);
+    Unref(HostState(), m_Ref);
+}
+
+bool TKUtilityLuaReference::IsIn(lua_State* L) const
+{
+    return m_Registry != nullptr && RegistryOf(L) == m_Registry;
+}
+
+lua_State* TKUtilityLuaReference::HostState() const
+{
+    lua_State* L = luahost_GetMainState();
+    return IsIn(L) ? L : nullptr;
 }
 
 void ITKUtilityCallbackLua::OnBattery(int level, int reserved, int state)
 {
-    lua_State* L = m_State;
+    lua_State* L = HostState();
     if (L == nullptr || m_Ref == LUA_NOREF || !lua_checkstack(L, 6))
         return;
     const int top = lua_gettop(L);
@@ -492,7 +516,7 @@ void ITKUtilityCallbackLua::OnBattery(int level, int reserved, int state)
 
 void ITKUtilityCallbackLua::OnMemoryWarning(int level)
 {
-    lua_State* L = m_State;
+    lua_State* L = HostState();
     if (L == nullptr || !lua_checkstack(L, 3))
         return;
     const int top = lua_gettop(L);
@@ -508,7 +532,7 @@ void ITKUtilityCallbackLua::OnMemoryWarning(int level)
 
 void ITKUtility3DTouchCallbackLua::OnForce(float value, float maximum)
 {
-    lua_State* L = m_State;
+    lua_State* L = HostState();
     if (L == nullptr || m_Ref == LUA_NOREF || !lua_checkstack(L, 4))
         return;
     const int top = lua_gettop(L);
@@ -523,7 +547,7 @@ void ITKUtility3DTouchCallbackLua::OnForce(float value, float maximum)
 
 void ITKUtilityQuickActionCallbackLua::OnQuickAction(const char* type)
 {
-    lua_State* L = m_State;
+    lua_State* L = HostState();
     if (type == nullptr || L == nullptr || m_Ref == LUA_NOREF || !lua_checkstack(L, 3))
         return;
     const int top = lua_gettop(L);

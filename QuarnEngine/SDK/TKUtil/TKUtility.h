@@ -89,24 +89,28 @@ private:
     void* m_Poller = nullptr;
 };
 
-// A registry reference of the script's, released with its holder. Orphaned when its state
-// closes (the reference went with it).
+// A registry reference of the script's, released with its holder. It is delivered on the host's
+// main state, never on the state the setter ran on: a coroutine may be collected while the
+// reference lives. Orphaned when its universe closes (the reference went with it).
 class TKUtilityLuaReference
 {
 public:
-    TKUtilityLuaReference(lua_State* L, int ref) : m_State(L), m_Ref(ref) {}
+    TKUtilityLuaReference(lua_State* L, int ref);
     ~TKUtilityLuaReference();
     TKUtilityLuaReference(const TKUtilityLuaReference&) = delete;
     TKUtilityLuaReference& operator=(const TKUtilityLuaReference&) = delete;
-    lua_State* State() const { return m_State; }
+    // True when L belongs to the universe (main state and coroutines) that holds the reference.
+    bool IsIn(lua_State* L) const;
     void Orphan()
     {
-        m_State = nullptr;
+        m_Registry = nullptr;
         m_Ref = LUA_NOREF;
     }
 
 protected:
-    lua_State* m_State;
+    // The host's main state when it holds the reference, else null.
+    lua_State* HostState() const;
+    const void* m_Registry;
     int m_Ref;
 };
 

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "QuarnEngine/Quarn/AFile/AFI.h"
-#include "QuarnEngine/Quarn/Profiler/LuaUtilityModule.h"
 #include "tests/QuarnEngine/Quarn/Profiler/ProfilerTestUtil.h"
 
 using namespace proftest;
@@ -141,6 +140,19 @@ TEST_F(UtilityModuleTest, ClipboardRoundTrips)
         Run(c.chunk);
         EXPECT_EQ(Global("got"), c.expected) << c.chunk;
     }
+    // The device function fills the caller's buffer only with a text shorter than it.
+    struct Fit
+    {
+        const char* text;
+        const char* read;
+    } const fits[] = {{"abcd", "abcd"}, {"abcde", ""}, {nullptr, ""}};
+    for (const Fit& fit : fits)
+    {
+        char buffer[5] = {'z', 'z', 'z', 'z', 'z'};
+        device_SetClipboardText(fit.text);
+        device_GetClipboardText(buffer, sizeof(buffer));
+        EXPECT_STREQ(buffer, fit.read) << (fit.text ? fit.text : "(none)");
+    }
     for (const char* bad : {"utility.setClipboard()", "utility.setClipboard({})", "utility.setClipboard(nil)"})
         EXPECT_NE(RunError(bad).find("lua_msdk_setClipboard #1 must be string"), std::string::npos) << bad;
     device_SetClipboardText(nullptr);
@@ -149,18 +161,37 @@ TEST_F(UtilityModuleTest, ClipboardRoundTrips)
 TEST_F(UtilityModuleTest, SettzFollowsTheZoneAndRefusesFiles)
 {
     ZoneGuard guard;
-    // POSIX zone texts need no zone database: the offset is in the name.
-    Run("utility.settz('JST-9') tokyo = os.date('%z')");
-    EXPECT_EQ(Global("tokyo"), Shell("TZ=JST-9 date +%z"));
-    EXPECT_EQ(Global("tokyo"), "+0900");
+    struct Case
+    {
+        const char* zone;
+        const char* tz;     // TZ afterwards
+        const char* offset; // os.date('%z') afterwards
+    };
+    // Each case starts from UTC; a refused zone leaves it.
+    const Case cases[] = {
+        {"JST-9", "JST-9", "+0900"}, // a POSIX zone text: the offset is in the name
+        {"Asia/Tokyo", "Asia/Tokyo", "+0900"},
+        {"America/Argentina/Buenos_Aires", "America/Argentina/Buenos_Aires", "-0300"},
+        {":/etc/passwd", "UTC", "+0000"},
+        {":UTC", "UTC", "+0000"},
+        {"/etc/passwd", "UTC", "+0000"},
+        {"/x", "UTC", "+0000"},
+        {"../x", "UTC", "+0000"},
+        {"Asia/../../etc/passwd", "UTC", "+0000"},
+        {"..", "UTC", "+0000"},
+    };
+    for (const Case& c : cases)
+    {
+        Run("utility.settz('UTC')");
+        lua_pushstring(L, c.zone);
+        lua_setglobal(L, "zone");
+        Run("utility.settz(zone) offset = os.date('%z')");
+        EXPECT_STREQ(std::getenv("TZ"), c.tz) << c.zone;
+        EXPECT_EQ(Global("offset"), c.offset) << c.zone;
+    }
+    EXPECT_EQ(Shell("TZ=Asia/Tokyo date +%z"), "+0900");
     Run("utility.settz('UTC') utc = os.date('%Y-%m-%d %z')");
     EXPECT_EQ(Global("utc"), Shell("TZ=UTC date '+%Y-%m-%d %z'"));
-    for (const char* refused : {"utility.settz(':/etc/passwd')", "utility.settz('/etc/passwd')",
-                                "utility.settz('../../etc/passwd')"})
-    {
-        Run(refused);
-        EXPECT_STREQ(std::getenv("TZ"), "UTC") << refused;
-    }
     EXPECT_NE(RunError("utility.settz({})").find("zone must be a string"), std::string::npos);
     Run("utility.settz()");
     EXPECT_EQ(std::getenv("TZ"), nullptr);
@@ -182,28 +213,33 @@ TEST_F(UtilityModuleTest, AlloctestFreesOnlyItsOwnBlocks)
     Run("utility.free(m)");
 }
 
-TEST_F(UtilityModuleTest, MakeDirectoryKeepsItsSenseAndItsFolders)
+TEST_F(UtilityModuleTest, MakeDirectoryKeepsItsSenseAnywhere)
 {
     const std::string outside = folder + "_outside";
     std::system(("rm -rf '" + outside + "'").c_str());
-    const std::string docs = folder + "/../" + std::string("docs_") + std::to_string(getpid());
-    std::system(("rm -rf '" + docs + "' && mkdir -p '" + docs + "'").c_str());
-    utility_SetDirectoryRoots({docs});
+    // Relative paths are taken from the working folder, so the test works in its own.
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    const mode_t mask = umask(0);
     struct Case
     {
         std::string path;
         bool recursive;
         bool expected; // false = created
-        bool exists;
+        std::string made; // the directory that exists afterwards ("" none)
     };
     const Case cases[] = {
-        {folder + "/new", true, false, true},
-        {folder + "/new", true, true, true},                    // already there
-        {folder + "/a/b/c", true, false, true},                 // parents made
-        {folder + "/x/y", false, true, false},                  // parent missing, not made
-        {docs + "/saves", false, false, true},                  // a registered root
-        {outside + "/dir", true, true, false},                  // outside every root
-        {folder + "/../" + "escape_" + std::to_string(getpid()), true, true, false},
+        {folder + "/new", true, false, folder + "/new"},
+        {folder + "/new", true, true, folder + "/new"},     // already there
+        {folder + "/new", false, true, folder + "/new"},    // already there, not recursive
+        {folder + "/a/b/c", true, false, folder + "/a/b/c"}, // parents made
+        {folder + "/x/y", false, true, ""},                  // parent missing, not made
+        {folder + "\\w\\v", true, false, folder + "/w/v"},  // backslashes are separators
+        {"rel/sub", true, false, folder + "/rel/sub"},       // relative to the working folder
+        {"plain", false, false, folder + "/plain"},
+        {outside + "/dir", true, false, outside + "/dir"},   // any folder the process may write
+        {"", true, true, ""},
     };
     for (const Case& c : cases)
     {
@@ -211,9 +247,15 @@ TEST_F(UtilityModuleTest, MakeDirectoryKeepsItsSenseAndItsFolders)
         lua_setglobal(L, "path");
         Run(std::string("r = utility.MakeDirectory(path") + (c.recursive ? "" : ", false") + ")");
         EXPECT_EQ(Boolean("r"), c.expected) << c.path;
-        EXPECT_EQ(IsDirectory(c.path), c.exists) << c.path;
+        if (c.made.empty())
+            continue;
+        struct stat st;
+        ASSERT_EQ(stat(c.made.c_str(), &st), 0) << c.path;
+        EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.path;
+        EXPECT_EQ(st.st_mode & 0777, 0775u) << c.path;
     }
     EXPECT_FALSE(IsDirectory(folder + "/x"));
-    utility_SetDirectoryRoots({});
-    std::system(("rm -rf '" + docs + "'").c_str());
+    umask(mask);
+    ASSERT_EQ(chdir(cwd), 0);
+    std::system(("rm -rf '" + outside + "'").c_str());
 }

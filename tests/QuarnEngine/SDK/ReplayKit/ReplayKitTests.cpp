@@ -17,7 +17,9 @@
 #include "QuarnEngine/SDK/ReplayKit/ReplayKitLua.h"
 #include "base/AddressSanitizer.h"
 #include "platform/media/MovieDecoder.h"
+#include "QuarnEngine/Quarn/AFile/AFI.h"
 #include "platform/uikit/RunLoop.h"
+#include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIDevice.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +50,7 @@ protected:
         luaL_openlibs(L);
         lua_pushcfunction(L, luaopen_ReplayKit_module);
         lua_call(L, 0, 0);
+        luahost_SetMainState(L);
         ASSERT_EQ(Run(R"(
             events = {}
             handlers = {
@@ -62,6 +65,8 @@ protected:
     {
         Pump();
         ReplaykitLiveCub::instance().setDelegate(nullptr);
+        ReplayKitProxy::sharedInstance().previewViewController.reset();
+        luahost_SetMainState(nullptr);
         if (L != nullptr)
             lua_close(L);
         unsetenv("MOVRA_BROADCAST");
@@ -170,6 +175,84 @@ TEST_F(ReplayKitTest, APickedServiceBroadcastsUntilStopped)
     EXPECT_EQ(Events(), "stop");
     EXPECT_FALSE(Boolean("ReplayKit.isBroadcasting()"));
     EXPECT_TRUE(fs::exists(m_Documents / "Broadcasts" / "1.mp4"));
+}
+
+TEST_F(ReplayKitTest, ADelegateMadeInACoroutineReportsOnTheMainState)
+{
+    // The handlers note whether they ran on the main state (no running coroutine there); the
+    // coroutine that made the delegate is collected before anything is delivered.
+    ASSERT_EQ(Run(R"(
+        local function where() return coroutine.running() == nil and "main" or "coroutine" end
+        local co = coroutine.create(function()
+          ReplayKit.initBroadcast({
+            onStart = function(ok) events[#events + 1] = "start " .. tostring(ok) .. " " .. where() end,
+            onStop = function() events[#events + 1] = "stop " .. where() end,
+          })
+        end)
+        assert(coroutine.resume(co))
+        co = nil
+        collectgarbage() collectgarbage())"),
+              "");
+    setenv("MOVRA_BROADCAST", "cancel", 1);
+    ASSERT_EQ(Run("ReplayKit.beginBroadcast(false, false)"), "");
+    Pump();
+    ASSERT_EQ(Run("ReplayKit.stopBroadcast()"), "");
+    Pump();
+    EXPECT_EQ(Events(), "start false main; stop main");
+}
+
+TEST_F(ReplayKitTest, ThePreviewsDoneButtonDismissesItThroughTheProxy)
+{
+    UIWindow window(CGRectMake(0, 0, 320, 200));
+    window.makeKeyAndVisible();
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    EXPECT_EQ(recorder.delegate(), &ReplayKitProxy::sharedInstance());
+    std::vector<uint8_t> frame(64 * 32 * 4, 128);
+    recorder.AppendFrame(frame.data(), 64, 32, 0.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    std::shared_ptr<RPPreviewViewController> preview = ReplayKitProxy::sharedInstance().previewViewController;
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
+    ASSERT_TRUE(preview->presentOver(&window));
+    EXPECT_EQ(preview->view().superview(), &window);
+    EXPECT_EQ(preview->view().frame().size.width, 320.0);
+    EXPECT_EQ(preview->view().frame().size.height, 200.0);
+    // Done reaches the proxy, which dismisses the preview; the controller stays stored.
+    preview->doneButton().sendAction();
+    EXPECT_FALSE(preview->isPresented());
+    EXPECT_EQ(ReplayKitProxy::sharedInstance().previewViewController, preview);
+    ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
+    Pump();
+    EXPECT_FALSE(ReplayKitProxy::sharedInstance().previewViewController);
+}
+
+TEST_F(ReplayKitTest, ARecordingTheSystemEndsReachesTheProxyWithoutBeingShown)
+{
+    UIWindow window(CGRectMake(0, 0, 320, 200));
+    window.makeKeyAndVisible();
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    std::vector<uint8_t> frame(64 * 32 * 4, 128);
+    recorder.AppendFrame(frame.data(), 64, 32, 0.0);
+    recorder.StopBySystem("the movie can no longer be written");
+    EXPECT_FALSE(recorder.isRecording());
+    Pump();
+    std::shared_ptr<RPPreviewViewController> preview = ReplayKitProxy::sharedInstance().previewViewController;
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->moviePath(), (m_Documents / "Recordings" / "1.mp4").string());
+    EXPECT_FALSE(preview->isPresented());
+    EXPECT_TRUE(window.subviews().empty());
+    // Dismissed through the proxy as its delegate.
+    EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
+    ASSERT_TRUE(preview->presentOver(&window));
+    preview->doneButton().sendAction();
+    EXPECT_FALSE(preview->isPresented());
+    ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
+    Pump();
 }
 
 TEST_F(ReplayKitTest, ANewInitBroadcastFreesTheOldHandlerTable)

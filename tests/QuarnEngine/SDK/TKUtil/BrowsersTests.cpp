@@ -16,6 +16,7 @@
 #include "base/Logging.h"
 #include "platform/http/HttpConnection.h"
 #include "platform/uikit/UIScreen.h"
+#include "platform/uikit/URLStorage.h"
 #include "tests/QuarnEngine/SDK/TKUtil/BrowserTestServer.h"
 #include "tests/TestTempDir.h"
 
@@ -60,6 +61,8 @@ protected:
         window.makeKeyAndVisible();
         PVEmbeddedBrowser::DestroyInstance();
         PVCustomBrowser::DestroyInstance();
+        HTTPCookieStorage::sharedStorage().deleteAllCookies();
+        URLCache::sharedURLCache().resetForTests();
         SetConsoleOutputHook(CaptureConsole);
         Console().clear();
     }
@@ -68,6 +71,8 @@ protected:
         PVEmbeddedBrowser::DestroyInstance();
         PVCustomBrowser::DestroyInstance();
         BrowserUrlPolicy::SetHttpAllowList({});
+        HTTPCookieStorage::sharedStorage().deleteAllCookies();
+        URLCache::sharedURLCache().resetForTests();
         SetConsoleOutputHook(nullptr);
     }
     UIWindow window{CGRectMake(0, 0, 667, 375)};
@@ -264,22 +269,27 @@ TEST_F(BrowserTest, LoadsPostsAndStepsThroughHistoryOnLoopback)
     EXPECT_EQ(view.title(), "session=abc");
     EXPECT_NE(Console().find("browser: refused http://localhost:" + port), std::string::npos) << Console();
 
-    // The window browser's opening clears its own jar only.
+    // The cookies are the application's: the window browser sends the embedded one's, and
+    // its next opening deletes them for every view.
     PVCustomBrowser& window = PVCustomBrowser::Instance();
     window.OpenWebPageWithUrl(server.Base() + "/cookie");
     Settle(window.webView());
-    EXPECT_EQ(window.webView().cookieCount(), 1u);
+    EXPECT_EQ(HTTPCookieStorage::sharedStorage().cookieCount(), 1u);
     window.OpenWebPageWithUrl(server.Base() + "/seen");
     Settle(window.webView());
     EXPECT_EQ(window.webView().title(), "none");
-    EXPECT_EQ(view.cookieCount(), 1u);
+    EXPECT_EQ(HTTPCookieStorage::sharedStorage().cookieCount(), 0u);
+    browser.OpenWebPageWithUrl(server.Base() + "/seen");
+    Settle(view);
+    EXPECT_EQ(view.title(), "none");
 }
 
-TEST_F(BrowserTest, BackAndForwardShowKeptPagesAndTheWindowBrowserKeepsNone)
+TEST_F(BrowserTest, BackAndForwardShowKeptPagesAndTheWindowBrowserEmptiesTheSharedCache)
 {
     BrowserTestServer server;
     ASSERT_EQ(server.Error(), "") << "loopback browser server";
     BrowserUrlPolicy::SetHttpAllowList({"127.0.0.1"});
+    URLCache& cache = URLCache::sharedURLCache();
     PVEmbeddedBrowser& browser = PVEmbeddedBrowser::Instance();
     UIWebView& view = browser.webView();
     browser.OpenWebPageWithUrl(server.Base() + "/count");
@@ -287,7 +297,7 @@ TEST_F(BrowserTest, BackAndForwardShowKeptPagesAndTheWindowBrowserKeepsNone)
     EXPECT_EQ(view.title(), "1");
     browser.OpenWebPageWithUrl(server.Base() + "/page/next");
     Settle(view);
-    EXPECT_EQ(view.cachedResponseCount(), 2u);
+    EXPECT_EQ(cache.responseCount(), 2u);
     // Back shows the kept page at once, without asking the server; reload asks again.
     browser.backButton().sendAction();
     EXPECT_FALSE(view.isLoading());
@@ -298,24 +308,29 @@ TEST_F(BrowserTest, BackAndForwardShowKeptPagesAndTheWindowBrowserKeepsNone)
     browser.forwardButton().sendAction();
     EXPECT_EQ(view.title(), "next");
 
-    // Each opening of the window browser empties its own cache and keeps none after; the
-    // embedded browser's stays.
+    // A capacity below a page drops the oldest pages first.
+    cache.setMemoryCapacity(view.pageText().size());
+    EXPECT_EQ(cache.responseCount(), 1u);
+    cache.setMemoryCapacity(URLCache::kDefaultMemoryCapacity);
+
+    // The window browser's opening empties the application's cache and sets both capacities
+    // to 0: from then on no view keeps a page.
     PVCustomBrowser& window = PVCustomBrowser::Instance();
     window.OpenWebPageWithUrl(server.Base() + "/count");
     Settle(window.webView());
     EXPECT_EQ(window.webView().title(), "3");
+    EXPECT_EQ(cache.responseCount(), 0u);
+    EXPECT_EQ(cache.memoryCapacity(), 0u);
+    EXPECT_EQ(cache.diskCapacity(), 0u);
     window.OpenWebPageWithUrl(server.Base() + "/page/other");
     Settle(window.webView());
     window.webView().goBack();
     Settle(window.webView());
     EXPECT_EQ(window.webView().title(), "4");
-    EXPECT_EQ(window.webView().cachedResponseCount(), 0u);
-    EXPECT_EQ(window.webView().cacheCapacity(), 0u);
-    EXPECT_EQ(view.cachedResponseCount(), 2u);
-
-    // A capacity below a page keeps nothing; lowering it drops the oldest pages.
-    view.setCacheCapacity(10);
-    EXPECT_EQ(view.cachedResponseCount(), 0u);
+    browser.backButton().sendAction();
+    Settle(view);
+    EXPECT_EQ(view.title(), "5");
+    EXPECT_EQ(cache.responseCount(), 0u);
 }
 
 // In a window a GET the browsers open also goes to the desktop's browser: xdg-open, here a

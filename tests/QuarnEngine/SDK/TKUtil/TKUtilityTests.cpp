@@ -36,10 +36,12 @@ protected:
         luaL_openlibs(L);
         luaopen_TKUtil_module(L);
         lua_settop(L, 0);
+        luahost_SetMainState(L);
     }
     void TearDown() override
     {
         TKUtil_ResetForTests();
+        luahost_SetMainState(nullptr);
         lua_close(L);
         DeviceStatus::SetPowerSupplyRoot("/sys/class/power_supply");
     }
@@ -152,6 +154,30 @@ TEST_F(TKUtilTest, QuickActionsWithAndWithoutForceTouch)
     // The answer is fixed once asked.
     TKUtil_SetForceTouchAvailable(false);
     EXPECT_EQ(Run("return TKUtil.isSupport3DTouch()"), "true");
+}
+
+TEST_F(TKUtilTest, CallbacksSetInACoroutineRunOnTheMainState)
+{
+    TKUtil_SetForceTouchAvailable(true);
+    Battery("40", "Discharging");
+    // Each callback notes whether it ran on the main state (no running coroutine there); the
+    // coroutine that set them is collected before anything is delivered.
+    ASSERT_EQ(Run(R"(
+        heard = {}
+        local function where() return coroutine.running() == nil and "main" or "coroutine" end
+        local co = coroutine.create(function()
+          TKUtil.init({onBattery = function(l) heard[#heard + 1] = "battery " .. where() end})
+          TKUtil.setQuickActionCallback(function(t) heard[#heard + 1] = t .. " " .. where() end)
+          TKUtil.setForceCallback(function(v) heard[#heard + 1] = "force " .. where() end)
+        end)
+        assert(coroutine.resume(co))
+        co = nil
+        collectgarbage() collectgarbage())"),
+              "nil");
+    TKUtil_HandleQuickAction("shop");
+    static_cast<TKUtilityIOS*>(TKUtil_GetService())->PollBattery(true);
+    EXPECT_EQ(Run("return table.concat(heard, '; ')"), "shop main; battery main");
+    EXPECT_EQ(lua_gettop(L), 0);
 }
 
 TEST_F(TKUtilTest, ForceCallbackTakesAFunctionOrNil)
