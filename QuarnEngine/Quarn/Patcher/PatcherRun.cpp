@@ -709,6 +709,7 @@ bool Patcher::OpenPacks(int dest)
     if (packOpenTime != 0)
     {
         int64_t since = static_cast<int64_t>(std::time(nullptr)) - packOpenTime;
+        // A preview open's PackFinalize above closed the packs: reusing them would write into closed packs.
         if (packOpenDest == dest && since < 30 && PackIsInitialized())
             return true;
         LogFormat(L"FullFlushPackage after %d sec", static_cast<int>(since));
