@@ -922,7 +922,12 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             return WString(nameBuf.data());
         };
         UpdateListMap map;
-        std::vector<WString> removals;
+        auto RemoveListedFile = [this](const WString& decoded) {
+            if (IsPathInPack(decoded))
+                RemoveFileFromPack(decoded);
+            else
+                WRemove(ResolvePath(decoded.compare(0, 2, L"./") == 0 ? decoded.substr(2) : decoded));
+        };
         bool listFound = false;
         bool pairHeader = false;
         VersionTriple headerTo = kNoVersion;
@@ -1054,8 +1059,9 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                     LogFormat(L"Refused file list path: %ls", RunWide(field).c_str());
                     throw Failure{PACK_LIST_ERROR};
                 }
+                // A removal takes effect at once, whatever the installation does later.
                 if (op[0] == '-')
-                    removals.push_back(decoded);
+                    RemoveListedFile(decoded);
                 else
                     map.Insert(key, op + 1, decoded);
             }
@@ -1068,8 +1074,9 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             Log(L"Pack has no list file");
             throw Failure{PACK_FILE_BROKEN};
         }
-        // Verification: every entry that will be written is read and MD5-checked before
-        // anything is changed, so a broken pack changes nothing.
+        // Verification: every entry that will be written is read and MD5-checked before any
+        // file is installed, so a broken pack never leaves a half-installed update (game files
+        // of two versions side by side); only the list's removals have taken effect.
         struct Planned
         {
             int index;
@@ -1127,6 +1134,7 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                 LogFormat(L"File md5 unmatch: %ls", e->fullPath.c_str());
                 throw Failure{PACK_FILE_BROKEN};
             }
+            // Checked whole here: a record the pack layer refuses would stop the installation half-way.
             if (!data || size < 4 || !IsCompressedFileRecord(data, static_cast<uint32_t>(size)) ||
                 size > 0xFFFFFFFFull)
             {
@@ -1188,22 +1196,6 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             WRemove(loose);
             WRemove(loose + L".dep");
             cb.OnReadProgress(fraction);
-        }
-        // Removals follow all additions; a path the same list adds again stays.
-        for (const WString& decoded : removals)
-        {
-            std::string key = PackNormalizePath(decoded);
-            bool readded = false;
-            for (const UpdateListEntry* e : map.InOrder())
-                if (e->fullPath == decoded)
-                    readded = true;
-            (void)key;
-            if (readded)
-                continue;
-            if (IsPathInPack(decoded))
-                RemoveFileFromPack(decoded);
-            else
-                WRemove(ResolvePath(decoded.compare(0, 2, L"./") == 0 ? decoded.substr(2) : decoded));
         }
         cb.OnReadDone();
         if (!expansion)
