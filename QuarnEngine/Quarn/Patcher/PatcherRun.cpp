@@ -196,7 +196,18 @@ bool Patcher::DownloadAndVerify(const WString& url, const WString& path, const s
 {
     if (!DownloadFileEx(url, path, md5, listener))
         return false;
-    if (!WCheckFileMd5(path, md5.c_str(), true, listener))
+    // The digest's progress goes on to the download listener.
+    struct ToListener final : VerifyProgress
+    {
+        explicit ToListener(DownloadCallBack* l) : listener(l) {}
+        void OnVerifyProgress(uint64_t done, uint64_t total) override
+        {
+            if (listener)
+                listener->OnVerifyProgress(done, total);
+        }
+        DownloadCallBack* listener;
+    } progress(listener);
+    if (!WCheckFileMd5(path, md5.c_str(), true, &progress))
     {
         LogFormat(L"VerifyDownloadedFileMd5 failed");
         return false;
