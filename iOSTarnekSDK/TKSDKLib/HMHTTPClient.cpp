@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 
@@ -50,84 +51,146 @@ size_t HMHTTPClient::SharedCacheCount()
     return g_Cache.size();
 }
 
+std::string HMHTTPRequest::CacheKey() const
+{
+    return method + " " + url + (method == "POST" || method == "PUT" ? "\n" + body : std::string());
+}
+
 void HMHTTPClient::getPath(const std::string& path, const SdkParams* parameters, Success success, Failure failure)
 {
-    Enqueue("GET", path, parameters, std::move(success), std::move(failure));
+    Send("GET", HMHTTPCachePolicy::ReturnCacheDataElseLoad, path, parameters, std::move(success), std::move(failure));
 }
 
 void HMHTTPClient::postPath(const std::string& path, const SdkParams* parameters, Success success, Failure failure)
 {
-    Enqueue(parameters ? "POST" : "GET", path, parameters, std::move(success), std::move(failure));
+    Send(parameters ? "POST" : "GET", HMHTTPCachePolicy::Raw7, path, parameters, std::move(success),
+         std::move(failure));
 }
 
 void HMHTTPClient::putPath(const std::string& path, const SdkParams* parameters, Success success, Failure failure)
 {
-    Enqueue("PUT", path, parameters, std::move(success), std::move(failure));
+    Send("PUT", HMHTTPCachePolicy::ReturnCacheDataElseLoad, path, parameters, std::move(success), std::move(failure));
 }
 
 void HMHTTPClient::deletePath(const std::string& path, const SdkParams* parameters, Success success, Failure failure)
 {
-    Enqueue("DELETE", path, parameters, std::move(success), std::move(failure));
+    Send("DELETE", HMHTTPCachePolicy::ReturnCacheDataElseLoad, path, parameters, std::move(success),
+         std::move(failure));
 }
 
-void HMHTTPClient::Enqueue(const std::string& method, const std::string& path, const SdkParams* parameters,
-                           Success success, Failure failure)
+void HMHTTPClient::Send(const std::string& method, HMHTTPCachePolicy policy, const std::string& path,
+                        const SdkParams* parameters, Success success, Failure failure)
 {
+    HMHTTPRequest request = requestWithMethod(method, path, parameters);
+    request.cachePolicy = policy;
+    enqueueHTTPRequestOperation(HTTPRequestOperationWithRequest(request, std::move(success), std::move(failure)));
+}
+
+HMHTTPRequest HMHTTPClient::requestWithMethod(const std::string& method, const std::string& path,
+                                              const SdkParams* parameters) const
+{
+    HMHTTPRequest request;
+    request.method = method;
+    request.path = path;
+    request.url = m_BaseUrl + path;
     std::string form = parameters ? HttpManager::FormEncode(*parameters) : std::string();
-    std::string url = m_BaseUrl + path;
-    bool inBody = method == "POST" || method == "PUT";
-    if (!inBody && !form.empty())
-        url += (url.find('?') == std::string::npos ? "?" : "&") + form;
-    HMHTTPOperation operation{method, url, false};
-    // The cache key: the request as it travels.
-    std::string key = method + " " + url + (inBody ? "\n" + form : std::string());
+    if (method == "POST" || method == "PUT")
+        request.body = form;
+    else if (!form.empty())
+        request.url += (request.url.find('?') == std::string::npos ? "?" : "&") + form;
+    return request;
+}
+
+HMHTTPClient::RequestOperation HMHTTPClient::HTTPRequestOperationWithRequest(const HMHTTPRequest& request,
+                                                                             Success success, Failure failure) const
+{
+    RequestOperation operation;
+    operation.m_Request = request;
+    operation.m_HostName = m_HostName;
+    const std::string key = request.CacheKey();
     // Interface replies carry accounts and tokens: they are neither kept nor replayed.
-    bool cacheable = !IsApiPath(path);
+    const bool cacheable = !IsApiPath(request.path);
+    auto deliver = [success](const HMHTTPOperation& op, const std::string& body) {
+        Json response = Json::parse(body, nullptr, false);
+        if (response.is_discarded())
+            response = Json(body);
+        if (success)
+            success(op, response);
+    };
+    // The first stored answer for a request stays; a later one only reaches the caller.
+    operation.m_Arrived = [deliver, key, cacheable](const HMHTTPOperation& op, const std::string& body) {
+        if (cacheable)
+        {
+            std::lock_guard<std::mutex> lock(g_CacheLock);
+            g_Cache.emplace(key, body);
+        }
+        deliver(op, body);
+    };
+    operation.m_Failed = [deliver, failure, key, cacheable](const HMHTTPOperation& op, int code,
+                                                           const std::string& error) {
+        std::string cached;
+        if (cacheable && code == kNotConnectedToInternet)
+        {
+            std::lock_guard<std::mutex> lock(g_CacheLock);
+            auto it = g_Cache.find(key);
+            if (it != g_Cache.end())
+                cached = it->second;
+        }
+        if (cached.empty())
+        {
+            if (failure)
+                failure(op, code, error);
+            return;
+        }
+        HMHTTPOperation fromCache = op;
+        fromCache.fromCache = true;
+        deliver(fromCache, cached);
+    };
+    return operation;
+}
+
+void HMHTTPClient::enqueueHTTPRequestOperation(RequestOperation operation)
+{
+    operation.start();
+}
+
+void HMHTTPClient::RequestOperation::start()
+{
+    const HMHTTPRequest request = m_Request;
+    const std::string key = request.CacheKey();
+    HMHTTPOperation operation{request.method, request.url, false};
+    // A PUT or DELETE answered from the cache would never reach the server: only a GET
+    // returns cached data before it loads.
+    if (request.cachePolicy == HMHTTPCachePolicy::ReturnCacheDataElseLoad && request.method == "GET" &&
+        !IsApiPath(request.path))
+    {
+        std::optional<std::string> cached;
+        {
+            std::lock_guard<std::mutex> lock(g_CacheLock);
+            auto it = g_Cache.find(key);
+            if (it != g_Cache.end())
+                cached = it->second;
+        }
+        if (cached)
+        {
+            operation.fromCache = true;
+            DispatchMainAsync([arrived = m_Arrived, operation, body = *cached] { arrived(operation, body); });
+            return;
+        }
+    }
+    const bool inBody = request.method == "POST" || request.method == "PUT";
     std::vector<std::pair<std::string, std::string>> headers;
     if (inBody)
         headers.emplace_back("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
-    std::string hostName = m_HostName;
-    // Every request goes to the network, the cache answering only offline: since the first answer
-    // stays cached, answering from it first would freeze a GET at that answer and keep a PUT or
-    // DELETE from ever reaching the server.
-    DispatchNetwork([=]() mutable {
-        SdkTransferResult result = SdkTransfer(method, url, inBody ? form : std::string(), headers, hostName);
+    DispatchNetwork([request, headers, hostName = m_HostName, operation, arrived = m_Arrived, failed = m_Failed] {
+        SdkTransferResult result = SdkTransfer(request.method, request.url, request.body, headers, hostName);
         Security::ReleaseThreadCryptoState();
-        DispatchMainAsync([=]() mutable {
-            std::string body = result.body;
+        DispatchMainAsync([result, operation, arrived, failed] {
             if (result.transportOk)
-            {
-                if (cacheable)
-                {
-                    std::lock_guard<std::mutex> lock(g_CacheLock);
-                    g_Cache.emplace(key, body);
-                }
-            }
+                arrived(operation, result.body);
             else
-            {
-                std::string cached;
-                if (cacheable && NotConnected(result.curlCode))
-                {
-                    std::lock_guard<std::mutex> lock(g_CacheLock);
-                    auto it = g_Cache.find(key);
-                    if (it != g_Cache.end())
-                        cached = it->second;
-                }
-                if (cached.empty())
-                {
-                    if (failure)
-                        failure(operation, NotConnected(result.curlCode) ? kNotConnectedToInternet : result.curlCode,
-                                result.message);
-                    return;
-                }
-                body = cached;
-                operation.fromCache = true;
-            }
-            Json response = Json::parse(body, nullptr, false);
-            if (response.is_discarded())
-                response = Json(body);
-            if (success)
-                success(operation, response);
+                failed(operation, NotConnected(result.curlCode) ? kNotConnectedToInternet : result.curlCode,
+                       result.message);
         });
     });
 }

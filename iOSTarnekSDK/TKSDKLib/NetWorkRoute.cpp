@@ -554,13 +554,13 @@ void NetWorkRoute::hashTokenByAuthonCode(const std::string& code, const std::str
 }
 
 void NetWorkRoute::accessTokenWithToken(const std::string& token, const std::string& openId, LoginSuccess success,
-                                        MessageFailure failure)
+                                        MessageFailure failure, std::function<void()> beforeStore)
 {
-    DispatchGlobalAsync([=, this] { hashTokenByToken(token, openId, success, failure); });
+    DispatchGlobalAsync([=, this] { hashTokenByToken(token, openId, success, failure, beforeStore); });
 }
 
 void NetWorkRoute::hashTokenByToken(const std::string& token, const std::string& openId, LoginSuccess success,
-                                    MessageFailure failure)
+                                    MessageFailure failure, std::function<void()> beforeStore)
 {
     InnerIdentity id = InnerObject::instance().Identity();
     std::string sig = getSig();
@@ -568,7 +568,14 @@ void NetWorkRoute::hashTokenByToken(const std::string& token, const std::string&
     Append(params, DeviceFields());
     params.emplace_back("extend_info", TKSDK::instance().GetBIInfo());
     params.emplace_back("sig", sig);
-    PostLogin("loginwithtoken", params, StoreByShowname, success, failure);
+    PostLogin(
+        "loginwithtoken", params,
+        [beforeStore](const Json& reply) {
+            if (beforeStore)
+                beforeStore();
+            return StoreByShowname(reply);
+        },
+        success, failure);
 }
 
 void NetWorkRoute::accessTokenUserName(const std::string& name, const std::string& password, LoginSuccess success,

@@ -61,10 +61,11 @@ public:
                                  LoginSuccess success, MessageFailure failure);
     void hashTokenByAuthonCode(const std::string& code, const std::string& token, const std::string& platform,
                                LoginSuccess success, MessageFailure failure);
+    // beforeStore runs on success just before the reply is stored as the current account.
     void accessTokenWithToken(const std::string& token, const std::string& openId, LoginSuccess success,
-                              MessageFailure failure);
+                              MessageFailure failure, std::function<void()> beforeStore = {});
     void hashTokenByToken(const std::string& token, const std::string& openId, LoginSuccess success,
-                          MessageFailure failure);
+                          MessageFailure failure, std::function<void()> beforeStore = {});
     void accessTokenUserName(const std::string& name, const std::string& password, LoginSuccess success,
                              MessageFailure failure);
     void hashTokenByUserName(const std::string& name, const std::string& password, LoginSuccess success,

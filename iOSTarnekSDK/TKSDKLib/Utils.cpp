@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include "iOSTarnekSDK/TKSDKLib/ITKAuthon.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
+#include "iOSTarnekSDK/TKSDKLib/TKSDK.h"
 #include "platform/security/Base64.h"
 #include "platform/security/RsaPublicKey.h"
 #include "platform/uikit/NSBundle.h"
@@ -243,12 +245,18 @@ std::optional<std::string> Utils::RSARandSign(const std::string& text, const std
     return Protect(text, publicKey);
 }
 
-int64_t Utils::FetchUserTypeByName(const std::string& key)
+std::optional<Json> Utils::FetchLoginHistoryInfoByName(const std::string& key)
 {
     PlistValue value;
     if (!NSUserDefaults::standardUserDefaults().objectForKey(key, value) || !value.AsDictionary())
-        return 0;
-    return JsonInteger(JsonFromPlist(value), "showtype");
+        return std::nullopt;
+    return JsonFromPlist(value);
+}
+
+int64_t Utils::FetchUserTypeByName(const std::string& key)
+{
+    auto record = FetchLoginHistoryInfoByName(key);
+    return record ? JsonInteger(*record, "showtype") : 0;
 }
 
 std::string Utils::FetchShowIconPathByUserType(int64_t showtype, bool active)
@@ -286,6 +294,16 @@ std::string Utils::FetchShowIconPathByName(const std::string& key, bool active)
 std::string Utils::GetPlatformNameByType(int platformType)
 {
     return ITKAuthon::GetPlatformNameByType(platformType);
+}
+
+void Utils::FetchShowItemSet()
+{
+    TKSDK::instance().Fetch3rdLoginablePlatformSet();
+}
+
+void Utils::abortAPP()
+{
+    std::abort();
 }
 
 void Utils::SetServiceAvailableForTesting(std::function<bool(int)> available)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "iOSTarnekSDK/TKSDKLib/SdkJson.h"
+
 namespace TKSDKLib
 {
 // Base64 of data objects (standard encoding; lenient decoding that skips foreign bytes).
@@ -49,12 +51,16 @@ struct Utils
     static std::optional<std::string> PWDexporter(const std::string& password, const std::string& publicKey);
     static std::optional<std::string> RSARandSign(const std::string& text, const std::string& publicKey);
 
-    // The login history record stored under an account key, and what it says.
+    // The login history record stored under an account key (a copy; nothing when none is
+    // stored), and what it says.
+    static std::optional<Json> FetchLoginHistoryInfoByName(const std::string& key);
     static int64_t FetchUserTypeByName(const std::string& key);
     static std::string FetchShowIconPathByUserType(int64_t showtype, bool active);
     static std::string FetchShowIconPathByName(const std::string& key, bool active);
     static std::vector<std::string> FetchHidenButtonTagSetByPlatform(int platformType);
     static std::string GetPlatformNameByType(int platformType);
+    // Has the facade fetch anew the platforms whose login buttons the server hides.
+    static void FetchShowItemSet();
     // Answers in place of the login adapters whether a platform type's service is available
     // (null: the adapters answer).
     static void SetServiceAvailableForTesting(std::function<bool(int platformType)> available);
@@ -66,6 +72,8 @@ struct Utils
     // The folder of the SDK bundle in use and of its language's strings ("" when missing).
     static std::string getCurrentSDKBundle();
     static std::string getCurrentLanguageBundle();
+    // Ends the process at once, abnormally.
+    [[noreturn]] static void abortAPP();
     // The SDK's clock in whole seconds since 1970 (tests fix it).
     static int64_t Now();
     static void SetClockForTesting(std::function<int64_t()> clock);

@@ -29,14 +29,16 @@ struct PatcherHostConfig
 static_assert(offsetof(PatcherHostConfig, texts) == 28, "texts at 28");
 static_assert(offsetof(PatcherHostConfig, preview) == 116, "preview flag at 116");
 
-class DownloadCallBack : public VerifyProgress
+// The listener of one download. Host code built against the listener's virtual slots
+// expects them in this order.
+class DownloadCallBack
 {
 public:
-    ~DownloadCallBack() override = default;
+    virtual ~DownloadCallBack() = default;
     virtual void OnFileStart(uint64_t size) = 0;
     virtual void OnFileDone() = 0;
     virtual bool OnProgressChange(uint64_t received) = 0;
-    void OnVerifyProgress(uint64_t done, uint64_t total) override = 0;
+    virtual void OnVerifyProgress(uint64_t done, uint64_t total) = 0;
     virtual void OnRetError(int32_t code) = 0;
     virtual void OnNetError(int32_t code, int32_t systemCode) = 0;
 };

@@ -196,7 +196,18 @@ bool Patcher::DownloadAndVerify(const WString& url, const WString& path, const s
 {
     if (!DownloadFileEx(url, path, md5, listener))
         return false;
-    if (!WCheckFileMd5(path, md5.c_str(), true, listener))
+    // The digest's progress goes on to the download listener.
+    struct ToListener final : VerifyProgress
+    {
+        explicit ToListener(DownloadCallBack* l) : listener(l) {}
+        void OnVerifyProgress(uint64_t done, uint64_t total) override
+        {
+            if (listener)
+                listener->OnVerifyProgress(done, total);
+        }
+        DownloadCallBack* listener;
+    } progress(listener);
+    if (!WCheckFileMd5(path, md5.c_str(), true, &progress))
     {
         LogFormat(L"VerifyDownloadedFileMd5 failed");
         return false;
@@ -709,6 +720,7 @@ bool Patcher::OpenPacks(int dest)
     if (packOpenTime != 0)
     {
         int64_t since = static_cast<int64_t>(std::time(nullptr)) - packOpenTime;
+        // A preview open's PackFinalize above closed the packs: reusing them would write into closed packs.
         if (packOpenDest == dest && since < 30 && PackIsInitialized())
             return true;
         LogFormat(L"FullFlushPackage after %d sec", static_cast<int>(since));
@@ -921,7 +933,12 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             return WString(nameBuf.data());
         };
         UpdateListMap map;
-        std::vector<WString> removals;
+        auto RemoveListedFile = [this](const WString& decoded) {
+            if (IsPathInPack(decoded))
+                RemoveFileFromPack(decoded);
+            else
+                WRemove(ResolvePath(decoded.compare(0, 2, L"./") == 0 ? decoded.substr(2) : decoded));
+        };
         bool listFound = false;
         bool pairHeader = false;
         VersionTriple headerTo = kNoVersion;
@@ -1053,8 +1070,9 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                     LogFormat(L"Refused file list path: %ls", RunWide(field).c_str());
                     throw Failure{PACK_LIST_ERROR};
                 }
+                // A removal takes effect at once, whatever the installation does later.
                 if (op[0] == '-')
-                    removals.push_back(decoded);
+                    RemoveListedFile(decoded);
                 else
                     map.Insert(key, op + 1, decoded);
             }
@@ -1067,8 +1085,9 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             Log(L"Pack has no list file");
             throw Failure{PACK_FILE_BROKEN};
         }
-        // Verification: every entry that will be written is read and MD5-checked before
-        // anything is changed, so a broken pack changes nothing.
+        // Verification: every entry that will be written is read and MD5-checked before any
+        // file is installed, so a broken pack never leaves a half-installed update (game files
+        // of two versions side by side); only the list's removals have taken effect.
         struct Planned
         {
             int index;
@@ -1126,6 +1145,7 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
                 LogFormat(L"File md5 unmatch: %ls", e->fullPath.c_str());
                 throw Failure{PACK_FILE_BROKEN};
             }
+            // Checked whole here: a record the pack layer refuses would stop the installation half-way.
             if (!data || size < 4 || !IsCompressedFileRecord(data, static_cast<uint32_t>(size)) ||
                 size > 0xFFFFFFFFull)
             {
@@ -1187,22 +1207,6 @@ int Patcher::UseUpdatePack(const WString& packPath, const WString* expansion, Re
             WRemove(loose);
             WRemove(loose + L".dep");
             cb.OnReadProgress(fraction);
-        }
-        // Removals follow all additions; a path the same list adds again stays.
-        for (const WString& decoded : removals)
-        {
-            std::string key = PackNormalizePath(decoded);
-            bool readded = false;
-            for (const UpdateListEntry* e : map.InOrder())
-                if (e->fullPath == decoded)
-                    readded = true;
-            (void)key;
-            if (readded)
-                continue;
-            if (IsPathInPack(decoded))
-                RemoveFileFromPack(decoded);
-            else
-                WRemove(ResolvePath(decoded.compare(0, 2, L"./") == 0 ? decoded.substr(2) : decoded));
         }
         cb.OnReadDone();
         if (!expansion)

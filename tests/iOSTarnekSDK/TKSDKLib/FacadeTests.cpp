@@ -6,6 +6,7 @@
 
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkServices.h"
+#include "iOSTarnekSDK/TKSDKLib/Utils.h"
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/TKView.h"
 #include "iOSTarnekSDK/TKSDKLib/iTK.h"
 #include "platform/services/HttpDns.h"
@@ -141,13 +142,16 @@ TEST_F(Facade, SetUpTriesTheAddressesInOrderPastARefusedPort)
     EXPECT_EQ(PurchaseManager::shared().theDelegate(), &recorder);
     sdk.setValueToKeyChain("acct", 0);
     EXPECT_EQ(sdk.getValueFromKeyChain(0), "acct");
-    // The platform set follows the set-up.
-    EXPECT_TRUE(SdkTest::PumpUntil([&] {
+    // The platform set follows the set-up, and the utilities' item-set fetch asks for it again.
+    auto hideCalls = [&] {
+        int count = 0;
         for (const std::string& c : one.Calls())
-            if (c.rfind("api/get_thirdplat_hide", 0) == 0)
-                return true;
-        return false;
-    }));
+            count += c.rfind("api/get_thirdplat_hide", 0) == 0;
+        return count;
+    };
+    ASSERT_TRUE(SdkTest::PumpUntil([&] { return hideCalls() == 1; }));
+    Utils::FetchShowItemSet();
+    EXPECT_TRUE(SdkTest::PumpUntil([&] { return hideCalls() == 2; })) << one.Log();
 }
 
 TEST_F(Facade, AnErrorCodeEndsTheSearchOnItsAddress)

@@ -738,28 +738,52 @@ TEST(HMHTTPClientTest, OfflineAnswersFromTheCacheButNeverForTheInterface)
         int error = 0;
         Json response;
     };
-    auto get = [&](const std::string& path, bool post) {
+    auto send = [&](const std::string& path, const std::string& method) {
         Answer a;
         SdkParams params = {{"appid", "1001"}, {"username", "x"}};
         auto ok = [&](const HMHTTPOperation& op, const Json& r) { a = {true, true, op.fromCache, 0, r}; };
         auto bad = [&](const HMHTTPOperation&, int code, const std::string&) { a = {true, false, false, code, Json()}; };
-        if (post)
+        if (method == "POST")
             client.postPath(path, &params, ok, bad);
+        else if (method == "PUT")
+            client.putPath(path, nullptr, ok, bad);
+        else if (method == "DELETE")
+            client.deletePath(path, nullptr, ok, bad);
         else
             client.getPath(path, nullptr, ok, bad);
         EXPECT_TRUE(PumpUntil([&] { return a.done; }));
         return a;
     };
+    auto get = [&](const std::string& path, bool post) { return send(path, post ? "POST" : "GET"); };
+    auto pagesServed = [&] {
+        std::string log = server->Log();
+        int count = 0;
+        for (size_t at = log.find("page "); at != std::string::npos; at = log.find("page ", at + 1))
+            ++count;
+        return count;
+    };
     Answer first = get("page/a", false);
     ASSERT_TRUE(first.ok) << first.error;
     EXPECT_EQ(first.response.at("served"), 1);
+    // A GET returns cached data before it loads: the first answer stays, the server is not asked.
     Answer second = get("page/a", false);
     ASSERT_TRUE(second.ok);
-    EXPECT_EQ(second.response.at("served"), 2);
-    EXPECT_FALSE(second.fromCache);
+    EXPECT_EQ(second.response.at("served"), 1);
+    EXPECT_TRUE(second.fromCache);
+    EXPECT_EQ(pagesServed(), 1);
+    // A PUT and a DELETE reach the server every time; each keeps its first answer for offline use.
+    for (const char* method : {"PUT", "DELETE"})
+        for (int round = 0; round < 2; ++round)
+        {
+            SCOPED_TRACE(std::string(method) + " " + std::to_string(round));
+            Answer answer = send("page/b", method);
+            ASSERT_TRUE(answer.ok) << answer.error;
+            EXPECT_FALSE(answer.fromCache);
+        }
+    ASSERT_TRUE(PumpUntil([&] { return pagesServed() == 5; })) << server->Log();
     Answer api = get("api/check_name_available", true);
     ASSERT_TRUE(api.ok);
-    EXPECT_EQ(HMHTTPClient::SharedCacheCount(), 1u);
+    EXPECT_EQ(HMHTTPClient::SharedCacheCount(), 3u);
     server.reset();
     // Offline: the first answer comes from the cache; the interface call fails.
     Answer offline = get("page/a", false);
@@ -769,7 +793,23 @@ TEST(HMHTTPClientTest, OfflineAnswersFromTheCacheButNeverForTheInterface)
     Answer offlineApi = get("api/check_name_available", true);
     EXPECT_FALSE(offlineApi.ok);
     EXPECT_EQ(offlineApi.error, HMHTTPClient::kNotConnectedToInternet);
-    Answer never = get("page/b", false);
+    Answer offlinePut = send("page/b", "PUT");
+    ASSERT_TRUE(offlinePut.ok);
+    EXPECT_TRUE(offlinePut.fromCache);
+    EXPECT_EQ(offlinePut.response.at("served"), 2);
+    Answer never = get("page/c", false);
     EXPECT_FALSE(never.ok);
+    // The operation of a built request carries it and delivers through the wrapped callbacks.
+    HMHTTPRequest request = client.requestWithMethod("GET", "page/a", nullptr);
+    request.cachePolicy = HMHTTPCachePolicy::ReturnCacheDataElseLoad;
+    Answer built;
+    HMHTTPClient::RequestOperation operation = client.HTTPRequestOperationWithRequest(
+        request, [&](const HMHTTPOperation& op, const Json& r) { built = {true, true, op.fromCache, 0, r}; },
+        [&](const HMHTTPOperation&, int code, const std::string&) { built = {true, false, false, code, Json()}; });
+    EXPECT_EQ(operation.request().url, TKSDK::instance().baseUrl() + "page/a");
+    HMHTTPClient::enqueueHTTPRequestOperation(operation);
+    ASSERT_TRUE(PumpUntil([&] { return built.done; }));
+    EXPECT_TRUE(built.ok);
+    EXPECT_EQ(built.response.at("served"), 1);
     HMHTTPClient::ClearSharedCache();
 }

@@ -140,6 +140,16 @@ TEST(UtilsTest, IconsHiddenButtonsAndLanguage)
         "bob", PlistValue::MakeDictionary({{"showtype", PlistValue::Integer(10)}}));
     EXPECT_EQ(Utils::FetchShowIconPathByName("bob", true), "tksdk_qqlogo");
     EXPECT_EQ(Utils::FetchShowIconPathByName("nobody", true), "icon-ykred");
+    // The history record comes back as a copy: changing it leaves the stored one as it was.
+    auto history = Utils::FetchLoginHistoryInfoByName("bob");
+    ASSERT_TRUE(history);
+    EXPECT_EQ(*history, (Json{{"showtype", 10}}));
+    (*history)["showtype"] = 1;
+    EXPECT_EQ(Utils::FetchUserTypeByName("bob"), 10);
+    EXPECT_FALSE(Utils::FetchLoginHistoryInfoByName("nobody"));
+    NSUserDefaults::standardUserDefaults().setString("plain", "not a record");
+    EXPECT_FALSE(Utils::FetchLoginHistoryInfoByName("plain"));
+    EXPECT_EQ(Utils::FetchUserTypeByName("plain"), 0);
 
     InnerObject& store = InnerObject::instance();
     using Tags = std::vector<std::string>;
@@ -193,6 +203,12 @@ TEST(UtilsTest, IconsHiddenButtonsAndLanguage)
     EXPECT_EQ(Utils::getCurrentSDKBundleName("ar"), "TKSDKBundle_Arab");
     EXPECT_EQ(Utils::getCurrentSDKBundleName("xx"), "TKSDKBundle");
     Utils::ResetChoicesForTesting();
+}
+
+TEST(UtilsDeathTest, AbortEndsTheProcessAbnormally)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(Utils::abortAPP(), "");
 }
 
 TEST(SdkJsonTest, PrettyLineAndConversions)

@@ -187,12 +187,11 @@ void BindPwdView::_login()
             store.updateUser(kept);
         }
     }
-    // The upgrade's reply carried the account's new token: the login uses it (a login by name
-    // with an empty password proves nothing and the server refuses it).
+    // The upgraded account logs in again by its name with an empty password.
     const InnerIdentity id = store.Identity();
     TKAlertView::showIndicator();
-    TKSDK::instance().loginWithToken(
-        id.token, id.openid,
+    TKSDK::instance().login(
+        id.username, std::string(),
         [](Text token) {
             TKAlertView::hideIndicator();
             InnerObject::instance().hideUser();

@@ -102,6 +102,35 @@ std::string UserCenterView::Redacted(const std::string& json)
     return value.dump();
 }
 
+namespace
+{
+bool g_BridgeLogging = false;
+} // namespace
+
+void WebViewScriptBridge::enableLogging() { g_BridgeLogging = true; }
+
+std::shared_ptr<WebViewScriptBridge> WebViewScriptBridge::bridgeForWebView(UIWebView* view, UIWebViewDelegate* delegate,
+                                                                           Handler defaultHandler)
+{
+    auto bridge = std::make_shared<WebViewScriptBridge>();
+    bridge->m_View = view;
+    if (view)
+    {
+        view->setDelegate(delegate);
+        view->setBridgeLogging(g_BridgeLogging);
+        // A bridge made anew for a view replaces the handlers of the one before.
+        view->removePageHandlers();
+        view->registerPageHandler(std::string(), std::move(defaultHandler));
+    }
+    return bridge;
+}
+
+void WebViewScriptBridge::registerHandler(const std::string& name, Handler handler)
+{
+    if (m_View)
+        m_View->registerPageHandler(name, std::move(handler));
+}
+
 void UserCenterView::initMe(const std::string& address)
 {
     TKView::initMe(address);
@@ -140,8 +169,6 @@ void UserCenterView::loadUrlWithParam(const std::string& address)
     }
     m_WebView->setDelegate(this);
     m_WebView->setDataDetection(false);
-    m_WebView->setBridgeLogging(true);
-    m_WebView->removePageHandlers();
     auto guarded = [this](auto handler) {
         return [this, handler](const std::string& data, const std::string& origin, UIWebView::PageReply reply) {
             if (reply)
@@ -151,11 +178,13 @@ void UserCenterView::loadUrlWithParam(const std::string& address)
             handler(data, origin);
         };
     };
-    m_WebView->registerPageHandler(std::string(), guarded([](const std::string&, const std::string&) {}));
-    m_WebView->registerPageHandler("updateTokenToClient", guarded([this](const std::string& data, const std::string& origin) {
+    WebViewScriptBridge::enableLogging();
+    m_Bridge = WebViewScriptBridge::bridgeForWebView(m_WebView, this,
+                                                     guarded([](const std::string&, const std::string&) {}));
+    m_Bridge->registerHandler("updateTokenToClient", guarded([this](const std::string& data, const std::string& origin) {
                                        OnUpdateToken(data, origin);
                                    }));
-    m_WebView->registerPageHandler("closeUsercenter", guarded([](const std::string&, const std::string& origin) {
+    m_Bridge->registerHandler("closeUsercenter", guarded([](const std::string&, const std::string& origin) {
                                        if (!IsOwnOrigin(origin))
                                        {
                                            ConsolePrintf("sdk: user centre: closeUsercenter from a foreign page ignored\n");
@@ -188,7 +217,8 @@ void UserCenterView::OnUpdateToken(const std::string& data, const std::string& o
         return;
     }
     // The page's word alone changes nothing: the server must accept the token first. The
-    // login's reply then is the stored current account.
+    // login's reply then is the stored current account, in place of the older record of the
+    // same openid.
     NetWorkRoute::instance().accessTokenWithToken(
         token, openid,
         [openid](Text) {
@@ -196,7 +226,8 @@ void UserCenterView::OnUpdateToken(const std::string& data, const std::string& o
         },
         [](const std::string& message, int code) {
             ConsolePrintf("sdk: user centre: the page's token was refused (%d %s)\n", code, message.c_str());
-        });
+        },
+        [openid] { InnerObject::instance().RemoveOldUserInfoByUserId(openid); });
 }
 
 bool UserCenterView::webViewShouldStartLoad(UIWebView&, const NSURLRequest& request)

@@ -4,6 +4,7 @@
 // Pages load only over https from the host of the SDK's base address, and only such a page
 // may send messages; a token the page hands over replaces the stored account only once a
 // login with it succeeded. A page that fails to load ends the user centre.
+#include <memory>
 #include <string>
 
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/AccountViewKit.h"
@@ -11,6 +12,24 @@
 
 namespace TKSDKLib
 {
+// The script bridge of a web view: the page's named messages reach the handlers registered
+// here, the names nobody registered the default handler.
+class WebViewScriptBridge
+{
+public:
+    using Handler = UIWebView::PageHandler;
+    // Logs each message and reply of the bridges made afterwards.
+    static void enableLogging();
+    // Makes the delegate the view's and registers the default handler.
+    static std::shared_ptr<WebViewScriptBridge> bridgeForWebView(UIWebView* view, UIWebViewDelegate* delegate,
+                                                                 Handler defaultHandler);
+    void registerHandler(const std::string& name, Handler handler);
+    UIWebView* webView() const { return m_View; }
+
+private:
+    UIWebView* m_View = nullptr;
+};
+
 class UserCenterView : public TKView, public UIWebViewDelegate
 {
 public:
@@ -26,6 +45,8 @@ public:
 
     UIWebView* webview() const { return m_WebView; }
     void setWebview(UIWebView* view) { m_WebView = view; }
+    const std::shared_ptr<WebViewScriptBridge>& javascriptBridge() const { return m_Bridge; }
+    void setJavascriptBridge(std::shared_ptr<WebViewScriptBridge> bridge) { m_Bridge = std::move(bridge); }
     // The request the page was asked with (tests read its body and headers).
     const NSURLRequest& request() const { return m_Request; }
 
@@ -43,6 +64,7 @@ private:
     void OnUpdateToken(const std::string& data, const std::string& origin);
     void EndUserCentre(const std::string& why);
     UIWebView* m_WebView = nullptr;
+    std::shared_ptr<WebViewScriptBridge> m_Bridge;
     NSURLRequest m_Request;
     bool m_Ended = false;
 };

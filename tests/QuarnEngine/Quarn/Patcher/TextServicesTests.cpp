@@ -1,5 +1,8 @@
 // Text conversions, file services, digests, size texts, wide formatting, the log file and
 // the ini tokenizer.
+#include <cstddef>
+#include <cstring>
+
 #include "QuarnEngine/Quarn/AFile/AMemFile.h"
 #include "QuarnEngine/Quarn/AFile/AWScriptFile.h"
 #include "QuarnEngine/Quarn/Patcher/PatcherListeners.h"
@@ -324,6 +327,48 @@ TEST(PackDownloadListener, StepAndTotalProgressOverThePacksOfARun)
     EXPECT_DOUBLE_EQ(g_Totals.back(), 0.6);
 
     p.callbacks = saved;
+}
+
+// The index of a virtual member in its class's table, read from the member pointer's
+// representation as the Itanium C++ ABI lays it out; -1 elsewhere.
+template <typename Member>
+std::ptrdiff_t VirtualSlotIndex(Member member)
+{
+#if defined(__GXX_ABI_VERSION)
+    struct Representation
+    {
+        std::ptrdiff_t ptr, adj;
+    } rep;
+    static_assert(sizeof(Member) == sizeof(Representation), "a pointer and an adjustment");
+    std::memcpy(&rep, &member, sizeof rep);
+#if defined(__arm__) || defined(__aarch64__)
+    // The virtual bit is in the adjustment; the pointer is the table offset.
+    return (rep.adj & 1) ? rep.ptr / static_cast<std::ptrdiff_t>(sizeof(void*)) : -1;
+#else
+    // A virtual member's pointer is 1 plus its table offset.
+    return (rep.ptr & 1) ? (rep.ptr - 1) / static_cast<std::ptrdiff_t>(sizeof(void*)) : -1;
+#endif
+#else
+    (void)member;
+    return -1;
+#endif
+}
+
+TEST(DownloadListener, VirtualSlotsFollowTheDestructorsInTheirOrder)
+{
+    if (VirtualSlotIndex(&DownloadCallBack::OnFileStart) < 0)
+        GTEST_SKIP() << "the member pointer layout of this compiler is not known";
+    // Slots 0 and 1 are the two destructors.
+    const std::ptrdiff_t slots[] = {
+        VirtualSlotIndex(&DownloadCallBack::OnFileStart),      VirtualSlotIndex(&DownloadCallBack::OnFileDone),
+        VirtualSlotIndex(&DownloadCallBack::OnProgressChange), VirtualSlotIndex(&DownloadCallBack::OnVerifyProgress),
+        VirtualSlotIndex(&DownloadCallBack::OnRetError),       VirtualSlotIndex(&DownloadCallBack::OnNetError)};
+    for (std::ptrdiff_t i = 0; i < 6; ++i)
+        EXPECT_EQ(slots[i], i + 2) << "listener operation " << i;
+    using Reader = Patcher::ReadPackCallBack;
+    EXPECT_EQ(VirtualSlotIndex(&Reader::OnReadStart), 2);
+    EXPECT_EQ(VirtualSlotIndex(&Reader::OnReadProgress), 3);
+    EXPECT_EQ(VirtualSlotIndex(&Reader::OnReadDone), 4);
 }
 
 TEST(CleanPackTemp, KeepsOnlyPairPacksThatLeadOn)

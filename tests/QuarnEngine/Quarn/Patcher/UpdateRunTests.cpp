@@ -404,7 +404,7 @@ TEST(PatcherUrls, PackFolderFollowsTheServerBaseUrl)
     patcher.PrepareServerUrls();
 }
 
-TEST_F(UpdateRun, RemovalsFollowAdditionsAndSkipSameFiles)
+TEST_F(UpdateRun, ARemovedPathThatTheListAddsAgainStaysAndSameFilesAreSkipped)
 {
     std::string a = w.AddPairPack("1.0.0", "1.0.1", {{"lua/x.lua", "x"}, {"docs/d.txt", "d"}});
     Chain("Version:1.0.1/1.0.0\nProject: demo\nPatcher: 1\n1.0.0-1.0.1 " + a + " 1\n");
@@ -419,6 +419,26 @@ TEST_F(UpdateRun, RemovalsFollowAdditionsAndSkipSameFiles)
     EXPECT_TRUE(ReadPackFile(w.res, "lua/y.lua", content));
     EXPECT_FALSE(fs::exists(w.res + "/docs/d.txt"));
     EXPECT_FALSE(fs::exists(w.loose + "/lua/y.lua.dep"));
+}
+
+TEST_F(UpdateRun, RemovalsTakeEffectInTheListPassEvenWhenTheInstallationFails)
+{
+    WriteText(w.res + "/docs/old.txt", "old");
+    PatchPack::PackSpec spec;
+    spec.header = PatchPack::PairHeader("1.0.0", "1.0.1", "demo");
+    spec.files = {{"docs/ok.txt", "ok"}};
+    spec.removes = {"docs/old.txt"};
+    // An entry the list does not name: the pack is broken and nothing is installed.
+    spec.extraEntries.push_back({"pack/vantrel/" + PatchPack::EncodeListPath("x/unlisted").substr(1),
+                                 PatchPack::MakeRecord(Bytes("z")), false});
+    std::string path = w.root + "/removing.7z";
+    ASSERT_TRUE(PatchPack::WritePack(path, spec, nullptr));
+    std::u16string p = PatcherSpace::Utf16FromWide(PatcherSpace::Utf8ToWide(path));
+    EXPECT_EQ(patcher_UpdateFrom(p.c_str(), nullptr, 0, 1), 2);
+    EXPECT_TRUE(w.host.HasStep("20461:1:")) << "install result";
+    EXPECT_FALSE(fs::exists(w.res + "/docs/old.txt"));
+    EXPECT_FALSE(fs::exists(w.res + "/docs/ok.txt"));
+    EXPECT_NE(w.Record().find("current:1.0.0"), std::string::npos);
 }
 
 TEST_F(UpdateRun, StopAndResetPreconditions)

@@ -3,6 +3,7 @@
 // stand-in server (codes read from its log).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <regex>
 
@@ -678,7 +679,7 @@ TEST_F(AccountScreens, RecoveryBySmsByEmailAndThroughTheResetView)
     EXPECT_TRUE(!TKSDKLib::SdkViews::IsAlive(reset) || reset->superview() == nullptr);
 }
 
-TEST_F(AccountScreens, AGuestIsBoundByNameOrByNumberAndLogsInWithItsNewToken)
+TEST_F(AccountScreens, AGuestIsBoundByNameOrByNumberAndLogsInAgainByNameWithAnEmptyPassword)
 {
     ASSERT_NO_FATAL_FAILURE(Connect());
     struct Way
@@ -729,11 +730,12 @@ TEST_F(AccountScreens, AGuestIsBoundByNameOrByNumberAndLogsInWithItsNewToken)
         EXPECT_EQ(events.calls, (std::vector<std::string>{"onFastLogin token 0"}));
         EXPECT_EQ(InnerObject::instance().Identity().username, way.account);
         EXPECT_EQ(SdkInterface::rootView(), nullptr);
+        EXPECT_NE(server->Log().find(std::string("empty password login ") + way.account), std::string::npos);
         TKSDK::instance().setStatus(0);
     }
     EXPECT_EQ(Calls("api/guestupgrade 0"), 2);
-    EXPECT_EQ(Calls("api/loginwithtoken 0"), 2);
-    EXPECT_EQ(Calls("api/loginwithpasswd"), 0) << "no login by name with an empty password";
+    EXPECT_EQ(Calls("api/loginwithpasswd 0"), 2) << "the facade's login by name with an empty password";
+    EXPECT_EQ(Calls("api/loginwithtoken"), 0);
 }
 
 TEST_F(AccountScreens, TheUserCentrePostsItsFormAndTakesMessagesOnlyFromItsOwnPage)
@@ -751,6 +753,12 @@ TEST_F(AccountScreens, TheUserCentrePostsItsFormAndTakesMessagesOnlyFromItsOwnPa
     ASSERT_TRUE(SdkTest::PumpUntil([&] { return centre->webview()->status() == 200; }))
         << centre->webview()->pageText();
     EXPECT_EQ(centre->webview()->title(), "User centre");
+    ASSERT_NE(centre->javascriptBridge(), nullptr);
+    EXPECT_EQ(centre->javascriptBridge()->webView(), centre->webview());
+    const auto bridge = centre->javascriptBridge();
+    centre->setJavascriptBridge(nullptr);
+    EXPECT_EQ(centre->javascriptBridge(), nullptr);
+    centre->setJavascriptBridge(bridge);
     const InnerIdentity id = InnerObject::instance().Identity();
     const std::string log = server->Log();
     std::smatch line;
@@ -774,8 +782,25 @@ TEST_F(AccountScreens, TheUserCentrePostsItsFormAndTakesMessagesOnlyFromItsOwnPa
     EXPECT_TRUE(UIWebView::SendPageMessage("somethingElse", "{}"));
     SdkTest::PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Calls("api/loginwithtoken"), before) << "nothing is taken from a foreign page or a list";
+    // An older record of the same openid, first in the list, gives way to the page's account.
+    InnerObject& store = InnerObject::instance();
+    auto listed = [&](const std::string& key) {
+        std::lock_guard<std::recursive_mutex> lock(store.Lock());
+        return std::find(store.users.begin(), store.users.end(), key) != store.users.end();
+    };
+    {
+        const Json older = {{"openid", id.openid}, {"username", "older_name"}, {"showname", "older_name"},
+                            {"usertype", 0},       {"showtype", 1}};
+        std::lock_guard<std::recursive_mutex> lock(store.Lock());
+        store.updateUser("older_name", &older, true);
+        store.updateUser(id.username);
+        ASSERT_EQ(store.users.front(), "older_name");
+    }
     EXPECT_TRUE(UIWebView::SendPageMessage("updateTokenToClient", record, &own));
     ASSERT_TRUE(SdkTest::PumpUntil([&] { return Calls("api/loginwithtoken 0") > before; }));
+    EXPECT_TRUE(SdkTest::PumpUntil([&] { return !listed("older_name"); }));
+    EXPECT_TRUE(listed(store.Identity().username));
+    EXPECT_EQ(store.Identity().openid, id.openid);
     EXPECT_EQ(UIWebView::PageReplies(),
               (std::vector<std::string>{"updateTokenToClient: received", "updateTokenToClient: received",
                                         "somethingElse: received", "updateTokenToClient: received"}));
