@@ -9,6 +9,7 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "base/FormatString.h"
+#include "base/ThreadId.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "base/Logging.h"
 #include "Runtime/Maths/AnimationCurve.h"
@@ -78,6 +79,9 @@ AudioSource::AudioSource(MemoryLabel label, int mode)
     SingleKey(*m_PanLevelCurve, 1.0f);
     SingleKey(*m_SpreadCurve, 0.0f);
     PublishRolloff();
+    // The kit is not shared with loading threads: a source made there routes on its after-load step.
+    if (CurrentThreadIsMainThread())
+        ApplySettings();
 }
 
 AudioSource::~AudioSource()

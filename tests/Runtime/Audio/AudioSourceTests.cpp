@@ -16,6 +16,7 @@
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Maths/AnimationCurve.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -218,8 +219,16 @@ TEST_F(AudioSourceTest, RolloffModesTable)
 
 TEST_F(AudioSourceTest, RoutingMakesDryUnderWetUnderTheOutputGroup)
 {
-    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
     AudioManager& manager = GetAudioManager();
+    // A source routes as it is made, before any game object or play.
+    auto* bare = dynamic_cast<AudioSource*>(ProduceObject(AudioSource::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(bare->GetDryGroup(), nullptr);
+    EXPECT_EQ(bare->GetDryGroup()->Parent(), bare->GetWetGroup());
+    EXPECT_EQ(bare->GetWetGroup()->Parent(), manager.GetChannelGroupFX_UseVolume());
+    DestroyObjectNoChecks(bare);
+
+    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
     source->ApplyRouting();
     ASSERT_NE(source->GetDryGroup(), nullptr);
     EXPECT_EQ(source->GetDryGroup()->Name(), "Dry Group");
