@@ -294,7 +294,7 @@ namespace
 // side fills nothing reads silence, not the samples another clip left in the shared array.
 ScriptingArrayPtr ScriptPcmArray(int count)
 {
-    auto array = static_cast<ScriptingArrayPtr>(AudioScriptBuffers::GetPCMArray(count));
+    auto array = static_cast<ScriptingArrayPtr>(GetAudioManager().GetScriptBuffers().GetPCMArray(count));
     if (count > 0)
         std::memset(ScriptApi::ArrayElementAddress(array, 0, sizeof(float)), 0, static_cast<size_t>(count) * sizeof(float));
     return array;

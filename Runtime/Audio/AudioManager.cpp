@@ -288,11 +288,9 @@ void AudioManager::Init(const AudioKit::SystemSettings& settings)
 
 void AudioManager::Shutdown()
 {
+    CloseAudioSystem();
     if (m_System)
-    {
-        CloseAudioSystem();
         m_System->Close();
-    }
     m_System.reset();
     microphoneDevices.clear();
     playingSources.clear();
@@ -422,10 +420,35 @@ void AudioManager::OnAfterLoad(int /*mode*/)
     m_System->Set3DSettings(dopplerFactor, 1.0f, rolloffScale);
 }
 
+AudioScriptBufferManager& AudioManager::GetScriptBuffers()
+{
+    std::lock_guard<std::mutex> guard(scriptBuffersLock);
+    if (!scriptBuffers)
+    {
+        uint32_t length = 1024;
+        int buffers = 4;
+        int rate = 0, outputs = 2, inputs = 2;
+        if (m_System)
+        {
+            m_System->GetDSPBufferSize(&length, &buffers);
+            m_System->GetSoftwareFormat(&rate, &outputs, &inputs);
+        }
+        scriptBuffers =
+            std::make_unique<AudioScriptBufferManager>(4096, static_cast<int>(length) * std::max(outputs, inputs));
+    }
+    return *scriptBuffers;
+}
+
 void AudioManager::CloseAudioSystem()
 {
-    if (!m_System)
-        return;
+    if (m_System)
+        CloseKit();
+    std::lock_guard<std::mutex> guard(scriptBuffersLock);
+    scriptBuffers.reset();
+}
+
+void AudioManager::CloseKit()
+{
     for (AudioSource* source : LoadedObjectsOf<AudioSource>(AudioSource::kClassId))
         source->Shutdown();
     for (AudioListener* listener : LoadedObjectsOf<AudioListener>(AudioListener::kClassId))

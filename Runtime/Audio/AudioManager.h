@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class AudioDownload;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
+class AudioScriptBufferManager;
 namespace Movra
 {
 class GameObject;
@@ -68,6 +70,11 @@ public:
     void ReloadAudioSystem();
     // True for 0; otherwise keeps and logs the failure (message followed by the kit's text).
     bool CheckResult(int result, const char* message);
+
+    // The managed arrays of script callbacks, made on first use for the current output and
+    // destroyed when the kit closes.
+    AudioScriptBufferManager& GetScriptBuffers();
+    bool HasScriptBuffers() const { return scriptBuffers != nullptr; }
 
     bool IsAudioDisabled() const { return m_DisableAudio; }
     void SetAudioDisabled(bool disabled) { m_DisableAudio = disabled; }
@@ -150,6 +157,7 @@ public:
 
 private:
     bool SetupOutput();
+    void CloseKit();
     void KeepError(int result);
     void MixFrame();
 
@@ -168,6 +176,9 @@ private:
     std::vector<AudioSource*> scheduledSources;
     std::vector<AudioListener*> listeners;
     std::vector<AudioReverbZone*> reverbZones;
+    std::unique_ptr<AudioScriptBufferManager> scriptBuffers;
+    // The mixing thread's filters and the main thread's clip readers may both ask first.
+    std::mutex scriptBuffersLock;
     // Frames of the capture frame rate mixed so far (for exact rate / N per frame).
     uint64_t m_CaptureFrames = 0;
     int m_CaptureRate = 0;

@@ -261,19 +261,35 @@ TEST_F(AudioManagerTest, TheScriptFilterLengthIsTheKitsBlockOfEveryChannel)
     AudioManager& manager = GetAudioManager();
     manager.Shutdown();
     ASSERT_EQ(manager.GetExistingSystem(), nullptr);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "without a system: the kit's 1,024 frames of 2 channels";
-    manager.SetAudioDisabled(true);
-    Start(2, 2);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "disabled audio has no system either";
-    manager.SetAudioDisabled(false);
-    Start(2, 2);
-    AudioKit::System* system = manager.GetExistingSystem();
-    ASSERT_NE(system, nullptr);
-    uint32_t length = 0;
-    int buffers = 0, rate = 0, outputs = 0, inputs = 0;
-    system->GetDSPBufferSize(&length, &buffers);
-    system->GetSoftwareFormat(&rate, &outputs, &inputs);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), static_cast<int>(length) * std::max(outputs, inputs));
+    EXPECT_FALSE(manager.HasScriptBuffers());
+    EXPECT_EQ(manager.GetScriptBuffers().GetFilterLength(), 2048)
+        << "without a system: the kit's 1,024 frames of 2 channels";
+    EXPECT_EQ(manager.GetScriptBuffers().GetPCMLength(), 4096);
+    manager.CloseAudioSystem();
+    EXPECT_FALSE(manager.HasScriptBuffers()) << "closing destroys them even without a system";
+
+    // Device speaker mode -> the length of the arrays made for that output; each start
+    // after a close measures the output anew.
+    const struct
+    {
+        int mode;
+        int channels;
+    } outputs[] = {{2, 2}, {5, 6}, {1, 1}};
+    for (const auto& c : outputs)
+    {
+        SCOPED_TRACE(c.mode);
+        Start(c.mode, c.mode);
+        AudioKit::System* system = manager.GetExistingSystem();
+        ASSERT_NE(system, nullptr);
+        uint32_t length = 0;
+        int buffers = 0, rate = 0, channels = 0, inputs = 0;
+        system->GetDSPBufferSize(&length, &buffers);
+        system->GetSoftwareFormat(&rate, &channels, &inputs);
+        EXPECT_EQ(std::max(channels, inputs), c.channels);
+        EXPECT_EQ(manager.GetScriptBuffers().GetFilterLength(), static_cast<int>(length) * c.channels);
+        manager.CloseAudioSystem();
+        EXPECT_FALSE(manager.HasScriptBuffers());
+    }
 }
 
 // Clips by load mode and type.
