@@ -251,8 +251,6 @@ AudioKit::SystemSettings AudioManager::SettingsFromEnvironment()
 
 AudioKit::System* AudioManager::GetSystem()
 {
-    if (m_DisableAudio)
-        return nullptr;
     if (!m_System)
     {
         if (!m_HaveSettings)
@@ -503,7 +501,7 @@ void AudioManager::SetPause(bool paused)
         {
             if (source->IsPlaying())
             {
-                source->PauseForManager();
+                source->Pause();
                 EraseFrom(playingSources, source);
                 pausedSources.push_back(source);
             }
@@ -516,10 +514,10 @@ void AudioManager::SetPause(bool paused)
         pausedTicks += delta;
         for (AudioSource* source : std::vector<AudioSource*>(pausedSources))
         {
-            // A source its script paused while everything was paused stays paused.
-            source->ResumeForManager(delta);
-            EraseFrom(pausedSources, source);
-            playingSources.push_back(source);
+            // Play resumes the held channel and files the source as playing again.
+            source->Play(0.0);
+            if (source->HasScheduledStart() || source->HasScheduledEnd())
+                source->ShiftScheduledTimes(delta);
         }
         for (AudioSource* source : std::vector<AudioSource*>(playingSources))
             source->ResumeOneShots();
@@ -829,9 +827,9 @@ void AudioManager::Update()
 {
     // The first frame starts the kit when nothing asked for it yet, so that the output covers
     // the whole run.
-    if (!m_System && !m_DisableAudio)
+    if (!m_System)
         GetSystem();
-    if (!m_System || m_DisableAudio)
+    if (!m_System)
         return;
     ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(listeners))
@@ -847,7 +845,7 @@ void AudioManager::Update()
 
 void AudioManager::FixedUpdate()
 {
-    if (!m_System || m_DisableAudio)
+    if (!m_System)
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(listeners))
         listener->FixedUpdate();

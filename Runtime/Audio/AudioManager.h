@@ -45,14 +45,14 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The kit system, made on first use; null while audio is disabled.
+    // The kit system, made on first use (on the no-sound output while audio is disabled).
     AudioKit::System* GetSystem();
     bool HasSystem() const { return m_System != nullptr; }
     // The file microphone's recording: kept for the next start and given to a running kit.
     bool HasRecordSource() const { return m_HaveSettings && !m_Settings.recordSource.empty(); }
     bool SetRecordSource(const std::string& path);
-    // The system when one is made and audio is enabled; never makes one.
-    AudioKit::System* GetExistingSystem() const { return m_DisableAudio ? nullptr : m_System.get(); }
+    // The system when one is made; never makes one.
+    AudioKit::System* GetExistingSystem() const { return m_System.get(); }
     // Replaces the system (closing the old one) with one of these settings and starts it.
     void Init(const AudioKit::SystemSettings& settings);
     // Closes and releases the system; clips and sources keep no sounds or channels after it.

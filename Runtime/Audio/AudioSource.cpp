@@ -687,10 +687,8 @@ void AudioSource::Play(double when)
     {
         system->SetChannelGroup(m_Channel, m_DryGroup);
         bool paused = false;
-        // Only a channel that Pause stopped resumes where it was: one held by the listener pause
-        // or waiting for its scheduled start is playing as far as scripts can tell, so Play
-        // restarts it as it restarts any playing source.
-        if (system->GetPaused(m_Channel, &paused) == AudioKit::kOk && paused && m_PausedFlag)
+        // Any held channel resumes where it was, whoever paused it.
+        if (system->GetPaused(m_Channel, &paused) == AudioKit::kOk && paused)
         {
             ApplySettings();
             m_PausedFlag = false;
@@ -851,22 +849,6 @@ bool AudioSource::IsPlaying()
     if (!m_PausedFlag)
         return true;
     return playing && !paused;
-}
-
-void AudioSource::PauseForManager()
-{
-    if (AudioKit::System* system = GetAudioManager().GetExistingSystem(); system != nullptr && m_Channel != 0)
-        system->SetPaused(m_Channel, true);
-}
-
-void AudioSource::ResumeForManager(uint64_t pausedTicks)
-{
-    AudioKit::System* system = GetAudioManager().GetExistingSystem();
-    if (system == nullptr)
-        return;
-    ShiftScheduledTimes(pausedTicks);
-    if (m_Channel != 0)
-        system->SetPaused(m_Channel, m_PausedFlag);
 }
 
 void AudioSource::ShiftScheduledTimes(uint64_t ticks)

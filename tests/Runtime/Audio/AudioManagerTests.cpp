@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -243,6 +245,8 @@ TEST_F(AudioManagerTest, PausedTicksShiftScheduledStarts)
     DestroyObjectNoChecks(clip);
 }
 
+// Disabled audio runs the kit on its no-sound output: groups, zones and the per-frame update
+// behave as with sound; only sources do not play.
 TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
 {
     AudioManager& manager = GetAudioManager();
@@ -250,9 +254,37 @@ TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
     AudioKit::SystemSettings settings;
     settings.output = AudioKit::OutputKind::Memory;
     manager.Init(settings);
-    EXPECT_TRUE(manager.HasSystem());
-    EXPECT_EQ(manager.GetSystem(), nullptr);
+    ASSERT_NE(manager.GetSystem(), nullptr);
     EXPECT_EQ(manager.GetSystem(), manager.GetExistingSystem());
+    EXPECT_NE(manager.GetChannelGroupFX_UseVolume(), nullptr);
+
+    AudioClip* clip = AudioClip::Create("ones", 200, 1, 1000, false, false);
+    std::vector<float> ones(200, 0.5f);
+    clip->SetData(ones.data(), 200, 0);
+    GameObject* speaker = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    auto* source = dynamic_cast<AudioSource*>(speaker->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_NE(source, nullptr);
+    source->SetClip(clip);
+    source->Play();
+    source->PlayOneShot(clip);
+    EXPECT_EQ(source->GetChannel(), 0u);
+    EXPECT_TRUE(source->GetOneShots().empty());
+    EXPECT_TRUE(manager.GetPlayingSources().empty());
+
+    GameObject* room = CreateGameObject("Room", "Transform", "AudioReverbZone", nullptr);
+    auto* zone = dynamic_cast<AudioReverbZone*>(room->FindComponentDerived(AudioReverbZone::kClassId));
+    ASSERT_NE(zone, nullptr);
+    zone->AddToManager();
+    ASSERT_NE(zone->GetReverb(), nullptr);
+    const float ear[3] = {0, 0, 0};
+    EXPECT_EQ(zone->GetReverb()->Weight(ear), 1.0f);
+    GetTransformOf(room)->SetPosition(Vector3f(100, 0, 0));
+    manager.Update();
+    EXPECT_EQ(zone->GetReverb()->Weight(ear), 0.0f) << "the update moved the zone";
+
+    DestroyObjectImmediately(room);
+    DestroyObjectImmediately(speaker);
+    DestroyObjectNoChecks(clip);
     manager.SetAudioDisabled(false);
 }
 

@@ -427,19 +427,33 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOne)
     EXPECT_EQ(source->GetTimeSamples(), 0u);
     EXPECT_EQ(source->GetOneShots().size(), 1u);
 
-    // Under the listener pause the source still plays to the script: Play restarts it, and
-    // it stays silent until the pause ends.
+    // The listener pause pauses the source itself: scripts see it stopped, and Play during
+    // the pause keeps the held channel where it was, silent until the pause ends.
     AudioManager& manager = GetAudioManager();
     Kit().Mix(100);
+    const AudioKit::ChannelHandle held = source->GetChannel();
     manager.SetPause(true);
-    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(source->GetPausedFlag());
     source->Play();
-    EXPECT_EQ(source->GetTimeSamples(), 0u);
-    Kit().Mix(100);
-    EXPECT_EQ(source->GetTimeSamples(), 0u);
-    manager.SetPause(false);
+    EXPECT_EQ(source->GetChannel(), held);
     Kit().Mix(100);
     EXPECT_EQ(source->GetTimeSamples(), 100u);
+    manager.SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    Kit().Mix(100);
+    EXPECT_EQ(source->GetTimeSamples(), 200u);
+
+    // The end of the pause plays a source its script paused meanwhile, from where it was.
+    manager.SetPause(true);
+    source->Pause();
+    manager.SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(source->GetChannel(), held);
+    const std::vector<AudioSource*>& playing = manager.GetPlayingSources();
+    EXPECT_EQ(std::count(playing.begin(), playing.end(), source), 1);
+    EXPECT_TRUE(manager.GetPausedSources().empty());
+
 }
 
 // The listener pause holds every playing source and the one-shots of each, even of a source
