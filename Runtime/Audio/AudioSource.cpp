@@ -16,6 +16,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -575,11 +576,12 @@ bool AudioSource::CollectFilterUnits(std::vector<AudioKit::DSP*>& units, bool cr
             if (AudioKit::DSP* unit = create ? filter->GetOrCreateUnit() : filter->GetUnit())
                 units.push_back(unit);
         }
-        else if (AudioCustomFilter* custom =
-                     AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), create))
+        else if (auto* script = dynamic_cast<MovraBehaviour*>(component))
         {
-            if (AudioKit::DSP* unit = create ? custom->GetOrCreateUnit() : custom->GetUnit())
-                units.push_back(unit);
+            // Through the audio module: a new unit only for a filter script on an active object.
+            void* unit = create ? script->GetOrCreateAudioFilterDSP() : script->GetAudioFilterDSP();
+            if (unit != nullptr)
+                units.push_back(static_cast<AudioKit::DSP*>(unit));
         }
     }
     return !units.empty();

@@ -150,6 +150,24 @@ TEST_F(AudioScriptFilterTest, AUnitIsMadeBypassedAndRunsWhileItsBehaviourIsInIts
     EXPECT_TRUE(fresh.GetUnit()->Bypass()) << "a new unit waits for its behaviour to join";
 }
 
+TEST_F(AudioScriptFilterTest, ASourceMakesNoScriptUnitOnAnInactiveObject)
+{
+    m_Object->Deactivate(0);
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>());
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+    std::vector<AudioKit::DSP*> units;
+    EXPECT_FALSE(m_Source->CollectFilterUnits(units, true));
+    EXPECT_EQ(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+
+    m_Object->Activate();
+    EXPECT_TRUE(m_Source->CollectFilterUnits(units, true));
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0], filter->GetUnit());
+}
+
 TEST_F(AudioScriptFilterTest, AThrowingScriptLeavesTheBlockAndIsLoggedPerBlock)
 {
     AddScript<BrokenFilter>();
