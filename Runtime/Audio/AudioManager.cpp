@@ -843,6 +843,18 @@ void AudioManager::Update()
     MixFrame();
 }
 
+void AudioManager::UpdateSystem()
+{
+    if (!m_System)
+        return;
+    // A capture frame rate mixes exactly rate / N frames per frame: a wall-clock mix here
+    // would make the written output depend on timing.
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time != nullptr && time->GetCaptureFramerate() > 0)
+        return;
+    m_System->Update();
+}
+
 void AudioManager::FixedUpdate()
 {
     if (!m_System)

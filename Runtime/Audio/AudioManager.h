@@ -119,6 +119,8 @@ public:
     // Once per frame: scheduled starts, then the kit's mix of this frame.
     void Update();
     void FixedUpdate();
+    // The kit's own update outside the frame's (nothing under a capture frame rate).
+    void UpdateSystem();
     // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2 (every frame).
     static int GetVelocityUpdateMode(Movra::GameObject* gameObject);
     // The 64-bit DSP clock (0 without a system).
