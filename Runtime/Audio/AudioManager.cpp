@@ -514,6 +514,12 @@ void AudioManager::SetPause(bool paused)
         pausedTicks += delta;
         for (AudioSource* source : std::vector<AudioSource*>(pausedSources))
         {
+            // Filed by a one-shot during the pause: Play would start its clip, which nobody asked for.
+            if (source->GetChannel() == 0)
+            {
+                AddPlayingSource(source, false);
+                continue;
+            }
             // Play resumes the held channel and files the source as playing again.
             source->Play(0.0);
             if (source->HasScheduledStart() || source->HasScheduledEnd())

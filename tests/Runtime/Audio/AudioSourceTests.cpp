@@ -454,6 +454,16 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOne)
     EXPECT_EQ(std::count(playing.begin(), playing.end(), source), 1);
     EXPECT_TRUE(manager.GetPausedSources().empty());
 
+    // A source with a clip that only fired a one-shot during the pause does not start its clip
+    // when the pause ends; the one-shot goes on.
+    AudioSource* shooter = MakeSource(Vector3f(0, 0, 0));
+    shooter->SetClip(clip);
+    manager.SetPause(true);
+    shooter->PlayOneShot(clip);
+    manager.SetPause(false);
+    EXPECT_EQ(shooter->GetChannel(), 0u);
+    EXPECT_EQ(shooter->GetOneShots().size(), 1u);
+    EXPECT_EQ(std::count(playing.begin(), playing.end(), shooter), 1);
 }
 
 // The listener pause holds every playing source and the one-shots of each, even of a source
