@@ -10,6 +10,7 @@
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -164,13 +165,14 @@ AudioClip::~AudioClip()
 
 bool AudioClip::IsReadyToPlay()
 {
-    // A clip whose sound went with a restarted kit is not ready until it loads again.
-    if (m_LoadState == 0)
-        GetSound();
+    // Without a download there is nothing to wait for: a clip without a sound plays nothing.
     if (m_Download == nullptr || m_LoadState == 0)
-        return m_LoadState == 0;
-    if (LoadSound())
         return true;
+    if (LoadSound())
+    {
+        m_LoadState = 0;
+        return true;
+    }
     m_LoadState = 3;
     return false;
 }
@@ -245,10 +247,7 @@ AudioKit::Sound* AudioClip::GetSound()
 {
     // A restarted or closed kit took its sounds with it.
     if (m_Sound != nullptr && !GetAudioManager().OwnsSound(m_Sound))
-    {
         m_Sound = nullptr;
-        m_LoadState = 3;
-    }
     return m_Sound;
 }
 
@@ -284,7 +283,11 @@ bool AudioClip::InitUserClip(const std::string& name, int lengthSamples, int cha
                           (is3D ? AudioKit::k3D : AudioKit::k2D) | (stream ? uint32_t(AudioKit::kCreateStream) : 0u);
     m_Sound = GetAudioManager().CreateSound(name.c_str(), info, mode);
     if (m_Sound != nullptr)
+    {
         m_LoadState = 0;
+        if (stream)
+            m_StreamInstances.push_back({m_Sound, 0, 0});
+    }
     return true;
 }
 
@@ -294,7 +297,7 @@ namespace
 // side fills nothing reads silence, not the samples another clip left in the shared array.
 ScriptingArrayPtr ScriptPcmArray(int count)
 {
-    auto array = static_cast<ScriptingArrayPtr>(AudioScriptBuffers::GetPCMArray(count));
+    auto array = static_cast<ScriptingArrayPtr>(GetAudioManager().GetScriptBuffers().GetPCMArray(count));
     if (count > 0)
         std::memset(ScriptApi::ArrayElementAddress(array, 0, sizeof(float)), 0, static_cast<size_t>(count) * sizeof(float));
     return array;
@@ -432,21 +435,17 @@ void AudioClip::ReleaseSound()
     AudioManager& manager = GetAudioManager();
     if (!m_StreamInstances.empty())
     {
-        for (auto& [sound, channel] : m_StreamInstances)
+        for (const StreamInstance& instance : m_StreamInstances)
         {
-            if (AudioKit::System* system = manager.GetExistingSystem(); system != nullptr && channel != 0)
-                system->Stop(channel);
-            manager.ReleaseSound(sound);
+            if (AudioKit::System* system = manager.GetExistingSystem(); system != nullptr && instance.channel != 0)
+                system->Stop(instance.channel);
+            manager.ReleaseSound(instance.sound);
         }
         m_StreamInstances.clear();
     }
     else if (m_Sound != nullptr)
         manager.ReleaseSound(m_Sound);
-    else
-        return;
-    // Without its sound the clip cannot play until it is loaded again.
     m_Sound = nullptr;
-    m_LoadState = 3;
 }
 
 uint32_t AudioClip::CalculateMode() const
@@ -535,7 +534,7 @@ bool AudioClip::LoadSound()
     m_LoadState = 0;
     const uint32_t mode = CalculateMode();
     if ((mode & AudioKit::kCreateStream) && !m_UseHardware && !m_DownloadStream)
-        m_StreamInstances.emplace_back(sound, 0);
+        m_StreamInstances.push_back({sound, 0, 0});
     ReadFormat();
     if (m_UseHardware && (mode & AudioKit::kCreateStream))
     {
@@ -612,10 +611,7 @@ bool AudioClip::InitFromMemory(const uint8_t* bytes, size_t size, bool is3D, boo
     m_Format = format;
     m_AudioData.assign(bytes, bytes + (bytes != nullptr ? size : 0));
     m_KeepDataAfterLoad = true;
-    const bool loaded = LoadSound();
-    if (!loaded)
-        m_LoadState = 3;
-    return loaded;
+    return LoadSound();
 }
 
 void AudioClip::SetStoredData(std::vector<uint8_t> bytes, int stream, int type, bool is3D)
@@ -652,9 +648,9 @@ void AudioClip::Set3D(bool is3D)
     if (AudioKit::Sound* sound = GetSound())
         sound->SetMode(mode);
     if (AudioKit::System* system = GetAudioManager().GetExistingSystem())
-        for (auto& instance : m_StreamInstances)
-            if (instance.second != 0)
-                system->SetMode(instance.second, mode);
+        for (const StreamInstance& instance : m_StreamInstances)
+            if (instance.channel != 0)
+                system->SetMode(instance.channel, mode);
 }
 
 int AudioClip::GetTypeFromExtension(const std::string& extension)
@@ -684,14 +680,15 @@ bool AudioClip::IsSupportedDownloadType(const std::string& extension)
     return type != 0 && type != 14;
 }
 
-AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* /*source*/)
+AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* source)
 {
     AudioManager& manager = GetAudioManager();
     AudioKit::System* system = manager.GetExistingSystem();
     if (system == nullptr)
         return 0;
     AudioKit::ChannelHandle channel = 0;
-    if (!IsStreamedMode() || m_IsUserClip)
+    const int32_t owner = source != nullptr ? source->GetInstanceID() : 0;
+    if (!IsStreamedMode())
     {
         AudioKit::Sound* sound = GetSound();
         if (sound == nullptr)
@@ -711,19 +708,31 @@ AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* /*source*/)
     }
     else
     {
-        // A streamed sound feeds one channel: reuse an instance whose channel ended, else
-        // open another.
-        for (auto& instance : m_StreamInstances)
+        // Reuse an instance whose channel ended, else open another.
+        for (StreamInstance& instance : m_StreamInstances)
         {
-            bool playing = false;
-            if (instance.second != 0 && system->IsPlaying(instance.second, &playing) == AudioKit::kOk && playing)
+            bool playing = false, paused = false;
+            if (instance.channel != 0 &&
+                ((system->IsPlaying(instance.channel, &playing) == AudioKit::kOk && playing) ||
+                 (system->GetPaused(instance.channel, &paused) == AudioKit::kOk && paused)))
                 continue;
-            if (!manager.OwnsSound(instance.first))
+            if (!manager.OwnsSound(instance.sound))
                 continue;
-            m_Sound = instance.first;
-            channel = manager.PlaySound(instance.first, true);
-            instance.second = channel;
-            break;
+            if (instance.channel != 0)
+            {
+                // The source still holding the ended channel forgets it before the sound moves on.
+                AudioSource* holder = AudioSource::FromChannel(instance.channel);
+                if (holder == nullptr)
+                    holder = dynamic_cast<AudioSource*>(FindObjectByInstanceId(instance.owner));
+                if (holder != nullptr)
+                    holder->OnChannelEnded(instance.channel);
+            }
+            m_Sound = instance.sound;
+            channel = manager.PlaySound(instance.sound, true);
+            instance.channel = channel;
+            instance.owner = owner;
+            if (channel != 0)
+                break;
         }
         if (channel == 0)
         {
@@ -733,7 +742,7 @@ AudioKit::ChannelHandle AudioClip::CreateChannel(AudioSource* /*source*/)
             m_Sound = sound;
             channel = manager.PlaySound(sound, true);
             if (channel != 0)
-                m_StreamInstances.emplace_back(sound, channel);
+                m_StreamInstances.push_back({sound, channel, owner});
         }
     }
     if (channel != 0)

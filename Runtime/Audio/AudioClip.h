@@ -122,7 +122,16 @@ private:
     // Clips made from bytes at run time have no file to read them from again after a
     // restart of the kit, so they keep the encoded bytes.
     bool m_KeepDataAfterLoad = false;
-    std::vector<std::pair<AudioKit::Sound*, AudioKit::ChannelHandle>> m_StreamInstances;
+    // A streamed sound feeds one channel at a time: each playing channel has its own.
+    struct StreamInstance
+    {
+        AudioKit::Sound* sound = nullptr;
+        AudioKit::ChannelHandle channel = 0;
+        // The source the channel was made for (its instance ID): the kit forgets an ended
+        // channel's user data, so this finds the source that may still hold it.
+        int32_t owner = 0;
+    };
+    std::vector<StreamInstance> m_StreamInstances;
     AudioDownload* m_Download = nullptr;
     // Methods of the managed clip (run-time method records), null when there is none.
     void* m_PcmReaderMethod = nullptr;

@@ -57,31 +57,22 @@ void LogFilterKitError(int result)
 }
 } // namespace
 
-int AudioScriptBuffers::FilterLength()
+AudioScriptBufferManager::AudioScriptBufferManager(int pcmLength, int filterLength)
+    : m_PcmLength(pcmLength), m_FilterLength(filterLength)
 {
-    AudioKit::System* system = GetAudioManager().GetExistingSystem();
-    uint32_t length = 1024;
-    int buffers = 4;
-    int rate = 0, outputs = 2, inputs = 2;
-    if (system != nullptr)
-    {
-        system->GetDSPBufferSize(&length, &buffers);
-        system->GetSoftwareFormat(&rate, &outputs, &inputs);
-    }
-    return static_cast<int>(length) * std::max(outputs, inputs);
 }
 
-void* AudioScriptBuffers::GetPCMArray(int count)
+AudioScriptBufferManager::~AudioScriptBufferManager()
 {
-    static ScriptingGCHandle handle = 0;
-    return SharedFloats(handle, 4096, count);
+    ScriptApi::FreeGCHandle(m_PcmHandle);
+    ScriptApi::FreeGCHandle(m_FilterHandle);
 }
 
-void* AudioScriptBuffers::GetFilterArray(int count)
+void* AudioScriptBufferManager::GetPCMArray(int count) { return SharedFloats(m_PcmHandle, m_PcmLength, count); }
+
+void* AudioScriptBufferManager::GetFilterArray(int count)
 {
-    static ScriptingGCHandle handle = 0;
-    static const int kept = FilterLength();
-    return SharedFloats(handle, kept, count);
+    return SharedFloats(m_FilterHandle, m_FilterLength, count);
 }
 
 AudioCustomFilter::AudioCustomFilter(int32_t behaviourInstanceID) : m_Behaviour(behaviourInstanceID)
@@ -108,7 +99,9 @@ void AudioCustomFilter::CreateUnit()
     {
         LogFilterKitError(result);
         m_Unit = nullptr;
+        return;
     }
+    m_Unit->SetBypass(true);
 }
 
 AudioKit::DSP* AudioCustomFilter::GetOrCreateUnit()
@@ -151,7 +144,7 @@ int AudioCustomFilter::ReadCallback(AudioKit::DSP* unit, const float* in, float*
     }
     filter->m_InCallback = 1;
     const int count = static_cast<int>(length) * channels;
-    auto array = static_cast<ScriptingArrayPtr>(AudioScriptBuffers::GetFilterArray(count));
+    auto array = static_cast<ScriptingArrayPtr>(GetAudioManager().GetScriptBuffers().GetFilterArray(count));
     if (count > 0)
         std::memcpy(ScriptApi::ArrayElementAddress(array, 0, sizeof(float)), in, static_cast<size_t>(count) * sizeof(float));
     ScriptingObjectPtr instance = behaviour->GetInstance();

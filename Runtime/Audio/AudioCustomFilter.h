@@ -19,6 +19,7 @@ public:
     AudioCustomFilter(const AudioCustomFilter&) = delete;
     AudioCustomFilter& operator=(const AudioCustomFilter&) = delete;
 
+    // Made bypassed: the behaviour's joining its managers lets it run.
     void CreateUnit();
     AudioKit::DSP* GetOrCreateUnit();
     AudioKit::DSP* GetUnit() const { return m_Unit; }
@@ -49,13 +50,26 @@ private:
     AudioSource* m_PlayingSource = nullptr;
 };
 
-// The shared managed float arrays through which audio callbacks exchange samples with
-// scripts: one for clip readers (4,096 floats), one for filters (the kit's block length times
-// its channel count). A request of another length gets a new array for that call that starts
-// with the kept array's values.
-namespace AudioScriptBuffers
+// The two reusable managed float arrays through which audio callbacks exchange samples with
+// scripts: one for clip readers, one for filters. A request of another length gets a new
+// array for that call that starts with the kept array's values. The audio manager owns one
+// and destroys it when the kit closes, so the filter length follows the output.
+class AudioScriptBufferManager
 {
-void* GetPCMArray(int count);
-void* GetFilterArray(int count);
-int FilterLength();
-} // namespace AudioScriptBuffers
+public:
+    AudioScriptBufferManager(int pcmLength, int filterLength);
+    ~AudioScriptBufferManager();
+    AudioScriptBufferManager(const AudioScriptBufferManager&) = delete;
+    AudioScriptBufferManager& operator=(const AudioScriptBufferManager&) = delete;
+
+    void* GetPCMArray(int count);
+    void* GetFilterArray(int count);
+    int GetPCMLength() const { return m_PcmLength; }
+    int GetFilterLength() const { return m_FilterLength; }
+
+private:
+    uint32_t m_PcmHandle = 0;
+    uint32_t m_FilterHandle = 0;
+    int m_PcmLength;
+    int m_FilterLength;
+};

@@ -86,6 +86,7 @@ AudioKit::DSP* AudioFilter::GetOrCreateUnit()
     if (m_Unit == nullptr)
     {
         CreateUnit();
+        // Without the upload a unit remade after a kit restart would run on the kit's defaults.
         Update();
     }
     return m_Unit;

@@ -251,8 +251,6 @@ AudioKit::SystemSettings AudioManager::SettingsFromEnvironment()
 
 AudioKit::System* AudioManager::GetSystem()
 {
-    if (m_DisableAudio)
-        return nullptr;
     if (!m_System)
     {
         if (!m_HaveSettings)
@@ -288,11 +286,9 @@ void AudioManager::Init(const AudioKit::SystemSettings& settings)
 
 void AudioManager::Shutdown()
 {
+    CloseAudioSystem();
     if (m_System)
-    {
-        CloseAudioSystem();
         m_System->Close();
-    }
     m_System.reset();
     microphoneDevices.clear();
     playingSources.clear();
@@ -422,10 +418,35 @@ void AudioManager::OnAfterLoad(int /*mode*/)
     m_System->Set3DSettings(dopplerFactor, 1.0f, rolloffScale);
 }
 
+AudioScriptBufferManager& AudioManager::GetScriptBuffers()
+{
+    std::lock_guard<std::mutex> guard(scriptBuffersLock);
+    if (!scriptBuffers)
+    {
+        uint32_t length = 1024;
+        int buffers = 4;
+        int rate = 0, outputs = 2, inputs = 2;
+        if (m_System)
+        {
+            m_System->GetDSPBufferSize(&length, &buffers);
+            m_System->GetSoftwareFormat(&rate, &outputs, &inputs);
+        }
+        scriptBuffers =
+            std::make_unique<AudioScriptBufferManager>(4096, static_cast<int>(length) * std::max(outputs, inputs));
+    }
+    return *scriptBuffers;
+}
+
 void AudioManager::CloseAudioSystem()
 {
-    if (!m_System)
-        return;
+    if (m_System)
+        CloseKit();
+    std::lock_guard<std::mutex> guard(scriptBuffersLock);
+    scriptBuffers.reset();
+}
+
+void AudioManager::CloseKit()
+{
     for (AudioSource* source : LoadedObjectsOf<AudioSource>(AudioSource::kClassId))
         source->Shutdown();
     for (AudioListener* listener : LoadedObjectsOf<AudioListener>(AudioListener::kClassId))
@@ -480,7 +501,7 @@ void AudioManager::SetPause(bool paused)
         {
             if (source->IsPlaying())
             {
-                source->PauseForManager();
+                source->Pause();
                 EraseFrom(playingSources, source);
                 pausedSources.push_back(source);
             }
@@ -493,10 +514,16 @@ void AudioManager::SetPause(bool paused)
         pausedTicks += delta;
         for (AudioSource* source : std::vector<AudioSource*>(pausedSources))
         {
-            // A source its script paused while everything was paused stays paused.
-            source->ResumeForManager(delta);
-            EraseFrom(pausedSources, source);
-            playingSources.push_back(source);
+            // Filed by a one-shot during the pause: Play would start its clip, which nobody asked for.
+            if (source->GetChannel() == 0)
+            {
+                AddPlayingSource(source, false);
+                continue;
+            }
+            // Play resumes the held channel and files the source as playing again.
+            source->Play(0.0);
+            if (source->HasScheduledStart() || source->HasScheduledEnd())
+                source->ShiftScheduledTimes(delta);
         }
         for (AudioSource* source : std::vector<AudioSource*>(playingSources))
             source->ResumeOneShots();
@@ -806,9 +833,9 @@ void AudioManager::Update()
 {
     // The first frame starts the kit when nothing asked for it yet, so that the output covers
     // the whole run.
-    if (!m_System && !m_DisableAudio)
+    if (!m_System)
         GetSystem();
-    if (!m_System || m_DisableAudio)
+    if (!m_System)
         return;
     ProcessScheduledSources();
     for (AudioListener* listener : std::vector<AudioListener*>(listeners))
@@ -822,9 +849,21 @@ void AudioManager::Update()
     MixFrame();
 }
 
+void AudioManager::UpdateSystem()
+{
+    if (!m_System)
+        return;
+    // A capture frame rate mixes exactly rate / N frames per frame: a wall-clock mix here
+    // would make the written output depend on timing.
+    const TimeManager* time = GetTimeManagerPtr();
+    if (time != nullptr && time->GetCaptureFramerate() > 0)
+        return;
+    m_System->Update();
+}
+
 void AudioManager::FixedUpdate()
 {
-    if (!m_System || m_DisableAudio)
+    if (!m_System)
         return;
     for (AudioListener* listener : std::vector<AudioListener*>(listeners))
         listener->FixedUpdate();

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class AudioDownload;
 class AudioSource;
 class AudioListener;
 class AudioReverbZone;
+class AudioScriptBufferManager;
 namespace Movra
 {
 class GameObject;
@@ -43,14 +45,14 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The kit system, made on first use; null while audio is disabled.
+    // The kit system, made on first use (on the no-sound output while audio is disabled).
     AudioKit::System* GetSystem();
     bool HasSystem() const { return m_System != nullptr; }
     // The file microphone's recording: kept for the next start and given to a running kit.
     bool HasRecordSource() const { return m_HaveSettings && !m_Settings.recordSource.empty(); }
     bool SetRecordSource(const std::string& path);
-    // The system when one is made and audio is enabled; never makes one.
-    AudioKit::System* GetExistingSystem() const { return m_DisableAudio ? nullptr : m_System.get(); }
+    // The system when one is made; never makes one.
+    AudioKit::System* GetExistingSystem() const { return m_System.get(); }
     // Replaces the system (closing the old one) with one of these settings and starts it.
     void Init(const AudioKit::SystemSettings& settings);
     // Closes and releases the system; clips and sources keep no sounds or channels after it.
@@ -68,6 +70,11 @@ public:
     void ReloadAudioSystem();
     // True for 0; otherwise keeps and logs the failure (message followed by the kit's text).
     bool CheckResult(int result, const char* message);
+
+    // The managed arrays of script callbacks, made on first use for the current output and
+    // destroyed when the kit closes.
+    AudioScriptBufferManager& GetScriptBuffers();
+    bool HasScriptBuffers() const { return scriptBuffers != nullptr; }
 
     bool IsAudioDisabled() const { return m_DisableAudio; }
     void SetAudioDisabled(bool disabled) { m_DisableAudio = disabled; }
@@ -112,6 +119,8 @@ public:
     // Once per frame: scheduled starts, then the kit's mix of this frame.
     void Update();
     void FixedUpdate();
+    // The kit's own update outside the frame's (nothing under a capture frame rate).
+    void UpdateSystem();
     // 1 (fixed step) when the game object or an ancestor has a rigid body, else 2 (every frame).
     static int GetVelocityUpdateMode(Movra::GameObject* gameObject);
     // The 64-bit DSP clock (0 without a system).
@@ -150,6 +159,7 @@ public:
 
 private:
     bool SetupOutput();
+    void CloseKit();
     void KeepError(int result);
     void MixFrame();
 
@@ -168,6 +178,9 @@ private:
     std::vector<AudioSource*> scheduledSources;
     std::vector<AudioListener*> listeners;
     std::vector<AudioReverbZone*> reverbZones;
+    std::unique_ptr<AudioScriptBufferManager> scriptBuffers;
+    // The mixing thread's filters and the main thread's clip readers may both ask first.
+    std::mutex scriptBuffersLock;
     // Frames of the capture frame rate mixed so far (for exact rate / N per frame).
     uint64_t m_CaptureFrames = 0;
     int m_CaptureRate = 0;

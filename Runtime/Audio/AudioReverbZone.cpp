@@ -53,6 +53,13 @@ const ZonePresetRow kZonePresets[27] = {
     {-1000, -151, 7.56f, 0.91f, -626, 0.020f, 774, 0.030f, 100, 100},
 };
 
+// Per row: environment diffusion and flags (the kit's reverb flag bits).
+const float kZoneEnvironmentDiffusion[27] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f,
+                                             1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.3f, 0.3f, 0.5f,
+                                             0.27f, 1.0f, 0.21f, 1.0f, 0.8f, 1.0f, 0.5f, 0.6f, 0.5f};
+const uint32_t kZoneFlags[27] = {0x33F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x3F, 0x1F, 0x3F, 0x3F, 0x3F, 0x3F,
+                                 0x3F,  0x3F, 0x3F, 0x3F, 0x1F, 0x3F, 0x3F, 0x1F, 0x3F, 0x3F, 0x1F, 0x1F, 0x1F};
+
 template <class T>
 T ZoneClamp(T value, T low, T high)
 {
@@ -105,6 +112,16 @@ AudioKit::ReverbProperties AudioReverbZone::GetProperties() const
     if (m_ReverbPreset >= 0 && m_ReverbPreset <= 26)
     {
         const ZonePresetRow& row = kZonePresets[m_ReverbPreset];
+        p.environment = m_ReverbPreset - 1;
+        p.environmentDiffusion = kZoneEnvironmentDiffusion[m_ReverbPreset];
+        p.flags = kZoneFlags[m_ReverbPreset];
+        if (m_ReverbPreset == 23)
+        {
+            p.modulationTime = 1.18f;
+            p.modulationDepth = 0.348f;
+        }
+        else if (m_ReverbPreset == 25)
+            p.modulationDepth = 0.31f;
         p.room = row.room;
         p.roomHF = row.roomHF;
         p.roomLF = 0;
@@ -120,6 +137,7 @@ AudioKit::ReverbProperties AudioReverbZone::GetProperties() const
         p.density = row.density;
         return p;
     }
+    // The user set: no environment, the record's defaults for what the fields do not hold.
     p.room = m_Room;
     p.roomHF = m_RoomHF;
     p.roomLF = m_RoomLF;
@@ -208,6 +226,7 @@ void AudioReverbZone::Apply()
     }
     m_KitReverb->SetActive(true);
     UpdateReverb();
+    GetAudioManager().UpdateSystem();
 }
 
 void AudioReverbZone::Update()

@@ -9,12 +9,14 @@
 #include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "base/FormatString.h"
+#include "base/ThreadId.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "base/Logging.h"
 #include "Runtime/Maths/AnimationCurve.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
@@ -78,6 +80,9 @@ AudioSource::AudioSource(MemoryLabel label, int mode)
     SingleKey(*m_PanLevelCurve, 1.0f);
     SingleKey(*m_SpreadCurve, 0.0f);
     PublishRolloff();
+    // The kit is not shared with loading threads: a source made there routes on its after-load step.
+    if (CurrentThreadIsMainThread())
+        ApplySettings();
 }
 
 AudioSource::~AudioSource()
@@ -571,11 +576,12 @@ bool AudioSource::CollectFilterUnits(std::vector<AudioKit::DSP*>& units, bool cr
             if (AudioKit::DSP* unit = create ? filter->GetOrCreateUnit() : filter->GetUnit())
                 units.push_back(unit);
         }
-        else if (AudioCustomFilter* custom =
-                     AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), create))
+        else if (auto* script = dynamic_cast<MovraBehaviour*>(component))
         {
-            if (AudioKit::DSP* unit = create ? custom->GetOrCreateUnit() : custom->GetUnit())
-                units.push_back(unit);
+            // Through the audio module: a new unit only for a filter script on an active object.
+            void* unit = create ? script->GetOrCreateAudioFilterDSP() : script->GetAudioFilterDSP();
+            if (unit != nullptr)
+                units.push_back(static_cast<AudioKit::DSP*>(unit));
         }
     }
     return !units.empty();
@@ -683,10 +689,8 @@ void AudioSource::Play(double when)
     {
         system->SetChannelGroup(m_Channel, m_DryGroup);
         bool paused = false;
-        // Only a channel that Pause stopped resumes where it was: one held by the listener pause
-        // or waiting for its scheduled start is playing as far as scripts can tell, so Play
-        // restarts it as it restarts any playing source.
-        if (system->GetPaused(m_Channel, &paused) == AudioKit::kOk && paused && m_PausedFlag)
+        // Any held channel resumes where it was, whoever paused it.
+        if (system->GetPaused(m_Channel, &paused) == AudioKit::kOk && paused)
         {
             ApplySettings();
             m_PausedFlag = false;
@@ -847,22 +851,6 @@ bool AudioSource::IsPlaying()
     if (!m_PausedFlag)
         return true;
     return playing && !paused;
-}
-
-void AudioSource::PauseForManager()
-{
-    if (AudioKit::System* system = GetAudioManager().GetExistingSystem(); system != nullptr && m_Channel != 0)
-        system->SetPaused(m_Channel, true);
-}
-
-void AudioSource::ResumeForManager(uint64_t pausedTicks)
-{
-    AudioKit::System* system = GetAudioManager().GetExistingSystem();
-    if (system == nullptr)
-        return;
-    ShiftScheduledTimes(pausedTicks);
-    if (m_Channel != 0)
-        system->SetPaused(m_Channel, m_PausedFlag);
 }
 
 void AudioSource::ShiftScheduledTimes(uint64_t ticks)

@@ -152,12 +152,9 @@ public:
     void SetScheduledTime(double time) { m_ScheduledTime = time; }
     bool HasScheduledStart() const { return m_StartDelaySet; }
     void SetHasScheduledStart(bool scheduled) { m_StartDelaySet = scheduled; }
+    bool HasScheduledEnd() const { return m_EndDelaySet; }
     bool GetPausedFlag() const { return m_PausedFlag; }
-    // The main channel only; the manager pauses and resumes the one-shots of every source.
-    void PauseForManager();
-    // Resumes after the manager was paused for `pausedTicks` of the DSP clock: a scheduled
-    // start or end still ahead moves by as much.
-    void ResumeForManager(uint64_t pausedTicks);
+    // Moves a scheduled start or end still ahead by the ticks the manager was paused.
     void ShiftScheduledTimes(uint64_t ticks);
     void PauseOneShots();
     void ResumeOneShots();

@@ -217,6 +217,19 @@ extern template class AnimationCurveTpl<Quaternionf>;
 // the curve empty and answers false. With a resource image requested, the stream holds the
 // count and an offset into the image and the curve borrows the keys in place (a misaligned
 // range is copied); a range outside the image leaves the curve empty.
+// A curve's items keep the native byte order whatever the stream's: the writer of a
+// big-endian file swaps other fields, never these.
+template <class TransferFunction, class T>
+void TransferCurveItem(TransferFunction& transfer, T& value)
+{
+    if constexpr (TransferFunction::kIsWriting && requires { transfer.WriteRaw(&value, sizeof(T)); })
+        transfer.WriteRaw(&value, sizeof(T));
+    else if constexpr (!TransferFunction::kIsWriting && requires { transfer.ReadRaw(&value, sizeof(T)); })
+        transfer.ReadRaw(&value, sizeof(T));
+    else
+        transfer.TransferBasicData(value);
+}
+
 template <class TransferFunction>
 bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
 {
@@ -250,19 +263,19 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
     else if constexpr (TransferFunction::kIsWriting)
     {
         int32_t count = curve.GetKeyCount();
-        transfer.TransferBasicData(count);
+        TransferCurveItem(transfer, count);
         for (int i = 0; i < count; ++i)
         {
             Keyframe key = curve.GetKey(i);
-            transfer.TransferBasicData(key.time);
-            transfer.TransferBasicData(key.value);
-            transfer.TransferBasicData(key.inSlope);
-            transfer.TransferBasicData(key.outSlope);
+            TransferCurveItem(transfer, key.time);
+            TransferCurveItem(transfer, key.value);
+            TransferCurveItem(transfer, key.inSlope);
+            TransferCurveItem(transfer, key.outSlope);
         }
         int32_t pre = curve.GetPreInfinityCode();
         int32_t post = curve.GetPostInfinityCode();
-        transfer.TransferBasicData(pre);
-        transfer.TransferBasicData(post);
+        TransferCurveItem(transfer, pre);
+        TransferCurveItem(transfer, post);
         return true;
     }
     else
@@ -276,8 +289,8 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         if (fromImage)
         {
             int32_t offset = 0;
-            transfer.TransferBasicData(count);
-            transfer.TransferBasicData(offset);
+            TransferCurveItem(transfer, count);
+            TransferCurveItem(transfer, offset);
             const uint8_t* bytes =
                 count >= 0 ? transfer.GetReader().FetchRange(static_cast<uint32_t>(offset),
                                                              static_cast<size_t>(count) * sizeof(Keyframe))
@@ -303,22 +316,22 @@ bool TransferAnimationCurve(AnimationCurve& curve, TransferFunction& transfer)
         }
         else
         {
-            transfer.TransferBasicData(count);
+            TransferCurveItem(transfer, count);
             intact = transfer.CheckStoredCount(count, sizeof(Keyframe));
             if (!intact || !keys.ResizeUninitialized(count))
                 keys.clear();
             for (Keyframe& key : keys)
             {
-                transfer.TransferBasicData(key.time);
-                transfer.TransferBasicData(key.value);
-                transfer.TransferBasicData(key.inSlope);
-                transfer.TransferBasicData(key.outSlope);
+                TransferCurveItem(transfer, key.time);
+                TransferCurveItem(transfer, key.value);
+                TransferCurveItem(transfer, key.inSlope);
+                TransferCurveItem(transfer, key.outSlope);
             }
         }
         int32_t pre = kCurveWrapClamp;
         int32_t post = kCurveWrapClamp;
-        transfer.TransferBasicData(pre);
-        transfer.TransferBasicData(post);
+        TransferCurveItem(transfer, pre);
+        TransferCurveItem(transfer, post);
         curve.SetInfinityCodes(pre, post);
         return intact;
     }

@@ -300,14 +300,20 @@ private:
 
 // A spherical reverb region: full inside its minimum distance from the listener, none past
 // its maximum. Every 3D channel whose reverb room is above -10000 sends into the regions.
+// The full property record a region is given (environment -1: no predefined environment;
+// flags: the kit's reverb flag bits).
 struct ReverbProperties
 {
+    int instance = 0, environment = -1;
+    float environmentDiffusion = 1.0f;
     int room = -10000, roomHF = 0, roomLF = 0;
-    float decayTime = 1.0f, decayHFRatio = 0.5f;
+    float decayTime = 1.0f, decayHFRatio = 0.5f, decayLFRatio = 1.0f;
     int reflections = -10000;
     float reflectionsDelay = 0.02f;
     int reverb = 0;
-    float reverbDelay = 0.04f, hfReference = 5000.0f, lfReference = 250.0f, diffusion = 100.0f, density = 100.0f;
+    float reverbDelay = 0.04f, modulationTime = 0.25f, modulationDepth = 0.0f;
+    float hfReference = 5000.0f, lfReference = 250.0f, diffusion = 100.0f, density = 100.0f;
+    uint32_t flags = 0x33F;
 };
 class Reverb3D
 {
@@ -597,6 +603,8 @@ public:
     // Mixes the output time passed on the steady clock since the previous Update (at most
     // a quarter second per call; the first call only starts the clock).
     void Update();
+    // Calls of Update so far.
+    uint64_t UpdateCount() const { return m_UpdateCount; }
     uint64_t MixedFrames() const { return m_Mixed; }
     // Interleaved output of OutputKind::Memory.
     const std::vector<float>& Captured() const { return m_Captured; }
@@ -705,6 +713,7 @@ private:
     uint64_t m_Mixed = 0;
     std::vector<float> m_Captured;
     double m_LastUpdate = -1.0;
+    uint64_t m_UpdateCount = 0;
     uint32_t m_Device = 0;
     bool m_DeviceRunning = false;
     std::string m_OutputError;

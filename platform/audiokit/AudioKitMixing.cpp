@@ -366,6 +366,7 @@ void System::Mix(uint32_t frames)
 
 void System::Update()
 {
+    ++m_UpdateCount;
     const double now = SteadySeconds();
     if (m_LastUpdate < 0.0)
     {

@@ -18,6 +18,7 @@
 
 #include "Classes/WebRequest.h"
 #include "Runtime/Audio/AudioClip.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -165,7 +166,9 @@ TEST_F(WebRequestAudioTest, AnMp3PlaysWhileItArrivesAndOnceItIsDone)
 
     AudioClip* streamed = AudioClip::Create("streamed", 1, 1, 1000, false, false);
     ASSERT_TRUE(streamed->InitStream(download, true, false, 0));
-    AudioClip* whole = AudioClip::Create("whole", 1, 1, 1000, false, false);
+    // A new clip, never loaded, as the module makes for a download: it waits for the data.
+    auto* whole = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(whole, nullptr);
     ASSERT_TRUE(whole->InitStream(download, false, false, 0));
     // Two clips and the test hold the adapter; the adapter holds the request once.
     download->Release();

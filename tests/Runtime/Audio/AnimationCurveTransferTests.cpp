@@ -44,11 +44,11 @@ MemoryStreamBytes PythonBytes(const std::string& program)
     return out;
 }
 
-MemoryStreamBytes Write(const AnimationCurve& curve)
+MemoryStreamBytes Write(const AnimationCurve& curve, int flags = 0)
 {
     MemoryStreamBytes bytes;
     MemoryCacheWriter sink(bytes);
-    BinaryWriteTransfer transfer(0);
+    BinaryWriteTransfer transfer(flags);
     transfer.GetWriter().InitWrite(sink);
     WriteAnimationCurve(transfer, curve);
     transfer.GetWriter().Finish();
@@ -57,10 +57,10 @@ MemoryStreamBytes Write(const AnimationCurve& curve)
 
 // Reads one curve; `image` arms the reader's resource-image mode for it.
 bool Read(AnimationCurve& curve, const MemoryStreamBytes& bytes, const ResourceImage* image = nullptr,
-          size_t* position = nullptr)
+          size_t* position = nullptr, int flags = 0)
 {
     MemoryCacheReader source(bytes);
-    BinaryReadTransfer transfer(0);
+    BinaryReadTransfer transfer(flags);
     transfer.GetReader().InitRead(source, 0, bytes.size());
     if (image != nullptr)
     {
@@ -128,6 +128,22 @@ TEST_F(CurveTransferTest, BytesOfZeroAndThreeKeysMatchAStructWriter)
     EXPECT_EQ(back.GetPostInfinity(), kCurveWrapModePingPong);
     EXPECT_EQ(Write(back), three);
     EXPECT_EQ(g_Console, "");
+}
+
+TEST_F(CurveTransferTest, ABigEndianStreamKeepsTheCurvesNativeBytes)
+{
+    // A big-endian file swaps its other fields; the curve's items stay as they are in memory.
+    const MemoryStreamBytes native = Write(ThreeKeys());
+    EXPECT_EQ(Write(ThreeKeys(), kTransferSwapEndianess), native);
+    EXPECT_EQ(Write(AnimationCurve(), kTransferSwapEndianess), Write(AnimationCurve()));
+
+    AnimationCurve back;
+    ASSERT_TRUE(Read(back, native, nullptr, nullptr, kTransferSwapEndianess));
+    ASSERT_EQ(back.GetKeyCount(), 3);
+    EXPECT_EQ(back.GetKey(0).outSlope, -2.0f);
+    EXPECT_EQ(back.GetKey(1).time, 0.5f);
+    EXPECT_EQ(back.GetPreInfinity(), kCurveWrapModeRepeat);
+    EXPECT_EQ(back.GetPostInfinity(), kCurveWrapModePingPong);
 }
 
 TEST_F(CurveTransferTest, AReadDropsTheCacheOfTheOldKeys)

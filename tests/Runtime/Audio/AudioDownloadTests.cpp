@@ -15,6 +15,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioDownload.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
@@ -171,7 +172,9 @@ TEST_F(AudioDownloadTest, AStreamedMp3PlaysWhileItArrives)
     EXPECT_EQ(clip->GetStreamInstanceCount(), 0u);
 
     // Not streamed: nothing until the download is done, then the whole sound.
-    AudioClip* whole = AudioClip::Create("whole", 1, 1, 1000, false, false);
+    // A new clip, never loaded: it waits for the download.
+    auto* whole = static_cast<AudioClip*>(ProduceObject(AudioClip::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(whole, nullptr);
     FakeDownload later("http://127.0.0.1/tone.mp3", mp3);
     later.Arrive(mp3.size() / 2, 0.5f);
     ASSERT_TRUE(whole->InitStream(&later, false, false, 0));

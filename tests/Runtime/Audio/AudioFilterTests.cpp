@@ -271,6 +271,8 @@ TEST_F(AudioFilterTest, AKitRestartPutsBackGroupsListenerFiltersAndReverbs)
     GameObject* room = Make("AudioReverbZone");
     auto* zone = dynamic_cast<AudioReverbZone*>(room->FindComponentDerived(AudioReverbZone::kClassId));
     ASSERT_TRUE(zone && distortion);
+    distortion->m_DistortionLevel = 0.75f;
+    distortion->Update();
     zone->AddToManager();
     source->ApplyRouting();
     ASSERT_NE(zone->GetReverb(), nullptr);
@@ -281,6 +283,10 @@ TEST_F(AudioFilterTest, AKitRestartPutsBackGroupsListenerFiltersAndReverbs)
     EXPECT_EQ(source->GetWetGroup()->Parent(), manager.GetChannelGroupFX_UseVolume());
     ASSERT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Units().size(), 1u);
     EXPECT_EQ(manager.GetChannelGroupFX_IgnoreVolume()->Units()[0], distortion->GetUnit());
+    // The new unit carries the filter's settings, not the kit's defaults.
+    float level = 0.0f;
+    ASSERT_EQ(distortion->GetUnit()->GetParameter(0, &level), AudioKit::kOk);
+    EXPECT_EQ(level, 0.75f);
     EXPECT_NE(zone->GetReverb(), nullptr);
 }
 } // namespace AudioFilterTests

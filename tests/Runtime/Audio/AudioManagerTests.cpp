@@ -12,6 +12,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioReverbZone.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Player/PlayerSettings.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -243,6 +245,8 @@ TEST_F(AudioManagerTest, PausedTicksShiftScheduledStarts)
     DestroyObjectNoChecks(clip);
 }
 
+// Disabled audio runs the kit on its no-sound output: groups, zones and the per-frame update
+// behave as with sound; only sources do not play.
 TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
 {
     AudioManager& manager = GetAudioManager();
@@ -250,9 +254,37 @@ TEST_F(AudioManagerTest, DisabledAudioRunsSilentAndPlaysNothing)
     AudioKit::SystemSettings settings;
     settings.output = AudioKit::OutputKind::Memory;
     manager.Init(settings);
-    EXPECT_TRUE(manager.HasSystem());
-    EXPECT_EQ(manager.GetSystem(), nullptr);
+    ASSERT_NE(manager.GetSystem(), nullptr);
     EXPECT_EQ(manager.GetSystem(), manager.GetExistingSystem());
+    EXPECT_NE(manager.GetChannelGroupFX_UseVolume(), nullptr);
+
+    AudioClip* clip = AudioClip::Create("ones", 200, 1, 1000, false, false);
+    std::vector<float> ones(200, 0.5f);
+    clip->SetData(ones.data(), 200, 0);
+    GameObject* speaker = CreateGameObject("Speaker", "Transform", "AudioSource", nullptr);
+    auto* source = dynamic_cast<AudioSource*>(speaker->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_NE(source, nullptr);
+    source->SetClip(clip);
+    source->Play();
+    source->PlayOneShot(clip);
+    EXPECT_EQ(source->GetChannel(), 0u);
+    EXPECT_TRUE(source->GetOneShots().empty());
+    EXPECT_TRUE(manager.GetPlayingSources().empty());
+
+    GameObject* room = CreateGameObject("Room", "Transform", "AudioReverbZone", nullptr);
+    auto* zone = dynamic_cast<AudioReverbZone*>(room->FindComponentDerived(AudioReverbZone::kClassId));
+    ASSERT_NE(zone, nullptr);
+    zone->AddToManager();
+    ASSERT_NE(zone->GetReverb(), nullptr);
+    const float ear[3] = {0, 0, 0};
+    EXPECT_EQ(zone->GetReverb()->Weight(ear), 1.0f);
+    GetTransformOf(room)->SetPosition(Vector3f(100, 0, 0));
+    manager.Update();
+    EXPECT_EQ(zone->GetReverb()->Weight(ear), 0.0f) << "the update moved the zone";
+
+    DestroyObjectImmediately(room);
+    DestroyObjectImmediately(speaker);
+    DestroyObjectNoChecks(clip);
     manager.SetAudioDisabled(false);
 }
 
@@ -261,19 +293,35 @@ TEST_F(AudioManagerTest, TheScriptFilterLengthIsTheKitsBlockOfEveryChannel)
     AudioManager& manager = GetAudioManager();
     manager.Shutdown();
     ASSERT_EQ(manager.GetExistingSystem(), nullptr);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "without a system: the kit's 1,024 frames of 2 channels";
-    manager.SetAudioDisabled(true);
-    Start(2, 2);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), 2048) << "disabled audio has no system either";
-    manager.SetAudioDisabled(false);
-    Start(2, 2);
-    AudioKit::System* system = manager.GetExistingSystem();
-    ASSERT_NE(system, nullptr);
-    uint32_t length = 0;
-    int buffers = 0, rate = 0, outputs = 0, inputs = 0;
-    system->GetDSPBufferSize(&length, &buffers);
-    system->GetSoftwareFormat(&rate, &outputs, &inputs);
-    EXPECT_EQ(AudioScriptBuffers::FilterLength(), static_cast<int>(length) * std::max(outputs, inputs));
+    EXPECT_FALSE(manager.HasScriptBuffers());
+    EXPECT_EQ(manager.GetScriptBuffers().GetFilterLength(), 2048)
+        << "without a system: the kit's 1,024 frames of 2 channels";
+    EXPECT_EQ(manager.GetScriptBuffers().GetPCMLength(), 4096);
+    manager.CloseAudioSystem();
+    EXPECT_FALSE(manager.HasScriptBuffers()) << "closing destroys them even without a system";
+
+    // Device speaker mode -> the length of the arrays made for that output; each start
+    // after a close measures the output anew.
+    const struct
+    {
+        int mode;
+        int channels;
+    } outputs[] = {{2, 2}, {5, 6}, {1, 1}};
+    for (const auto& c : outputs)
+    {
+        SCOPED_TRACE(c.mode);
+        Start(c.mode, c.mode);
+        AudioKit::System* system = manager.GetExistingSystem();
+        ASSERT_NE(system, nullptr);
+        uint32_t length = 0;
+        int buffers = 0, rate = 0, channels = 0, inputs = 0;
+        system->GetDSPBufferSize(&length, &buffers);
+        system->GetSoftwareFormat(&rate, &channels, &inputs);
+        EXPECT_EQ(std::max(channels, inputs), c.channels);
+        EXPECT_EQ(manager.GetScriptBuffers().GetFilterLength(), static_cast<int>(length) * c.channels);
+        manager.CloseAudioSystem();
+        EXPECT_FALSE(manager.HasScriptBuffers());
+    }
 }
 
 // Clips by load mode and type.
@@ -311,7 +359,7 @@ TEST_F(AudioManagerTest, ClipModesByStreamAndType)
     // Damaged data leaves the clip soundless with the kit's error kept.
     const std::vector<uint8_t> broken(bytes.begin(), bytes.begin() + 30);
     EXPECT_FALSE(clip->InitFromMemory(broken.data(), broken.size(), false, false, 0, false, 0, 0));
-    EXPECT_FALSE(clip->IsReadyToPlay());
+    EXPECT_TRUE(clip->IsReadyToPlay()) << "without a download a clip is always ready";
     EXPECT_EQ(clip->GetSampleCount(), 0u);
     EXPECT_EQ(GetAudioManager().lastErrorCode, AudioKit::kErrFormat);
 

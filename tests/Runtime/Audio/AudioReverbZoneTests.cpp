@@ -106,6 +106,44 @@ TEST_F(AudioReverbZoneTest, PresetsFillTheFieldsAndTheUserPresetKeepsThem)
     EXPECT_FLOAT_EQ(zone->m_ReflectionsDelay, 0.3f);
 }
 
+// The kit's reverb gets the whole property record of the preset, the fields it does not
+// store included; applying a zone runs the kit's update.
+TEST_F(AudioReverbZoneTest, TheKitsReverbGetsTheWholeRecordOfThePreset)
+{
+    auto* zone = Make<AudioReverbZone>("AudioReverbZone", Vector3f(0, 0, 0));
+    ASSERT_NE(zone, nullptr);
+    AudioKit::System& kit = *GetAudioManager().GetSystem();
+    const uint64_t updates = kit.UpdateCount();
+    zone->AddToManager();
+    ASSERT_NE(zone->GetReverb(), nullptr);
+    EXPECT_EQ(kit.UpdateCount(), updates + 1);
+
+    const struct
+    {
+        int preset, environment;
+        float environmentDiffusion, modulationTime, modulationDepth;
+        uint32_t flags;
+    } cases[] = {
+        {0, -1, 1.0f, 0.25f, 0.0f, 0x33F},  {1, 0, 1.0f, 0.25f, 0.0f, 0x3F},    {9, 8, 1.0f, 0.25f, 0.0f, 0x1F},
+        {18, 17, 0.27f, 0.25f, 0.0f, 0x1F}, {23, 22, 1.0f, 1.18f, 0.348f, 0x3F}, {25, 24, 0.6f, 0.25f, 0.31f, 0x1F},
+        {AudioReverbZone::kUserPreset, -1, 1.0f, 0.25f, 0.0f, 0x33F},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.preset);
+        zone->m_ReverbPreset = c.preset;
+        zone->Apply();
+        const AudioKit::ReverbProperties& p = zone->GetReverb()->Properties();
+        EXPECT_EQ(p.instance, 0);
+        EXPECT_EQ(p.environment, c.environment);
+        EXPECT_FLOAT_EQ(p.environmentDiffusion, c.environmentDiffusion);
+        EXPECT_FLOAT_EQ(p.decayLFRatio, 1.0f);
+        EXPECT_FLOAT_EQ(p.modulationTime, c.modulationTime);
+        EXPECT_FLOAT_EQ(p.modulationDepth, c.modulationDepth);
+        EXPECT_EQ(p.flags, c.flags);
+    }
+}
+
 // A zone or filter whose game object has lost it from its component list puts itself back.
 TEST_F(AudioReverbZoneTest, ZonesAndFiltersRepairTheirGameObjectsComponentList)
 {

@@ -16,6 +16,7 @@
 #include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Maths/AnimationCurve.h"
+#include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -218,8 +219,16 @@ TEST_F(AudioSourceTest, RolloffModesTable)
 
 TEST_F(AudioSourceTest, RoutingMakesDryUnderWetUnderTheOutputGroup)
 {
-    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
     AudioManager& manager = GetAudioManager();
+    // A source routes as it is made, before any game object or play.
+    auto* bare = dynamic_cast<AudioSource*>(ProduceObject(AudioSource::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(bare, nullptr);
+    ASSERT_NE(bare->GetDryGroup(), nullptr);
+    EXPECT_EQ(bare->GetDryGroup()->Parent(), bare->GetWetGroup());
+    EXPECT_EQ(bare->GetWetGroup()->Parent(), manager.GetChannelGroupFX_UseVolume());
+    DestroyObjectNoChecks(bare);
+
+    AudioSource* source = MakeSource(Vector3f(0, 0, 0));
     source->ApplyRouting();
     ASSERT_NE(source->GetDryGroup(), nullptr);
     EXPECT_EQ(source->GetDryGroup()->Name(), "Dry Group");
@@ -418,19 +427,43 @@ TEST_F(AudioSourceTest, PlayResumesAPausedSourceAndRestartsAPlayingOne)
     EXPECT_EQ(source->GetTimeSamples(), 0u);
     EXPECT_EQ(source->GetOneShots().size(), 1u);
 
-    // Under the listener pause the source still plays to the script: Play restarts it, and
-    // it stays silent until the pause ends.
+    // The listener pause pauses the source itself: scripts see it stopped, and Play during
+    // the pause keeps the held channel where it was, silent until the pause ends.
     AudioManager& manager = GetAudioManager();
     Kit().Mix(100);
+    const AudioKit::ChannelHandle held = source->GetChannel();
     manager.SetPause(true);
-    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_FALSE(source->IsPlaying());
+    EXPECT_TRUE(source->GetPausedFlag());
     source->Play();
-    EXPECT_EQ(source->GetTimeSamples(), 0u);
-    Kit().Mix(100);
-    EXPECT_EQ(source->GetTimeSamples(), 0u);
-    manager.SetPause(false);
+    EXPECT_EQ(source->GetChannel(), held);
     Kit().Mix(100);
     EXPECT_EQ(source->GetTimeSamples(), 100u);
+    manager.SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    Kit().Mix(100);
+    EXPECT_EQ(source->GetTimeSamples(), 200u);
+
+    // The end of the pause plays a source its script paused meanwhile, from where it was.
+    manager.SetPause(true);
+    source->Pause();
+    manager.SetPause(false);
+    EXPECT_TRUE(source->IsPlaying());
+    EXPECT_EQ(source->GetChannel(), held);
+    const std::vector<AudioSource*>& playing = manager.GetPlayingSources();
+    EXPECT_EQ(std::count(playing.begin(), playing.end(), source), 1);
+    EXPECT_TRUE(manager.GetPausedSources().empty());
+
+    // A source with a clip that only fired a one-shot during the pause does not start its clip
+    // when the pause ends; the one-shot goes on.
+    AudioSource* shooter = MakeSource(Vector3f(0, 0, 0));
+    shooter->SetClip(clip);
+    manager.SetPause(true);
+    shooter->PlayOneShot(clip);
+    manager.SetPause(false);
+    EXPECT_EQ(shooter->GetChannel(), 0u);
+    EXPECT_EQ(shooter->GetOneShots().size(), 1u);
+    EXPECT_EQ(std::count(playing.begin(), playing.end(), shooter), 1);
 }
 
 // The listener pause holds every playing source and the one-shots of each, even of a source

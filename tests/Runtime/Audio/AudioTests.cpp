@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <cstdarg>
@@ -378,10 +380,53 @@ TEST_F(AudioTest, ClipsOutliveARestartedKit)
     AudioClip* clip = AudioClip::Create("gone", 8, 1, 8000, false, false);
     GetAudioManager().Shutdown();
     EXPECT_EQ(clip->GetSampleCount(), 0u);
-    EXPECT_FALSE(clip->IsReadyToPlay());
+    EXPECT_TRUE(clip->IsReadyToPlay()) << "no download to wait for; it plays nothing";
+    EXPECT_EQ(clip->GetLoadState(), 0) << "a released sound leaves the load state";
     float out[2] = {7.0f, 7.0f};
     clip->GetData(out, 2, 0);
     EXPECT_EQ(out[0], 7.0f);
+    DestroyObjectNoChecks(clip);
+}
+
+// A streamed script clip gives every playing channel a sound of its own; a play that takes
+// over the sound of an ended channel makes the source still holding that channel forget it.
+TEST_F(AudioTest, StreamedScriptClipsGiveEachChannelItsOwnSound)
+{
+    AudioKit::System& kit = *GetAudioManager().GetSystem();
+    AudioClip* clip = AudioClip::Create("streamed", 100, 1, 8000, false, true);
+    ASSERT_EQ(clip->GetStreamInstanceCount(), 1u);
+    GameObject* one = CreateGameObject("One", "Transform", "AudioSource", nullptr);
+    GameObject* two = CreateGameObject("Two", "Transform", "AudioSource", nullptr);
+    auto* first = dynamic_cast<AudioSource*>(one->FindComponentDerived(AudioSource::kClassId));
+    auto* second = dynamic_cast<AudioSource*>(two->FindComponentDerived(AudioSource::kClassId));
+    ASSERT_TRUE(first && second);
+    first->SetClip(clip);
+    second->SetClip(clip);
+    first->Play();
+    second->Play();
+    ASSERT_NE(first->GetChannel(), 0u);
+    ASSERT_NE(second->GetChannel(), 0u);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 2u);
+    AudioKit::Sound* firstSound = nullptr;
+    AudioKit::Sound* secondSound = nullptr;
+    kit.GetSound(first->GetChannel(), &firstSound);
+    kit.GetSound(second->GetChannel(), &secondSound);
+    EXPECT_NE(firstSound, secondSound);
+
+    // Both end; no update has run, so the first source still holds its ended channel.
+    kit.Mix(400);
+    const AudioKit::ChannelHandle ended = first->GetChannel();
+    bool playing = true;
+    ASSERT_NE(kit.IsPlaying(ended, &playing), AudioKit::kOk);
+    second->Play();
+    EXPECT_EQ(first->GetChannel(), 0u) << "the ended channel is forgotten by its source";
+    const std::vector<AudioSource*>& sources = GetAudioManager().GetPlayingSources();
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), first), 0);
+    EXPECT_EQ(std::count(sources.begin(), sources.end(), second), 1);
+    EXPECT_EQ(clip->GetStreamInstanceCount(), 2u) << "the ended sounds are reused";
+
+    DestroyObjectImmediately(one);
+    DestroyObjectImmediately(two);
     DestroyObjectNoChecks(clip);
 }
 

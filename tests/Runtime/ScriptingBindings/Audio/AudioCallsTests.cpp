@@ -370,6 +370,9 @@ TEST_F(AudioCallsTest, CreateChecksItsArgumentsInOrder)
     EXPECT_EQ(clip->get_channels(), 2);
     EXPECT_EQ(clip->get_frequency(), 44100);
     EXPECT_TRUE(clip->get_isReadyToPlay());
+    // Without a download a clip stays ready, also once its sound went with the kit.
+    GetAudioManager().CloseAudioSystem();
+    EXPECT_TRUE(clip->get_isReadyToPlay());
     ::AudioClip* native = ScriptApi::ObjectFromManaged<::AudioClip>(clip);
     ASSERT_NE(native, nullptr);
     EXPECT_EQ(std::string(native->GetName()), "made");

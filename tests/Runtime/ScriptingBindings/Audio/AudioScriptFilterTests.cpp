@@ -133,6 +133,41 @@ TEST_F(AudioScriptFilterTest, TheScriptFiltersEveryBlockWhileEnabled)
     EXPECT_EQ(HalvingFilter::s_Blocks, 1);
 }
 
+TEST_F(AudioScriptFilterTest, AUnitIsMadeBypassedAndRunsWhileItsBehaviourIsInItsManagers)
+{
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>());
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_NE(filter->GetUnit(), nullptr);
+    EXPECT_FALSE(filter->GetUnit()->Bypass()) << "the enabled behaviour joined its managers";
+    native->SetEnabled(false);
+    EXPECT_TRUE(filter->GetUnit()->Bypass());
+    native->SetEnabled(true);
+    EXPECT_FALSE(filter->GetUnit()->Bypass());
+
+    AudioCustomFilter fresh(native->GetInstanceID());
+    ASSERT_NE(fresh.GetUnit(), nullptr);
+    EXPECT_TRUE(fresh.GetUnit()->Bypass()) << "a new unit waits for its behaviour to join";
+}
+
+TEST_F(AudioScriptFilterTest, ASourceMakesNoScriptUnitOnAnInactiveObject)
+{
+    m_Object->Deactivate(0);
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>());
+    ASSERT_NE(native, nullptr);
+    ASSERT_EQ(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+    std::vector<AudioKit::DSP*> units;
+    EXPECT_FALSE(m_Source->CollectFilterUnits(units, true));
+    EXPECT_EQ(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+
+    m_Object->Activate();
+    EXPECT_TRUE(m_Source->CollectFilterUnits(units, true));
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    ASSERT_EQ(units.size(), 1u);
+    EXPECT_EQ(units[0], filter->GetUnit());
+}
+
 TEST_F(AudioScriptFilterTest, AThrowingScriptLeavesTheBlockAndIsLoggedPerBlock)
 {
     AddScript<BrokenFilter>();
@@ -149,18 +184,19 @@ TEST_F(AudioScriptFilterTest, AThrowingScriptLeavesTheBlockAndIsLoggedPerBlock)
 
 TEST_F(AudioScriptFilterTest, OtherBlockSizesGetAFreshArrayStartingWithTheSharedOne)
 {
-    const int kept = AudioScriptBuffers::FilterLength();
+    AudioScriptBufferManager& buffers = GetAudioManager().GetScriptBuffers();
+    const int kept = buffers.GetFilterLength();
     EXPECT_EQ(kept, 2048) << "1,024 frames of the 2 output channels";
-    auto shared = static_cast<Floats*>(AudioScriptBuffers::GetFilterArray(kept));
+    auto shared = static_cast<Floats*>(buffers.GetFilterArray(kept));
     for (int i = 0; i < kept; ++i)
         shared->Items()[i] = static_cast<float>(i);
-    EXPECT_EQ(AudioScriptBuffers::GetFilterArray(kept), shared) << "the same array for its own length";
+    EXPECT_EQ(buffers.GetFilterArray(kept), shared) << "the same array for its own length";
     // 512 frames of 2 channels.
-    auto fresh = static_cast<Floats*>(AudioScriptBuffers::GetFilterArray(1024));
+    auto fresh = static_cast<Floats*>(buffers.GetFilterArray(1024));
     ASSERT_NE(fresh, shared);
     ASSERT_EQ(fresh->length, 1024u);
     EXPECT_EQ(fresh->Items()[1023], 1023.0f);
-    EXPECT_NE(AudioScriptBuffers::GetFilterArray(1024), fresh) << "not kept";
+    EXPECT_NE(buffers.GetFilterArray(1024), fresh) << "not kept";
 }
 
 TEST_F(AudioScriptFilterTest, ReleasingAFilterPlayedByASourceStopsIt)
