@@ -483,6 +483,7 @@ void DescribePatchVertices(VertexBufferData& data, TerrainVertex* vertices)
     data = VertexBufferData();
     data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
     data.channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
+    // At 24, after the normal: offset 20 would read the normal's z as the texture coordinate.
     data.channels[kShaderChannelTexCoord0] = {0, 24, kChannelFormatFloat, 2};
     data.channels[kShaderChannelTexCoord1] = {0, 24, kChannelFormatFloat, 2};
     data.streams[0].channelMask = 27;
