@@ -2,7 +2,8 @@
 // gives (shared or split for seams, normals missing), re-creation on density and tearability,
 // attachments to colliders, sleeping while disabled or paused, the random acceleration, tearing
 // that adds render vertices from their parents, a square pinned at two corners hanging inside its
-// bounds, the skinned cloth's hand-over, blending and coefficients, and the stored forms.
+// bounds, the skinned cloth's hand-over, blending and coefficients, the stored forms, the meshes
+// refused, the cloth scenes per processor, and the renderer's vertex uploads.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // 2D colliders: the body that carries their fixtures and the frame they are built in, material
 // values, trigger switching, re-creation on transform, parent and layer changes, and the box,
-// circle and edge shapes with their repairs and resets.
+// circle and edge shapes with their repairs and resets, the vector flag of their stored forms and
+// the temporary point buffers.
 #include <cmath>
 #include <functional>
 #include <iterator>
