@@ -91,6 +91,12 @@ public:
     // (null is ignored).
     virtual void ReleaseHeightField(PhysicsHeightField* /*field*/) {}
     virtual PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& /*desc*/) { return nullptr; }
+    // Reloads an existing height field from a new grid, in place; false (the field unchanged)
+    // for a grid the kit refuses.
+    virtual bool LoadHeightField(PhysicsHeightField* /*field*/, const PhysicsHeightFieldDesc& /*desc*/)
+    {
+        return false;
+    }
     // Hands a skinned mesh's vertices, skinned for the cloth step, to the skinned cloth that
     // follows it (normals and tangents may be null).
     virtual void SetSkinnedClothData(SkinnedMeshFollower& /*cloth*/, void* /*positions*/, void* /*normals*/,

@@ -8,14 +8,15 @@
 
 #include "Runtime/Camera/GlobalCallbacks.h"
 #include "Runtime/Concurrency/JobScheduler.h"
+#include "Runtime/Core/SystemClock.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Maths/Quaternion.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
-#include "Runtime/Meshes/WeldVertices.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/ClothRenderer.h"
+#include "Runtime/Physics/MeshCooking.h"
 #include "Runtime/Physics/Collider.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -103,32 +104,6 @@ Transform* ClothTransformOf(Component& component)
 {
     GameObject* owner = component.GetGameObject();
     return owner != nullptr ? dynamic_cast<Transform*>(owner->GetTransform()) : nullptr;
-}
-
-// Welded positions, all sub-meshes' triangles and the remap of the source vertices.
-bool ExtractClothMeshData(Mesh& mesh, std::vector<Vector3f>& positions, std::vector<uint16_t>& indices,
-                          std::vector<int>& remap)
-{
-    if (mesh.GetVertexCount() == 0)
-        return false;
-    if (!mesh.CanAccessFromScript())
-    {
-        ErrorStringObject("CollisionMeshData couldn't be created because the mesh has been marked as non-accessible",
-                          mesh.GetInstanceID());
-        return false;
-    }
-    for (const SubMesh& sub : mesh.GetSubMeshes())
-        if (sub.topology != 0 && sub.topology != 1)
-        {
-            ErrorStringObject("Failed to extract collision data: non-triangle mesh.", mesh.GetInstanceID());
-            return false;
-        }
-    positions = mesh.GetVertices();
-    std::vector<uint32_t> triangles;
-    mesh.GetTriangles(triangles);
-    indices.assign(triangles.begin(), triangles.end());
-    WeldVertices(positions, indices, remap);
-    return true;
 }
 
 // The main physics scene's cloth scene, per kit scene (a new physics scene gets a new one), and
@@ -403,7 +378,7 @@ bool Cloth::SetupMeshData(bool worldSpace, bool skinned, int tearMemoryFactor)
     if (mesh == nullptr)
         return false;
     std::vector<int> remap;
-    if (!ClothUnit::ExtractClothMeshData(*mesh, m_SimPositions, m_SimIndices, remap))
+    if (!ExtractCollisionMeshData(*mesh, m_SimPositions, m_SimIndices, remap))
         return false;
     const uint32_t n = static_cast<uint32_t>(m_SimPositions.size());
     const uint32_t indexCount = static_cast<uint32_t>(m_SimIndices.size());
@@ -1216,6 +1191,11 @@ void StepMainClothScene(float dt)
     found->second->Simulate(dt);
 }
 
+int ClothSceneSlotCount(int processorCount)
+{
+    return processorCount <= 1 ? 1 : std::min(4 * processorCount, 32);
+}
+
 physicskit::KitClothScene* GetClothScene()
 {
     physicskit::KitClothScene* best = nullptr;
@@ -1226,9 +1206,8 @@ physicskit::KitClothScene* GetClothScene()
         if (best == nullptr || scene->GetParticleCount() < best->GetParticleCount())
             best = scene.get();
     }
-    // One scene per worker keeps the jobs apart; more cloths share the emptiest scene.
-    const int workers = GetJobScheduler() != nullptr ? 4 : 1;
-    if (best == nullptr || static_cast<int>(ClothUnit::g_ClothScenes.size()) < workers)
+    // Each scene steps on its own job; past the slot count more cloths share the emptiest scene.
+    if (best == nullptr || static_cast<int>(ClothUnit::g_ClothScenes.size()) < ClothSceneSlotCount(GetProcessorCount()))
     {
         ClothUnit::g_ClothScenes.push_back(std::make_unique<physicskit::KitClothScene>());
         ClothUnit::g_ClothScenes.back()->SetGravity(physicskit::KitVec3{0.0f, -9.81f, 0.0f});

@@ -370,7 +370,9 @@ private:
 // skinned cloths live in.
 physicskit::KitClothScene* GetMainClothScene();
 void StepMainClothScene(float dt);
-// The cloth scene with the fewest particles, made on demand.
+// How many cloth scenes may exist: one on a single processor, else four per processor, at most 32.
+int ClothSceneSlotCount(int processorCount);
+// The cloth scene with the fewest particles, made on demand up to the slot count.
 physicskit::KitClothScene* GetClothScene();
 int GetClothSceneCount();
 // The per-frame cloth step: hands the skinned vertices over, steps each cloth scene on a

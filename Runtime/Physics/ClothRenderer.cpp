@@ -20,8 +20,8 @@ IMPLEMENT_OBJECT_SERIALIZE(ClothRenderer)
 
 namespace ClothRendererUnit
 {
-// Stream modes of the vertex buffer: dynamic between uploads, written while uploading.
-constexpr int kClothStreamIdle = 2;
+// Stream modes of the vertex buffer: dynamic when made, then set for writing at each upload.
+constexpr int kClothStreamDynamic = 2;
 constexpr int kClothStreamWriting = 1;
 
 void RegisterClothRendererRecord()
@@ -59,11 +59,9 @@ void ClothRenderer::CreateVertexBuffer()
     m_VBO = GetGfxDevice().CreateVBO();
     if (m_VBO == nullptr)
         return;
-    m_VBO->SetStreamUsage(0, ClothRendererUnit::kClothStreamIdle);
+    m_VBO->SetStreamUsage(0, ClothRendererUnit::kClothStreamDynamic);
     m_VBO->SetIndexUsageDynamic(true);
     m_UploadedChannels = 0;
-    m_DescribedChannels = 0;
-    m_DescribedVertices = 0;
 }
 
 InteractiveCloth* ClothRenderer::GetCloth()
@@ -152,19 +150,12 @@ uint32_t ClothRenderer::UploadVertices(uint32_t requestedChannels)
     layout.streams[0].stride = static_cast<uint32_t>(offset);
     layout.vertexCount = static_cast<int>(vertexCount);
     m_VBO->SetStreamUsage(0, ClothRendererUnit::kClothStreamWriting);
-    // A new layout is described; the same one is only written again.
-    if (channels != m_DescribedChannels || vertexCount != m_DescribedVertices || m_VBO->VertexBufferNeedsRefill())
-    {
-        m_VBO->UpdateVertexData(layout);
-        m_DescribedChannels = channels;
-        m_DescribedVertices = vertexCount;
-    }
+    m_VBO->UpdateVertexData(layout);
     VertexStreamMapping mapping;
     if (!m_VBO->MapVertexStream(mapping, 0) || mapping.pointer == nullptr)
     {
         if (mapping.pointer == nullptr && m_VBO->StreamIsMapped(0))
             m_VBO->UnmapVertexStream(0);
-        m_VBO->SetStreamUsage(0, ClothRendererUnit::kClothStreamIdle);
         return m_UploadedChannels;
     }
     auto* out = static_cast<uint8_t*>(mapping.pointer);
@@ -187,7 +178,6 @@ uint32_t ClothRenderer::UploadVertices(uint32_t requestedChannels)
             out = static_cast<uint8_t*>(std::memcpy(out, &tangents[i], 16)) + 16;
     }
     m_VBO->UnmapVertexStream(0);
-    m_VBO->SetStreamUsage(0, ClothRendererUnit::kClothStreamIdle);
     m_UploadedChannels = channels;
     IndexBufferData indices;
     indices.indices = cloth->GetRenderIndices().data();

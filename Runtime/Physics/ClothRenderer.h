@@ -63,9 +63,6 @@ private:
     bool m_PauseWhenNotVisible = true;
     VBO* m_VBO = nullptr;
     uint32_t m_UploadedChannels = 0;
-    // The layout last described to the buffer: channels and vertex count.
-    uint32_t m_DescribedChannels = 0;
-    uint32_t m_DescribedVertices = 0;
     AABB m_Bounds;
     bool m_PausedByMe = false;
     bool m_ClothBoundsDirty = true;

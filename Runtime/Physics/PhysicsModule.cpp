@@ -362,6 +362,14 @@ PhysicsHeightField* PhysicsModule::CreateHeightField(const PhysicsHeightFieldDes
     return field;
 }
 
+bool PhysicsModule::LoadHeightField(PhysicsHeightField* field, const PhysicsHeightFieldDesc& desc)
+{
+    if (field == nullptr || field->kit == nullptr || (desc.samples == nullptr && desc.sampleCount != 0))
+        return false;
+    std::vector<uint32_t> samples(desc.samples, desc.samples + desc.sampleCount);
+    return field->kit->Load(desc.rows, desc.columns, samples);
+}
+
 void PhysicsModule::SetSkinnedClothData(SkinnedMeshFollower& cloth, void* positions, void* normals, void* tangents,
                                         int stride)
 {

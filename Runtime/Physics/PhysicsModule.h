@@ -26,6 +26,7 @@ public:
     Vector3f GetGravity() override;
     void ReleaseHeightField(PhysicsHeightField* field) override;
     PhysicsHeightField* CreateHeightField(const PhysicsHeightFieldDesc& desc) override;
+    bool LoadHeightField(PhysicsHeightField* field, const PhysicsHeightFieldDesc& desc) override;
     void SetSkinnedClothData(SkinnedMeshFollower& cloth, void* positions, void* normals, void* tangents,
                              int stride) override;
 

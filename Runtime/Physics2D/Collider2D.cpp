@@ -503,7 +503,7 @@ void EdgeCollider2D::CreateShapes(Rigidbody2D* ignoredBody)
         return;
     Matrix4x4f matrix;
     b2Body* body = GetBodyAndShapeMatrix(ignoredBody, matrix);
-    std::vector<Vector2f> mapped(m_Points.size());
+    Physics2DTempBuffer<Vector2f> mapped(m_Points.size());
     const int kept = TransformPoints(matrix, m_Points.data(), static_cast<int>(m_Points.size()), mapped.data());
     if (kept < 2)
         return;
@@ -513,20 +513,23 @@ void EdgeCollider2D::CreateShapes(Rigidbody2D* ignoredBody)
     // Box2D's chains collide from one side only (the right of each edge): the chain is made
     // once in each direction so that the edge stops bodies from both sides. Each chain has
     // ghost vertices continuing its end edges, so bodies slide over its inner corners.
-    std::vector<b2Vec2> forward(static_cast<size_t>(kept));
-    for (int i = 0; i < kept; ++i)
-        forward[static_cast<size_t>(i)].Set(mapped[static_cast<size_t>(i)].x, mapped[static_cast<size_t>(i)].y);
-    std::vector<b2Vec2> backward(forward.rbegin(), forward.rend());
+    const size_t n = static_cast<size_t>(kept);
+    Physics2DTempBuffer<b2Vec2> forward(n);
+    Physics2DTempBuffer<b2Vec2> backward(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        forward[i].Set(mapped[i].x, mapped[i].y);
+        backward[n - 1 - i] = forward[i];
+    }
     b2ChainShape chains[2];
-    const std::vector<b2Vec2>* paths[2] = {&forward, &backward};
+    const b2Vec2* paths[2] = {forward.data(), backward.data()};
     std::vector<b2Shape*> shapes;
     for (int c = 0; c < 2; ++c)
     {
-        const std::vector<b2Vec2>& path = *paths[c];
-        const size_t n = path.size();
+        const b2Vec2* path = paths[c];
         const b2Vec2 before = 2.0f * path[0] - path[1];
         const b2Vec2 after = 2.0f * path[n - 1] - path[n - 2];
-        chains[c].CreateChain(path.data(), static_cast<int32>(n), before, after);
+        chains[c].CreateChain(path, static_cast<int32>(n), before, after);
         chains[c].m_radius = Physics2DTuning::GetPolygonSkinRadius();
         shapes.push_back(&chains[c]);
     }

@@ -210,8 +210,6 @@ int RaycastAll(const Vector2f& origin, const Vector2f& direction, float distance
                float maxDepth, std::vector<RayHit2D>& hits)
 {
     hits.clear();
-    if (std::isnan(distance))
-        return 0;
     const Vector2f unit = Normalized(direction);
     const bool infinite = distance == std::numeric_limits<float>::infinity();
     const float reach = infinite ? kInfiniteRayLength : distance;

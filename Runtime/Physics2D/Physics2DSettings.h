@@ -9,6 +9,7 @@
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/NamedObject.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Serialize/TypeTree.h"
 
 class PhysicsMaterial2D;
 
@@ -41,6 +42,10 @@ struct StoredVector2f
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
+        // The vector-like flag belongs to every "Vector2f" node, array items included.
+        if constexpr (TransferFunction::kIsTypeTree)
+            if (TypeTreeNode* node = transfer.GetCurrentNode())
+                node->m_MetaFlag |= 0x200000;
         transfer.Transfer(x, "x");
         transfer.Transfer(y, "y");
     }

@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "Runtime/Core/ModuleInterfaces.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Meshes/TriangleStrips.h"
 #include "Runtime/Physics/PhysicMaterial.h"
 #include "Runtime/Terrain/TerrainCollider.h"
@@ -382,6 +384,49 @@ void* Heightmap::GetHeightField()
     return m_HeightField;
 }
 
+namespace
+{
+// The patch layout: position, normal and the texture coordinate twice (first and second).
+void DescribePatchVertices(VertexBufferData& data, TerrainVertex* vertices)
+{
+    data = VertexBufferData();
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
+    // At 24, after the normal: offset 20 would read the normal's z as the texture coordinate.
+    data.channels[kShaderChannelTexCoord0] = {0, 24, kChannelFormatFloat, 2};
+    data.channels[kShaderChannelTexCoord1] = {0, 24, kChannelFormatFloat, 2};
+    data.streams[0].channelMask = 27;
+    data.streams[0].offset = 0;
+    data.streams[0].stride = sizeof(TerrainVertex);
+    data.vertexCount = Heightmap::kPatchVertices * Heightmap::kPatchVertices;
+    data.buffer = reinterpret_cast<uint8_t*>(vertices);
+}
+} // namespace
+
+void Heightmap::UpdatePatchMesh(VBO& vbo, PatchNode& record, int px, int py, int level,
+                                const TerrainPatchRenderer* renderer) const
+{
+    std::vector<TerrainVertex> vertices(kPatchVertices * kPatchVertices);
+    FillPatchVertices(px, py, level, renderer, vertices.data());
+    VertexBufferData buffer;
+    DescribePatchVertices(buffer, vertices.data());
+    vbo.UpdateVertexData(buffer);
+    record.vertexCount = buffer.vertexCount;
+    record.localBounds = GetPatchBounds(px, py, level);
+}
+
+void Heightmap::UpdatePatchIndices(VBO& vbo, PatchNode& record, int edgeMask)
+{
+    const PatchIndexStrip strip = GetPatchIndexStrip(edgeMask);
+    IndexBufferData indices;
+    indices.indices = strip.indices;
+    indices.count = strip.count;
+    indices.topologyMask = 1u << strip.topology;
+    vbo.UpdateIndexData(indices);
+    record.indexCount = strip.count;
+    record.topology = strip.topology;
+}
+
 void Heightmap::CreateOrUpdateHeightField()
 {
     // Without a physics module there is nothing to collide with.
@@ -395,12 +440,13 @@ void Heightmap::CreateOrUpdateHeightField()
     desc.columns = m_Height;
     desc.samples = samples.data();
     desc.sampleCount = samples.size();
-    // Shapes made from the old field keep it until they are rebuilt.
-    PhysicsHeightField* made = GetPhysicsInterface()->CreateHeightField(desc);
-    if (made == nullptr)
+    // An existing field is reloaded in place: the shapes built from it after this see the new grid.
+    if (m_HeightField != nullptr)
+    {
+        GetPhysicsInterface()->LoadHeightField(m_HeightField, desc);
         return;
-    ReleaseHeightField();
-    m_HeightField = made;
+    }
+    m_HeightField = GetPhysicsInterface()->CreateHeightField(desc);
 }
 
 void Heightmap::ReleaseHeightField()

@@ -16,6 +16,8 @@
 class TerrainData;
 class TerrainCollider;
 class TerrainPatchRenderer;
+class VBO;
+struct PatchNode;
 class PhysicMaterial;
 struct PhysicsHeightField;
 
@@ -81,6 +83,12 @@ public:
     // The 289 vertices of a patch (terrain-local), normals across the renderer's neighbours.
     void FillPatchVertices(int px, int py, int level, const TerrainPatchRenderer* renderer,
                            TerrainVertex* vertices) const;
+    // Hands the patch's vertices to the buffer; the record gets the vertex count and bounds.
+    void UpdatePatchMesh(VBO& vbo, PatchNode& record, int px, int py, int level,
+                         const TerrainPatchRenderer* renderer) const;
+    // Hands the cached strip of the edge mask to the buffer; the record gets its index count
+    // and topology.
+    static void UpdatePatchIndices(VBO& vbo, PatchNode& record, int edgeMask);
 
     // Kit material index of the default physic material, 0 without one.
     int GetMaterialIndex() const;

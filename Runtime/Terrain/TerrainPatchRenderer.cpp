@@ -477,20 +477,6 @@ private:
     PatchNode* m_Node;
 };
 
-// The patch layout: position, normal and the texture coordinate twice (first and second).
-void DescribePatchVertices(VertexBufferData& data, TerrainVertex* vertices)
-{
-    data = VertexBufferData();
-    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
-    data.channels[kShaderChannelNormal] = {0, 12, kChannelFormatFloat, 3};
-    data.channels[kShaderChannelTexCoord0] = {0, 24, kChannelFormatFloat, 2};
-    data.channels[kShaderChannelTexCoord1] = {0, 24, kChannelFormatFloat, 2};
-    data.streams[0].channelMask = 27;
-    data.streams[0].offset = 0;
-    data.streams[0].stride = sizeof(TerrainVertex);
-    data.vertexCount = Heightmap::kPatchVertices * Heightmap::kPatchVertices;
-    data.buffer = reinterpret_cast<uint8_t*>(vertices);
-}
 } // namespace
 
 TerrainPatchRenderer::~TerrainPatchRenderer()
@@ -572,25 +558,12 @@ void TerrainPatchRenderer::DrawNode(PatchNode& node, const ShaderChannelBindings
     Heightmap& heightmap = data->GetHeightmap();
     if ((node.flags & PatchNode::kRebuildVertices) != 0)
     {
-        std::vector<TerrainVertex> vertices(Heightmap::kPatchVertices * Heightmap::kPatchVertices);
-        heightmap.FillPatchVertices(node.x, node.y, node.level, this, vertices.data());
-        VertexBufferData buffer;
-        DescribePatchVertices(buffer, vertices.data());
-        node.vbo->UpdateVertexData(buffer);
-        node.vertexCount = buffer.vertexCount;
-        node.localBounds = heightmap.GetPatchBounds(node.x, node.y, node.level);
+        heightmap.UpdatePatchMesh(*node.vbo, node, node.x, node.y, node.level, this);
         node.flags &= static_cast<uint8_t>(~PatchNode::kRebuildVertices);
     }
     if ((node.flags & PatchNode::kRebuildIndices) != 0)
     {
-        const PatchIndexStrip strip = GetPatchIndexStrip(node.edgeMask);
-        IndexBufferData indices;
-        indices.indices = strip.indices;
-        indices.count = strip.count;
-        indices.topologyMask = 1u << strip.topology;
-        node.vbo->UpdateIndexData(indices);
-        node.indexCount = strip.count;
-        node.topology = strip.topology;
+        Heightmap::UpdatePatchIndices(*node.vbo, node, node.edgeMask);
         node.flags &= static_cast<uint8_t>(~PatchNode::kRebuildIndices);
     }
     if (properties != nullptr)

@@ -13,7 +13,6 @@ namespace Game::push_interface
 {
 using tressel::Class;
 using tressel::Object;
-using tressel::protobuf::WriteScope;
 
 namespace
 {
@@ -388,14 +387,11 @@ const std::unordered_map<const Class*, int32_t>& KeyMap()
 
 // ---- PushSerializer ----
 
-// A failed write is taken back whole: a header left behind for a caller that catches the
-// error and writes on would shift every later value of the stream.
+// A failed write raises its error and leaves what it had written (a key, a header) in the output.
 template <class M>
 void PushSerializer::Write(M* message, ProtoWriter* writer)
 {
-    WriteScope scope(writer);
     WriteBody(message, writer);
-    scope.Commit();
 }
 
 template <class M>
@@ -409,10 +405,8 @@ void PushSerializer::WriteEnum(E value, ProtoWriter* writer)
 {
     if (writer == nullptr)
         tressel::protobuf::RaiseArgumentNull("writer");
-    WriteScope scope(writer);
     writer->WriteFieldHeader(1, WireType::Varint);
     WriteEnumValue(value, writer);
-    scope.Commit();
 }
 
 template <class E>

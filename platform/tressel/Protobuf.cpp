@@ -172,9 +172,11 @@ SubItemToken ProtoWriter::StartSubItem(Object* instance)
 {
     (void)instance;
     ExpectValue(WireType::String);
-    // One byte is kept for the length; EndSubItem widens it when the item is longer.
+    // One byte is kept for the length; EndSubItem widens it when the item is longer. It starts
+    // as 0 so that an item a failed write leaves open holds no stale byte.
     Room(1);
-    size_t start = m_Size++;
+    size_t start = m_Size;
+    m_Data[m_Size++] = 0;
     ++m_Depth;
     return SubItemToken{int64_t(start)};
 }
@@ -238,17 +240,6 @@ ByteArray* ProtoWriter::ToArray() const
     if (m_Size > 0)
         std::memcpy(bytes->Items(), m_Data, m_Size);
     return bytes;
-}
-
-WriteScope::WriteScope(ProtoWriter* writer)
-    : m_Writer(writer), m_Start(writer ? writer->Length() : 0), m_Depth(writer ? writer->m_Depth : 0)
-{
-}
-
-WriteScope::~WriteScope()
-{
-    if (m_Writer)
-        m_Writer->Rewind(m_Start, m_Depth);
 }
 
 // ---------------------------------------------------------------------------------

@@ -108,10 +108,9 @@ public:
     ByteArray* ToArray() const;
 
 private:
-    friend class WriteScope;
     static constexpr int32_t kMaxFieldNumber = (1 << 29) - 1;
 
-    // Back to an earlier length and sub-item depth (undoing a failed value).
+    // Back to an earlier length and sub-item depth.
     void Rewind(size_t length, int32_t depth);
 
     uint8_t* Room(size_t bytes)
@@ -148,21 +147,6 @@ private:
     size_t m_Size = 0;
     WireType m_WireType = WireType::None;
     int32_t m_Depth = 0;
-};
-
-// Undoes what a failed write left in the writer: the caller's output is either the
-// whole value or what it was before.
-class WriteScope
-{
-public:
-    explicit WriteScope(ProtoWriter* writer);
-    ~WriteScope();
-    void Commit() { m_Writer = nullptr; }
-
-private:
-    ProtoWriter* m_Writer;
-    size_t m_Start;
-    int32_t m_Depth;
 };
 
 class ProtoReader

@@ -2,10 +2,12 @@
 // The four profiler kinds the remote profiler drives, and the allocation-record store that
 // groups the main Lua state's allocations by call site and call stack.
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "QuarnEngine/Quarn/ACommon/ACommon.h"
 #include "QuarnEngine/Quarn/LuaUtility/LuaCommon.h"
 #include "QuarnEngine/Quarn/Profiler/BinaryBuffer.h"
 
@@ -22,8 +24,15 @@ public:
     ObjectPool(const ObjectPool&) = delete;
     ObjectPool& operator=(const ObjectPool&) = delete;
 
+    // Called once, on an empty pool: a pool that already holds n objects was reserved twice,
+    // a caller's mistake that stops the program.
     void Reserve(size_t n)
     {
+        if (m_free.size() >= n)
+        {
+            a_AssertFailed("ObjectPool::Reserve on a pool that already holds n objects", __FILE__, __LINE__);
+            std::abort();
+        }
         while (m_free.size() < n)
             m_free.push_back(new T());
     }

@@ -2,17 +2,24 @@
 // gives (shared or split for seams, normals missing), re-creation on density and tearability,
 // attachments to colliders, sleeping while disabled or paused, the random acceleration, tearing
 // that adds render vertices from their parents, a square pinned at two corners hanging inside its
-// bounds, the skinned cloth's hand-over, blending and coefficients, and the stored forms.
+// bounds, the skinned cloth's hand-over, blending and coefficients, the stored forms, the meshes
+// refused, the cloth scenes per processor, and the renderer's vertex uploads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/SystemClock.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/Cloth.h"
+#include "Runtime/Physics/ClothRenderer.h"
 #include "Runtime/Physics/PhysicsManager.h"
 #include "Runtime/Physics/PhysicsStep.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
@@ -22,6 +29,7 @@
 #include "Runtime/Serialize/TypeTree.h"
 #include "base/Logging.h"
 #include "platform/physicskit/PhysicsKitCloth.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 namespace ClothTests
@@ -247,6 +255,32 @@ TEST_F(ClothTest, NoMeshMakesNoKitCloth)
     InteractiveCloth* cloth = MakeCloth(*holder, nullptr);
     EXPECT_EQ(cloth->GetKitCloth(), nullptr);
     EXPECT_EQ(cloth->GetSimulatedVertexCount(), 0u);
+}
+
+// Only a mesh whose vertices are gone from memory is refused; one merely not readable from
+// scripts still makes a cloth.
+TEST_F(ClothTest, AMeshIsRefusedOnlyWhenItsVertexDataIsGone)
+{
+    const char* refused = "CollisionMeshData couldn't be created because the mesh has been marked as non-accessible";
+    const struct
+    {
+        bool readable;
+        bool vertexDataKept;
+        bool made;
+    } cases[] = {{true, true, true}, {false, true, true}, {false, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "readable " << c.readable << " vertex data kept " << c.vertexDataKept);
+        TestConsoleText().clear();
+        Mesh* mesh = MakeGrid(3, 0.5f);
+        mesh->m_IsReadable = c.readable;
+        if (!c.vertexDataKept)
+            mesh->GetVertexData().FreeData();
+        GameObject* holder = NewObject("Cloth", Vector3f(0, 5, 0));
+        InteractiveCloth* cloth = MakeCloth(*holder, mesh);
+        EXPECT_EQ(cloth->GetKitCloth() != nullptr, c.made);
+        EXPECT_EQ(Count(refused), c.made ? 0 : 1) << TestConsoleText();
+    }
 }
 
 TEST_F(ClothTest, TearabilityAndDensityRecreateTheKitClothOtherChangesDoNot)
@@ -578,5 +612,77 @@ TEST_F(ClothTest, ASkinnedClothFollowsAStillRootWithExactlyTheExternalAccelerati
     EXPECT_EQ(cloth->GetSimulatedVertexCount(), 16u);
     cloth->DestroyCloth();
     EXPECT_EQ(renderer->GetClothFollower(), nullptr);
+}
+
+TEST_F(ClothTest, SkinnedClothsGetOwnScenesUpToFourPerProcessorAtMostThirtyTwo)
+{
+    const struct
+    {
+        int processors;
+        int slots;
+    } cases[] = {{0, 1}, {1, 1}, {2, 8}, {7, 28}, {8, 32}, {13, 32}, {64, 32}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ClothSceneSlotCount(c.processors), c.slots) << c.processors;
+
+    // Each skinned cloth with particles takes a new scene while slots are left.
+    ReleaseClothScenes();
+    const int made = 6;
+    for (int i = 0; i < made; ++i)
+    {
+        GameObject* body = NewObject("Skirt", Vector3f(float(i), 1, 0));
+        Add<SkinnedMeshRenderer>(*body)->SetSharedMesh(MakeGrid(3, 0.2f)->GetInstanceID());
+        auto* cloth = Add<SkinnedCloth>(*body);
+        cloth->CreateCloth();
+        ASSERT_NE(cloth->GetKitCloth(), nullptr) << i;
+    }
+    EXPECT_EQ(GetClothSceneCount(), std::min(made, ClothSceneSlotCount(GetProcessorCount())));
+}
+
+// Every upload sets stream 0 for writing and describes the vertices anew; nothing sets the
+// stream back afterwards, nor when mapping fails.
+TEST_F(ClothTest, EachRendererUploadDescribesTheVerticesWithStreamZeroForWriting)
+{
+    struct DescribingVBO : RecordingVBO
+    {
+        void UpdateVertexData(const VertexBufferData& data) override
+        {
+            described.push_back({data.vertexCount, GetStreamMode(0)});
+        }
+        std::vector<std::pair<int, int>> described;
+    };
+    struct DescribingDevice : RecordingGfxDevice
+    {
+        VBO* CreateVBO() override
+        {
+            last = new DescribingVBO;
+            LinkVBO(*this, last);
+            return last;
+        }
+        DescribingVBO* last = nullptr;
+    } device;
+    SetGfxDevice(&device);
+    GameObject* holder = NewObject("Cloth", Vector3f(0, 5, 0));
+    InteractiveCloth* cloth = MakeCloth(*holder, MakeGrid(3, 0.5f));
+    ASSERT_NE(cloth->GetKitCloth(), nullptr);
+    auto* renderer = Add<ClothRenderer>(*holder);
+    ASSERT_NE(device.last, nullptr);
+    EXPECT_EQ(device.last->GetStreamMode(0), 2) << "dynamic when made";
+
+    const uint32_t wanted = kVertexMaskVertex | kVertexMaskNormal;
+    const struct
+    {
+        bool refuseMap;
+        uint32_t uploaded;
+    } uploads[] = {{false, wanted}, {false, wanted}, {true, wanted}};
+    for (size_t i = 0; i < std::size(uploads); ++i)
+    {
+        device.last->refuseMap = uploads[i].refuseMap;
+        EXPECT_EQ(renderer->UploadVertices(wanted), uploads[i].uploaded) << i;
+        ASSERT_EQ(device.last->described.size(), i + 1) << "described at every upload";
+        EXPECT_EQ(device.last->described[i], std::make_pair(9, 1)) << i;
+        EXPECT_EQ(device.last->GetStreamMode(0), 1) << i;
+    }
+    DestroyObjectImmediately(holder);
+    SetGfxDevice(nullptr);
 }
 } // namespace ClothTests

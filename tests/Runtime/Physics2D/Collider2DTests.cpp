@@ -1,9 +1,17 @@
 // 2D colliders: the body that carries their fixtures and the frame they are built in, material
 // values, trigger switching, re-creation on transform, parent and layer changes, and the box,
-// circle and edge shapes with their repairs and resets.
+// circle and edge shapes with their repairs and resets, the vector flag of their stored forms and
+// the temporary point buffers.
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
+#include "Runtime/Physics2D/Physics2DHelpers.h"
+#include "Runtime/Physics2D/PolygonCollider2D.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Physics2D/Physics2DTestSupport.h"
 
 namespace
@@ -185,6 +193,70 @@ TEST_F(Collider2DTest, EdgeResetWithoutBoundsKeepsItsPoints)
     edge->Reset();
     ASSERT_EQ(edge->GetPoints().size(), 2u);
     EXPECT_EQ(edge->GetPoints()[0].x, -2.0f);
+}
+
+// Every "Vector2f" node of the stored forms is flagged vector-like, array items included.
+TEST_F(Collider2DTest, EveryVector2fNodeOfTheStoredFormsCarriesTheVectorFlag)
+{
+    GameObject* holder = NewObject("Shapes");
+    Object* colliders[] = {Add<BoxCollider2D>(*holder), Add<CircleCollider2D>(*holder),
+                           Add<EdgeCollider2D>(*holder), Add<PolygonCollider2D>(*holder)};
+    const int expected[] = {2, 1, 1, 1};
+    for (size_t c = 0; c < std::size(colliders); ++c)
+    {
+        TypeTreeNode root;
+        GenerateTypeTree(*colliders[c], root, 0);
+        std::vector<std::string> flagged, unflagged;
+        std::function<void(const TypeTreeNode&, const std::string&)> walk = [&](const TypeTreeNode& node,
+                                                                                 const std::string& path) {
+            if (node.m_Type == "Vector2f")
+                ((node.m_MetaFlag & 0x200000) != 0 ? flagged : unflagged).push_back(path + node.m_Name);
+            for (const TypeTreeNode& child : node.m_Children)
+                walk(child, path + node.m_Name + "/");
+        };
+        walk(root, "");
+        EXPECT_EQ(flagged.size(), size_t(expected[c])) << root.m_Type;
+        EXPECT_EQ(unflagged, std::vector<std::string>{}) << root.m_Type;
+    }
+}
+
+// Shape building keeps its point buffers out of the heap while they need under 2,000 bytes.
+TEST(Physics2DTempBufferTest, BuffersUnderTwoThousandBytesStayInline)
+{
+    const struct
+    {
+        size_t count;
+        bool onHeap;
+    } cases[] = {{0, false}, {2, false}, {249, false}, {250, true}, {4000, true}};
+    for (const auto& c : cases)
+    {
+        Physics2DTempBuffer<Vector2f> buffer(c.count);
+        EXPECT_EQ(buffer.OnHeap(), c.onHeap) << c.count;
+        EXPECT_EQ(buffer.size(), c.count);
+        for (size_t i = 0; i < c.count; ++i)
+            buffer[i] = Vector2f(float(i), 0.0f);
+        if (c.count > 0)
+        {
+            EXPECT_EQ(buffer.data()[c.count - 1].x, float(c.count - 1));
+        }
+    }
+}
+
+// A long edge (its buffers on the heap) collides like a short one.
+TEST_F(Collider2DTest, ALongEdgeStillStopsABody)
+{
+    std::vector<Vector2f> points;
+    for (int i = 0; i <= 400; ++i)
+        points.emplace_back(-10.0f + 0.05f * float(i), 0.0f);
+    GameObject* line = NewObject("Line");
+    auto* edge = Add<EdgeCollider2D>(*line);
+    ASSERT_TRUE(edge->SetPoints(points.data(), static_cast<int>(points.size())));
+    EXPECT_FALSE(edge->GetFixtures().empty());
+    Add<Listener2D>(*line);
+    GameObject* above = Box("Above", Vector3f(0.3f, 1, 0), 0.5f);
+    Step(60);
+    EXPECT_EQ(Count("Above CollisionEnter Line"), 1);
+    EXPECT_GT(TransformOf(*above)->GetPosition().y, 0.0f);
 }
 
 TEST_F(Collider2DTest, OverlapPointTestsTheFixturesOfAnActiveObject)

@@ -126,6 +126,34 @@ TEST_F(Physics2DQueryTest, RayHitsComeInFractionOrderWithDistancesAndNormals)
               0);
 }
 
+// A distance whose end point is not finite casts the ray to 100,000 along the direction; only
+// positive infinity turns the fractions into distances.
+TEST_F(Physics2DQueryTest, ADistanceWithoutAFiniteEndCastsTheRayAHundredThousandFar)
+{
+    BoxCollider2D* near = Place("Near", 4, 0, 2, 2);
+    const struct
+    {
+        float distance;
+        float fraction;
+    } cases[] = {{std::nanf(""), 3.0f / 100000.0f}, {kInfinity, 3.0f}, {-kInfinity, 3.0f / 100000.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "distance " << c.distance);
+        std::vector<RayHit2D> hits;
+        ASSERT_EQ(Physics2DQueries::RaycastAll(Vector2f(0, 0), Vector2f(1, 0), c.distance, kAllLayers, -kInfinity,
+                                               kInfinity, hits),
+                  1);
+        EXPECT_EQ(hits[0].colliderInstanceID, near->GetInstanceID());
+        EXPECT_NEAR(hits[0].distance, 3.0f, 1e-2f);
+        EXPECT_NEAR(hits[0].fraction, c.fraction, c.fraction * 1e-2f);
+        RayHit2D first;
+        EXPECT_EQ(Physics2DQueries::Raycast(Vector2f(0, 0), Vector2f(1, 0), c.distance, kAllLayers, -kInfinity,
+                                            kInfinity, &first, 1),
+                  1);
+        EXPECT_EQ(first.colliderInstanceID, near->GetInstanceID());
+    }
+}
+
 // A box added beside a sprite renderer that has no sprite yet fits the renderer's zero box:
 // it makes no fixture and no ray finds it. Once it has a size, the 2D projection of a camera
 // ray towards it (the pointer raycaster's query) finds it at its depth.

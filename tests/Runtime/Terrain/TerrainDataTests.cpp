@@ -656,16 +656,46 @@ TEST_F(TerrainTest, TheHeightmapMakesAndReleasesItsHeightFieldThroughThePhysicsM
     EXPECT_EQ(counting.created, 1);
     const auto* field = static_cast<PhysicsHeightField*>(map.GetHeightField());
     EXPECT_EQ(field->kit->GetRows(), map.GetWidth());
+    // Updating reloads the same field with the new heights.
+    map.SetSample(3, 4, 777);
     map.CreateOrUpdateHeightField();
-    EXPECT_EQ(counting.created, 2);
-    EXPECT_EQ(counting.released, 1) << "the old one goes once the new one stands";
+    EXPECT_EQ(map.GetHeightField(), field) << "reloaded in place";
+    EXPECT_EQ(counting.created, 1);
+    EXPECT_EQ(counting.released, 0);
+    EXPECT_EQ(field->kit->GetHeight(3, 4), 777);
     map.ReleaseHeightField();
-    EXPECT_EQ(counting.released, 2);
+    EXPECT_EQ(counting.released, 1);
     EXPECT_EQ(map.GetHeightField() != nullptr, true);
     DestroyObjectNoChecks(data);
     m_Made.pop_back();
     EXPECT_EQ(counting.released, counting.created);
     SetPhysicsInterface(installed);
+}
+
+// Rebuilding the physics reloads the one height field, and the colliders' new shapes stand on
+// the new heights.
+TEST_F(TerrainTest, RebuiltCollidersStandOnTheReloadedHeights)
+{
+    TerrainData* data = NewHills(0, Vector3f(1, 10, 1));
+    Movra::GameObject* owner = NewGameObject("Terrain");
+    TerrainCollider* collider = AddCollider(*owner);
+    collider->SetTerrainData(data->GetInstanceID());
+    ASSERT_TRUE(collider->HasShape());
+    Heightmap& map = data->GetHeightmap();
+    void* field = map.GetHeightField();
+    ASSERT_NE(field, nullptr);
+    for (int x = 0; x < map.GetWidth(); ++x)
+        for (int y = 0; y < map.GetHeightCount(); ++y)
+            map.SetSample(x, y, 16383);
+    map.RebuildPhysics();
+    EXPECT_EQ(map.GetHeightField(), field);
+    IRaycast* raycast = GetRaycastInterface();
+    ASSERT_NE(raycast, nullptr);
+    RaycastHit hit;
+    const Vector3f size = map.GetSize();
+    ASSERT_TRUE(raycast->Raycast(Vector3f(size.x * 0.4f, 100.0f, size.z * 0.6f), Vector3f(0, -1, 0), 1000.0f, ~0u, hit));
+    EXPECT_NEAR(hit.point.y, map.GetInterpolatedHeight(0.4f, 0.6f), 2e-3f);
+    EXPECT_NEAR(hit.point.y, 10.0f * 16383.0f / 32766.0f, 2e-3f);
 }
 
 TEST_F(TerrainTest, DestroyingTheDataReleasesTheCollider)

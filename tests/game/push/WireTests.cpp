@@ -105,7 +105,8 @@ TEST_F(WireTest, AFailedMessageInsideASubItemLeavesTheSubItemOpen)
     SubItemToken token = writer.StartSubItem(nullptr);
     auto* bad = Make<ClientLoginReq>([](auto* m) { m->net_type = NET_TYPE(42); });
     EXPECT_EQ(RaisedBy([&] { PushSerializer::Write(bad, &writer); }).className(), "Tressel.Protobuf.ProtoException");
-    PushSerializer::Write(Make<ControlInfo>([](auto* m) { m->log_report_level = 1; }), &writer);
-    writer.EndSubItem(token);
-    EXPECT_EQ(ToHex(ByteList(writer.Data(), writer.Data() + writer.Length())), "32020801");
+    // The bad value's header stays after the item's still empty length; the item is not ended.
+    EXPECT_EQ(ToHex(ByteList(writer.Data(), writer.Data() + writer.Length())), "320030");
+    EXPECT_EQ(RaisedBy([&] { writer.EndSubItem(token); }).className(), "Tressel.Protobuf.ProtoException")
+        << "a header without its value";
 }

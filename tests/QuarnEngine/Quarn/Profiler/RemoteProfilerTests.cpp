@@ -61,6 +61,17 @@ int FreePort()
 }
 }
 
+// A pool is reserved once, while empty; reserving one that already holds enough stops.
+TEST(ObjectPoolDeathTest, ReservingAPoolThatAlreadyHoldsEnoughStops)
+{
+    ObjectPool<AllocRecord> pool;
+    pool.Reserve(3);
+    EXPECT_EQ(pool.Held(), 3u);
+    EXPECT_DEATH(pool.Reserve(3), "");
+    EXPECT_DEATH(pool.Reserve(1), "");
+    EXPECT_EQ(pool.Held(), 3u);
+}
+
 TEST(TunnelTest, FrameSplitPerByteAndTwoFramesAtOnce)
 {
     SocketPair sp;
