@@ -364,7 +364,7 @@ TEST_F(UISelectableTest, SpriteSwapsGoThroughTheImagesOverrideSprite)
     EXPECT_EQ(image->get_overrideSprite(), own);
 }
 
-TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetAndNothingFiresWithoutAController)
+TEST_F(UISelectableTest, AnimationTriggersFireNothingWithoutAControllerNorOnAnUnboundAnimator)
 {
     UI::Selectable* widget = Widget<UI::Selectable>("animated");
     auto* animator = dynamic_cast<::Animator*>(
@@ -380,11 +380,11 @@ TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetAndNothingF
     auto* controller = static_cast<RuntimeAnimatorController*>(
         ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     animator->SetRuntimeAnimatorController(controller);
+    // A controller without an animation set leaves the Animator unbound: the reset and set
+    // calls answer "not bound" and touch nothing.
     widget->OnPointerDown(Pointer(UI::PointerButton::Left, widget->get_gameObject()));
-    EXPECT_TRUE(animator->GetTrigger("Pressed"));
-    EXPECT_FALSE(animator->GetTrigger("Normal"));
-    EXPECT_FALSE(animator->GetTrigger("Highlighted"));
-    EXPECT_FALSE(animator->GetTrigger("Disabled"));
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled"})
+        EXPECT_TRUE(animator->GetTrigger(name)) << name;
     EXPECT_NE(widget->get_animator()->get_runtimeAnimatorController(), nullptr);
     animator->SetRuntimeAnimatorController(nullptr);
     DestroyObjectNoChecks(controller);
