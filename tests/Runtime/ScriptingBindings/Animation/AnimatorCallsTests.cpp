@@ -10,8 +10,6 @@
 
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorController.h"
-#include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
-#include "Runtime/Animator/Kelvo/BlendTree.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
@@ -19,13 +17,12 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "base/Logging.h"
 #include "scripting-api/MovraEngine/Animation/Animator.h"
-#include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
+#include "tests/Runtime/Animator/NamedStateController.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
 
 namespace
 {
-using namespace Kelvo;
 using InternalCallTests::Call;
 
 #define ANIMATOR_CALL(name) "MovraEngine.Animator::" name
@@ -38,34 +35,7 @@ class AnimatorCallsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KelvoControllerTests::ControllerBuilder& b = m_Maker.b;
-        b.Parameters({{AnimatorNameHash("Speed"), ValueTypeFloat},
-                      {AnimatorNameHash("Count"), ValueTypeInt},
-                      {AnimatorNameHash("Fire"), ValueTypeTrigger}});
-        std::vector<StateConstant*> states;
-        for (const char* name : {"Idle", "Run"})
-        {
-            BlendTreeConstant* trees[1] = {CreateSingleClipBlendTree(0, b.arena)};
-            StateConstant* state = StateConstant::Create(nullptr, 0, false, false, trees, 1, AnimatorNameHash(name),
-                                                         AnimatorNameHash(std::string("Base Layer.") + name), 1.0f,
-                                                         0.0f, 0, true, b.arena);
-            state->m_LeafInfoArray.Get()[0].m_IDArray.m_Count = 1;
-            state->m_LeafInfoArray.Get()[0].m_IDArray.m_Data.Set(b.Array<uint32_t>({0}));
-            states.push_back(state);
-        }
-        StateMachineConstant* machine = StateMachineConstant::Create(states.data(), 2, 0, nullptr, 0, 1, b.arena);
-        LayerConstant* layer = CreateLayerConstant(0, 0, b.arena);
-        layer->m_DefaultWeight = 1.0f;
-        layer->m_BodyMask = HumanPoseMask::FromBits(HumanPoseMask::Full());
-        ControllerConstant* constant = CreateControllerConstant(1, &layer, 1, &machine, b.valuesConstant, b.values, b.arena);
-
-        AnimationClip* clip = m_Clips.Make("Still", {}, 0);
-        m_Controller = dynamic_cast<AnimatorController*>(
-            ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
-        ASSERT_NE(m_Controller, nullptr);
-        m_Controller->SetController(constant, 0);
-        m_Controller->SetAnimationClips({clip->GetInstanceID()});
-
+        ASSERT_NE(m_Controller.Get(), nullptr);
         m_Object = CreateGameObject("Runner", "Transform", nullptr);
         std::string error;
         m_Animator = dynamic_cast<Animator*>(AddComponentByClassName(*m_Object, "Animator", &error));
@@ -80,8 +50,6 @@ protected:
         SetConsoleOutputHook(nullptr);
         if (m_Object != nullptr)
             DestroyObjectImmediately(m_Object);
-        if (m_Controller != nullptr)
-            DestroyObjectImmediately(m_Controller);
     }
     MovraEngine::AnimatorStateInfo StateInfo(int32_t layer)
     {
@@ -93,9 +61,11 @@ protected:
     }
     bool Fire() { return Call<bool>(ANIMATOR_CALL("GetBoolString"), m_Self, S("Fire")); }
 
-    AnimatorBindingTests::ControllerMaker m_Maker;
-    AnimatorBindingTests::ClipMaker m_Clips;
-    AnimatorController* m_Controller = nullptr;
+    AnimatorBindingTests::NamedStateController m_Controller{
+        {{"Idle", 1.0f, true}, {"Run", 1.0f, true}},
+        {{"Speed", AnimatorBindingTests::kFloatParameter},
+         {"Count", AnimatorBindingTests::kIntParameter},
+         {"Fire", AnimatorBindingTests::kTriggerParameter}}};
     GameObject* m_Object = nullptr;
     Animator* m_Animator = nullptr;
     ScriptingObjectPtr m_Self = nullptr;
@@ -104,8 +74,7 @@ protected:
 
 TEST_F(AnimatorCallsTest, ABoundAnimatorTakesTriggersPlaysAStateAndReportsIt)
 {
-    m_Animator->SetRuntimeAnimatorController(m_Controller);
-    ASSERT_TRUE(m_Animator->IsBound());
+    ASSERT_TRUE(m_Controller.Bind(*m_Animator));
 
     Call<void>(ANIMATOR_CALL("SetTriggerString"), m_Self, S("Fire"));
     EXPECT_TRUE(Fire());
@@ -144,7 +113,7 @@ TEST_F(AnimatorCallsTest, AnUnboundAnimatorAnswersSilentlyAndNoCallBindsIt)
     {
         SCOPED_TRACE(c.what);
         m_Object->Activate(); // a no-op when already active
-        m_Animator->SetRuntimeAnimatorController(c.controller ? m_Controller : nullptr);
+        m_Animator->SetRuntimeAnimatorController(c.controller ? m_Controller.Get() : nullptr);
         if (!c.active)
             m_Object->Deactivate(0);
         ASSERT_FALSE(m_Animator->IsBoundNoBind());
