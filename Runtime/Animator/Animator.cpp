@@ -193,7 +193,8 @@ void RuntimeAnimatorController::RegisterClipDependencies()
 }
 
 Animator::Animator(MemoryLabel label, int mode)
-    : Behaviour(label, mode), m_Allocator(Kelvo::memory::kAnimationLabel), m_AvatarUser(this), m_ControllerUser(this)
+    : Behaviour(label, mode), m_Allocator(Kelvo::memory::kAnimationLabel), m_AvatarUser(this), m_ControllerUser(this),
+      m_Playback(label)
 {
 }
 

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Animator/AvatarPlayback.h"
 #include "Runtime/Animator/Kelvo/KelvoMemory.h"
 #include "Runtime/Maths/Vector3.h"
 #include "Runtime/Objects/NamedObject.h"
@@ -228,6 +229,9 @@ public:
     // own; false for a legacy clip or one without a muscle clip.
     bool SampleClip(AnimationClip& clip, float time);
 
+    // The frame recorder; empty for the Animator's whole life.
+    AvatarPlayback& GetPlayback() { return m_Playback; }
+
     // World-space root motion of the last first pass.
     const Vector3f& GetDeltaPosition() const { return m_DeltaPosition; }
 
@@ -306,6 +310,7 @@ private:
     std::vector<int32_t> m_MaterialPropertyTargets;
     UserListNode m_AvatarUser;
     UserListNode m_ControllerUser;
+    AvatarPlayback m_Playback;
 
     std::vector<std::pair<std::string, float>> m_States;
     std::set<std::string> m_Triggers;

@@ -47,7 +47,7 @@ void HookUpdateSecondPass()
         g_AnimatorManager->UpdateSecondPass();
 }
 
-void Append(std::vector<Animator*>& list, Animator& animator, bool fixed)
+void Append(AnimatorList& list, Animator& animator, bool fixed)
 {
     const int index = static_cast<int>(list.size());
     if (list.size() == list.capacity())
@@ -59,7 +59,7 @@ void Append(std::vector<Animator*>& list, Animator& animator, bool fixed)
         animator.SetNormalListIndex(index);
 }
 
-void RemoveAt(std::vector<Animator*>& list, int index, bool fixed)
+void RemoveAt(AnimatorList& list, int index, bool fixed)
 {
     if (index < 0 || static_cast<size_t>(index) >= list.size())
         return;
@@ -72,7 +72,7 @@ void RemoveAt(std::vector<Animator*>& list, int index, bool fixed)
     list.pop_back();
 }
 
-void TraceAnimators(const std::vector<Animator*>& list)
+void TraceAnimators(const AnimatorList& list)
 {
     if (!g_AnimatorTrace)
         return;
@@ -155,7 +155,7 @@ void SetAnimatorTrace(bool on, unsigned (*frameSource)())
 void AnimatorManager::InitializeClass()
 {
     if (g_AnimatorManager == nullptr)
-        g_AnimatorManager = new AnimatorManager();
+        g_AnimatorManager = NewWithLabel<AnimatorManager>(Kelvo::memory::kAnimationLabel, __FILE__, __LINE__);
     PlayerLoopModuleHooks& hooks = GetPlayerLoopModuleHooks();
     hooks.animatorFixedPass1 = &HookFixedFirstPass;
     hooks.animatorFixedPass2 = &HookFixedSecondPass;
@@ -180,7 +180,7 @@ void AnimatorManager::CleanupClass()
         for (Animator* animator : g_AnimatorManager->m_Fixed)
             animator->SetFixedListIndex(-1);
     }
-    delete g_AnimatorManager;
+    DeleteWithLabel(g_AnimatorManager, Kelvo::memory::kAnimationLabel);
     g_AnimatorManager = nullptr;
 }
 
@@ -231,7 +231,7 @@ void AnimatorManager::FixedUpdateFirstPass()
     TimeManager* time = GetTimeManagerPtr();
     if (m_Fixed.empty() || time == nullptr || time->GetFixedDeltaTime() == 0.0f)
         return;
-    const std::vector<Animator*> list = m_Fixed;
+    const AnimatorList list = m_Fixed;
     Animator::UpdateAnimators(list.data(), static_cast<int>(list.size()), true, false, time->GetFixedDeltaTime(), 0.0f);
 }
 
@@ -240,7 +240,7 @@ void AnimatorManager::FixedUpdateSecondPass()
     TimeManager* time = GetTimeManagerPtr();
     if (m_Fixed.empty() || time == nullptr || time->GetFixedDeltaTime() == 0.0f)
         return;
-    const std::vector<Animator*> list = m_Fixed;
+    const AnimatorList list = m_Fixed;
     Animator::UpdateAnimators(list.data(), static_cast<int>(list.size()), false, true, time->GetFixedDeltaTime(), 0.0f);
 }
 
@@ -249,7 +249,7 @@ void AnimatorManager::UpdateFirstPass()
     if (m_Normal.empty() || !ShouldUpdate())
         return;
     TimeManager* time = GetTimeManagerPtr();
-    const std::vector<Animator*> list = m_Normal;
+    const AnimatorList list = m_Normal;
     Animator::UpdateAnimators(list.data(), static_cast<int>(list.size()), true, false, time->GetDeltaTime(),
                               static_cast<float>(time->GetUnscaledDeltaTime()));
 }
@@ -259,7 +259,7 @@ void AnimatorManager::UpdateSecondPass()
     if (m_Normal.empty() || !ShouldUpdate())
         return;
     TimeManager* time = GetTimeManagerPtr();
-    const std::vector<Animator*> list = m_Normal;
+    const AnimatorList list = m_Normal;
     Animator::UpdateAnimators(list.data(), static_cast<int>(list.size()), false, true, time->GetDeltaTime(),
                               static_cast<float>(time->GetUnscaledDeltaTime()));
     TraceAnimators(m_Normal);

@@ -5,7 +5,12 @@
 // swaps the last entry into its place without a search.
 #include <vector>
 
+#include "Runtime/Memory/STLAllocator.h"
+
 class Animator;
+
+// A list of Animators whose storage is charged to label 58 "DynamicArray".
+using AnimatorList = std::vector<Animator*, STLAllocator<Animator*>>;
 
 class AnimatorManager
 {
@@ -22,15 +27,17 @@ public:
     // Whether the per-frame passes run this frame (time moves, or only unscaled time does).
     static bool ShouldUpdate();
 
-    const std::vector<Animator*>& GetNormalList() const { return m_Normal; }
-    const std::vector<Animator*>& GetFixedList() const { return m_Fixed; }
+    const AnimatorList& GetNormalList() const { return m_Normal; }
+    const AnimatorList& GetFixedList() const { return m_Fixed; }
 
+    // The manager itself is charged to label 18 "Animation".
     static void InitializeClass();
     static void CleanupClass();
 
 private:
-    std::vector<Animator*> m_Normal;
-    std::vector<Animator*> m_Fixed;
+    AnimatorList m_Normal{STLAllocator<Animator*>(kDynamicArrayLabel)};
+    AnimatorList m_Fixed{STLAllocator<Animator*>(kDynamicArrayLabel)};
+    static constexpr MemoryLabel kDynamicArrayLabel = 58;
 };
 
 AnimatorManager* GetAnimatorManager();

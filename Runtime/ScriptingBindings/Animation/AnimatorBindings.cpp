@@ -45,34 +45,21 @@ uint32_t HashOf(ScriptingStringPtr name) { return AnimatorNameHash(NameOf(name))
 
 int32_t Animator_StringToHash(ScriptingStringPtr name) { return static_cast<int32_t>(HashOf(name)); }
 
+// The state calls never bind: an unbound Animator plays nothing and reports a zeroed state.
 void Animator_Play(ScriptingObjectPtr self, int32_t stateHash, int32_t layer, float normalizedTime)
 {
-    ::Animator& animator = ThisAnimator(self);
-    if (animator.IsBound())
-        animator.Play(layer, static_cast<uint32_t>(stateHash), normalizedTime);
-    else
-        animator.PlayNamedState(static_cast<uint32_t>(stateHash), layer, normalizedTime);
+    ThisAnimator(self).Play(layer, static_cast<uint32_t>(stateHash), normalizedTime);
 }
 
 void Animator_Update(ScriptingObjectPtr self, float deltaTime) { ThisAnimator(self).Update(deltaTime); }
 
 ManagedAnimatorStateInfo Animator_GetCurrentAnimatorStateInfo(ScriptingObjectPtr self, int32_t layer)
 {
-    ::Animator& animator = ThisAnimator(self);
     ManagedAnimatorStateInfo info{};
     AnimatorStateRecord record;
-    if (animator.IsBound())
-    {
-        if (animator.GetCurrentStateInfo(layer, record))
-            info = ManagedAnimatorStateInfo{record.nameHash, record.pathHash, record.normalizedTime,
-                                            record.length,   record.tagHash,  record.loop};
-        return info;
-    }
-    // Controllerless named states.
-    const std::string& name = animator.GetCurrentStateName(layer);
-    info.nameHash = info.pathHash = static_cast<int32_t>(AnimatorNameHash(name));
-    info.normalizedTime = animator.GetNormalizedTime(layer);
-    info.length = animator.GetCurrentLength(layer);
+    if (ThisAnimator(self).GetCurrentStateInfo(layer, record))
+        info = ManagedAnimatorStateInfo{record.nameHash, record.pathHash, record.normalizedTime,
+                                        record.length,   record.tagHash,  record.loop};
     return info;
 }
 
@@ -130,23 +117,11 @@ int32_t Animator_GetIntegerString(ScriptingObjectPtr self, ScriptingStringPtr na
 
 void Animator_SetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ::Animator& animator = ThisAnimator(self);
-    if (!animator.IsBound())
-    {
-        animator.SetTrigger(NameOf(name));
-        return;
-    }
     ParameterCall(self, name, [](::Animator& a, uint32_t id) { return a.SetTriggerID(id); });
 }
 
 void Animator_ResetTriggerString(ScriptingObjectPtr self, ScriptingStringPtr name)
 {
-    ::Animator& animator = ThisAnimator(self);
-    if (!animator.IsBound())
-    {
-        animator.ResetTrigger(NameOf(name));
-        return;
-    }
     ParameterCall(self, name, [](::Animator& a, uint32_t id) { return a.ResetTriggerID(id); });
 }
 

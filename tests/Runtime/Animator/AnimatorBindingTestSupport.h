@@ -1,5 +1,5 @@
 #pragma once
-// Clips for the binding suites: an Animator clip whose muscle clip holds `animated` dense
+// Clips for the binding suites: an Animator clip of a length whose muscle clip holds `animated` dense
 // curves followed by constant curves of given values, over a list of bindings; controllers
 // of one layer with an optional skeleton mask and parameters.
 #include <gtest/gtest.h>
@@ -56,7 +56,8 @@ public:
     // An Animator clip over `bindings`: its first `animated` curves dense (two frames),
     // the rest constants with `constants` as values (zeros when short).
     AnimationClip* Make(const char* name, const std::vector<GenericBinding>& bindings, uint32_t animated,
-                        const std::vector<float>& constants = {}, const std::vector<int32_t>& indexSlots = {})
+                        const std::vector<float>& constants = {}, const std::vector<int32_t>& indexSlots = {},
+                        float length = 1.0f)
     {
         uint32_t curves = 0;
         for (const GenericBinding& binding : bindings)
@@ -74,10 +75,16 @@ public:
             values[i] = constants[i];
         b.Fill(clip->m_ConstantClip.data, values);
         muscle->m_Clip.Set(clip);
+        muscle->m_StopTime = length;
         for (size_t i = 0; i < indexSlots.size(); i += 2)
             muscle->m_IndexArray[static_cast<uint32_t>(indexSlots[i])] = indexSlots[i + 1];
         const std::vector<uint8_t> bytes = WriteClipMuscleConstant(*muscle, b.arena);
         auto* made = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+        if (made == nullptr)
+        {
+            ADD_FAILURE() << "the clip class is not registered";
+            return nullptr;
+        }
         made->SetName(name);
         made->SetAnimationType(2);
         made->GetGenericBindings() = bindings;

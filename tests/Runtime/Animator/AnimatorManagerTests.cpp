@@ -1,9 +1,13 @@
-// The Animator's listing in the manager (by update mode, removal swapping the last in),
+// The Animator's listing in the manager (by update mode, removal swapping the last in, the
+// lists and the manager on their memory labels), the Animator's empty frame recorder,
 // the name hash, an unbindable controller tried once until a notice, and parameter and state
 // access on an Animator that is not bound.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -13,6 +17,10 @@
 
 #include "Runtime/Animator/Animator.h"
 #include "Runtime/Animator/AnimatorManager.h"
+#include "Runtime/Animator/AvatarPlayback.h"
+#include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
+#include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Scene/AddComponent.h"
@@ -83,7 +91,7 @@ TEST_F(AnimatorManagerTest, ListsByUpdateModeAndRemovingTheFirstOfThreeMovesTheL
     Animator* b = MakeAnimator("B");
     Animator* c = MakeAnimator("C");
     ASSERT_TRUE(a && b && c);
-    const std::vector<Animator*>& normal = GetAnimatorManager()->GetNormalList();
+    const AnimatorList& normal = GetAnimatorManager()->GetNormalList();
     ASSERT_EQ(normal.size(), 3u);
     EXPECT_EQ(a->GetNormalListIndex(), 0);
     EXPECT_EQ(c->GetNormalListIndex(), 2);
@@ -118,6 +126,116 @@ TEST_F(AnimatorManagerTest, WithoutAControllerItIsNeverListed)
     EXPECT_EQ(a->GetNormalListIndex(), 0);
     a->SetRuntimeAnimatorController(nullptr);
     EXPECT_EQ(a->GetNormalListIndex(), -1);
+}
+
+// The label checks run in a child process: attaching the main thread to the memory manager,
+// as the player does at start so that each label is served by its own allocator, would change
+// how every later test of this process allocates. A failed check names itself and exits non-zero.
+#define CHILD_CHECK(condition)                                                                                 \
+    do                                                                                                         \
+    {                                                                                                          \
+        if (!(condition))                                                                                      \
+        {                                                                                                      \
+            std::fprintf(stderr, "failed: %s\n", #condition);                                                 \
+            return __LINE__;                                                                                   \
+        }                                                                                                      \
+    } while (false)
+
+namespace
+{
+int CheckManagerLabels(const std::function<Animator*(const char*)>& make)
+{
+    InitializeThreadMemory();
+    MemoryManager& memory = MemoryManager::GetInstance();
+    CHILD_CHECK(memory.IsActive());
+    // Made again under the attached manager.
+    AnimatorManager::CleanupClass();
+    AnimatorManager::InitializeClass();
+    BaseAllocator* heap = memory.AllocatorForLabel(MEMORY_LABEL_NEW_DELETE);
+    BaseAllocator* animation = memory.AllocatorForLabel(18);
+    BaseAllocator* arrays = memory.AllocatorForLabel(58);
+    // The measure tells the labels from plain new only where another allocator serves them.
+    CHILD_CHECK(animation != heap && arrays != heap);
+    CHILD_CHECK(GetAnimatorManager() != nullptr);
+    CHILD_CHECK(memory.FindAllocatorContaining(GetAnimatorManager()) == animation);
+
+    Animator* a = make("A");
+    Animator* b = make("B");
+    CHILD_CHECK(a != nullptr && b != nullptr);
+    b->SetUpdateMode(Animator::kUpdateAnimatePhysics);
+    const AnimatorList& normal = GetAnimatorManager()->GetNormalList();
+    const AnimatorList& fixed = GetAnimatorManager()->GetFixedList();
+    CHILD_CHECK(normal.size() == 1 && fixed.size() == 1);
+    CHILD_CHECK(memory.FindAllocatorContaining(normal.data()) == arrays);
+    CHILD_CHECK(memory.FindAllocatorContaining(fixed.data()) == arrays);
+    // Growth doubles from one and stays on the label.
+    CHILD_CHECK(make("C") != nullptr);
+    CHILD_CHECK(normal.capacity() == 2);
+    CHILD_CHECK(memory.FindAllocatorContaining(normal.data()) == arrays);
+    return 0;
+}
+
+Kelvo::AvatarMemory* Snapshot(AvatarPlayback& playback)
+{
+    void* block = playback.GetAllocator().Allocate(sizeof(Kelvo::AvatarMemory), alignof(Kelvo::AvatarMemory));
+    return static_cast<Kelvo::AvatarMemory*>(block);
+}
+
+int CheckPlaybackLabel(MemoryLabel label)
+{
+    InitializeThreadMemory();
+    MemoryManager& memory = MemoryManager::GetInstance();
+    CHILD_CHECK(memory.IsActive());
+    BaseAllocator* labelled = memory.AllocatorForLabel(label);
+    // The frame list itself is plain heap: only the snapshots move the label's count.
+    CHILD_CHECK(labelled != nullptr && labelled != memory.AllocatorForLabel(MEMORY_LABEL_NEW_DELETE));
+    const size_t before = labelled->UsedBytes();
+    {
+        AvatarPlayback playback(label);
+        playback.GetFrames() = {{Snapshot(playback), 0.0f}, {nullptr, 0.5f}, {Snapshot(playback), 1.0f}};
+        CHILD_CHECK(memory.FindAllocatorContaining(playback.GetFrames()[0].snapshot) == labelled);
+        CHILD_CHECK(labelled->UsedBytes() - before >= 2 * sizeof(Kelvo::AvatarMemory));
+        playback.Clear();
+        CHILD_CHECK(labelled->UsedBytes() == before);
+        // Destroyed with a frame still held: its snapshot goes with it.
+        playback.GetFrames().push_back({Snapshot(playback), 2.0f});
+        CHILD_CHECK(labelled->UsedBytes() > before);
+    }
+    CHILD_CHECK(labelled->UsedBytes() == before);
+    return 0;
+}
+} // namespace
+
+TEST_F(AnimatorManagerTest, TheManagerAndItsListsAreChargedToTheAnimationAndDynamicArrayLabels)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckManagerLabels([this](const char* name) { return MakeAnimator(name); })),
+                ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(AnimatorManagerTest, AnAnimatorsPlaybackIsEmptyAndFreesEverySnapshotThroughTheAnimatorsLabel)
+{
+    Animator* a = MakeAnimator("Recorder");
+    ASSERT_NE(a, nullptr);
+    AvatarPlayback& own = a->GetPlayback();
+    EXPECT_TRUE(own.GetFrames().empty());
+    for (int32_t index : {own.GetFrameCapacity(), own.GetStartIndex(), own.GetStopIndex(), own.GetCursorIndex()})
+        EXPECT_EQ(index, -1);
+    // No pass records anything.
+    a->Update(1.0f / 30.0f);
+    EXPECT_TRUE(own.GetFrames().empty());
+
+    // Cleared: the frames go (a null snapshot skipped), capacity and indices stay.
+    AvatarPlayback playback(a->GetMemoryLabel());
+    playback.GetFrames() = {{Snapshot(playback), 0.0f}, {nullptr, 0.5f}};
+    playback.Clear();
+    EXPECT_TRUE(playback.GetFrames().empty());
+    for (int32_t index : {playback.GetFrameCapacity(), playback.GetStartIndex(), playback.GetStopIndex(),
+                          playback.GetCursorIndex()})
+        EXPECT_EQ(index, -1);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(CheckPlaybackLabel(a->GetMemoryLabel())), ::testing::ExitedWithCode(0), "");
 }
 
 namespace

@@ -194,7 +194,8 @@ TEST_F(ActiveAnimationTest, AnAnimatorStatePlaysBothWaysAndAReplayOnlyTurnsIt)
     auto* animator =
         static_cast<MovraEngine::Animator*>(owner->AddComponent(MovraEngine::TypeOfClass<MovraEngine::Animator>()));
     ASSERT_NE(animator, nullptr);
-    ToolkitTests::AddAnimatorState(animator, "Open", 2.0f);
+    const AnimatorBindingTests::NamedStateController gate({{"Open", 2.0f}});
+    ToolkitTests::BindAnimator(animator, gate);
 
     MovraEngine::Time::set_timeScale(0.0f);
     ActiveAnimation* active = ActiveAnimation::Play(animator, tressel::NewString("Open"), 1, 0, 0);
@@ -215,6 +216,7 @@ TEST_F(ActiveAnimationTest, AnAnimatorStatePlaysBothWaysAndAReplayOnlyTurnsIt)
     active = ActiveAnimation::Play(animator, tressel::NewString("Open"), -1, 0, 0);
     EXPECT_EQ(active->get_playbackTime(), 1.0f);
     active->Finish();
+    animator->Update(0.0f); // the requested state is entered at the next evaluation
     EXPECT_EQ(active->get_playbackTime(), 0.0f);
 }
 

@@ -177,11 +177,11 @@ void AddNativeComponent(MovraEngine::GameObject* gameObject, const char* classNa
     ASSERT_NE(AddComponentByClassName(*native, className, &error), nullptr) << error;
 }
 
-void AddAnimatorState(MovraEngine::Component* animator, const char* name, float length)
+void BindAnimator(MovraEngine::Component* animator, const AnimatorBindingTests::NamedStateController& controller)
 {
     auto* native = dynamic_cast<::Animator*>(FindObjectByInstanceId(animator->GetInstanceID()));
     ASSERT_NE(native, nullptr);
-    native->AddState(name, length);
+    ASSERT_TRUE(controller.Bind(*native));
 }
 } // namespace ToolkitTests
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
+#include "tests/Runtime/Animator/NamedStateController.h"
 
 namespace ToolkitTests
 {
@@ -28,8 +29,8 @@ void StopAudio();
 MovraEngine::Object* MakeToneClip(float level, int frames);
 // Adds the engine component of the class to the object behind the handle.
 void AddNativeComponent(MovraEngine::GameObject* gameObject, const char* className);
-// Adds a state of the length to the engine animator behind the handle.
-void AddAnimatorState(MovraEngine::Component* animator, const char* name, float length);
+// Gives the engine animator behind the handle the controller, which binds it.
+void BindAnimator(MovraEngine::Component* animator, const AnimatorBindingTests::NamedStateController& controller);
 // Runs the chunk in the held Lua state and answers its one result as text ("(nil)" when it
 // is none); the stack is left as found.
 std::string EvalLua(const std::string& chunk);

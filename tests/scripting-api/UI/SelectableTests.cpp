@@ -27,6 +27,7 @@
 #include "scripting-api/UI/EventSystems/EventData.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
+#include "tests/Runtime/Animator/NamedStateController.h"
 #include "tests/scripting-api/UI/GraphicTestSupport.h"
 #include "tests/scripting-api/UI/UITestSupport.h"
 
@@ -76,7 +77,10 @@ tressel::ClassDef<WidgetListener, MovraEngine::MovraBehaviour> s_WidgetListener(
     });
 
 const bool s_AnimatorRegistered = [] {
-    EngineApiTests::AddClassRegistrationsBeforeStart([] { RegisterAnimatorClass(); });
+    EngineApiTests::AddClassRegistrationsBeforeStart([] {
+        RegisterAnimatorClass();
+        AnimatorBindingTests::RegisterNamedStateClipClass();
+    });
     MovraEngine::LinkAnimatorApi();
     AnimationBindings::LinkAnimatorBindings();
     return true;
@@ -364,7 +368,7 @@ TEST_F(UISelectableTest, SpriteSwapsGoThroughTheImagesOverrideSprite)
     EXPECT_EQ(image->get_overrideSprite(), own);
 }
 
-TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetAndNothingFiresWithoutAController)
+TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetOnABoundAnimatorOnly)
 {
     UI::Selectable* widget = Widget<UI::Selectable>("animated");
     auto* animator = dynamic_cast<::Animator*>(
@@ -380,14 +384,31 @@ TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetAndNothingF
     auto* controller = static_cast<RuntimeAnimatorController*>(
         ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     animator->SetRuntimeAnimatorController(controller);
+    // A controller without an animation set leaves the Animator unbound: the reset and set
+    // calls answer "not bound" and touch nothing.
     widget->OnPointerDown(Pointer(UI::PointerButton::Left, widget->get_gameObject()));
-    EXPECT_TRUE(animator->GetTrigger("Pressed"));
-    EXPECT_FALSE(animator->GetTrigger("Normal"));
-    EXPECT_FALSE(animator->GetTrigger("Highlighted"));
-    EXPECT_FALSE(animator->GetTrigger("Disabled"));
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled"})
+        EXPECT_TRUE(animator->GetTrigger(name)) << name;
     EXPECT_NE(widget->get_animator()->get_runtimeAnimatorController(), nullptr);
     animator->SetRuntimeAnimatorController(nullptr);
     DestroyObjectNoChecks(controller);
+
+    // Bound to a controller with the four triggers: all are reset, then the state's one set.
+    const AnimatorBindingTests::NamedStateController bound(
+        {{"Normal", 1.0f}}, {{"Normal", AnimatorBindingTests::kTriggerParameter}, {"Highlighted", AnimatorBindingTests::kTriggerParameter},
+                             {"Pressed", AnimatorBindingTests::kTriggerParameter}, {"Disabled", AnimatorBindingTests::kTriggerParameter}});
+    ASSERT_TRUE(bound.Bind(*animator));
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled"})
+        ASSERT_EQ(animator->SetTriggerID(AnimatorNameHash(name)), kParameterSuccess) << name;
+    widget->OnPointerUp(Pointer(UI::PointerButton::Left, widget->get_gameObject()));
+    widget->OnPointerDown(Pointer(UI::PointerButton::Left, widget->get_gameObject()));
+    for (const char* name : {"Normal", "Highlighted", "Pressed", "Disabled"})
+    {
+        bool set = false;
+        EXPECT_EQ(animator->GetBoolID(AnimatorNameHash(name), set), kParameterSuccess) << name;
+        EXPECT_EQ(set, std::string(name) == "Pressed") << name;
+    }
+    animator->SetRuntimeAnimatorController(nullptr);
 }
 
 TEST_F(UISelectableTest, ButtonsClickOnTheLeftButtonOnlyAndWhileInteractable)

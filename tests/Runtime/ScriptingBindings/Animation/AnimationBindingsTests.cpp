@@ -13,6 +13,7 @@
 #include "Runtime/Animation/AnimationBinding.h"
 #include "Runtime/Animation/AnimationClip.h"
 #include "Runtime/Animation/AnimationEvent.h"
+#include "Runtime/Animator/Animator.h"
 #include "base/Logging.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "base/ThreadId.h"
@@ -49,6 +50,8 @@ public:
     {
         SetMainThreadId(CurrentThreadId());
         StartClassSystemForTests([] {
+            // Before the scripting classes, whose built-in rows would take the Animator's ids.
+            RegisterAnimatorClass();
             RegisterSceneClasses();
             RegisterScriptingClasses();
             RegisterMeshClasses();
