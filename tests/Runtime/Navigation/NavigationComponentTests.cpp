@@ -324,6 +324,24 @@ TEST_F(NavigationTest, ATileWhoseRestoreFailsStillCountsAsChanged)
     EXPECT_FALSE(carving->Update());
 }
 
+TEST_F(NavigationTest, TheLastSlotIsCarvedAfterAnEarlierSlotWasEmptied)
+{
+    LoadScene(kArena);
+    nmNavMesh* mesh = asset->GetRuntimeMesh();
+    ASSERT_EQ(mesh->maxTiles(), 9);
+    const int last = mesh->maxTiles() - 1;
+    const nmTileHeader* header = mesh->tileByIndex(last)->header;
+    ASSERT_NE(header, nullptr);
+    const Vector3f centre((header->bmin[0] + header->bmax[0]) / 2, 0, (header->bmin[2] + header->bmax[2]) / 2);
+    // An empty slot below the last one leaves fewer loaded tiles than slots.
+    ASSERT_FALSE(nmStatusFailed(mesh->unloadTile(mesh->tileHandle(mesh->tileByIndex(0)), nullptr, nullptr)));
+    ASSERT_EQ(mesh->tileCount(), 8u);
+    Get<NavMeshObstacle>(Make("Blocker", centre, "NavMeshObstacle"))->SetCarving(true);
+    ASSERT_NE(GetNavMeshManager().GetCarving(), nullptr);
+    EXPECT_TRUE(GetNavMeshManager().GetCarving()->Update());
+    EXPECT_GT(mesh->tileByIndex(last)->header->polyCount, 1);
+}
+
 TEST_F(NavigationTest, LayersAndSettingsLoad)
 {
     EXPECT_FLOAT_EQ(layers->GetLayerCost(2), 2.0f);
