@@ -43,6 +43,7 @@ void OnRigidbodyAnimatorMove(void* receiver, int, MessageData& data)
 void CollectColliders(Transform& transform, std::vector<Collider2D*>& out)
 {
     GameObject* owner = transform.GetGameObject();
+    // An inactive object, the rigid body's own included, keeps no fixtures to move.
     if (owner == nullptr || !owner->IsActive())
         return;
     for (int i = 0; i < owner->GetComponentCount(); ++i)
