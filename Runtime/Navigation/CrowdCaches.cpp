@@ -1,14 +1,22 @@
 // The small structures of the crowd update: each member's cache of nearby walls, the hashed
 // grid of neighbour candidates, and the set of polygon handles a member has visited.
 #include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "Runtime/Navigation/Crowd.h"
 
 namespace
 {
-// Smallest grid cell: frames where every member stands still with radius 0 keep finite cells.
-const float kMinGridCell = 0.1f;
+// Cell used when a size has no finite inverse (every member still with radius 0, or a size
+// that is not a number), so that cell coordinates stay finite.
+const float kFallbackGridCell = 0.1f;
+
+float InverseCellSize(float size)
+{
+    const float inverse = 1.0f / size;
+    return size > 0.0f && std::isfinite(inverse) ? inverse : 1.0f / kFallbackGridCell;
+}
 }
 
 // Wall cache --------------------------------------------------------------------------------
@@ -114,8 +122,8 @@ void nmNeighbourGrid::clear(float cellSizeX, float cellSizeZ)
     m_bounds[1] = 0xFFFF;
     m_bounds[2] = -0xFFFF;
     m_bounds[3] = -0xFFFF;
-    m_invX = 1.0f / std::max(cellSizeX, kMinGridCell);
-    m_invZ = 1.0f / std::max(cellSizeZ, kMinGridCell);
+    m_invX = InverseCellSize(cellSizeX);
+    m_invZ = InverseCellSize(cellSizeZ);
 }
 
 namespace

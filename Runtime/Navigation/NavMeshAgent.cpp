@@ -58,6 +58,7 @@ NavMeshAgent::NavMeshAgent(MemoryLabel label, int mode)
 
 NavMeshAgent::~NavMeshAgent()
 {
+    // Leaving the crowd and the manager here keeps them from holding a pointer to a freed agent.
     if (m_ManagerIndex >= 0)
     {
         RemoveCrowdAgent();
@@ -111,6 +112,7 @@ void NavMeshAgent::OnAfterLoad(int mode)
 
 void NavMeshAgent::CheckConsistency()
 {
+    Component::CheckConsistency();
     // A value the clamps would change is one no setter stores: it comes from a damaged record
     // and is told before it is clamped. One that is not finite gets its default, as a clamp
     // would keep an infinity (or an unbounded speed) that the crowd cannot step.

@@ -52,6 +52,8 @@ NavMeshObstacle::NavMeshObstacle(MemoryLabel label, int mode)
 
 NavMeshObstacle::~NavMeshObstacle()
 {
+    // Leaving the manager and the carving tracker here keeps them from holding a pointer to a
+    // freed obstacle.
     if (m_ManagerIndex >= 0 || m_CarvingIndex >= 0)
         RemoveFromManager();
 }
@@ -457,6 +459,8 @@ bool NavMeshCarving::CarveTiles(NavMesh* asset, const std::vector<int>& moved)
     matrices.reserve(m_Entries.size() * 16);
     bool changed = false;
     std::vector<int> collected;
+    // Every slot, not only those below the loaded count: an empty set entry or a failed restore
+    // empties a slot below later ones that still hold tiles, which would then never be carved.
     for (int i = 0; i < mesh->maxTiles(); ++i)
     {
         const nmMeshTile* tile = mesh->tileByIndex(i);
@@ -469,8 +473,9 @@ bool NavMeshCarving::CarveTiles(NavMesh* asset, const std::vector<int>& moved)
         const int kind = ClassifyTile(tileBox, moved, collected);
         if (kind == 0)
             continue;
-        if (nmStatusFailed(mesh->restoreTileFromSet(set.data(), set.size(), i)))
-            continue;
+        // The restore unloads the slot first, so even a failed one has changed the mesh and its
+        // agents must be placed again; the carve below refuses an empty slot.
+        mesh->restoreTileFromSet(set.data(), set.size(), i);
         changed = true;
         if (kind != 2)
             continue;

@@ -273,6 +273,7 @@ void nmNavMeshQuery::resetState()
 
 bool nmNavMeshQuery::admits(nmPolyHandle ref, const nmQueryFilter* filter) const
 {
+    // Masked as the connection's flags are: a shift of 32 or more is undefined.
     if (const nmRuntimeConnection* con = m_mesh->dynamicConnection(ref))
         return ((1u << (con->area & 31)) & filter->includeFlags) != 0 && con->firstLink != -1;
     const nmMeshTile* tile;
@@ -323,6 +324,7 @@ nmResult nmNavMeshQuery::surfaceHeight(const nmMeshTile* tile, const nmTilePoly*
         const float d0 = nmVdist(pos, v0);
         const float d1 = nmVdist(pos, v1);
         const float sum = d0 + d1;
+        // Both ends at the point: no distance to divide by, the start's height stands.
         *height = sum > 0.0f ? v0[1] + (v1[1] - v0[1]) * d0 / sum : v0[1];
         return NAV_SUCCESS;
     }

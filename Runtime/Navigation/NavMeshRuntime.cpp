@@ -40,6 +40,7 @@ nmRuntimeConnection* nmNavMesh::dynamicConnectionMutable(nmPolyHandle ref, uint3
     if (static_cast<int>(it) >= m_maxTiles)
         return nullptr;
     const nmMeshTile& tile = m_tiles[it];
+    // The salt too: a handle kept from before the slot was reloaded would name another record.
     if (tile.header == nullptr || tile.salt != salt)
         return nullptr;
     nmTileRuntime& rt = m_runtime[it];

@@ -333,6 +333,7 @@ uint8_t* nmBuildTileData(const nmCarveWorkspace& ws, const nmTileSource& src, co
         tp.firstLink = 0;
         tp.vertCount = cp.vertCount;
         tp.areaAndType = cp.area & 0x3F;
+        // Areas run to 63 but the flags hold 32 bits: masking keeps the shift defined.
         tp.flags = 1u << (cp.area & 31);
         for (int k = 0; k < cp.vertCount; ++k)
         {

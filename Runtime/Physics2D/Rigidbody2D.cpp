@@ -43,6 +43,7 @@ void OnRigidbodyAnimatorMove(void* receiver, int, MessageData& data)
 void CollectColliders(Transform& transform, std::vector<Collider2D*>& out)
 {
     GameObject* owner = transform.GetGameObject();
+    // An inactive object, the rigid body's own included, keeps no fixtures to move.
     if (owner == nullptr || !owner->IsActive())
         return;
     for (int i = 0; i < owner->GetComponentCount(); ++i)
@@ -249,6 +250,7 @@ void Rigidbody2D::ApplyMassData()
     if (inertia > 0.0f)
     {
         const float scaled = (m_Mass / areaMass) * (inertia - areaMass * b2Dot(centre, centre));
+        // Rounding can leave no inertia about the centre; Box2D divides by it, so 1 stands in.
         if (scaled > 0.0f && std::isfinite(scaled))
             aboutCentre = scaled;
     }
@@ -463,6 +465,7 @@ void Rigidbody2D::MoveRotation(float angle)
     if (body->GetType() != b2_staticBody)
     {
         TimeManager* time = GetTimeManagerPtr();
+        // No fixed step to divide by would give an infinite spin: the default step stands in.
         const float delta = time != nullptr && time->GetFixedDeltaTime() > 0.0f ? time->GetFixedDeltaTime() : 0.02f;
         const float speed = turn / delta;
         body->SetAngularVelocity(speed);

@@ -238,7 +238,7 @@ public:
     bool AddTree(const TreeInstance& instance);
     // The count removed: instances within the radius (inclusive) of the normalised (x, z), of
     // one prototype when the index is 0 or more; users told 2 when any was removed.
-    int RemoveTrees(const Vector2f& position, float radius, int prototypeIndex);
+    int RemoveTrees(const Vector2f& position, int prototypeIndex, float radius);
     // Instances re-seated on the heights; users told 2.
     void RecalculateTreePositions();
     // Prototype render data rebuilt; users told 8.

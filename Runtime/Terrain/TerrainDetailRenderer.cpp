@@ -299,7 +299,10 @@ DetailRenderStats TerrainDetailRenderer::RenderView(const View& view, Camera* ca
                 AddMeshIntermediateRenderer(world, entry.mesh, material != nullptr ? material->GetInstanceID() : 0,
                                             layer, false, true, 0, camera);
             if (renderer != nullptr)
+            {
                 renderer->SetCustomProperties(block);
+                renderer->SetLightmapIndex(m_LightmapIndex);
+            }
         }
     }
     if (collect)

@@ -175,7 +175,7 @@ void TerrainRenderHost::AddTreeInstance(const TreeInstance& instance)
 void TerrainRenderHost::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
 {
     TerrainData* data = GetTerrainData();
-    if (data == nullptr || data->GetTreeDatabase().RemoveTrees(position, radius, prototypeIndex) == 0)
+    if (data == nullptr || data->GetTreeDatabase().RemoveTrees(position, prototypeIndex, radius) == 0)
         return;
     for (TerrainRendererSet& set : m_RendererSets)
         if (set.treeRenderer)

@@ -884,6 +884,7 @@ TreeRenderStats TerrainTreeRenderer::RenderView(const View& view, Camera* camera
             SceneNode& node = m_SceneNodes[static_cast<size_t>(range.firstRenderer + k)];
             auto* renderer = static_cast<TreeMeshIntermediateRenderer*>(node.renderer);
             renderer->Refresh(layer, shadows);
+            renderer->SetLightmapIndex(m_LightmapIndex != -1 ? 254 : -1);
             renderer->SetCustomProperties(block);
             node.layer = layer;
         }

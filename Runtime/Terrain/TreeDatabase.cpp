@@ -223,7 +223,7 @@ bool TreeDatabase::AddTree(const TreeInstance& instance)
     return true;
 }
 
-int TreeDatabase::RemoveTrees(const Vector2f& position, float radius, int prototypeIndex)
+int TreeDatabase::RemoveTrees(const Vector2f& position, int prototypeIndex, float radius)
 {
     const size_t before = m_Instances.size();
     const float r2 = radius * radius;

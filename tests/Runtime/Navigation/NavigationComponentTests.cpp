@@ -236,6 +236,23 @@ TEST_F(NavigationTest, AgentParametersAreClampedAndScaled)
     EXPECT_EQ(agent->FillCrowdParams().priority, 99);
 }
 
+TEST_F(NavigationTest, AnAgentMissingFromItsGameObjectIsAttachedBeforeTheClamps)
+{
+    GameObject* go = Make("Owner", Vector3f(5, 0, 5), nullptr);
+    auto* agent = static_cast<NavMeshAgent*>(ProduceObject(NavMeshAgent::kClassId, 0, 40, kCreateObjectDefault));
+    agent->SetGameObjectInternal(go);
+    agent->avoidancePriority = 120;
+    agent->CheckConsistency();
+    agent->CheckConsistency();
+    EXPECT_EQ(go->GetComponentIndex(agent), 1);
+    EXPECT_EQ(agent->avoidancePriority, 99);
+    const std::string& out = TestConsoleText();
+    const std::string repair = "CheckConsistency: GameObject does not reference component NavMeshAgent. Fixing.";
+    ASSERT_NE(out.find(repair), std::string::npos) << out;
+    EXPECT_EQ(out.find(repair, out.find(repair) + 1), std::string::npos) << out;
+    EXPECT_LT(out.find(repair), out.find("avoidancePriority")) << out;
+}
+
 TEST_F(NavigationTest, MovedAgentsFollowTheirTransformButNotTheirOwnMoves)
 {
     LoadScene(kArena);
@@ -286,6 +303,43 @@ TEST_F(NavigationTest, ObstaclesAreAvoidedOrCarved)
     obstacle->SetEnabled(false);
     Frames(1);
     EXPECT_EQ(mesh->tileByIndex(tileIndex)->header->polyCount, 1);
+}
+
+TEST_F(NavigationTest, ATileWhoseRestoreFailsStillCountsAsChanged)
+{
+    LoadScene(kArena);
+    const nmNavMesh* mesh = asset->GetRuntimeMesh();
+    const int tileIndex = 4; // the middle tile of 3 x 3
+    ASSERT_NE(mesh->tileByIndex(tileIndex)->header, nullptr);
+    // Stored bytes that no longer read as a tile set: the restore empties the slot and fails.
+    std::vector<uint8_t> damaged = asset->GetMeshData();
+    damaged[0] ^= 0xFF;
+    asset->SetMeshData(damaged);
+    NavMeshObstacle* obstacle = Get<NavMeshObstacle>(Make("Blocker", Vector3f(15, 0, 15), "NavMeshObstacle"));
+    obstacle->SetCarving(true);
+    NavMeshCarving* carving = GetNavMeshManager().GetCarving();
+    ASSERT_NE(carving, nullptr);
+    EXPECT_TRUE(carving->Update());
+    EXPECT_EQ(mesh->tileByIndex(tileIndex)->header, nullptr);
+    EXPECT_FALSE(carving->Update());
+}
+
+TEST_F(NavigationTest, TheLastSlotIsCarvedAfterAnEarlierSlotWasEmptied)
+{
+    LoadScene(kArena);
+    nmNavMesh* mesh = asset->GetRuntimeMesh();
+    ASSERT_EQ(mesh->maxTiles(), 9);
+    const int last = mesh->maxTiles() - 1;
+    const nmTileHeader* header = mesh->tileByIndex(last)->header;
+    ASSERT_NE(header, nullptr);
+    const Vector3f centre((header->bmin[0] + header->bmax[0]) / 2, 0, (header->bmin[2] + header->bmax[2]) / 2);
+    // An empty slot below the last one leaves fewer loaded tiles than slots.
+    ASSERT_FALSE(nmStatusFailed(mesh->unloadTile(mesh->tileHandle(mesh->tileByIndex(0)), nullptr, nullptr)));
+    ASSERT_EQ(mesh->tileCount(), 8u);
+    Get<NavMeshObstacle>(Make("Blocker", centre, "NavMeshObstacle"))->SetCarving(true);
+    ASSERT_NE(GetNavMeshManager().GetCarving(), nullptr);
+    EXPECT_TRUE(GetNavMeshManager().GetCarving()->Update());
+    EXPECT_GT(mesh->tileByIndex(last)->header->polyCount, 1);
 }
 
 TEST_F(NavigationTest, LayersAndSettingsLoad)

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/IntermediateRenderer.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "base/Logging.h"
@@ -441,6 +443,39 @@ TEST_F(DetailTest, RendererWindowCachesAndCameraAxes)
     ComputeDetailCameraAxes(Quaternionf(std::sin(0.7853982f), 0.0f, 0.0f, std::cos(0.7853982f)), right, up);
     EXPECT_EQ(Magnitude(up), 0.0f);
     EXPECT_EQ(Magnitude(right), 0.0f);
+}
+
+TEST_F(DetailTest, DrawnDetailMeshesTakeTheRenderersLightmapIndex)
+{
+    TerrainData* data = NewTerrain(4);
+    DetailDatabase& details = data->GetDetailDatabase();
+    details.GetDetailPrototypes() = {Billboard(NewTexture(), 2)};
+    for (int p = 0; p < 16; ++p)
+        FillLayer(details, 1, p);
+    Movra::GameObject* viewer = CreateGameObject("Viewer", "Transform", "Camera", nullptr);
+    m_Made.push_back(viewer->GetInstanceID());
+    auto* camera = dynamic_cast<Camera*>(viewer->FindComponentDerived(Camera::kClassId));
+    ASSERT_NE(camera, nullptr);
+    struct Case
+    {
+        int given;
+        int expected;
+    };
+    const Case cases[] = {{-1, -1}, {0, 0}, {5, 5}};
+    for (const Case& c : cases)
+    {
+        TerrainDetailRenderer renderer(data->GetInstanceID(), 7, Vector3f(0, 0, 0));
+        renderer.SetLightmapIndex(c.given);
+        TerrainDetailRenderer::View view;
+        view.position = Vector3f(0.0f, 5.0f, 0.0f);
+        view.worldToClip.Get(0, 0) = view.worldToClip.Get(1, 1) = view.worldToClip.Get(2, 2) = 0.001f;
+        camera->GetIntermediateRenderers().ClearFrom(0);
+        ASSERT_EQ(renderer.RenderView(view, camera, 0, true, 10.0f, 1.0f).drawnMeshes, 1) << c.given;
+        const IntermediateRendererList& drawn = camera->GetIntermediateRenderers();
+        ASSERT_EQ(drawn.nodes.size(), 1u) << c.given;
+        EXPECT_EQ(drawn.nodes[0].renderer->GetLightmapIndex(), c.expected) << c.given;
+    }
+    camera->GetIntermediateRenderers().ClearFrom(0);
 }
 
 TEST_F(DetailTest, PatchCountZeroStillAdvancesTheCounter)

@@ -157,7 +157,7 @@ TEST_F(TreeTest, RemovingByRadiusAndPrototype)
     for (const Case& c : cases)
     {
         trees.GetInstances() = planted;
-        EXPECT_EQ(trees.RemoveTrees(c.position, c.radius, c.prototype), c.removed)
+        EXPECT_EQ(trees.RemoveTrees(c.position, c.prototype, c.radius), c.removed)
             << c.position.x << "," << c.position.y << " r " << c.radius << " p " << c.prototype;
         EXPECT_EQ(trees.GetInstances().size(), planted.size() - static_cast<size_t>(c.removed));
     }

@@ -197,6 +197,34 @@ TEST_F(TreeRendererTest, CullingTreeLeavesMeshTreesAndChanges)
     EXPECT_TRUE(renderer.GetMeshTrees().empty());
 }
 
+TEST_F(TreeRendererTest, MeshTreeRenderersTakeTheTerrainsLightmapState)
+{
+    // Any lightmapped terrain gives its mesh trees the shared tree lightmap slot.
+    struct Case
+    {
+        int terrainIndex;
+        int expected;
+    };
+    const Case cases[] = {{-1, -1}, {0, 254}, {3, 254}};
+    for (const Case& c : cases)
+    {
+        TerrainData* data = NewForest();
+        TreeDatabase& trees = data->GetTreeDatabase();
+        trees.GetInstances().push_back(At(0.5f, 0.5f));
+        TerrainTreeRenderer renderer(trees, Vector3f(0, 0, 0), c.terrainIndex);
+        TerrainTreeRenderer::View view;
+        view.position = Vector3f(32.0f, 5.0f, 32.0f);
+        const std::vector<Light*> lights;
+        renderer.RenderView(view, nullptr, lights, 0, 10.0f, 5000.0f, 5.0f);
+        std::vector<SceneNode> nodes;
+        std::vector<AABB> bounds;
+        renderer.CollectTreeRenderers(nodes, bounds);
+        ASSERT_EQ(nodes.size(), 2u) << c.terrainIndex;
+        for (const SceneNode& node : nodes)
+            EXPECT_EQ(node.renderer->GetLightmapIndex(), c.expected) << c.terrainIndex;
+    }
+}
+
 TEST_F(TreeRendererTest, BillboardQuadsOfATree)
 {
     TerrainData* data = NewForest();

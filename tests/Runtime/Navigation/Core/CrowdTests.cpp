@@ -279,6 +279,28 @@ TEST(VelocitySampler, EdgeCases)
     nmVelocitySampler::destroy(s);
 }
 
+TEST(NeighbourGrid, CellsFollowTheGivenSizeDownToTheSmallest)
+{
+    // Two small boxes 0.05 apart share a cell only when the cells are coarser than that; a
+    // size without a finite inverse still gives finite cells.
+    struct Case
+    {
+        float size;
+        int inFirstCell;
+    };
+    const Case cases[] = {{0.02f, 1}, {0.001f, 1}, {1.0f, 2}, {0.0f, 2}, {std::nanf(""), 2}};
+    for (const Case& c : cases)
+    {
+        nmNeighbourGrid grid;
+        ASSERT_TRUE(grid.init(16));
+        grid.clear(c.size, c.size);
+        grid.addItem(1, 0.0f, 0.0f, 0.0f, 0.0f);
+        grid.addItem(2, 0.05f, 0.05f, 0.05f, 0.05f);
+        uint16_t ids[4];
+        EXPECT_EQ(grid.queryItems(0.0f, 0.0f, 0.0f, 0.0f, ids, 4, 0), c.inFirstCell) << c.size;
+    }
+}
+
 TEST(Crowd, AdjustingTheTargetAndChangingTheFilter)
 {
     CrowdWorld w;
