@@ -142,25 +142,11 @@ void IOSBilogUploader::Push(const std::string& text)
 bool IOSBilogUploader::Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId)
 {
     std::lock_guard lock(controlMutex);
-    // A Start after Stop runs workers again: otherwise nothing logged after a re-Init would leave
-    // the process before its end.
-    if (!workers.empty() && !stopped.load())
+    // Only the first Start of the uploader runs it; a later one, after a Stop too, changes
+    // nothing, and texts pushed after a Stop wait in the saved queue for a later process.
+    if (started)
         return true;
-    // The stopped run's workers may still wait for an answer: they end on their own (a new
-    // run ends theirs), and those already ended are joined here at no cost.
-    for (Worker& worker : workers)
-        stoppedWorkers.push_back(std::move(worker));
-    workers.clear();
-    for (auto it = stoppedWorkers.begin(); it != stoppedWorkers.end();)
-    {
-        if (it->done->load())
-        {
-            it->thread.join();
-            it = stoppedWorkers.erase(it);
-        }
-        else
-            ++it;
-    }
+    started = true;
     LogShared::Instance()->SetGameId(gameId);
     {
         std::lock_guard http(httpMutex);

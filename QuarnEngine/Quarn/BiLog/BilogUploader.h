@@ -61,12 +61,11 @@ public:
 
     void Push(const std::string& text) override;
     // The first Start runs the workers (none when neither base is an upload address: the
-    // texts stay in the saved queue); a Start while they run changes nothing; a Start
-    // after Stop runs fresh ones with the texts given, without waiting for the stopped ones.
+    // texts stay in the saved queue); every later Start, after a Stop too, changes nothing.
     bool Start(const std::string& baseUrl, const std::string& fallbackBase, const std::string& gameId) override;
     // Workers end after their current iteration (Stop does not wait for them).
     bool Stop() override;
-    // Waits until the workers of stopped runs have ended: no request of theirs is in flight.
+    // Waits until the stopped workers have ended: no request of theirs is in flight.
     void WaitForStoppedWorkers();
 
     void OnUploadSucceeded(const std::string& message, const std::string& response) override;
@@ -97,6 +96,7 @@ private:
 
     std::unique_ptr<IOSThreadSafeQueue> queue;
     std::atomic<bool> stopped{true};
+    bool started = false; // set by the first Start, under controlMutex
     std::atomic<uint64_t> currentRun{0};
     int32_t workerCount = kWorkerCount;
     std::atomic<int> pauseMs{5000};
@@ -107,8 +107,7 @@ private:
     std::vector<Worker> stoppedWorkers; // earlier runs', ending on their own
     std::mutex httpMutex; // guards the getter and the bases, read by every request
     std::shared_ptr<HttpGetter> httpGetter;
-    // The bases of the latest Start: a worker of a stopped run that still takes a text sends
-    // it where the run now going would.
+    // The bases of the first Start.
     std::shared_ptr<const std::vector<std::string>> endpoints;
 };
 }

@@ -218,9 +218,10 @@ int WFormatStringV(wchar_t* out, size_t capacity, const wchar_t* format, va_list
             break;
         }
         case L'n':
-            // Writing through an argument pointer is never done: a format that came from
-            // outside (a translation) could otherwise write anywhere.
-            (void)va_arg(args, int*);
+            // Translations reach here only with the conversions of the program's own format
+            // (TranslateFormat), so the pointer is one the caller passed for it.
+            if (int* target = va_arg(args, int*))
+                *target = static_cast<int>(sink.Count());
             break;
         case L'f':
         {
@@ -370,8 +371,6 @@ LogFileStream& LogFileStream::Write(const std::wstring& text)
         bytes.push_back(static_cast<unsigned char>((u >> 8) & 0xFF));
     }
     std::fwrite(bytes.data(), 1, bytes.size(), m_File);
-    // The limit also holds for a long session, not only when the log is opened.
-    Rotate();
     return *this;
 }
 

@@ -126,10 +126,13 @@ TEST(WFormat, ConversionsTable)
     EXPECT_EQ(std::wstring(buf), L"123456789");
     EXPECT_EQ(WFormatString(nullptr, 0, L"%d", 12345), 5);
     EXPECT_EQ(WFormatString(buf, 16, L"%ld", static_cast<int64_t>(1) << 40), 13);
+    // %n counts every character of the output so far, stored or not.
     int target = 77;
     WFormatString(buf, 16, L"ab%n", &target);
-    EXPECT_EQ(target, 77); // %n never writes
+    EXPECT_EQ(target, 2);
     EXPECT_EQ(std::wstring(buf), L"ab");
+    WFormatString(buf, 3, L"%5d%n|", 1, &target);
+    EXPECT_EQ(target, 5);
 }
 
 TEST(WFormat, SignaturesDecideWhetherATranslationIsUsed)
@@ -139,7 +142,7 @@ TEST(WFormat, SignaturesDecideWhetherATranslationIsUsed)
     EXPECT_NE(WFormatSignature(L"%d"), WFormatSignature(L"%d %n"));
 }
 
-TEST(LogFile, RotatesAtOpenAndWhileWriting)
+TEST(LogFile, RotatesWhenOpenedOnly)
 {
     std::string dir = MakeTempDir("log");
     std::wstring path = Utf8ToWide(dir + "/update.log");
@@ -154,18 +157,26 @@ TEST(LogFile, RotatesAtOpenAndWhileWriting)
     EXPECT_EQ(ReadText(dir + "/update.log"), std::string("\xFF\xFE", 2));
     log.Write(L"hi").Flush();
     EXPECT_EQ(ReadText(dir + "/update.log"), std::string("\xFF\xFEh\0i\0", 6));
-    // A long session rotates too.
+    // Writing past the limit keeps one file; the next opening rotates it.
     LogFileStream small;
     ASSERT_EQ(small.Open(Utf8ToWide(dir + "/s.log").c_str(), 1, 100), 0);
     for (int i = 0; i < 20; ++i)
         small.Write(L"0123456789");
     small.Flush();
-    EXPECT_LE(fs::file_size(dir + "/s.log"), 122u);
-    EXPECT_TRUE(fs::exists(dir + "/s.log_bak1"));
+    EXPECT_EQ(fs::file_size(dir + "/s.log"), 402u);
+    EXPECT_FALSE(fs::exists(dir + "/s.log_bak1"));
+    small.Close();
+    ASSERT_EQ(small.Open(Utf8ToWide(dir + "/s.log").c_str(), 1, 100), 0);
+    EXPECT_EQ(fs::file_size(dir + "/s.log_bak1"), 402u);
+    EXPECT_EQ(ReadText(dir + "/s.log"), std::string("\xFF\xFE", 2));
+    // Without backups the opening empties an oversized log.
     LogFileStream none;
     ASSERT_EQ(none.Open(Utf8ToWide(dir + "/n.log").c_str(), 0, 10), 0);
     none.Write(L"0123456789abc");
     none.Flush();
+    EXPECT_EQ(fs::file_size(dir + "/n.log"), 28u);
+    none.Close();
+    ASSERT_EQ(none.Open(Utf8ToWide(dir + "/n.log").c_str(), 0, 10), 0);
     EXPECT_EQ(ReadText(dir + "/n.log"), std::string("\xFF\xFE", 2));
     fs::remove_all(dir);
 }
