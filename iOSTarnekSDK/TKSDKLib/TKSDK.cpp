@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "platform/uikit/NSBundle.h"
 #include "platform/uikit/UIDevice.h"
@@ -111,7 +112,10 @@ bool TKSDK::setBaseUrl(const std::string& url)
 {
     bool scheme = url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0;
     if (!scheme || url.back() != '/')
+    {
+        ConsolePrintf("<%p %s:(%d)> %s\n", static_cast<const void*>(this), "TKSDK.cpp", __LINE__, "url error");
         return false;
+    }
     m_BaseUrl = url;
     return true;
 }

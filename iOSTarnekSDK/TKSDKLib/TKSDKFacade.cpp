@@ -99,8 +99,7 @@ void TKSDK::init(const std::string& appId, const std::string& appSecret, bool ev
             m_Delegate->onInit(-10002, 0, "sdk_init_params_error", -1);
         return;
     }
-    if (!setBaseUrl(m_UrlSet[0]))
-        ConsolePrintf("<%p %s:(%d)> %s\n", static_cast<void*>(this), "TKSDK.cpp", __LINE__, "url error");
+    setBaseUrl(m_UrlSet[0]);
     m_IsEvaluation = evaluation;
     checkAppSecret();
     updateDeviceInfo();
@@ -156,9 +155,7 @@ void TKSDK::getSig(const std::string& appId, const std::string& secret, int k, i
                     getHostIp(0, int(m_HostSet.size()), success, failure);
                     return;
                 }
-                if (!setBaseUrl(m_UrlSet[size_t(next)]))
-                    ConsolePrintf("<%p %s:(%d)> %s\n", static_cast<const void*>(this), "TKSDK.cpp", __LINE__,
-                                  "url error");
+                setBaseUrl(m_UrlSet[size_t(next)]);
                 getSig(appId, secret, next, n, success, failure);
             });
         });
@@ -182,9 +179,7 @@ void TKSDK::getHostIp(int k, int n, SigResult success, SigFailure failure)
                 return;
             }
             m_HostIp = entries[0];
-            if (!setBaseUrl("https://" + UrlHost(entries[0]) + "/"))
-                ConsolePrintf("<%p %s:(%d)> %s\n", static_cast<const void*>(this), "TKSDK.cpp", __LINE__,
-                              "url error");
+            setBaseUrl("https://" + UrlHost(entries[0]) + "/");
             InnerIdentity id = InnerObject::instance().Identity();
             getSig(
                 id.gameAppId, id.appSecret,

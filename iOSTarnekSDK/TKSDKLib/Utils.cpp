@@ -118,6 +118,8 @@ std::optional<std::vector<uint8_t>> SecKeyWrapper::stripPublicKeyHeader(const st
 std::optional<std::vector<uint8_t>> SecKeyWrapper::encrypt(const std::vector<uint8_t>& plain,
                                                            const std::vector<uint8_t>& publicKey)
 {
+    // The key bytes go straight to the cipher, not through a keychain item under a fixed tag:
+    // an item an interrupted run left there would otherwise encrypt under its stale key.
     auto bare = Security::StripPublicKeyHeader(publicKey);
     const size_t block = bare ? Security::RsaBlockSize(*bare) : 0;
     if (block == 0)

@@ -4,6 +4,11 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <regex>
+
+#include "base/Logging.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
 #include "iOSTarnekSDK/TKSDKLib/SdkServices.h"
 #include "iOSTarnekSDK/TKSDKLib/Utils.h"
@@ -240,16 +245,39 @@ TEST_F(Facade, SetUpChecksItsValues)
     EXPECT_TRUE(server.Calls().empty());
 }
 
+namespace
+{
+std::vector<std::string> g_ConsoleLines;
+int KeepConsoleLine(int /*level*/, const char* format, va_list args)
+{
+    char line[512];
+    const int n = std::vsnprintf(line, sizeof line, format, args);
+    g_ConsoleLines.emplace_back(line);
+    return n;
+}
+} // namespace
+
 TEST_F(Facade, BaseAddressesAreValidated)
 {
     TKSDK& sdk = TKSDK::instance();
     ASSERT_TRUE(sdk.setBaseUrl("https://x/"));
+    // Every refused address writes the setter's "url error" line; an accepted one writes none.
+    const ConsoleOutputHook previous = GetConsoleOutputHook();
+    g_ConsoleLines.clear();
+    SetConsoleOutputHook(KeepConsoleLine);
     for (const char* bad : {"", "https://y", "ftp://y/", "y/"})
     {
+        const size_t before = g_ConsoleLines.size();
         EXPECT_FALSE(sdk.setBaseUrl(bad)) << bad;
         EXPECT_EQ(sdk.baseUrl(), "https://x/");
+        ASSERT_EQ(g_ConsoleLines.size(), before + 1) << bad;
+        EXPECT_TRUE(std::regex_search(g_ConsoleLines.back(), std::regex("^<0x[0-9a-f]+ TKSDK\\.cpp:\\(\\d+\\)> url error")))
+            << g_ConsoleLines.back();
     }
+    const size_t before = g_ConsoleLines.size();
     EXPECT_TRUE(sdk.setBaseUrl("http://y/"));
+    SetConsoleOutputHook(previous);
+    EXPECT_EQ(g_ConsoleLines.size(), before);
 }
 
 TEST_F(Facade, LoginsGuardTheirStatusAndCallTheirBlocksInOrder)

@@ -653,13 +653,13 @@ void MainView::initMe()
     TKView::initMe();
     if (auto* b = dynamic_cast<UIButton*>(LoginTagged(content(), 13)))
     {
-        b->setTitle("快速注册");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"快速注册", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     if (auto* b = dynamic_cast<UIButton*>(LoginTagged(content(), 14)))
     {
-        b->setTitle("忘记密码？");
-        b->setTitleColor(kDarkGrey);
+        b->setAttributedTitle(NSAttributedString{"忘记密码？", 1, std::nullopt});
+        b->setTintColor(kDarkGrey);
     }
     m_Tipstimer.reset();
     m_Tipstimes = 0;

@@ -612,6 +612,17 @@ TEST_F(LoginScreens, InputChecksRefuseWithTheirAlertsBeforeAnyRequest)
     // The account login: an empty account is named first, then an empty password.
     auto* login = dynamic_cast<MainView*>(TKView::Load("MainView"));
     ASSERT_NE(login, nullptr);
+    // The registration and recovery buttons show their titles underlined in the dark grey tint.
+    for (auto [tag, title] : {std::pair{13, "快速注册"}, std::pair{14, "忘记密码？"}})
+    {
+        auto* button = dynamic_cast<UIButton*>(LoginTagged(login->content(), tag));
+        ASSERT_NE(button, nullptr) << tag;
+        EXPECT_EQ(button->shownTitle(), title);
+        EXPECT_TRUE(button->isTitleUnderlined()) << tag;
+        const UIColor colour = button->shownTitleColor();
+        EXPECT_FLOAT_EQ(colour.r, 1.0f / 3.0f) << tag;
+        EXPECT_FLOAT_EQ(colour.a, 1.0f) << tag;
+    }
     for (auto [account, password, key] :
          {std::tuple{"", "", "account_can_not_be_null"}, std::tuple{"", "pw", "account_can_not_be_null"},
           std::tuple{"me", "", "pwd_can_not_be_null"}})
