@@ -70,7 +70,8 @@ std::vector<std::string> GetDevices()
     AudioManager& manager = GetAudioManager();
     manager.microphoneDevices.clear();
     std::vector<std::string> names;
-    AudioKit::System* system = manager.GetSystem();
+    // Only a running kit is asked; looking up a microphone never starts one.
+    AudioKit::System* system = manager.GetExistingSystem();
     int count = 0;
     if (system == nullptr || !HasUserAuthorization(kMicrophoneAuthorization) ||
         system->GetRecordNumDrivers(&count) != AudioKit::kOk || count <= 0)
@@ -99,7 +100,7 @@ int FindDevice(const std::string& name)
 
 int32_t Start(int device, bool loop, int lengthSeconds, int frequency)
 {
-    AudioKit::System* system = GetAudioManager().GetSystem();
+    AudioKit::System* system = GetAudioManager().GetExistingSystem();
     if (system == nullptr || !HasUserAuthorization(kMicrophoneAuthorization))
         return 0;
     if (lengthSeconds <= 0)

@@ -370,6 +370,21 @@ void Collider::SetIsTrigger(bool trigger)
 {
     m_IsTrigger = trigger;
     UpdateShapeFlags();
+    // The body's mass follows its solid shapes; with none left it keeps what it had.
+    physicskit::PhysicsKitScene* scene = LiveScene();
+    Rigidbody* body = GetAttachedRigidbody();
+    if (scene == nullptr || body == nullptr || !body->HasActor())
+        return;
+    for (int32_t shape : scene->GetActorShapes(body->GetActor()))
+    {
+        if ((scene->GetShapeFlags(shape) & physicskit::kKitTriggerFlags) != 0)
+            continue;
+        Object* owner = FindObjectByInstanceId(static_cast<int32_t>(scene->GetShapeUserData(shape)));
+        if (owner != nullptr && owner->GetClassID() == 140)
+            continue;
+        body->UpdateMassDistribution();
+        return;
+    }
 }
 
 PhysicMaterial* Collider::GetMaterial() const

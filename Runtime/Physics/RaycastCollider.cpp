@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/ObjectBounds.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
+#include "Runtime/Physics/Rigidbody.h"
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/PPtrRemapTransfer.h"
 #include "Runtime/Serialize/TypeTree.h"
@@ -63,6 +64,17 @@ void RaycastCollider::SetCenter(const Vector3f& center)
     if (center != m_Center)
         m_Center = center;
     TransformChanged(kPositionChanged | kRotationChanged);
+}
+
+void RaycastCollider::TransformChanged(int flags)
+{
+    if (!HasShape())
+        return;
+    // The body moves its actor, shapes and all; only a pose relative to it matters here.
+    if (Rigidbody* body = GetAttachedRigidbody();
+        body != nullptr && body->GetGameObject() == GetGameObject() && (flags & (kScaleChanged | kColliderParameterChanged)) == 0)
+        return;
+    UpdateStaticShape((flags & (kScaleChanged | kColliderParameterChanged)) != 0);
 }
 
 float RaycastCollider::GetScaledLength() const

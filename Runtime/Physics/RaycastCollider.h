@@ -17,6 +17,8 @@ public:
     void SetDefaultValues() override;
     void Reset() override;
     void OnAfterLoad(int mode) override;
+    // Follows moves and scale within the body it was made on; a new parent does not re-create it.
+    void TransformChanged(int flags) override;
     int GetClassIdOfInstance() const override { return kClassId; }
     DECLARE_OBJECT_SERIALIZE()
 

@@ -246,6 +246,18 @@ TEST_F(AudioTest, MicrophoneRecordsIntoANewClip)
     DestroyObjectNoChecks(clip);
 }
 
+TEST_F(AudioTest, WithoutARunningKitNoMicrophoneIsListedOrStarted)
+{
+    GetAudioManager().Shutdown();
+    GetAudioManager().microphoneDevices.clear();
+    EXPECT_TRUE(Microphone::GetDevices().empty());
+    EXPECT_EQ(Microphone::FindDevice("Default Microphone"), 0);
+    EXPECT_EQ(Microphone::Start(0, false, 1, 8000), 0);
+    EXPECT_FALSE(Microphone::IsRecording(0));
+    EXPECT_FALSE(GetAudioManager().HasSystem()) << "a microphone look-up started the kit";
+    EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
+}
+
 TEST_F(AudioTest, TheSoundDevicesCaptureInputIsASecondMicrophone)
 {
     // SDL's disk driver captures from a raw file of floats (at the rate the kit asks for).

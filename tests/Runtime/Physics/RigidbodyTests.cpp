@@ -1241,7 +1241,42 @@ TEST_F(RigidbodyTest, AChildColliderMovedOrTurnedCarriesTheBodysMassWithIt)
     EXPECT_EQ(TestConsoleText(), "");
 }
 
-TEST_F(RigidbodyTest, ARayColliderAddsNoMassAndFollowsItsNewBody)
+TEST_F(RigidbodyTest, ATriggerTurnedSolidGivesItsBodyTheShapesMass)
+{
+    GameObject* holder = NewObject("Crate", Vector3f(0, 5, 0));
+    auto* box = Add<BoxCollider>(*holder);
+    box->SetSize(Vector3f(4, 0.5f, 0.5f));
+    Rigidbody* body = Add<Rigidbody>(*holder);
+    body->SetUseGravity(false);
+    body->SetMass(2.0f);
+    ASSERT_EQ(box->GetAttachedRigidbody(), body);
+    physicskit::PhysicsKitScene* scene = body->GetScene();
+    const physicskit::KitVec3 solid = scene->GetActorMassSpaceInertia(body->GetActor());
+    EXPECT_FALSE(solid.x == 1.0f && solid.y == 1.0f && solid.z == 1.0f);
+
+    // Its only shape turned trigger: nothing solid is left to compute from, so nothing changes.
+    box->SetIsTrigger(true);
+    physicskit::KitVec3 now = scene->GetActorMassSpaceInertia(body->GetActor());
+    EXPECT_FLOAT_EQ(now.x, solid.x);
+    EXPECT_FLOAT_EQ(now.y, solid.y);
+    EXPECT_FLOAT_EQ(now.z, solid.z);
+    // Made as a trigger, the body has the fallback distribution.
+    box->Create();
+    now = scene->GetActorMassSpaceInertia(body->GetActor());
+    EXPECT_FLOAT_EQ(now.x, 1.0f);
+    EXPECT_FLOAT_EQ(now.y, 1.0f);
+    EXPECT_FLOAT_EQ(now.z, 1.0f);
+    // Solid again: the distribution comes from the shape at once.
+    box->SetIsTrigger(false);
+    now = scene->GetActorMassSpaceInertia(body->GetActor());
+    EXPECT_FLOAT_EQ(now.x, solid.x);
+    EXPECT_FLOAT_EQ(now.y, solid.y);
+    EXPECT_FLOAT_EQ(now.z, solid.z);
+    EXPECT_FLOAT_EQ(scene->GetActorMass(body->GetActor()), 2.0f);
+    EXPECT_EQ(TestConsoleText(), "");
+}
+
+TEST_F(RigidbodyTest, ARayColliderAddsNoMassAndKeepsItsBodyUntilRecreated)
 {
     GameObject* first = NewObject("First", Vector3f(0, 5, 0));
     Rigidbody* firstBody = Add<Rigidbody>(*first);
@@ -1259,11 +1294,21 @@ TEST_F(RigidbodyTest, ARayColliderAddsNoMassAndFollowsItsNewBody)
     EXPECT_FLOAT_EQ(inertia.y, 1.0f);
     EXPECT_FLOAT_EQ(inertia.z, 1.0f);
 
-    // Re-parented under another body, the shape moves to that body's actor.
+    // Re-parented under another body, the shape stays on the old actor, at its new pose
+    // relative to the old body, until something re-creates it.
     GameObject* second = NewObject("Second", Vector3f(10, 5, 0));
     Rigidbody* secondBody = Add<Rigidbody>(*second);
     TransformOf(*wheel)->SetParent(TransformOf(*second));
+    TransformOf(*wheel)->SetPosition(Vector3f(10, 7, 0));
     ASSERT_TRUE(ray->HasShape());
+    EXPECT_EQ(ray->GetAttachedRigidbody(), firstBody);
+    EXPECT_EQ(scene->GetShapeActor(ray->GetShapeHandle()), firstBody->GetActor());
+    EXPECT_TRUE(scene->GetActorShapes(secondBody->GetActor()).empty());
+    physicskit::KitBounds box = ShapeBox(*ray);
+    EXPECT_NEAR((box.min.x + box.max.x) * 0.5f, 10.0f, 1e-4f);
+    EXPECT_NEAR(box.max.y, 7.0f, 1e-4f);
+
+    ray->Create();
     EXPECT_EQ(ray->GetAttachedRigidbody(), secondBody);
     EXPECT_EQ(scene->GetShapeActor(ray->GetShapeHandle()), secondBody->GetActor());
     EXPECT_TRUE(scene->GetActorShapes(firstBody->GetActor()).empty());
