@@ -139,8 +139,6 @@ void nmAgentCrowd::processMoveRequests()
         const nmResult status = m_pathQueue.status(req.queueHandle);
         if (nmStatusFailed(status))
         {
-            m_pathQueue.takeResult(req.queueHandle, m_pathBuffer, &req.pathCount, nullptr, 0);
-            req.pathCount = 0;
             req.state = REQUEST_NONE;
             m->corridor.setValid(false);
             continue;

@@ -545,8 +545,7 @@ void OffMeshLink::OnAfterLoad(int mode)
     if (settings != nullptr && settings->SetConnectionUserId(m_DtPolyRef, static_cast<uint32_t>(GetInstanceID())))
     {
         settings->SetConnectionCost(m_DtPolyRef, m_CostOverride);
-        // A disabled component keeps its stored connection switched off.
-        settings->SetConnectionActive(m_DtPolyRef, m_Activated && IsAddedToManager());
+        settings->SetConnectionActive(m_DtPolyRef, m_Activated);
     }
 }
 
@@ -563,12 +562,11 @@ void OffMeshLink::AddToManager()
 
 void OffMeshLink::RemoveFromManager()
 {
-    // Disabling a baked link switches its stored connection off, or a disabled link would stay
-    // walkable; enabling restores m_Activated.
+    // A baked connection belongs to the mesh data: m_Activated alone switches it, enabled or not.
     if (m_DtPolyRef != 0)
     {
         if (NavMeshSettings* settings = GetNavMeshSettings())
-            settings->SetConnectionActive(m_DtPolyRef, false);
+            settings->SetConnectionActive(m_DtPolyRef, m_Activated);
     }
     RemoveConnection(true);
 }

@@ -74,9 +74,14 @@ void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& 
         {
             const UIView* began = captured->second.view;
             g_Captured.erase(captured);
-            UIView* now = touch->phase == UITouchPhaseEnded ? NativeViewUnder(*touch) : nullptr;
+            UIView* now = NativeViewUnder(*touch);
             if (now != nullptr && now == began)
-                now->touchUpInsideAt(touch->locationInView(now));
+            {
+                if (touch->phase == UITouchPhaseEnded)
+                    now->touchUpInsideAt(touch->locationInView(now));
+                else
+                    now->touchCancelledAt(touch->locationInView(now));
+            }
         }
     }
     // An event whose changed touches were all claimed is the native views' alone; one that

@@ -106,6 +106,8 @@ public:
     virtual void touchBeganAt(const CGPoint& /*point*/) {}
     virtual void touchMovedBy(double /*dx*/, double /*dy*/) {}
     virtual void touchUpInsideAt(const CGPoint& /*point*/) { touchUpInside(); }
+    // A touch that began on this view was cancelled by the system while still on it.
+    virtual void touchCancelledAt(const CGPoint& /*point*/) {}
 
     // Whether the view lies in the key window now, unhidden all the way up.
     bool isShownInKeyWindow() const;

@@ -600,11 +600,27 @@ TEST_F(NavigationTest, BakedOffMeshLinksFollowTheirComponent)
     EXPECT_EQ(user, static_cast<uint32_t>(link->GetInstanceID()));
     EXPECT_FLOAT_EQ(mesh->connectionCost(handle), 3.0f);
     EXPECT_NE(tile->polys[tile->header->offMeshBase].flags, 0u);
-    // Disabled, the stored connection is switched off; enabled again it follows m_Activated.
+    // Enabling and disabling leave the stored connection as m_Activated gives, never switched off.
+    const uint32_t& flags = tile->polys[tile->header->offMeshBase].flags;
     link->SetEnabled(false);
-    EXPECT_EQ(tile->polys[tile->header->offMeshBase].flags, 0u);
+    EXPECT_NE(flags, 0u);
     link->SetEnabled(true);
-    EXPECT_NE(tile->polys[tile->header->offMeshBase].flags, 0u);
+    EXPECT_NE(flags, 0u);
+    link->m_Activated = false;
+    link->SetEnabled(false);
+    EXPECT_EQ(flags, 0u);
+    link->SetEnabled(true);
+    EXPECT_EQ(flags, 0u);
+    link->m_Activated = true;
+    link->SetEnabled(false);
+    EXPECT_NE(flags, 0u);
+    // Loading a disabled component applies m_Activated as well.
+    link->m_Activated = false;
+    link->OnAfterLoad(0);
+    EXPECT_EQ(flags, 0u);
+    link->m_Activated = true;
+    link->OnAfterLoad(0);
+    EXPECT_NE(flags, 0u);
 }
 
 TEST_F(NavigationTest, LayerTypeTreeMarksWhatCannotBeEdited)

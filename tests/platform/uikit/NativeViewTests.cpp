@@ -128,6 +128,45 @@ TEST(NativeViews, TouchesOnNativeViewsNeverReachTheGame)
     MovraView::SetTouchHandler(nullptr);
 }
 
+TEST(NativeViews, ACancelledTouchTellsTheViewItBeganOn)
+{
+    struct Recorder : UIButton
+    {
+        using UIButton::UIButton;
+        void touchUpInsideAt(const CGPoint&) override { ++ups; }
+        void touchCancelledAt(const CGPoint& point) override { cancels.push_back(point); }
+        int ups = 0;
+        std::vector<CGPoint> cancels;
+    };
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    MovraView game(CGRectMake(0, 0, 320, 240));
+    window.addSubview(&game);
+    Recorder view(CGRectMake(100, 100, 60, 30));
+    window.addSubview(&view);
+    MovraView::SetTouchHandler(CountGameTouches);
+    g_GameTouches = 0;
+
+    UITouch cancelled;
+    SendTouch(game, cancelled, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, cancelled, UITouchPhaseCancelled, 115, 112);
+    ASSERT_EQ(view.cancels.size(), 1u);
+    EXPECT_DOUBLE_EQ(view.cancels[0].x, 15);
+    EXPECT_DOUBLE_EQ(view.cancels[0].y, 12);
+    EXPECT_EQ(view.ups, 0);
+    // Cancelled after it left the view, or ended normally: no cancellation.
+    UITouch away;
+    SendTouch(game, away, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, away, UITouchPhaseCancelled, 10, 10);
+    UITouch lifted;
+    SendTouch(game, lifted, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, lifted, UITouchPhaseEnded, 110, 110);
+    EXPECT_EQ(view.cancels.size(), 1u);
+    EXPECT_EQ(view.ups, 1);
+    EXPECT_EQ(g_GameTouches, 0);
+    MovraView::SetTouchHandler(nullptr);
+}
+
 TEST(NativeViews, WebViewReadsDataFilesAndKeepsItsHistory)
 {
     const std::filesystem::path bundle = TestProcessTempDir() / "webview-bundle";

@@ -52,6 +52,11 @@ public:
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesEnded(this, point);
     }
+    void touchCancelledAt(const CGPoint& point) override
+    {
+        if (LuaUIManager* m = ContainerManager(this))
+            m->touchesCancelled(this, point);
+    }
 };
 
 // A button whose state images are held in memory: shown by an image view inside it.
@@ -88,6 +93,12 @@ public:
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesEnded(this, point);
         UIButton::touchUpInsideAt(point);
+    }
+    void touchCancelledAt(const CGPoint& point) override
+    {
+        Refresh(false);
+        if (LuaUIManager* m = ContainerManager(this))
+            m->touchesCancelled(this, point);
     }
 
 private:
@@ -200,6 +211,7 @@ void ViewInfo::releaseSelf()
 
 UIView* LBSView::hitTest(const CGPoint& point)
 {
+    // A hidden or switched-off container's views must not take touches either.
     if (isHidden() || !isUserInteractionEnabled() || alpha() < 0.01)
         return nullptr;
     for (UIView* child : subviews())

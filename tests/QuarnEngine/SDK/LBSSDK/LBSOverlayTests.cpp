@@ -242,11 +242,18 @@ TEST_F(LBSOverlay, TouchesOnViewsInsideAContainerReachTheDelegate)
     EXPECT_EQ(delegate.touches[1].action, "action_up");
     EXPECT_EQ(delegate.touches[2].name, "go");
 
-    // A cancelled touch carries the empty phase; a view the manager did not add is an error.
-    gui->touchesCancelled(face, CGPoint{0, 0});
+    // A touch the system cancels on an image or a button carries the empty phase; a view the
+    // manager did not add is an error.
+    face->touchCancelledAt(CGPoint{0, 0});
+    ASSERT_EQ(delegate.touches.size(), 4u);
     EXPECT_EQ(delegate.touches.back().action, "");
+    EXPECT_EQ(delegate.touches.back().name, "face");
+    button->touchCancelledAt(CGPoint{0, 0});
+    ASSERT_EQ(delegate.touches.size(), 5u);
+    EXPECT_EQ(delegate.touches.back().action, "");
+    EXPECT_EQ(delegate.touches.back().name, "go");
     UIView stranger;
     gui->touchesBegan(&stranger, CGPoint{0, 0});
-    EXPECT_EQ(delegate.touches.size(), 4u);
+    EXPECT_EQ(delegate.touches.size(), 5u);
     EXPECT_TRUE(Logged("error:[UIView]"));
 }

@@ -358,6 +358,27 @@ TEST(Crowd, RequestsKeepTheirOwnTargetAndReusedSlotsStartAfresh)
     EXPECT_EQ(w.crowd.memberFilter(a)->areaCost[1], 1.0f);
 }
 
+TEST(Crowd, AFailedSearchInvalidatesTheCorridorAndIsLeftToTheQueue)
+{
+    CrowdWorld w;
+    const int a = w.add(2, 2);
+    const float p[3] = {20, 0, 20};
+    // A handle that names no polygon of the mesh: the search fails when it begins.
+    ASSERT_TRUE(w.crowd.requestMove(a, 0x7FFFFFF0u, p));
+    w.run(1);
+    EXPECT_EQ(w.crowd.requestCount(), 0);
+    EXPECT_EQ(w.crowd.member(a)->hasRequest, 0);
+    EXPECT_FALSE(w.crowd.member(a)->corridor.isValid());
+    // The crowd does not collect a failed search: the queue keeps it for two more advances
+    // (an unknown handle answers plain failure) and frees it on the third.
+    const nmResult kept = NAV_FAILURE | NAV_INVALID_PARAM;
+    EXPECT_EQ(w.crowd.pathQueue().status(1), kept);
+    w.run(2);
+    EXPECT_EQ(w.crowd.pathQueue().status(1), kept);
+    w.run(1);
+    EXPECT_EQ(w.crowd.pathQueue().status(1), NAV_FAILURE);
+}
+
 TEST(Crowd, StoppedMembersDoNotMoveAndResumeAfterwards)
 {
     CrowdWorld w;
