@@ -172,11 +172,11 @@ MetalTextureRecord* MetalTextureRecordPool::Allocate(const mtl::TextureRef& text
 
 MetalTextureRecordPool::Block* MetalTextureRecordPool::BlockOf(const void* pointer) const
 {
+    // Addresses compare as integers: the pointer may belong to any object.
     const auto holds = [pointer](Block* block) {
-        const unsigned char* p = static_cast<const unsigned char*>(pointer);
-        const unsigned char* first = block->slots[0];
-        return p >= first && p < first + sizeof(block->slots) &&
-               static_cast<size_t>(p - first) % sizeof(MetalTextureRecord) == 0;
+        const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block->slots[0]);
+        return p >= first && p < first + sizeof(block->slots) && (p - first) % sizeof(MetalTextureRecord) == 0;
     };
     if (pointer == nullptr)
         return nullptr;
