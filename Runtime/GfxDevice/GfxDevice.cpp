@@ -188,12 +188,7 @@ TextureID GfxDevice::CreateTextureID()
 
 void GfxDevice::RegisterNativeTexture(TextureID texture, intptr_t nativeTexture)
 {
-    CreateTextureIdMapIfNeeded();
-    TextureIdMapType::iterator it = g_TextureIdMap->find(texture);
-    if (it != g_TextureIdMap->end())
-        it->second = nativeTexture;
-    else
-        g_TextureIdMap->insert(texture, nativeTexture);
+    StoreNativeTexture(texture, nativeTexture);
 }
 
 uint64_t GfxDevice::ReservedTextureQuery(TextureID, int, int, int, int, int)
@@ -416,6 +411,27 @@ intptr_t QueryNativeTexture(TextureID texture)
         return 0;
     TextureIdMapType::const_iterator it = g_TextureIdMap->find(texture);
     return it != g_TextureIdMap->end() ? it->second : 0;
+}
+
+void StoreNativeTexture(TextureID texture, intptr_t nativeTexture)
+{
+    CreateTextureIdMapIfNeeded();
+    TextureIdMapType::iterator it = g_TextureIdMap->find(texture);
+    if (it != g_TextureIdMap->end())
+        it->second = nativeTexture;
+    else
+        g_TextureIdMap->insert(texture, nativeTexture);
+}
+
+std::vector<std::pair<TextureID, intptr_t>> ListNativeTextures()
+{
+    std::vector<std::pair<TextureID, intptr_t>> entries;
+    if (g_TextureIdMap == nullptr)
+        return entries;
+    entries.reserve(g_TextureIdMap->size());
+    for (TextureIdMapType::const_iterator it = g_TextureIdMap->begin(); it != g_TextureIdMap->end(); ++it)
+        entries.emplace_back(it->first, it->second);
+    return entries;
 }
 
 bool RemoveNativeTexture(TextureID texture)

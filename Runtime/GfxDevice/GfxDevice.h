@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "Runtime/GfxDevice/GfxDeviceStats.h"
@@ -443,6 +444,10 @@ PluginRenderCallback GetPluginRenderCallback();
 // Process-wide texture-ID map shared by all devices: texture ID to the device's native value.
 class TextureIdMap;
 intptr_t QueryNativeTexture(TextureID texture);
+// Enters the value under the ID, replacing an earlier one.
+void StoreNativeTexture(TextureID texture, intptr_t nativeTexture);
+// Every entry, in no particular order.
+std::vector<std::pair<TextureID, intptr_t>> ListNativeTextures();
 bool RemoveNativeTexture(TextureID texture);
 size_t GetTextureIdMapBucketCount();
 

@@ -299,11 +299,6 @@ bool CastsShadows(const BaseRenderer* renderer)
     return false;
 }
 
-bool HasShadows(const VisibleLight* light)
-{
-    return light != nullptr && light->light != nullptr && light->light->GetShadows().m_Type != 0;
-}
-
 // A per-pixel light whose shadows some receivers of this list take, and its map once rendered.
 struct ShadowedLight
 {
@@ -313,12 +308,26 @@ struct ShadowedLight
     MinMaxAABB receivers;
 };
 
-ShadowedLight* FindShadowedLight(std::vector<ShadowedLight>& lights, const VisibleLight* light)
+// The light's slot in the cull results' shadow-casting lights, or -1: only the lights culling
+// listed cast shadows here.
+int ShadowSlot(const CullResults* results, const VisibleLight* light)
 {
-    for (ShadowedLight& entry : lights)
-        if (entry.light == light)
-            return &entry;
-    return nullptr;
+    if (results == nullptr || light == nullptr || light->light == nullptr || light->shadowedLight == nullptr)
+        return -1;
+    const std::vector<int32_t>& casting = results->shadowCastingLights;
+    const int32_t* slot = static_cast<const int32_t*>(light->shadowedLight);
+    if (casting.empty() || slot < casting.data() || slot >= casting.data() + casting.size())
+        return -1;
+    return static_cast<int>(slot - casting.data());
+}
+
+// Entries are kept by slot; one without a light is not shadowed in this list.
+ShadowedLight* FindShadowedLight(std::vector<ShadowedLight>& lights, const CullResults* results,
+                                 const VisibleLight* light)
+{
+    const int slot = ShadowSlot(results, light);
+    return slot >= 0 && static_cast<size_t>(slot) < lights.size() && lights[slot].light == light ? &lights[slot]
+                                                                                                 : nullptr;
 }
 
 void GrowByMargin(MinMaxAABB& box, float margin)
@@ -736,6 +745,9 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     keys.reserve(list.size() * 2);
     std::vector<int>& collection = (*scratch).collection;
     const CullResults* results = context.results;
+    if (results != nullptr)
+        shadowedLights.resize(results->shadowCastingLights.size());
+    bool anyShadowedLight = false;
 
     for (size_t i = 0; i < list.size(); ++i)
     {
@@ -780,7 +792,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         {
             const ForwardLightRecord* record = ForwardLightRecordAt(records, objects[i].lightRecordOffset);
             const VisibleLight* main = record->mainLight;
-            if (mainShadowLight == nullptr && HasShadows(main))
+            if (mainShadowLight == nullptr && ShadowSlot(results, main) >= 0)
                 mainShadowLight = main;
             if (main != nullptr && main == mainShadowLight)
                 GrowBounds(mainReceivers, node.transformInfo.worldAABB);
@@ -788,9 +800,10 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 for (int k = 0; k < record->perPixelLightCount; ++k)
                 {
                     const VisibleLight* light = record->GetLights()[k];
-                    if (!HasShadows(light))
+                    const int slot = ShadowSlot(results, light);
+                    if (slot < 0)
                         continue;
-                    if (ShadowedLight* known = FindShadowedLight(shadowedLights, light))
+                    if (ShadowedLight* known = FindShadowedLight(shadowedLights, results, light))
                     {
                         GrowBounds(known->receivers, node.transformInfo.worldAABB);
                         continue;
@@ -805,11 +818,11 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                         if (depth - light->light->GetRange() > shadowDistance)
                             continue;
                     }
-                    ShadowedLight added;
+                    ShadowedLight& added = shadowedLights[static_cast<size_t>(slot)];
                     added.light = light;
                     added.receivers = EmptyBounds();
                     GrowBounds(added.receivers, node.transformInfo.worldAABB);
-                    shadowedLights.push_back(added);
+                    anyShadowedLight = true;
                 }
         }
 
@@ -879,12 +892,14 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     }
     for (ShadowedLight& shadowed : shadowedLights)
     {
+        if (shadowed.light == nullptr)
+            continue;
         MinMaxAABB bounds = shadowed.receivers;
         GrowByMargin(bounds, 0.01f);
         shadowed.shadowMap = RenderLightShadow(context, *shadowed.light, bounds, softShadows, false, collectionInputs,
                                                shadowed.worldToShadow);
     }
-    if (mainShadowLight != nullptr || !shadowedLights.empty())
+    if (mainShadowLight != nullptr || anyShadowedLight)
     {
         camera.SetupRender(2);
         DisableShadowKeywords();
@@ -941,7 +956,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         state.lightMode = entry.lightMode;
         state.passIndex = entry.key.passIndex;
         state.lightRecord = record;
-        state.receiveShadows = (mainShadowMap != nullptr || !shadowedLights.empty()) && ReceivesShadows(renderer) &&
+        state.receiveShadows = (mainShadowMap != nullptr || anyShadowedLight) && ReceivesShadows(renderer) &&
                                        IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB)
                                    ? 1
                                    : 0;
@@ -977,7 +992,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 if (local)
                     SetLightScissorRect(light.screenRect, viewport, false, device);
                 const ShadowedLight* shadowed =
-                    state.receiveShadows && HasShadows(&light) ? FindShadowedLight(shadowedLights, &light) : nullptr;
+                    state.receiveShadows ? FindShadowedLight(shadowedLights, results, &light) : nullptr;
                 if (shadowed != nullptr && shadowed->shadowMap != nullptr)
                 {
                     SetupShadowReceiver(camera, *light.light, shadowed->shadowMap, shadowed->worldToShadow, false);

@@ -1152,17 +1152,35 @@ void GfxDeviceMetal::RegisterNativeTexture(TextureID texture, intptr_t nativeTex
     RegisterNativeTextureThreadable(texture, nativeTexture);
 }
 
-int GfxDeviceMetal::RegisterNativeTextureThreadable(TextureID texture, intptr_t nativeTexture)
+namespace
 {
-    // The native value is a texture of this layer; the record retains it. One that no reference
-    // holds stays the caller's to keep alive.
+// The native value is a texture of this layer; the record retains it. One that no reference
+// holds stays the caller's to keep alive.
+mtl::TextureRef RetainNativeTexture(intptr_t nativeTexture)
+{
     mtl::Texture* native = reinterpret_cast<mtl::Texture*>(nativeTexture);
-    if (native == nullptr)
-        return 0;
     mtl::TextureRef retained = native->weak_from_this().lock();
     if (!retained)
         retained = mtl::TextureRef(native, [](mtl::Texture*) {});
-    MetalRegisterTexture(texture, retained, false);
+    return retained;
+}
+} // namespace
+
+intptr_t GfxDeviceMetal::WrapNativeTexture(intptr_t nativeTexture)
+{
+    if (nativeTexture == 0 || GetMetalTextureRecordPool().Owns(reinterpret_cast<const void*>(nativeTexture)))
+        return nativeTexture;
+    return reinterpret_cast<intptr_t>(MetalWrapTexture(RetainNativeTexture(nativeTexture)));
+}
+
+int GfxDeviceMetal::RegisterNativeTextureThreadable(TextureID texture, intptr_t nativeTexture)
+{
+    if (nativeTexture == 0)
+        return 0;
+    if (GetMetalTextureRecordPool().Owns(reinterpret_cast<const void*>(nativeTexture)))
+        MetalRegisterWrappedTexture(texture, reinterpret_cast<MetalTextureRecord*>(nativeTexture));
+    else
+        MetalRegisterTexture(texture, RetainNativeTexture(nativeTexture), false);
     return 1;
 }
 

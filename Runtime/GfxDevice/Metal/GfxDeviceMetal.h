@@ -130,8 +130,11 @@ public:
     RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
     void SetSurfaceFlags(RenderSurfaceHandle, uint32_t, uint32_t) override {}
 
-    intptr_t WrapNativeTexture(intptr_t nativeTexture) override { return nativeTexture; }
+    // A record of the pool holding the texture (retained), entered under no ID; registering it
+    // hands it over. A record given again is returned as it is.
+    intptr_t WrapNativeTexture(intptr_t nativeTexture) override;
     void RegisterNativeTexture(TextureID texture, intptr_t nativeTexture) override;
+    // Takes a texture of this layer or a record made by WrapNativeTexture.
     int RegisterNativeTextureThreadable(TextureID texture, intptr_t nativeTexture) override;
     bool UnregisterNativeTexture(TextureID texture);
     void UploadTexture2D(TextureID texture, int dimension, const uint8_t* data, int dataSize, int width, int height,

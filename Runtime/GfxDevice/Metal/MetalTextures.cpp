@@ -3,23 +3,37 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <unordered_map>
+#include <new>
 #include <vector>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/Logging.h"
 
+struct MetalTextureRecordPool::Block
+{
+    Block* next;
+    uint8_t firstFree;
+    uint8_t freeCount;
+    alignas(alignof(MetalTextureRecord)) unsigned char slots[kRecordsPerBlock][sizeof(MetalTextureRecord)];
+
+    MetalTextureRecord* Slot(size_t index) { return reinterpret_cast<MetalTextureRecord*>(slots[index]); }
+};
+
 namespace
 {
-std::unordered_map<TextureID, std::unique_ptr<MetalTextureRecord>>& Map()
-{
-    static std::unordered_map<TextureID, std::unique_ptr<MetalTextureRecord>> map;
-    return map;
-}
+// "GfxDevice"
+const MemoryLabel kGfxDeviceMemoryLabel = 16;
+const uint8_t kNoFreeRecord = 0xFF;
+static_assert(MetalTextureRecordPool::kRecordsPerBlock < kNoFreeRecord, "free indices fit a byte");
+
+MetalTextureRecordPool* g_RecordPool = nullptr;
+void* g_RecordPoolCallbacks =
+    RegisterStartupCallbacks(&g_RecordPoolCallbacks, CreateMetalTextureRecordPool, DestroyMetalTextureRecordPool, 0);
 
 bool IsPVRTC(int format) { return format >= 30 && format <= 33; }
 
@@ -100,10 +114,127 @@ uint64_t MetalTextureRecord::KeyBits() const
     return bits;
 }
 
+MetalTextureRecordPool::~MetalTextureRecordPool()
+{
+    for (Block* block = m_First; block != nullptr;)
+    {
+        // Records still handed out let go of their textures; the free ones hold nothing.
+        bool isFree[kRecordsPerBlock] = {};
+        for (uint8_t i = block->firstFree; i != kNoFreeRecord; i = block->slots[i][0])
+            isFree[i] = true;
+        for (size_t i = 0; i < kRecordsPerBlock; ++i)
+            if (!isFree[i])
+                block->Slot(i)->~MetalTextureRecord();
+        Block* next = block->next;
+        FreeWithLabel(block, kGfxDeviceMemoryLabel);
+        block = next;
+    }
+}
+
+MetalTextureRecord* MetalTextureRecordPool::Allocate(const mtl::TextureRef& texture)
+{
+    Block* block = m_LastAllocated != nullptr && m_LastAllocated->freeCount > 0 ? m_LastAllocated : nullptr;
+    Block* last = nullptr;
+    for (Block* b = m_First; block == nullptr && b != nullptr; b = b->next)
+    {
+        if (b->freeCount > 0)
+            block = b;
+        last = b;
+    }
+    if (block == nullptr)
+    {
+        static_assert(sizeof(Block) <= kBlockBytes, "a block fits its 4,096 bytes");
+        void* memory = AllocateWithLabel(kBlockBytes, 16, kGfxDeviceMemoryLabel, kAllocateOptionReturnNullIfOutOfMemory,
+                                         __FILE__, __LINE__);
+        if (memory == nullptr)
+            return nullptr;
+        block = static_cast<Block*>(memory);
+        block->next = nullptr;
+        block->firstFree = 0;
+        block->freeCount = static_cast<uint8_t>(kRecordsPerBlock);
+        for (size_t i = 0; i < kRecordsPerBlock; ++i)
+            block->slots[i][0] = i + 1 < kRecordsPerBlock ? static_cast<uint8_t>(i + 1) : kNoFreeRecord;
+        if (last != nullptr)
+            last->next = block;
+        else
+            m_First = block;
+        ++m_BlockCount;
+    }
+    m_LastAllocated = block;
+    const uint8_t index = block->firstFree;
+    block->firstFree = block->slots[index][0];
+    --block->freeCount;
+    ++m_LiveCount;
+    MetalTextureRecord* record = new (block->slots[index]) MetalTextureRecord();
+    record->texture = texture;
+    return record;
+}
+
+MetalTextureRecordPool::Block* MetalTextureRecordPool::BlockOf(const void* pointer) const
+{
+    // Addresses compare as integers: the pointer may belong to any object.
+    const auto holds = [pointer](Block* block) {
+        const uintptr_t p = reinterpret_cast<uintptr_t>(pointer);
+        const uintptr_t first = reinterpret_cast<uintptr_t>(block->slots[0]);
+        return p >= first && p < first + sizeof(block->slots) && (p - first) % sizeof(MetalTextureRecord) == 0;
+    };
+    if (pointer == nullptr)
+        return nullptr;
+    if (m_LastFreed != nullptr && holds(m_LastFreed))
+        return m_LastFreed;
+    for (Block* block = m_First; block != nullptr; block = block->next)
+        if (holds(block))
+            return block;
+    return nullptr;
+}
+
+bool MetalTextureRecordPool::Owns(const void* pointer) const { return BlockOf(pointer) != nullptr; }
+
+void MetalTextureRecordPool::Free(MetalTextureRecord* record)
+{
+    Block* block = BlockOf(record);
+    if (block == nullptr)
+        return;
+    m_LastFreed = block;
+    const size_t index = static_cast<size_t>(reinterpret_cast<unsigned char*>(record) - block->slots[0]) /
+                         sizeof(MetalTextureRecord);
+    record->~MetalTextureRecord();
+    block->slots[index][0] = block->firstFree;
+    block->firstFree = static_cast<uint8_t>(index);
+    ++block->freeCount;
+    --m_LiveCount;
+    ++m_FreeCount;
+}
+
+void CreateMetalTextureRecordPool()
+{
+    if (g_RecordPool == nullptr)
+        g_RecordPool = NewWithLabel<MetalTextureRecordPool>(kGfxDeviceMemoryLabel, __FILE__, __LINE__);
+}
+
+void DestroyMetalTextureRecordPool()
+{
+    if (g_RecordPool == nullptr)
+        return;
+    // No ID may keep pointing into the blocks.
+    MetalClearTextureMap();
+    DeleteWithLabel(g_RecordPool, kGfxDeviceMemoryLabel);
+    g_RecordPool = nullptr;
+}
+
+MetalTextureRecordPool& GetMetalTextureRecordPool()
+{
+    CreateMetalTextureRecordPool();
+    return *g_RecordPool;
+}
+
 MetalTextureRecord* MetalFindTexture(TextureID id)
 {
-    auto it = Map().find(id);
-    return it == Map().end() ? nullptr : it->second.get();
+    // The map is shared with the other devices: only values of this device's pool are records.
+    const intptr_t value = QueryNativeTexture(id);
+    if (value == 0 || g_RecordPool == nullptr || !g_RecordPool->Owns(reinterpret_cast<const void*>(value)))
+        return nullptr;
+    return reinterpret_cast<MetalTextureRecord*>(value);
 }
 
 void MetalRegisterTexture(TextureID id, const mtl::TextureRef& texture, bool outside)
@@ -117,38 +248,77 @@ void MetalRegisterTexture(TextureID id, const mtl::TextureRef& texture, bool out
         record->texture = texture; // the sampling settings stay
         return;
     }
-    auto record = std::make_unique<MetalTextureRecord>();
-    record->texture = texture;
+    MetalTextureRecord* record = GetMetalTextureRecordPool().Allocate(texture);
+    if (record == nullptr)
+    {
+        ErrorString("Metal: no memory for a texture record; the texture stays unregistered");
+        return;
+    }
     if (outside)
         record->samplerKey[7] = MetalTextureRecord::kFlagOutside;
-    Map()[id] = std::move(record);
+    StoreNativeTexture(id, reinterpret_cast<intptr_t>(record));
 }
 
-bool MetalUnregisterTexture(TextureID id)
+MetalTextureRecord* MetalWrapTexture(const mtl::TextureRef& texture)
 {
-    // Outside textures carry no record; an uploaded one registered over keeps none past here.
+    return GetMetalTextureRecordPool().Allocate(texture);
+}
+
+void MetalRegisterWrappedTexture(TextureID id, MetalTextureRecord* wrapped)
+{
+    MetalTextureRecord* known = MetalFindTexture(id);
+    if (known == wrapped)
+        return;
+    if (known != nullptr)
+    {
+        MetalRegisterTexture(id, wrapped->texture, false);
+        GetMetalTextureRecordPool().Free(wrapped);
+        return;
+    }
+    std::memset(wrapped->samplerKey, 0, sizeof(wrapped->samplerKey));
+    StoreNativeTexture(id, reinterpret_cast<intptr_t>(wrapped));
+}
+
+namespace
+{
+// Releases the ID's record, if it holds one of this device; answers whether the map held the ID.
+bool ReleaseTexture(TextureID id)
+{
     if (MetalTextureRecord* record = MetalFindTexture(id))
+    {
         if (record->texture)
             ForgetDeviceMemory(record->texture.get());
-    return Map().erase(id) != 0;
+        g_RecordPool->Free(record);
+    }
+    return RemoveNativeTexture(id);
 }
+
+std::vector<TextureID> MetalTextureIDs()
+{
+    std::vector<TextureID> ids;
+    if (g_RecordPool == nullptr)
+        return ids;
+    for (const auto& entry : ListNativeTextures())
+        if (g_RecordPool->Owns(reinterpret_cast<const void*>(entry.second)))
+            ids.push_back(entry.first);
+    return ids;
+}
+} // namespace
+
+bool MetalUnregisterTexture(TextureID id) { return ReleaseTexture(id); }
 
 void MetalDeleteTexture(TextureID id)
 {
-    if (MetalTextureRecord* record = MetalFindTexture(id))
-        if (record->texture)
-            ForgetDeviceMemory(record->texture.get());
-    Map().erase(id);
+    if (MetalFindTexture(id) != nullptr)
+        ReleaseTexture(id);
 }
 
-size_t MetalTextureCount() { return Map().size(); }
+size_t MetalTextureCount() { return MetalTextureIDs().size(); }
 
 void MetalClearTextureMap()
 {
-    for (auto& entry : Map())
-        if (entry.second->texture)
-            ForgetDeviceMemory(entry.second->texture.get());
-    Map().clear();
+    for (TextureID id : MetalTextureIDs())
+        ReleaseTexture(id);
 }
 
 void MetalSetTextureParams(TextureID id, int filter, int wrap, int anisotropy, bool hasMipMaps)

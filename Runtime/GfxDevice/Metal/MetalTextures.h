@@ -23,14 +23,68 @@ struct MetalTextureRecord
     uint64_t KeyBits() const;
 };
 
+// Fixed blocks of 4,096 bytes hand out the records, so that registering and deleting textures
+// allocates nothing once a block exists. A free record's first byte holds the index of the next
+// free one. Blocks go back only when the pool is destroyed (the shut-down callback).
+class MetalTextureRecordPool
+{
+public:
+    enum
+    {
+        kBlockBytes = 4096,
+        kHeaderBytes = 16,
+        kRecordsPerBlock = (kBlockBytes - kHeaderBytes) / sizeof(MetalTextureRecord),
+    };
+
+    MetalTextureRecordPool() = default;
+    ~MetalTextureRecordPool();
+    MetalTextureRecordPool(const MetalTextureRecordPool&) = delete;
+    MetalTextureRecordPool& operator=(const MetalTextureRecordPool&) = delete;
+
+    // A record holding the texture with a zero sampler key; null when no block could be had.
+    MetalTextureRecord* Allocate(const mtl::TextureRef& texture);
+    // Releases the record's texture and takes the record back; null and foreign pointers are ignored.
+    void Free(MetalTextureRecord* record);
+    // Whether the pointer is a record slot of one of the blocks.
+    bool Owns(const void* pointer) const;
+
+    size_t BlockCount() const { return m_BlockCount; }
+    size_t LiveCount() const { return m_LiveCount; }
+    size_t FreeCount() const { return m_FreeCount; }
+
+private:
+    struct Block;
+    Block* BlockOf(const void* pointer) const;
+
+    Block* m_First = nullptr;
+    Block* m_LastAllocated = nullptr;
+    mutable Block* m_LastFreed = nullptr;
+    size_t m_BlockCount = 0;
+    size_t m_LiveCount = 0;
+    size_t m_FreeCount = 0;
+};
+// The process-wide pool: made by its start-up callback, or on first use before that.
+MetalTextureRecordPool& GetMetalTextureRecordPool();
+void CreateMetalTextureRecordPool();
+// Unregisters every record still in the texture-ID map, then returns the blocks.
+void DestroyMetalTextureRecordPool();
+
 // The largest texture side the device takes.
 enum { kMetalMaxTextureSize = 4096 };
 
+// The device's records live in the process-wide texture-ID map shared with the other devices.
 MetalTextureRecord* MetalFindTexture(TextureID id);
 void MetalRegisterTexture(TextureID id, const mtl::TextureRef& texture, bool outside);
+// A record of its own for the texture, entered under no ID; registering it under an ID
+// (MetalRegisterWrappedTexture) hands it over.
+MetalTextureRecord* MetalWrapTexture(const mtl::TextureRef& texture);
+// Gives the ID the wrapped record's texture as MetalRegisterTexture does with the outside flag
+// off; the wrapped record becomes the ID's record, or returns to the pool when the ID had one.
+void MetalRegisterWrappedTexture(TextureID id, MetalTextureRecord* wrapped);
 // True when the map held the ID.
 bool MetalUnregisterTexture(TextureID id);
 void MetalDeleteTexture(TextureID id);
+// The IDs holding a record of this device.
 size_t MetalTextureCount();
 void MetalSetTextureParams(TextureID id, int filter, int wrap, int anisotropy, bool hasMipMaps);
 void MetalSetTextureName(TextureID id, const char* name);

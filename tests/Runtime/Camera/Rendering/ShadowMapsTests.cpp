@@ -423,6 +423,91 @@ TEST(ShadowMaps, PointLightShadowDarkensItsAdditivePass)
     RenderTexturePool::CleanupModule();
 }
 
+namespace
+{
+CameraRenderFunction g_RenderCulledCamera = nullptr;
+const Light* g_LightLeftOut = nullptr;
+
+// Renders the camera after taking one light out of the cull results' shadow-casting lights, as
+// a cull that did not list it would have left them: the other records keep their slots.
+void RenderWithOneShadowCasterLeftOut(Camera& camera, CullResults& results, int flags)
+{
+    std::vector<VisibleLight>& lights = results.visibleLights.lights;
+    std::vector<int32_t>& casting = results.shadowCastingLights;
+    const size_t capacity = casting.capacity();
+    casting.erase(std::remove_if(casting.begin(), casting.end(),
+                                 [&lights](int32_t index) { return lights[index].light == g_LightLeftOut; }),
+                  casting.end());
+    EXPECT_EQ(casting.capacity(), capacity);
+    for (VisibleLight& light : lights)
+        light.shadowedLight = nullptr;
+    for (size_t slot = 0; slot < casting.size(); ++slot)
+        lights[static_cast<size_t>(casting[slot])].shadowedLight = &casting[slot];
+    g_RenderCulledCamera(camera, results, flags);
+}
+} // namespace
+
+// The forward loop draws the shadows of the lights the cull results list, and of no other: the
+// same light, with shadows, on screen and casting into the view, casts none once the list
+// leaves it out.
+TEST(ShadowMaps, ForwardShadowsComeFromTheCullResultsShadowCastingLights)
+{
+    const struct
+    {
+        const char* name;
+        int type;
+        Vector3f position, rotation, boxPosition, boxScale;
+        float intensity;
+        int insideX, insideY, outsideX, outsideY;
+    } table[] = {
+        // A sun along (sin 45, 0, cos 45): the box's shadow lies just above the floor's middle.
+        {"Directional", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0), Vector3f(-0.8f, 0.4f, -0.8f),
+         Vector3f(0.6f, 0.6f, 0.6f), 0.5f, 32, 38, 54, 38},
+        // A spot through a small box onto the floor's middle: its additive pass reads the map.
+        {"Spot", kLightSpot, Vector3f(-2, 0, -2), Vector3f(0, 45, 0), Vector3f(-1, 0, -1), Vector3f(0.3f, 0.3f, 0.3f),
+         1.0f, 32, 32, 32, 41},
+    };
+    for (const auto& row : table)
+    {
+        SCOPED_TRACE(row.name);
+        Scene scene(3);
+        ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+        ApplyDeviceTextureCapabilities();
+        RenderTexturePool::InitializeModule();
+        QualitySetting& level = scene.Quality().GetCurrentForChange();
+        level.shadows = 2;
+        level.shadowDistance = 10.0f;
+        level.shadowResolution = 3;
+        level.pixelLightCount = 2;
+        Material* material = scene.MakeMaterial(scene.LoadShader("Diffuse.shader"), ColorRGBAf(1, 1, 1, 1));
+        scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+        scene.AddMesh("Floor", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(6, 6, 1), material);
+        scene.AddMesh("Box", kPrimitiveCube, row.boxPosition, row.boxScale, material);
+        Light* light = scene.AddLight(row.name, row.type, row.position, row.rotation, ColorRGBAf(1, 1, 1, 1),
+                                      row.intensity, 10.0f);
+        if (row.type == kLightSpot)
+            light->SetSpotAngle(60.0f);
+        light->SetShadowType(1);
+
+        int drawn = GetShadowMapsDrawnCount();
+        scene.Render();
+        EXPECT_EQ(GetShadowMapsDrawnCount(), drawn + 1) << "listed: its map is drawn";
+        const int shadowed = scene.Pixel(row.insideX, row.insideY)[0];
+        EXPECT_GT(scene.Pixel(row.outsideX, row.outsideY)[0], shadowed + 40);
+
+        g_RenderCulledCamera = GetRenderManager().GetCameraRenderFunction();
+        ASSERT_NE(g_RenderCulledCamera, nullptr);
+        g_LightLeftOut = light;
+        GetRenderManager().SetCameraRenderFunction(&RenderWithOneShadowCasterLeftOut);
+        drawn = GetShadowMapsDrawnCount();
+        scene.Render();
+        GetRenderManager().SetCameraRenderFunction(g_RenderCulledCamera);
+        EXPECT_EQ(GetShadowMapsDrawnCount(), drawn) << "left out: no map";
+        EXPECT_GT(scene.Pixel(row.insideX, row.insideY)[0], shadowed + 40) << "left out: no shadow";
+        RenderTexturePool::CleanupModule();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ShadowMapsMesaTest,
                          ::testing::Values(ShadowCase{"Hard", 1, 2, true, true, true, true},
                                            ShadowCase{"LightWithoutShadows", 0, 2, true, true, false, true},

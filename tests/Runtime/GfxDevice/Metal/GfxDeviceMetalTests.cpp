@@ -260,6 +260,91 @@ TEST_F(GfxDeviceMetalTest, RegisteredNativeTexturesAreRetainedWithoutTheOutsideF
     EXPECT_TRUE(watch.expired()) << "unregistering releases it";
 }
 
+// Wrapping makes a record of the pool that holds the texture and is entered under no ID;
+// registering the record gives the ID its texture, and the ID map shared by the devices holds
+// the record from then on.
+TEST_F(GfxDeviceMetalTest, WrappedNativeTexturesAreRecordsThatRegistrationTakesOver)
+{
+    mtl::TextureDescriptor d;
+    d.width = d.height = 4;
+    mtl::TextureRef native = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+    const std::weak_ptr<mtl::Texture> watch = native;
+    const intptr_t wrapped = device->WrapNativeTexture(reinterpret_cast<intptr_t>(native.get()));
+    native.reset();
+    ASSERT_NE(wrapped, 0);
+    ASSERT_FALSE(watch.expired()) << "the record retains the texture";
+    EXPECT_TRUE(GetMetalTextureRecordPool().Owns(reinterpret_cast<const void*>(wrapped)));
+    const MetalTextureRecord* record = reinterpret_cast<const MetalTextureRecord*>(wrapped);
+    EXPECT_EQ(record->texture.get(), watch.lock().get());
+    EXPECT_EQ(record->KeyBits(), 0u);
+    EXPECT_EQ(device->WrapNativeTexture(wrapped), wrapped) << "a record is not wrapped again";
+    EXPECT_EQ(device->WrapNativeTexture(0), 0);
+    EXPECT_EQ(device->GetNativeTexturePointer(41), nullptr) << "wrapping enters no ID";
+
+    device->RegisterNativeTexture(41, wrapped);
+    EXPECT_EQ(QueryNativeTexture(41), wrapped) << "the shared map holds the record";
+    EXPECT_EQ(device->GetNativeTexturePointer(41), watch.lock().get());
+    EXPECT_EQ(MetalFindTexture(41)->samplerKey[7] & MetalTextureRecord::kFlagOutside, 0);
+    device->SetTextureParams(41, kTexDim2D, 2, 1, 4, true, 0);
+
+    // A second wrapped record registered under the known ID gives it its texture, keeps the
+    // sampling settings and goes back to the pool.
+    mtl::TextureRef other = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+    const size_t live = GetMetalTextureRecordPool().LiveCount();
+    device->RegisterNativeTexture(41, device->WrapNativeTexture(reinterpret_cast<intptr_t>(other.get())));
+    EXPECT_EQ(GetMetalTextureRecordPool().LiveCount(), live);
+    EXPECT_EQ(QueryNativeTexture(41), wrapped);
+    EXPECT_EQ(device->GetNativeTexturePointer(41), other.get());
+    EXPECT_EQ(MetalFindTexture(41)->samplerKey[4], 2);
+    EXPECT_TRUE(watch.expired()) << "the replaced texture is released";
+
+    EXPECT_TRUE(device->UnregisterNativeTexture(41));
+    EXPECT_EQ(QueryNativeTexture(41), 0);
+    EXPECT_EQ(device->GetNativeTexturePointer(41), nullptr);
+    EXPECT_EQ(GetMetalTextureRecordPool().LiveCount(), live - 1);
+    EXPECT_FALSE(device->UnregisterNativeTexture(41));
+}
+
+// Once a block exists, registering and deleting textures reuses its records: a freed record is
+// the next one handed out, and no block is added until every record of the blocks is in use.
+TEST_F(GfxDeviceMetalTest, TextureRecordsComeFromFixedBlocksThatAreReused)
+{
+    MetalTextureRecordPool& pool = GetMetalTextureRecordPool();
+    mtl::TextureDescriptor d;
+    d.width = d.height = 4;
+    mtl::TextureRef native = GetMetalSystemDevice()->newTextureWithDescriptor(d);
+    const intptr_t value = reinterpret_cast<intptr_t>(native.get());
+    device->RegisterNativeTexture(50, value);
+    const size_t blocks = pool.BlockCount();
+    ASSERT_GE(blocks, 1u);
+    device->RegisterNativeTexture(51, value);
+    const intptr_t record = QueryNativeTexture(51);
+    device->DeleteTexture(51);
+    for (int round = 0; round < 1000; ++round)
+    {
+        device->RegisterNativeTexture(51, value);
+        EXPECT_EQ(QueryNativeTexture(51), record) << "the freed record is handed out again";
+        device->DeleteTexture(51);
+        device->RegisterNativeTexture(52, device->WrapNativeTexture(value));
+        EXPECT_TRUE(device->UnregisterNativeTexture(52));
+    }
+    EXPECT_EQ(pool.BlockCount(), blocks) << "no allocation once a block exists";
+
+    // Fill the blocks there are, then one more record takes a new block.
+    const size_t free = blocks * MetalTextureRecordPool::kRecordsPerBlock - pool.LiveCount();
+    const TextureID first = 1000;
+    for (TextureID id = first; id < first + free; ++id)
+        device->RegisterNativeTexture(id, value);
+    EXPECT_EQ(pool.BlockCount(), blocks);
+    device->RegisterNativeTexture(first + free, value);
+    EXPECT_EQ(pool.BlockCount(), blocks + 1);
+
+    for (TextureID id = first; id <= first + free; ++id)
+        device->DeleteTexture(id);
+    device->DeleteTexture(50);
+    EXPECT_EQ(pool.BlockCount(), blocks + 1) << "blocks stay until the pool goes";
+}
+
 TEST_F(GfxDeviceMetalTest, MaterialAndLights)
 {
     const float a[4] = {0.1f, 0.2f, 0.3f, 0.4f};
