@@ -282,7 +282,7 @@ public:
 protected:
     struct Shared
     {
-        bool done = false, finished = false, stateSeen = false;
+        bool done = false, stateSeen = false;
         std::string message;
     };
     bool Step() override
@@ -305,10 +305,6 @@ protected:
                     view->statusLabel.Set(t.GetText(Keys::kFinished));
                     view->progressBar.Set(1.0f);
                     view->sizeLabel.Set("");
-                    // The transfer is over and no service here restarts the client: the flow goes on
-                    // rather than wait for good.
-                    shared->finished = true;
-                    shared->done = true;
                 }
                 else if (kind == 5)
                 {
@@ -351,8 +347,6 @@ protected:
                 Host().LogWarning("native update: no state event within 10 seconds");
                 m_Bridge->ClearCallbacks();
             }
-            if (m_Shared->finished)
-                return false;
             Run(FailureBox(m_Shared->message.empty() ? texts.GetText(Keys::kGeneralFailure) : m_Shared->message));
             state = 2;
             [[fallthrough]];
