@@ -282,7 +282,7 @@ public:
 protected:
     struct Shared
     {
-        bool done = false, stateSeen = false;
+        bool done = false, finished = false, stateSeen = false;
         std::string message;
     };
     bool Step() override
@@ -305,6 +305,10 @@ protected:
                     view->statusLabel.Set(t.GetText(Keys::kFinished));
                     view->progressBar.Set(1.0f);
                     view->sizeLabel.Set("");
+                    // No service here restarts the client after its transfer: waiting for good would
+                    // hang the start-up, so the flow goes on.
+                    shared->finished = true;
+                    shared->done = true;
                 }
                 else if (kind == 5)
                 {
@@ -347,6 +351,8 @@ protected:
                 Host().LogWarning("native update: no state event within 10 seconds");
                 m_Bridge->ClearCallbacks();
             }
+            if (m_Shared->finished)
+                return false;
             Run(FailureBox(m_Shared->message.empty() ? texts.GetText(Keys::kGeneralFailure) : m_Shared->message));
             state = 2;
             [[fallthrough]];

@@ -138,7 +138,7 @@ struct NativeRun
     ViewRef view = std::make_shared<LoadingView>();
 };
 
-TEST_F(BootNative, DirectUpdateWaitsOnAfterKindFourAndFailsForGoodOnKindFiveOrSilence)
+TEST_F(BootNative, DirectUpdateEndsOnKindFourAndFailsForGoodOnKindFiveOrSilence)
 {
     NativeUpdateBridge& bridge = NativeUpdateBridge::GetInstance();
     GameText::Instance().LoadFrom(std::string("<t><a key=\"boot_update_failure_format\" text=\"Failed: {0}\"/></t>"));
@@ -155,19 +155,12 @@ TEST_F(BootNative, DirectUpdateWaitsOnAfterKindFourAndFailsForGoodOnKindFiveOrSi
         EXPECT_EQ(run.view->statusLabel.text, Keys::kItemProgress);
         EXPECT_TRUE(flow->MoveNext());
         SendToBridge(NativeUpdateBridge::kStateMethod, "<m><kind>4</kind><code>0</code><message/></m>");
+        EXPECT_FALSE(flow->MoveNext());
         EXPECT_EQ(run.view->statusLabel.text, Keys::kFinished);
         EXPECT_FLOAT_EQ(run.view->progressBar.value, 1.0f);
-        EXPECT_EQ(run.view->sizeLabel.text, "");
-        // A finished transfer leaves the flow waiting for what the service does next.
-        EXPECT_EQ(Drive(host, *flow, 400), 401);
-        EXPECT_TRUE(host.boxes.empty());
         EXPECT_EQ(run.result->value, StepResult::None);
-        ASSERT_TRUE(bridge.onState);
-        SendToBridge(NativeUpdateBridge::kStateMethod, "<m><kind>5</kind><code>2</code><message>late</message></m>");
-        EXPECT_EQ(Drive(host, *flow, 20), 21);
-        ASSERT_EQ(host.boxes.size(), 1u);
-        EXPECT_EQ(host.boxes[0].text, "Failed: late");
-        EXPECT_FALSE(bridge.onState);
+        EXPECT_FALSE(bridge.onState); // cleared when the flow ended
+        EXPECT_TRUE(host.boxes.empty());
     }
     const std::pair<const char*, const char*> failures[] = {
         {"<m><kind>5</kind><code>7</code><message>disk</message></m>", "Failed: disk"},
