@@ -172,14 +172,20 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
             hero.push_back(r);
     }
     // The first walk: reports along the straight line from where it starts, one each 0.5 s (the
-    // first frame at or past it, 16 frames at 30 a second), then one stop where it arrives. The
-    // replaced walk sends no stop; the run that replaces it ends with the second.
+    // first frame at or past it, 16 frames at 30 a second), then its stop where it arrives, sent
+    // by the walk and again by the controller that stops the finished walk. The replaced walk
+    // sends no stop; the run that replaces it ends with the second pair.
     std::vector<size_t> stops;
     for (size_t i = 0; i < hero.size(); ++i)
         if (hero[i].flags == 64)
             stops.push_back(i);
-    ASSERT_EQ(stops.size(), 2u) << "one stop per walk that arrives";
+    ASSERT_EQ(stops.size(), 4u) << "two stops per walk that arrives";
     ASSERT_GE(stops[0], 3u);
+    for (size_t pair : {0u, 2u})
+    {
+        EXPECT_EQ(stops[pair + 1], stops[pair] + 1) << "the controller's stop follows the walk's";
+        EXPECT_LT(FlatDistance(hero[stops[pair]].at, hero[stops[pair + 1]].at), 1e-4) << "both where it arrived";
+    }
     const Point start = hero[0].at;
     const Point end = hero[stops[0]].at;
     for (size_t i = 0; i <= stops[0]; ++i)
@@ -199,13 +205,13 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
                 << "even steps, report " << i;
         }
     }
-    EXPECT_EQ(hero[stops[1]].speed, 1280u) << "the run's stop";
-    EXPECT_EQ(stops[1] + 1, hero.size()) << "nothing after the run's stop";
+    EXPECT_EQ(hero[stops[2]].speed, 1280u) << "the run's stop";
+    EXPECT_EQ(stops[3] + 1, hero.size()) << "nothing after the run's stops";
     Point arrived;
     ASSERT_TRUE(ReadPoint(walks[0], "arrived at %lf %lf %lf", arrived)) << walks[0];
     EXPECT_LT(FlatDistance(end, arrived), 0.006) << "the first stop is where the walk arrived";
     ASSERT_TRUE(ReadPoint(walks[2], "arrived at %lf %lf %lf", arrived)) << walks[2];
-    EXPECT_LT(FlatDistance(hero[stops[1]].at, arrived), 0.006) << "the second stop is where the run arrived";
+    EXPECT_LT(FlatDistance(hero[stops[2]].at, arrived), 0.006) << "the run's stop is where the run arrived";
 
     EXPECT_EQ(TourLinesAfter(log, "[Lua] demo: click Guard").size(), 1u) << log;
     EXPECT_GE(TourLinesAfter(log, "[Lua] demo: area 3").size(), 1u) << log;

@@ -75,7 +75,7 @@ void LuaEventBinding::Call(const char* eventName, tressel::Object* argument)
     }
     else if (argument != nullptr && tressel::ObjectClass(argument) == tressel::ClassOf<int32_t>())
         ::lua_pushinteger(L, *static_cast<int32_t*>(tressel::Unbox(argument)));
-    else
+    else // another kind of argument goes as nil: raising here would leave handler and self on the Lua stack
         ::lua_pushnil(L);
     LuaVmHolder::Get()->PCallNoResults(2);
     ::lua_settop(L, top);

@@ -151,7 +151,13 @@ const XmlNode* ClientConfig::GetSection(const std::string& tag)
     return group->FirstChild(tag);
 }
 
-void ClientConfig::SetActiveSection(const XmlNode& node) { Config().activeSection = node; }
+void ClientConfig::SetActiveSection(const XmlNode* node)
+{
+    if (node != nullptr)
+        Config().activeSection = *node;
+    else
+        Config().activeSection.reset();
+}
 
 const XmlNode* ClientConfig::GetActiveSection()
 {

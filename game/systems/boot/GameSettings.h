@@ -97,7 +97,8 @@ std::string GetGroupOverride();
 const XmlNode* GetGroupNode();
 // The group node's child tagged `tag`; ConfigNullError without a group node.
 const XmlNode* GetSection(const std::string& tag);
-void SetActiveSection(const XmlNode& node);
+// None puts back the group node's own active section.
+void SetActiveSection(const XmlNode* node);
 // The stored section, else the group node's active-section child.
 const XmlNode* GetActiveSection();
 // The entry list's children in document order; all four attributes required.

@@ -456,10 +456,9 @@ void EntityController::Update(float deltaTime, double gameTime)
                 Guarded("a movement step failed", [&] { finished = c->Update(deltaTime); });
                 if (!finished)
                     continue;
-                // It sent its own stop report when it finished: stopping it again stays quiet.
                 c->running = false;
                 MoveCommand::Callback callback = c->callback;
-                Guarded("stopping a movement failed", [&] { c->Stop(true); });
+                Guarded("stopping a movement failed", [&] { c->Stop(false); });
                 RunCallback(callback, 1); // may replace this node's command: c is not used after
             }
             for (auto it = commands.begin(); it != commands.end();)

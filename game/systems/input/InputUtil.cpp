@@ -130,6 +130,10 @@ bool InputUtil::GetMouseButtonUp(int32_t button)
 }
 MovraEngine::Vector3 InputUtil::get_mousePosition() { return MovraEngine::Input::get_mousePosition(); }
 MovraEngine::Vector3 InputUtil::get_acceleration() { return MovraEngine::Input::get_acceleration(); }
+tressel::ArrayOf<MovraEngine::AccelerationEvent>* InputUtil::get_accelerationEvents()
+{
+    return MovraEngine::Input::get_accelerationEvents();
+}
 int32_t InputUtil::get_accelerationEventCount() { return MovraEngine::Input::get_accelerationEventCount(); }
 MovraEngine::AccelerationEvent InputUtil::GetAccelerationEvent(int32_t index)
 {

@@ -82,6 +82,7 @@ public:
     static bool GetMouseButtonUp(int32_t button);
     static MovraEngine::Vector3 get_mousePosition();
     static MovraEngine::Vector3 get_acceleration();
+    static tressel::ArrayOf<MovraEngine::AccelerationEvent>* get_accelerationEvents();
     static int32_t get_accelerationEventCount();
     static MovraEngine::AccelerationEvent GetAccelerationEvent(int32_t index);
     static bool get_compensateSensors();

@@ -692,7 +692,7 @@ private:
         m_Notice->value.shown = IsTrueText(notice, Names::kNoticeShown);
         const std::string* noticeText = notice.Attribute(Names::kNoticeText);
         m_Notice->value.text = noticeText != nullptr ? *noticeText : std::string();
-        ClientConfig::SetActiveSection(RequiredChild(applied, ConfigText::kActiveSectionTag));
+        ClientConfig::SetActiveSection(applied.FirstChild(ConfigText::kActiveSectionTag));
     }
 
     LocalVersionInfo m_Local;

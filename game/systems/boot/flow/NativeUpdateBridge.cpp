@@ -305,8 +305,8 @@ protected:
                     view->statusLabel.Set(t.GetText(Keys::kFinished));
                     view->progressBar.Set(1.0f);
                     view->sizeLabel.Set("");
-                    // The transfer is over and no service here restarts the client: the flow goes on
-                    // rather than wait for good.
+                    // No service here restarts the client after its transfer: waiting for good would
+                    // hang the start-up, so the flow goes on.
                     shared->finished = true;
                     shared->done = true;
                 }

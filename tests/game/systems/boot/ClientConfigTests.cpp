@@ -116,7 +116,8 @@ TEST_F(ClientConfigTest, SectionsAndActiveSection)
     const XmlNode* active = ClientConfig::GetActiveSection();
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(*active->Attribute("host"), "d");
-    ClientConfig::SetActiveSection(Parse("<servers host=\"list\"/>"));
+    const XmlNode list = Parse("<servers host=\"list\"/>");
+    ClientConfig::SetActiveSection(&list);
     EXPECT_EQ(*ClientConfig::GetActiveSection()->Attribute("host"), "list");
 }
 

@@ -110,7 +110,7 @@ TEST_F(MoveReportWire, TheTimeIsTheClocksSynchronisedSecondsAndZeroBeforeAnySync
     EXPECT_EQ(timeOf(g_Sent[1]), 123456) << "the seconds received, not the wall clock";
 }
 
-TEST_F(MoveKinds, AWalkUnderOneStepGroundsWhereItStandsAndReportsTheStopOnce)
+TEST_F(MoveKinds, AFinishedWalkReportsItsStopAndIsStoppedLoudlyByTheController)
 {
     g_GroundY = 0.25f;
     auto* hero = Object("Hero", Vector3f(5, 3, 5));
@@ -119,12 +119,14 @@ TEST_F(MoveKinds, AWalkUnderOneStepGroundsWhereItStandsAndReportsTheStopOnce)
     ASSERT_EQ(g_Sent.size(), 1u) << "the start reports";
     Frame(0.1f);
     EXPECT_EQ(At(hero), Vector3f(5, 0.25f, 5)) << "grounded where it stood, not at the target";
-    ASSERT_EQ(g_Sent.size(), 2u) << "one stop report, not a second from the controller";
+    // The walk reports its own stop, then the controller stops the finished command without quiet.
+    ASSERT_EQ(g_Sent.size(), 3u);
     EXPECT_EQ(U16At(g_Sent[1].octets, 16), 64);
+    EXPECT_EQ(U16At(g_Sent[2].octets, 16), 64);
     EXPECT_EQ(codes, (std::vector<int32_t>{1}));
     EXPECT_EQ(c->CommandCount(), 0u);
     Frame(0.1f);
-    EXPECT_EQ(g_Sent.size(), 2u);
+    EXPECT_EQ(g_Sent.size(), 3u);
 }
 
 TEST_F(MoveKinds, AWalkStartedOnItsTargetWalksAlongTheForward)
@@ -196,7 +198,7 @@ TEST_F(MoveKinds, AWalkReportsEveryHalfSecondAndStopsBeforeUnwalkableGround)
         EXPECT_EQ(s.type, 116);
         (U16At(s.octets, 16) == 64 ? stops : moving) += 1;
     }
-    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(stops, 2) << "the walk's own stop, then the controller's stop of the finished walk";
     EXPECT_GE(moving, 3);
     EXPECT_LT(hero->x, 9.0f) << "stopped 1.5 units before the blocked cell";
     EXPECT_GT(hero->x, 6.5f);

@@ -167,6 +167,27 @@ TEST_F(TouchInputTest, SimulationHidesEveryTouchAndChecksThePlatform)
     g_Platform = 0;
 }
 
+int32_t TwoAccelerationEvents() { return 2; }
+MovraEngine::AccelerationEvent AccelerationEventAt(int32_t index)
+{
+    MovraEngine::AccelerationEvent event;
+    event.m_Acceleration = MovraEngine::Vector3(float(index), 0.0f, 1.0f);
+    event.m_TimeDelta = 0.5f;
+    return event;
+}
+
+TEST_F(TouchInputTest, TheAccelerometerEventsComeAsOneArrayFromTheEngine)
+{
+    tressel::AddInternalCall("MovraEngine.Input::get_accelerationEventCount",
+                             tressel::InternalCallOf<&TwoAccelerationEvents>());
+    tressel::AddInternalCall("MovraEngine.Input::GetAccelerationEvent", tressel::InternalCallOf<&AccelerationEventAt>());
+    tressel::ArrayOf<MovraEngine::AccelerationEvent>* events = InputUtil::get_accelerationEvents();
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(tressel::ArrayLength(events), 2u);
+    EXPECT_EQ(events->Items()[1].m_Acceleration.x, 1.0f);
+    EXPECT_EQ(events->Items()[1].m_TimeDelta, 0.5f);
+}
+
 TEST_F(TouchInputTest, FiveSlotsAtMostAndUiHeldTouchesTakeNone)
 {
     std::vector<TouchSample> six;

@@ -329,6 +329,21 @@ TEST_F(BootServerList, SwitchesNoticeAndActiveSection)
     // The applied node's section is active now: the patcher reads its attributes.
     ASSERT_NE(Game::ClientConfig::GetActiveSection(), nullptr);
     EXPECT_NE(Game::ClientConfig::GetActiveSection()->Attribute("patch_name"), nullptr);
+    EXPECT_NE(Game::ClientConfig::GetActiveSection(), Game::ClientConfig::GetSection("servers"));
+
+    // An applied node without a section of its own is still usable: the group's own section is
+    // active again.
+    Game::Boot::ResetForTests();
+    host.boxes.clear();
+    std::string bare = Entry(4, 2);
+    const std::string section = bare.substr(bare.find("<servers "));
+    bare.erase(bare.find("<servers "), section.find("/>") + 2);
+    host.listText = "<list " + bare + "</list>";
+    auto stage = CheckServerList(LocalVersionInfo{3, "3.0", "d"}, std::make_shared<GenericHolder<NoticeInfo>>(),
+                                 std::make_shared<GenericHolder<std::optional<ServerEntry>>>());
+    EXPECT_EQ(Drive(host, *stage), 0);
+    EXPECT_TRUE(host.boxes.empty());
+    EXPECT_EQ(Game::ClientConfig::GetActiveSection(), Game::ClientConfig::GetSection("servers"));
 }
 
 TEST_F(BootServerList, DownloadsTheListWhenNotConnectedAndRetriesBehindTheHint)
