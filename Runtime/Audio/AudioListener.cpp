@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scene/Transform.h"
 #include "base/Logging.h"
 
@@ -42,9 +42,10 @@ void AudioListener::ApplyFilters()
         Component* component = gameObject->GetComponentAtIndex(i);
         AudioFilter* filter = IsAudioFilter(component);
         AudioKit::DSP* unit = filter != nullptr ? filter->GetOrCreateUnit() : nullptr;
+        // Through the audio module: a new unit only for a filter script on an active object.
         if (unit == nullptr)
-            if (AudioCustomFilter* custom = AudioCustomFilter::ForBehaviour(dynamic_cast<Behaviour*>(component), true))
-                unit = custom->GetOrCreateUnit();
+            if (auto* script = dynamic_cast<MovraBehaviour*>(component))
+                unit = static_cast<AudioKit::DSP*>(script->GetOrCreateAudioFilterDSP());
         if (unit == nullptr)
             continue;
         if (const int result = unit->Remove(); result != AudioKit::kOk)

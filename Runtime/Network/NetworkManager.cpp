@@ -814,13 +814,15 @@ void NetworkManager::HandleNatPacket(uint8_t id)
     const std::string senderText = sender.ToString();
     if (id == netkit::ID_NAT_TARGET_NOT_CONNECTED)
     {
-        NetworkError(nullptr, "NAT target %s not connected to NAT facilitator %s\n",
-                     ReadNatGUID(*m_Packet).ToString().c_str(), senderText.c_str());
+        NetworkReportError(FormatString("NAT target %s not connected to NAT facilitator %s\n",
+                                        ReadNatGUID(*m_Packet).ToString().c_str(), senderText.c_str())
+                               .c_str());
         Broadcast(kFailedToConnect, id);
     }
     else if (id == netkit::ID_NAT_CONNECTION_TO_TARGET_LOST)
     {
-        NetworkError(nullptr, "Connection to target %s lost\n", ReadNatGUID(*m_Packet).ToString().c_str());
+        NetworkReportError(
+            FormatString("Connection to target %s lost\n", ReadNatGUID(*m_Packet).ToString().c_str()).c_str());
         Broadcast(kFailedToConnect, id);
     }
     else if (id == netkit::ID_NAT_PUNCHTHROUGH_FAILED)
@@ -829,13 +831,15 @@ void NetworkManager::HandleNatPacket(uint8_t id)
         bool initiated = false;
         if (in.IgnoreBits(8) && in.ReadBit(initiated) && initiated)
         {
-            NetworkError(nullptr, "Initiating NAT punchthrough attempt to target %s failed\n",
-                         m_Packet->guid.ToString().c_str());
+            NetworkReportError(FormatString("Initiating NAT punchthrough attempt to target %s failed\n",
+                                            m_Packet->guid.ToString().c_str())
+                                   .c_str());
             Broadcast(kFailedToConnect, id);
         }
         else
-            NetworkError(nullptr, "Receiving NAT punchthrough attempt from target %s failed\n",
-                         m_Packet->guid.ToString().c_str());
+            NetworkReportError(FormatString("Receiving NAT punchthrough attempt from target %s failed\n",
+                                            m_Packet->guid.ToString().c_str())
+                                   .c_str());
     }
     else if (m_Packet->data.size() < 2 || m_Packet->data[1] == 0)
     {

@@ -15,6 +15,7 @@ struct FetchContext
     const HttpFetchOptions* options;
     HttpFetchResponse response;
     std::string pendingLastModified;
+    std::vector<std::string> pendingSetCookies;
     bool responseDelivered = false;
     bool stopped = false;
 };
@@ -41,6 +42,7 @@ bool DeliverFetchResponse(FetchContext& c)
     c.response.status = static_cast<int>(status);
     c.response.contentLength = length >= 0 ? static_cast<int64_t>(length) : -1;
     c.response.lastModified = c.pendingLastModified;
+    c.response.setCookies = c.pendingSetCookies;
     if (c.options->onResponse && !c.options->onResponse(c.response))
     {
         c.stopped = true;
@@ -56,11 +58,18 @@ size_t FetchHeader(char* data, size_t size, size_t n, void* user)
     const char* end = data + bytes;
     // A new status line (a redirect or an interim response) starts a new header set.
     if (bytes >= 5 && strncasecmp(data, "HTTP/", 5) == 0)
+    {
         c.pendingLastModified.clear();
+        c.pendingSetCookies.clear();
+    }
     static const char kName[] = "last-modified:";
     const size_t nameLength = sizeof(kName) - 1;
     if (bytes > nameLength && strncasecmp(data, kName, nameLength) == 0)
         c.pendingLastModified = TrimHeaderValue(data + nameLength, end);
+    static const char kCookie[] = "set-cookie:";
+    const size_t cookieLength = sizeof(kCookie) - 1;
+    if (bytes > cookieLength && strncasecmp(data, kCookie, cookieLength) == 0)
+        c.pendingSetCookies.push_back(TrimHeaderValue(data + cookieLength, end));
     return bytes;
 }
 
@@ -90,7 +99,7 @@ HttpFetchResult HttpFetch(const std::string& url, const HttpFetchOptions& option
         result.error = api == nullptr ? CurlLoadError() : "the transfer could not be created";
         return result;
     }
-    FetchContext c{api, curl, &options, {}, {}, false, false};
+    FetchContext c{api, curl, &options, {}, {}, {}, false, false};
     api->easy_setopt(curl, CURLOPT_URL, url.c_str());
     api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
@@ -113,6 +122,16 @@ HttpFetchResult HttpFetch(const std::string& url, const HttpFetchOptions& option
         std::snprintf(range, sizeof range, "%" PRId64 "-", options.rangeStart);
         api->easy_setopt(curl, CURLOPT_RANGE, range);
     }
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : options.headers)
+    {
+        // A line break in a field would start a header of the caller's choosing.
+        if ((name + value).find_first_of("\r\n") != std::string::npos)
+            continue;
+        headers = api->slist_append(headers, (name + ": " + value).c_str());
+    }
+    if (headers != nullptr)
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     api->easy_setopt(curl, CURLOPT_HEADERDATA, &c);
     api->easy_setopt(curl, CURLOPT_HEADERFUNCTION, &FetchHeader);
     api->easy_setopt(curl, CURLOPT_WRITEDATA, &c);
@@ -127,6 +146,7 @@ HttpFetchResult HttpFetch(const std::string& url, const HttpFetchOptions& option
         api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         c.response.status = static_cast<int>(status);
         c.response.lastModified = c.pendingLastModified;
+        c.response.setCookies = c.pendingSetCookies;
     }
     result.response = c.response;
     result.curlCode = static_cast<int>(code);
@@ -140,5 +160,7 @@ HttpFetchResult HttpFetch(const std::string& url, const HttpFetchOptions& option
         result.error = api->easy_strerror(code);
     }
     api->easy_cleanup(curl);
+    if (headers != nullptr)
+        api->slist_free_all(headers);
     return result;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct HttpFetchResponse
 {
@@ -16,6 +18,8 @@ struct HttpFetchResponse
     int64_t contentLength = -1;
     // The Last-Modified header as received; empty when absent.
     std::string lastModified;
+    // The Set-Cookie values of the final response, in the order received.
+    std::vector<std::string> setCookies;
 };
 
 struct HttpFetchOptions
@@ -24,6 +28,8 @@ struct HttpFetchOptions
     int32_t timeoutMs = 0;
     // 0 or more: asks for the bytes from here to the end.
     int64_t rangeStart = -1;
+    // Request header lines added to the transfer's own (name, value).
+    std::vector<std::pair<std::string, std::string>> headers;
     // Once, before the first block (or at the end for an empty body); false stops the transfer.
     std::function<bool(const HttpFetchResponse&)> onResponse;
     // Each block of the body; false stops the transfer.

@@ -631,15 +631,8 @@ void UIWebView::TransferResponse(int status, const std::vector<std::pair<std::st
     m_IncomingStatus = status;
     for (const auto& field : fields)
     {
-        if (LowerAscii(field.first) != "set-cookie")
-            continue;
-        const std::string pair = field.second.substr(0, field.second.find(';'));
-        const size_t eq = pair.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string name = Trim(pair.substr(0, eq));
-        if (!name.empty())
-            HTTPCookieStorage::sharedStorage().setCookie(m_LoadingHost, name, Trim(pair.substr(eq + 1)));
+        if (LowerAscii(field.first) == "set-cookie")
+            HTTPCookieStorage::sharedStorage().setCookieFromHeader(m_LoadingHost, field.second);
     }
 }
 

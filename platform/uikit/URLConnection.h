@@ -1,7 +1,8 @@
 #pragma once
 // A URL request sent whole: the synchronous send blocks the calling thread until the body has
 // arrived or the transfer failed; the asynchronous form runs that send as one block on an
-// operation queue and hands its outcome to a completion handler there.
+// operation queue and hands its outcome to a completion handler there. Cookies are sent from
+// and kept in the application's shared cookie storage; responses are not cached.
 #include <cstdint>
 #include <functional>
 #include <string>

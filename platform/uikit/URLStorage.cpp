@@ -12,6 +12,28 @@ void HTTPCookieStorage::setCookie(const std::string& host, const std::string& na
     m_Cookies[host][name] = value;
 }
 
+namespace
+{
+std::string TrimSpaces(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n\v\f");
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n\v\f") - first + 1);
+}
+} // namespace
+
+void HTTPCookieStorage::setCookieFromHeader(const std::string& host, const std::string& field)
+{
+    const std::string pair = field.substr(0, field.find(';'));
+    const size_t eq = pair.find('=');
+    if (eq == std::string::npos)
+        return;
+    const std::string name = TrimSpaces(pair.substr(0, eq));
+    if (!name.empty())
+        setCookie(host, name, TrimSpaces(pair.substr(eq + 1)));
+}
+
 std::string HTTPCookieStorage::cookieHeader(const std::string& host) const
 {
     std::lock_guard lock(m_Mutex);

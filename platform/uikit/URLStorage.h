@@ -1,6 +1,6 @@
 #pragma once
-// The application's shared cookie storage and URL cache: every web view sends and keeps its
-// cookies here and keeps its GET pages answered 200 here, so clearing them clears them for the
+// The application's shared cookie storage and URL cache: every web view and URL request sends
+// and keeps its cookies here, and web views keep their GET pages answered 200 here, so clearing them clears them for the
 // whole application. Both lock: requests may be made on worker threads.
 #include <cstddef>
 #include <map>
@@ -14,6 +14,9 @@ public:
     static HTTPCookieStorage& sharedStorage();
     // Cookies by host; sent back to the same host only.
     void setCookie(const std::string& host, const std::string& name, const std::string& value);
+    // Keeps the name and value of a Set-Cookie field; its attributes are ignored, a field
+    // without a name is dropped.
+    void setCookieFromHeader(const std::string& host, const std::string& field);
     // "a=1; b=2" for the host; "" when it has none.
     std::string cookieHeader(const std::string& host) const;
     size_t cookieCount() const;

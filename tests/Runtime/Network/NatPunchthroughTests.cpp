@@ -199,6 +199,7 @@ TEST_F(NatTest, FacilitatorAnswersAreReportedAndFailuresBroadcast)
         std::vector<uint8_t> bytes;
         std::string text;
         const char* broadcast; // nullptr: none
+        bool error = true;     // errors are reported whatever the debug level
     };
     const Row rows[] = {
         {GuidMessage(0x45, 77), "NAT target 77 not connected to NAT facilitator 127.0.0.1:50005",
@@ -209,20 +210,24 @@ TEST_F(NatTest, FacilitatorAnswersAreReportedAndFailuresBroadcast)
         {{0x49, 0x80}, "Initiating NAT punchthrough attempt to target 88 failed", "OnFailedToConnect 73"},
         {{0x49, 0x00}, "Receiving NAT punchthrough attempt from target 88 failed", nullptr},
         {{0x49}, "Receiving NAT punchthrough attempt from target 88 failed", nullptr},
-        {{0x4a, 0}, "Successfully accepted NAT punchthrough connection from 127.0.0.1:50005", nullptr},
+        {{0x4a, 0}, "Successfully accepted NAT punchthrough connection from 127.0.0.1:50005", nullptr, false},
     };
-    for (const Row& row : rows)
-    {
-        Messages().clear();
-        TestConsoleText().clear();
-        Deliver(*manager, row.bytes, facilitator, 88);
-        EXPECT_TRUE(Logged(row.text)) << row.text << "\n" << TestConsoleText();
-        EXPECT_FALSE(Logged("Unhandled message")) << TestConsoleText();
-        if (row.broadcast)
-            EXPECT_EQ(CountOf(row.broadcast), 1) << row.text;
-        else
-            EXPECT_TRUE(Messages().empty()) << row.text;
-    }
+    for (const int level : {1, -1})
+        for (const Row& row : rows)
+        {
+            manager->SetDebugLevel(level);
+            Messages().clear();
+            TestConsoleText().clear();
+            Deliver(*manager, row.bytes, facilitator, 88);
+            EXPECT_EQ(Logged(row.text), level >= 0 || row.error)
+                << row.text << " at debug level " << level << "\n" << TestConsoleText();
+            EXPECT_FALSE(Logged("Unhandled message")) << TestConsoleText();
+            if (row.broadcast)
+                EXPECT_EQ(CountOf(row.broadcast), 1) << row.text;
+            else
+                EXPECT_TRUE(Messages().empty()) << row.text;
+        }
+    manager->SetDebugLevel(1);
     // The facilitator's other answers and the client's own request are not for the manager.
     for (uint8_t id : {0x44, 0x46, 0x48})
     {

@@ -9,6 +9,7 @@ Paths:
   /headers             the request's header lines as the body
   /echo (POST)         the request body back
   /missing             404
+  /setcookie?c=TEXT    200 with the field "Set-Cookie: TEXT"
   /nolength?n=N        N bytes "x" without a length (connection closes)
   /big?n=N             N bytes "y" with a length
   /announce?n=N        announces N bytes, sends 10
@@ -72,6 +73,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif url.path == "/headers":
             text = "".join("%s: %s\n" % (k, v) for k, v in self.headers.items())
             self.send_body(200, text.encode())
+        elif url.path == "/setcookie":
+            self.send_body(200, b"set", extra=[("Set-Cookie", query.get("c", [""])[0])])
         elif url.path == "/missing":
             self.send_body(404, b"nothing here")
         elif url.path == "/nolength":

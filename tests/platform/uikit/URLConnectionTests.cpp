@@ -1,5 +1,6 @@
 // The asynchronous URL send: the completion handler runs on the given queue with the response
-// and the body, or with no response and the reason.
+// and the body, or with no response and the reason; cookies go through the application's
+// shared cookie storage.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -9,6 +10,7 @@
 
 #include "platform/uikit/DispatchQueue.h"
 #include "platform/uikit/URLConnection.h"
+#include "platform/uikit/URLStorage.h"
 #include "tests/platform/http/HttpTestServer.h"
 
 namespace
@@ -82,4 +84,29 @@ TEST(URLConnection, AsynchronousSendReportsAFailure)
         EXPECT_NE(outcome.error, "") << url;
         EXPECT_EQ(outcome.body, "") << url;
     }
+}
+
+TEST(URLConnection, CookiesLiveInTheSharedStorage)
+{
+    HttpTestServer server;
+    ASSERT_EQ(server.Error(), "");
+    HTTPCookieStorage& cookies = HTTPCookieStorage::sharedStorage();
+    cookies.deleteAllCookies();
+    auto get = [&server](const std::string& path) {
+        URLResponse response;
+        std::vector<uint8_t> data;
+        std::string error;
+        EXPECT_TRUE(SendSynchronousRequest({server.Url(path), 0}, response, data, error)) << path << ": " << error;
+        return std::string(data.begin(), data.end());
+    };
+    get("/setcookie?c=session%3Dabc%3B%20Path%3D%2F");
+    EXPECT_EQ(cookies.cookieHeader("127.0.0.1"), "session=abc");
+    cookies.setCookie("127.0.0.1", "shared", "1");
+    EXPECT_NE(get("/headers").find("Cookie: session=abc; shared=1"), std::string::npos) << "sent from the storage";
+
+    // Clearing the shared storage, as the in-game browser does, clears the requests' cookies.
+    cookies.deleteAllCookies();
+    EXPECT_EQ(get("/headers").find("Cookie:"), std::string::npos);
+    get("/setcookie?c=novalue");
+    EXPECT_EQ(cookies.cookieCount(), 0u) << "a field without a name and value keeps nothing";
 }

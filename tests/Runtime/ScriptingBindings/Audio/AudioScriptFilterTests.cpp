@@ -11,6 +11,7 @@
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioCustomFilter.h"
 #include "Runtime/Audio/AudioFilter.h"
+#include "Runtime/Audio/AudioListener.h"
 #include "Runtime/Audio/AudioManager.h"
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
@@ -166,6 +167,25 @@ TEST_F(AudioScriptFilterTest, ASourceMakesNoScriptUnitOnAnInactiveObject)
     ASSERT_NE(filter, nullptr);
     ASSERT_EQ(units.size(), 1u);
     EXPECT_EQ(units[0], filter->GetUnit());
+}
+
+TEST_F(AudioScriptFilterTest, AListenerMakesNoScriptUnitOnAnInactiveObject)
+{
+    GameObject* ears = CreateGameObject("Ears", "Transform", "AudioListener", nullptr);
+    auto* listener = dynamic_cast<::AudioListener*>(ears->FindComponentDerived(::AudioListener::kClassId));
+    ASSERT_NE(listener, nullptr);
+    ears->Deactivate(0);
+    auto* native = ScriptApi::ObjectFromManaged<::MovraBehaviour>(AddScript<HalvingFilter>(ears));
+    ASSERT_NE(native, nullptr);
+    listener->ApplyFilters();
+    EXPECT_EQ(AudioCustomFilter::ForBehaviour(native, false), nullptr);
+
+    ears->Activate();
+    listener->ApplyFilters();
+    AudioCustomFilter* filter = AudioCustomFilter::ForBehaviour(native, false);
+    ASSERT_NE(filter, nullptr);
+    EXPECT_NE(filter->GetUnit(), nullptr);
+    DestroyObjectImmediately(ears);
 }
 
 TEST_F(AudioScriptFilterTest, AThrowingScriptLeavesTheBlockAndIsLoggedPerBlock)
