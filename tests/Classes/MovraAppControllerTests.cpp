@@ -162,8 +162,9 @@ TEST_F(MovraAppControllerTest, TheKeyWindowsRootControllerIsTheGameControllerOve
     shell.onForcedOrientation(shell.rootViewController()->interfaceOrientation() == 1 ? 3 : 1);
     EXPECT_EQ(window->rootViewController(), shell.rootViewController());
     EXPECT_EQ(view->nextResponder(), shell.rootViewController());
-    shell.releaseViewHierarchy();
+    // The player's order: the display connections go before the views they hold.
     DisplayManager::Destroy();
+    shell.releaseViewHierarchy();
 }
 
 TEST_F(MovraAppControllerTest, AControllerThatWantsGraphicsAsksTheGlueForThem)
