@@ -23,7 +23,6 @@
 #include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
 #include "platform/uikit/UIDevice.h"
-#include "platform/uikit/UIViewController.h"
 
 using namespace GameCenterRecords;
 
@@ -407,14 +406,7 @@ void GameCenterPlatform_Internal_Authenticate()
     GameKit::LocalPlayer::setAuthenticateHandler([](bool presentSignIn, const GameKit::Error&) {
         RunOnMainThread([presentSignIn] {
             if (presentSignIn)
-            {
-                // Presented as the account SDK presents it: on the current view controller.
-                UIViewController* presenter = UIViewController::currentViewController();
-                if (presenter == nullptr ||
-                    !presenter->presentViewController(GameKit::LocalPlayer::signInViewController(), true))
-                    ErrorString("Game Center sign-in screen not shown: no view controller to present it on");
-                return;
-            }
+                return GameKit::LocalPlayer::presentSignInScreen();
             if (!GameKit::LocalPlayer::isAuthenticated())
                 return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 0);
             GameKit::loadPhoto(GameKit::LocalPlayer::playerID(), [](const std::string& png, const GameKit::Error&) {
