@@ -111,25 +111,7 @@ void ITKAuthon::EndLogin() { g_Current.reset(); }
 
 ITKAuthon* ITKAuthon::CurrentAdapter() { return g_Current.get(); }
 
-UIViewController* ITKAuthon::CurrentViewController()
-{
-    UIWindow* window = UIWindow::keyWindow();
-    if (window != nullptr && window->windowLevel() != UIWindowLevelNormal)
-    {
-        for (UIWindow* candidate : UIWindow::windows())
-            if (candidate->windowLevel() == UIWindowLevelNormal)
-            {
-                window = candidate;
-                break;
-            }
-    }
-    if (window == nullptr)
-        return nullptr;
-    if (!window->subviews().empty())
-        if (auto* controller = dynamic_cast<UIViewController*>(window->subviews().front()->nextResponder()))
-            return controller;
-    return window->rootViewController();
-}
+UIViewController* ITKAuthon::CurrentViewController() { return UIViewController::currentViewController(); }
 
 bool ITKAuthon::application_openURL(const std::string& application, const std::string& url,
                                     const std::string& sourceApplication, const std::string& annotation)

@@ -128,3 +128,23 @@ void UIViewController::dismissViewControllerAnimated(bool animated, std::functio
     if (completion)
         completion();
 }
+
+UIViewController* UIViewController::currentViewController()
+{
+    UIWindow* window = UIWindow::keyWindow();
+    if (window != nullptr && window->windowLevel() != UIWindowLevelNormal)
+    {
+        for (UIWindow* candidate : UIWindow::windows())
+            if (candidate->windowLevel() == UIWindowLevelNormal)
+            {
+                window = candidate;
+                break;
+            }
+    }
+    if (window == nullptr)
+        return nullptr;
+    if (!window->subviews().empty())
+        if (auto* controller = dynamic_cast<UIViewController*>(window->subviews().front()->nextResponder()))
+            return controller;
+    return window->rootViewController();
+}

@@ -38,6 +38,12 @@ public:
     UIViewController* presentedViewController() const { return m_Presented.get(); }
     UIViewController* presentingViewController() const { return m_Presenting; }
 
+    // The controller the platform's own screens are presented on: the one whose root view is
+    // the first subview of the key window (of the first normal-level window when the key
+    // window is at another level), else that window's root view controller; null without
+    // windows.
+    static UIViewController* currentViewController();
+
 protected:
     // Makes the root view: a plain view the size of the main screen.
     virtual void loadView();

@@ -23,6 +23,7 @@
 #include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIViewController.h"
 
 using namespace GameCenterRecords;
 
@@ -406,7 +407,14 @@ void GameCenterPlatform_Internal_Authenticate()
     GameKit::LocalPlayer::setAuthenticateHandler([](bool presentSignIn, const GameKit::Error&) {
         RunOnMainThread([presentSignIn] {
             if (presentSignIn)
-                return GameKit::LocalPlayer::presentSignInScreen();
+            {
+                // Presented as the account SDK presents it: on the current view controller.
+                UIViewController* presenter = UIViewController::currentViewController();
+                if (presenter == nullptr ||
+                    !presenter->presentViewController(GameKit::LocalPlayer::signInViewController(), true))
+                    ErrorString("Game Center sign-in screen not shown: no view controller to present it on");
+                return;
+            }
             if (!GameKit::LocalPlayer::isAuthenticated())
                 return GameCenterCallbackQueue::Push("AuthenticateCallbackWrapper", 0);
             GameKit::loadPhoto(GameKit::LocalPlayer::playerID(), [](const std::string& png, const GameKit::Error&) {

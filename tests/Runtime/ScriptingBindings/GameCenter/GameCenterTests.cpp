@@ -1,6 +1,6 @@
 // The Game Center layer and the managed social platform over the GameKit stand-in: queued
 // answers one per frame in order, authentication with and without GameKit, progress with its
-// cache, scores and leaderboards, friends, leaderboard records and their disposal, and the
+// cache, scores and leaderboards, the sign-in screen presented on the current view controller, friends, leaderboard records and their disposal, and the
 // managed record conversions. Textures (photos, placeholders) live on Mesa's ES 3 device.
 #include <gtest/gtest.h>
 
@@ -21,6 +21,9 @@
 #include "base/ThreadId.h"
 #include "platform/services/GameKit.h"
 #include "platform/tressel/Class.h"
+#include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIScreen.h"
+#include "platform/uikit/UIViewController.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -168,6 +171,57 @@ TEST_F(GameCenterTest, WithoutGameKitTheAnswerIsFalseAtTheNextFrame)
     EXPECT_THROW(m_Platform->ReportScore(5, tressel::NewString("board"), nullptr), tressel::ManagedException);
     EXPECT_FALSE(m_Platform->IsBoardLoading(m_Platform->CreateLeaderboard()));
     EXPECT_EQ(GameKit::RequestCount("reportScore"), 0);
+}
+
+TEST_F(GameCenterTest, TheSignInScreenIsPresentedOnTheCurrentViewController)
+{
+    const char* const kUnsigned = R"({"local": {"id": "G:1", "alias": "Demo Player", "signedIn": false,
+                                               "signInScreen": true}})";
+    const struct
+    {
+        const char* name;
+        bool window;
+    } kCases[] = {{"with a key window", true}, {"without a window", false}};
+    for (const auto& row : kCases)
+    {
+        std::string error;
+        ASSERT_TRUE(GameKit::LoadWorldText(kUnsigned, std::string(), error)) << error;
+        GameCenterBindings::ResetForTesting();
+        GameCenterPlatform::ResetState();
+        Answers::s_Log.clear();
+        TestConsoleText().clear();
+        SetConsoleOutputHook(&CaptureTestConsole);
+        UIViewController root;
+        std::unique_ptr<UIWindow> window;
+        if (row.window)
+        {
+            window = std::make_unique<UIWindow>(CGRectMake(0, 0, 1136, 640));
+            window->setRootViewController(&root);
+            window->makeKeyAndVisible();
+        }
+        GameCenterPlatform* platform = GameCenterPlatform::New();
+        platform->Authenticate(platform->GetLocalUser(), OnBool());
+        Settle();
+        SetConsoleOutputHook(nullptr);
+        if (!row.window)
+        {
+            EXPECT_NE(TestConsoleText().find("Game Center sign-in screen not shown"), std::string::npos)
+                << TestConsoleText();
+            EXPECT_EQ(UIAlertView::Topmost(), nullptr) << row.name;
+            GameCenterCallbackQueue::Dispatch();
+            EXPECT_TRUE(Answers::s_Log.empty()) << row.name;
+            continue;
+        }
+        ASSERT_NE(root.presentedViewController(), nullptr) << row.name;
+        EXPECT_EQ(root.presentedViewController()->view()->superview(), window.get());
+        ASSERT_NE(UIAlertView::Topmost(), nullptr);
+        EXPECT_EQ(UIAlertView::Topmost()->title(), "Game Center");
+        UIAlertView::Topmost()->dismissWithClickedButtonIndex(1);
+        EXPECT_EQ(root.presentedViewController(), nullptr) << "the answer closes the screen";
+        Frame();
+        EXPECT_EQ(Answers::s_Log, std::vector<std::string>{"true"});
+        window.reset();
+    }
 }
 
 TEST_F(GameCenterTest, QueuedAnswersArriveOnePerFrameInOrder)
