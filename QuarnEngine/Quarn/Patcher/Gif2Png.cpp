@@ -85,10 +85,8 @@ struct ReaderState
     FILE* fp = nullptr;
     bool errorPrinted = false;
     int complete = 0;
-    int screenWidth = 0, screenHeight = 0;
     uint8_t global[256][3];
     int tableSize = 0;
-    bool hasGlobal = false;
     int background = -1;
     int aspect = 0;
     int transparent = -1, delay = 0, userInput = 0, disposal = 0;
@@ -501,14 +499,11 @@ int ReadGif(ReaderState& st)
         std::fprintf(stderr, "gif2png: failed to read screen descriptor\n");
         return -1;
     }
-    st.screenWidth = head[6] | (head[7] << 8);
-    st.screenHeight = head[8] | (head[9] << 8);
     const uint8_t packed = head[10];
     st.aspect = head[12];
     st.tableSize = 2 << (packed & 7);
     if ((packed & 0x80) != 0)
     {
-        st.hasGlobal = true;
         if (!ReadColorMap(st, st.tableSize, st.global))
         {
             std::fprintf(stderr, "gif2png: error reading global colormap\n");
