@@ -39,49 +39,52 @@ struct KitMeshShape : KitMeshStorage, btBvhTriangleMeshShape
     }
 };
 
-std::unique_ptr<btCollisionShape> MakeMeshShape(const KitShapeDesc& desc)
+// Calls keep(a, b, c, source triangle) for each triangle of a vertex-list mesh that has an area;
+// false when an index lies outside the vertices.
+template <class Keep> bool ForEachTriangleWithArea(const KitShapeDesc& desc, Keep&& keep)
 {
     const std::vector<KitVec3>& v = desc.meshVertices;
     const std::vector<uint32_t>& index = desc.meshIndices;
-    if (index.size() < 3 || index.size() % 3 != 0)
-        return nullptr;
-    for (const KitVec3& p : v)
-        if (!FiniteVec(p))
-            return nullptr;
-    auto mesh = std::make_unique<btTriangleMesh>(true, false);
     for (size_t k = 0; k + 2 < index.size(); k += 3)
     {
         if (index[k] >= v.size() || index[k + 1] >= v.size() || index[k + 2] >= v.size())
-            return nullptr;
+            return false;
         const btVector3 a = ToBullet(v[index[k]]);
         const btVector3 b = ToBullet(v[index[k + 1]]);
         const btVector3 c = ToBullet(v[index[k + 2]]);
         // Triangles without area add nothing a body could rest on.
         if ((b - a).cross(c - a).length2() > 0.0f)
-            mesh->addTriangle(a, b, c, false);
+            keep(a, b, c, static_cast<uint32_t>(k / 3));
     }
+    return true;
+}
+
+std::unique_ptr<btCollisionShape> MakeMeshShape(const KitShapeDesc& desc)
+{
+    const std::vector<uint32_t>& index = desc.meshIndices;
+    if (index.size() < 3 || index.size() % 3 != 0)
+        return nullptr;
+    for (const KitVec3& p : desc.meshVertices)
+        if (!FiniteVec(p))
+            return nullptr;
+    auto mesh = std::make_unique<btTriangleMesh>(true, false);
+    if (!ForEachTriangleWithArea(desc, [&](const btVector3& a, const btVector3& b, const btVector3& c, uint32_t) {
+            mesh->addTriangle(a, b, c, false);
+        }))
+        return nullptr;
     if (mesh->getNumTriangles() == 0)
         return nullptr;
     return std::make_unique<KitMeshShape>(std::move(mesh));
 }
 
-// The source triangle of each triangle a vertex-list mesh shape keeps (the same test as
-// MakeMeshShape's).
+// The source triangle of each triangle a vertex-list mesh shape keeps.
 std::shared_ptr<const std::vector<uint32_t>> MeshSourceTriangles(const KitShapeDesc& desc)
 {
     auto kept = std::make_shared<std::vector<uint32_t>>();
-    const std::vector<KitVec3>& v = desc.meshVertices;
-    const std::vector<uint32_t>& index = desc.meshIndices;
-    for (size_t k = 0; k + 2 < index.size(); k += 3)
-    {
-        if (index[k] >= v.size() || index[k + 1] >= v.size() || index[k + 2] >= v.size())
-            return nullptr;
-        const btVector3 a = ToBullet(v[index[k]]);
-        const btVector3 b = ToBullet(v[index[k + 1]]);
-        const btVector3 c = ToBullet(v[index[k + 2]]);
-        if ((b - a).cross(c - a).length2() > 0.0f)
-            kept->push_back(static_cast<uint32_t>(k / 3));
-    }
+    if (!ForEachTriangleWithArea(desc, [&](const btVector3&, const btVector3&, const btVector3&, uint32_t source) {
+            kept->push_back(source);
+        }))
+        return nullptr;
     return kept;
 }
 
