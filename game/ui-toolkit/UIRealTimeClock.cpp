@@ -32,9 +32,7 @@ UIRealTimeClock* UIRealTimeClock::Spawn()
     MovraEngine::GameObject* holder = MovraEngine::GameObject::New(kObjectName);
     MovraEngine::Object::DontDestroyOnLoad(holder);
     instance = holder->AddComponent<UIRealTimeClock>();
-    // Under a capture frame rate the clock must not start from the wall time: its 1/N steps would
-    // then round differently on every run and timers due on a frame boundary would fire a frame
-    // early or late depending on how long start-up took.
+    // Mends UI timing that depends on machine speed: under a capture frame rate the clock starts from the frame clock.
     if (instance != nullptr)
         instance->time = MovraEngine::Time::get_captureFramerate() > 0 ? MovraEngine::Time::get_unscaledTime()
                                                                       : MovraEngine::Time::get_realtimeSinceStartup();
@@ -62,6 +60,7 @@ float UIRealTimeClock::get_deltaTime()
 
 void UIRealTimeClock::Update()
 {
+    // Mends UI timing that depends on machine speed: under a capture frame rate each frame steps 1/rate.
     const int32_t captureRate = MovraEngine::Time::get_captureFramerate();
     const float now = captureRate > 0 ? time + 1.0f / static_cast<float>(captureRate)
                                       : MovraEngine::Time::get_realtimeSinceStartup();
