@@ -145,6 +145,14 @@ std::string StringToUtf8(const String* string)
 
 int32_t StringLengthOrZero(const String* string) { return string ? string->length : 0; }
 
+int32_t StringHashCode(const String* string)
+{
+    uint32_t h = 0;
+    for (int32_t i = 0; string != nullptr && i < string->length; ++i)
+        h = h * 31u + string->Chars()[i];
+    return static_cast<int32_t>(h);
+}
+
 Array* NewArray(Class* itemClass, int32_t length)
 {
     if (itemClass == nullptr)

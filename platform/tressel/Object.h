@@ -88,6 +88,8 @@ String* NewStringUtf16(const char16_t* units, int32_t length);
 // UTF-16 to UTF-8; null gives the empty string.
 std::string StringToUtf8(const String* string);
 int32_t StringLengthOrZero(const String* string);
+// The run time's string hash: h * 31 + unit over the UTF-16 units, wrapping at 32 bits; null gives 0.
+int32_t StringHashCode(const String* string);
 // StringToUtf8 of the string held in a slot (a field or an array item).
 inline std::string StringFieldToUtf8(String* const* slot) { return StringToUtf8(*slot); }
 

@@ -104,6 +104,26 @@ TEST_F(ObjectTests, StringsRoundTripBetweenUtf8AndUtf16)
     EXPECT_EQ(StringToUtf8(withNul), std::string("a\0b", 3));
 }
 
+TEST_F(ObjectTests, StringHashRunsOverTheUtf16Units)
+{
+    struct Case
+    {
+        const char* utf8;
+        int32_t hash;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"a", 97},
+        {"ab", 97 * 31 + 98},
+        {"caf\xC3\xA9", ((99 * 31 + 97) * 31 + 102) * 31 + 0xE9},   // one unit for the accented letter
+        {"\xF0\x9F\x98\x80", 0xD83D * 31 + 0xDE00},                  // a surrogate pair is two units
+        {"EventDelegate", -290543073},                                  // wraps at 32 bits
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(StringHashCode(NewString(c.utf8)), c.hash) << c.utf8;
+    EXPECT_EQ(StringHashCode(nullptr), 0);
+}
+
 TEST_F(ObjectTests, InvalidTextBecomesReplacementCharacters)
 {
     struct Case
