@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
 #include "game/ui-toolkit/ToolkitImage.h"
@@ -103,6 +102,11 @@ tressel::ClassDef<PropertyReference> s_Reference(kToolkitImage, kToolkitNamespac
                                                              tressel::kFieldPrivate);
                                                      c.Field("name", &PropertyReference::name,
                                                              tressel::kFieldPrivate);
+                                                     c.Constructor<static_cast<void (PropertyReference::*)()>(
+                                                         &PropertyReference::Ctor)>();
+                                                     c.Constructor<static_cast<void (PropertyReference::*)(
+                                                         MovraEngine::Component*, tressel::String*)>(
+                                                         &PropertyReference::Ctor)>();
                                                      c.Method<&PropertyReference::get_target>("get_target");
                                                      c.Method<&PropertyReference::set_target>("set_target");
                                                      c.Method<&PropertyReference::get_name>("get_name");
@@ -111,7 +115,15 @@ tressel::ClassDef<PropertyReference> s_Reference(kToolkitImage, kToolkitNamespac
                                                      c.Method<&PropertyReference::IsEnabled>("IsEnabled");
                                                      c.Method<&PropertyReference::Get>("Get");
                                                      c.Method<&PropertyReference::Set>("Set");
+                                                     c.Method<&PropertyReference::GetPropertyTypeObject>(
+                                                         "GetPropertyType");
+                                                     c.Method<&PropertyReference::Bind>("Bind");
                                                      c.Method<&PropertyReference::Clear>("Clear");
+                                                     c.Method<&PropertyReference::Reset>("Reset");
+                                                     c.Method<&PropertyReference::Describe>("Describe");
+                                                     c.Method<&PropertyReference::ConvertTypes>("Convert");
+                                                     c.Method<&PropertyReference::ConvertValue>("Convert");
+                                                     c.Method<&PropertyReference::ConvertFrom>("Convert");
                                                      c.Virtual<&PropertyReference::Equals>("Equals");
                                                      c.Virtual<&PropertyReference::GetHashCode>("GetHashCode");
                                                      c.Virtual<&PropertyReference::ToString>("ToString");
@@ -170,7 +182,7 @@ bool PropertyReference::Equals(tressel::Object* other)
 
 int32_t PropertyReference::GetHashCode()
 {
-    static const int32_t hash = static_cast<int32_t>(std::hash<std::string>()(kPropertyHashText));
+    static const int32_t hash = tressel::StringHashCode(tressel::NewString(kPropertyHashText));
     return hash;
 }
 
@@ -203,25 +215,36 @@ tressel::String* PropertyReference::Describe(MovraEngine::Component* component, 
     return tressel::NewString(type.c_str());
 }
 
-tressel::Object* PropertyReference::TryGet(bool& ok)
-{
-    ok = false;
-    return nullptr;
-}
-
-bool PropertyReference::TrySet(tressel::Object*) { return false; }
-
 tressel::Object* PropertyReference::Get()
 {
     MovraEngine::Debug::LogError(tressel::NewString(kPropertyAccessError));
-    bool ok = false;
-    return TryGet(ok);
+    return nullptr;
 }
 
-bool PropertyReference::Set(tressel::Object* value)
+bool PropertyReference::Set(tressel::Object*)
 {
     MovraEngine::Debug::LogError(tressel::NewString(kPropertyAccessError));
-    return TrySet(value);
+    return false;
+}
+
+tressel::TypeObject* PropertyReference::GetPropertyTypeObject()
+{
+    return static_cast<tressel::TypeObject*>(tressel::TypeObjectForClass(GetPropertyType()));
+}
+
+bool PropertyReference::ConvertTypes(tressel::TypeObject* from, tressel::TypeObject* to)
+{
+    return Convert(tressel::ClassFromSystemType(from), tressel::ClassFromSystemType(to));
+}
+
+bool PropertyReference::ConvertValue(tressel::Object*& value, tressel::TypeObject* to)
+{
+    return Convert(value, tressel::ClassFromSystemType(to));
+}
+
+bool PropertyReference::ConvertFrom(tressel::Object*& value, tressel::TypeObject* from, tressel::TypeObject* to)
+{
+    return Convert(value, tressel::ClassFromSystemType(from), tressel::ClassFromSystemType(to));
 }
 
 bool PropertyReference::Convert(tressel::Class* from, tressel::Class* to)
@@ -311,48 +334,27 @@ void PropertyBinding::UpdateTarget()
 {
     if (source == nullptr || bindTarget == nullptr || !source->IsValid() || !bindTarget->IsValid())
         return;
-    bool copied = false;
-    bool ok = false;
     if (direction == 0)
-    {
-        tressel::Object* value = source->TryGet(ok);
-        copied = ok && bindTarget->TrySet(value);
-    }
+        bindTarget->Set(source->Get());
     else if (direction == 1)
-    {
-        tressel::Object* value = bindTarget->TryGet(ok);
-        copied = ok && source->TrySet(value);
-    }
+        source->Set(bindTarget->Get());
     else if (direction == 2 && source->GetPropertyType() == bindTarget->GetPropertyType())
     {
-        tressel::Object* current = source->TryGet(ok);
-        if (ok && (lastValue == nullptr || !ValuesEqual(lastValue, current)))
+        tressel::Object* current = source->Get();
+        if (lastValue == nullptr || !ValuesEqual(lastValue, current))
         {
             lastValue = current;
-            copied = bindTarget->TrySet(current);
+            bindTarget->Set(current);
         }
-        else if (ok)
+        else
         {
-            current = bindTarget->TryGet(ok);
-            if (ok && !ValuesEqual(lastValue, current))
+            current = bindTarget->Get();
+            if (!ValuesEqual(lastValue, current))
             {
                 lastValue = current;
-                copied = source->TrySet(current);
+                source->Set(current);
             }
-            else
-                copied = ok;
         }
-    }
-    else
-        return;
-    // A binding that cannot copy says so once, not every frame.
-    if (!copied && !mReported)
-    {
-        mReported = true;
-        const std::string from = tressel::StringToUtf8(source->ToString());
-        const std::string to = tressel::StringToUtf8(bindTarget->ToString());
-        MovraEngine::Debug::LogError(
-            tressel::NewString(("PropertyBinding " + from + " -> " + to + ": " + kPropertyAccessError).c_str()));
     }
 }
 void detail::LinkPropertyBinding() {}

@@ -5,6 +5,7 @@
 // work on their own.
 #include <cstdint>
 
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Object.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 
@@ -16,6 +17,8 @@ struct PropertyReference : tressel::Object
     tressel::String* name;
 
     static PropertyReference* New(MovraEngine::Component* target = nullptr, tressel::String* name = nullptr);
+    void Ctor() {}
+    void Ctor(MovraEngine::Component* component, tressel::String* propertyName) { Bind(component, propertyName); }
 
     MovraEngine::Component* get_target() { return target; }
     void set_target(MovraEngine::Component* value) { target = value; }
@@ -24,6 +27,8 @@ struct PropertyReference : tressel::Object
     bool IsValid();
     bool IsEnabled();
     tressel::Class* GetPropertyType();
+    // The property type as scripts see it (System.Type).
+    tressel::TypeObject* GetPropertyTypeObject();
     bool Equals(tressel::Object* other);
     int32_t GetHashCode();
     void Bind(MovraEngine::Component* target, tressel::String* name);
@@ -35,13 +40,14 @@ struct PropertyReference : tressel::Object
     // Logs the failure and answers null / false.
     tressel::Object* Get();
     bool Set(tressel::Object* value);
-    // The same failures without the log line (the binding reports once).
-    tressel::Object* TryGet(bool& ok);
-    bool TrySet(tressel::Object* value);
 
     static bool Convert(tressel::Class* from, tressel::Class* to);
     static bool Convert(tressel::Object*& value, tressel::Class* to);
     static bool Convert(tressel::Object*& value, tressel::Class* from, tressel::Class* to);
+    // The three forms over System.Type arguments, as scripts call them.
+    static bool ConvertTypes(tressel::TypeObject* from, tressel::TypeObject* to);
+    static bool ConvertValue(tressel::Object*& value, tressel::TypeObject* to);
+    static bool ConvertFrom(tressel::Object*& value, tressel::TypeObject* from, tressel::TypeObject* to);
 };
 
 struct PropertyBinding : MovraEngine::MovraBehaviour
@@ -52,7 +58,6 @@ struct PropertyBinding : MovraEngine::MovraBehaviour
     int32_t update;
     bool editMode;
     tressel::Object* lastValue;
-    bool mReported;
 
     void Start();
     void Update();

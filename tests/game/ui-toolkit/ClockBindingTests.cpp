@@ -128,7 +128,7 @@ TEST_F(ClockBindingTest, ConversionsBetweenTextsIntegersAndFloats)
     EXPECT_FALSE(PropertyReference::Convert(integer, single));
 }
 
-TEST_F(ClockBindingTest, ReferencesAndABindingThatReportsOnce)
+TEST_F(ClockBindingTest, ReferencesAndABindingThatReportsEveryReadAndWrite)
 {
     MovraEngine::GameObject* holder = ToolkitTests::MakeObject("Bound");
     PropertyBinding* binding = holder->AddComponent<PropertyBinding>();
@@ -171,14 +171,15 @@ TEST_F(ClockBindingTest, ReferencesAndABindingThatReportsOnce)
     for (int32_t direction = 0; direction < 3; ++direction)
     {
         ToolkitTests::ClearConsole();
-        binding->mReported = false;
         binding->source = from;
         binding->direction = direction;
         binding->update = 1;
         for (int frame = 0; frame < 5; ++frame)
             binding->Update();
         binding->LateUpdate();
-        EXPECT_EQ(ToolkitTests::ConsoleCount(XUI::kPropertyAccessError), 1) << direction;
+        // Five updates, each logging its failed read and its failed write; the late update is
+        // not this binding's step.
+        EXPECT_EQ(ToolkitTests::ConsoleCount(XUI::kPropertyAccessError), 10) << direction;
     }
 
     // Update mode 0 binds once at start and then switches the binding off.
