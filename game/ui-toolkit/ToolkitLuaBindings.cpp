@@ -1,6 +1,7 @@
 // The toolkit members the game's Lua scripts use, bound with the template binder.
 #include "game/lua/LuaBinderLists.h"
 #include "game/ui-toolkit/Localization.h"
+#include "game/ui-toolkit/PropertyBinding.h"
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-toolkit/UIRoot.h"
@@ -63,6 +64,68 @@ tressel::String* CallbackName(tressel::Object* object, tressel::String* methodNa
 {
     return tressel::NewString(
         XUITools::CallbackName(object, methodName != nullptr ? tressel::StringToUtf8(methodName) : std::string()).c_str());
+}
+
+PropertyReference* NewReference() { return PropertyReference::New(); }
+PropertyReference* NewBoundReference(MovraEngine::Component* target, tressel::String* name)
+{
+    return PropertyReference::New(target, name);
+}
+
+// A type argument: a System.Type, or a type's name ("System.Int32"); anything else is an error.
+tressel::Class* LuaTypeAt(lua_State* L, int i)
+{
+    tressel::Class* klass = nullptr;
+    if (::lua_type(L, i) == LUA_TSTRING)
+    {
+        std::string name;
+        Game::LuaApi::ToUtf8(L, i, name);
+        klass = tressel::FindClassByTypeName(name.c_str());
+    }
+    else if (::lua_type(L, i) == LUA_TUSERDATA)
+    {
+        tressel::Object* object = Game::LuaMarshal::ReadValue(L, i);
+        if (object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<tressel::TypeObject>()))
+            klass = tressel::ClassFromSystemType(object);
+    }
+    if (klass == nullptr)
+        Game::LuaMarshal::RaiseWithTraceback(L, Game::LuaMarshal::kInvalidObjectText);
+    return klass;
+}
+
+bool IsTypeObject(lua_State* L, int i)
+{
+    if (::lua_type(L, i) != LUA_TUSERDATA)
+        return false;
+    tressel::Object* object = Game::LuaMarshal::ReadValue(L, i);
+    return object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<tressel::TypeObject>());
+}
+
+// Convert (from, to) -> ok; Convert (value, to) and Convert (value, from, to) -> ok, the
+// converted value (the by-reference value comes back as a second result).
+int LuaConvert(lua_State* L)
+{
+    const int n = ::lua_gettop(L);
+    if (n == 2 && IsTypeObject(L, 1))
+    {
+        ::lua_pushboolean(L, PropertyReference::Convert(LuaTypeAt(L, 1), LuaTypeAt(L, 2)) ? 1 : 0);
+        return 1;
+    }
+    tressel::Object* value = Game::LuaMarshal::ReadValue(L, 1);
+    const bool ok = n >= 3 ? PropertyReference::Convert(value, LuaTypeAt(L, 2), LuaTypeAt(L, 3))
+                           : PropertyReference::Convert(value, LuaTypeAt(L, 2));
+    ::lua_pushboolean(L, ok ? 1 : 0);
+    // Texts and numbers come back as Lua values, as the binder passes them in.
+    tressel::Class* klass = value != nullptr ? tressel::ObjectClass(value) : nullptr;
+    if (klass == tressel::ClassOf<tressel::String>())
+        Game::LuaBind::Result<tressel::String*>::Push(L, static_cast<tressel::String*>(value));
+    else if (klass == tressel::ClassOf<int32_t>())
+        ::lua_pushnumber(L, static_cast<double>(*static_cast<int32_t*>(tressel::Unbox(value))));
+    else if (klass == tressel::ClassOf<float>())
+        ::lua_pushnumber(L, static_cast<double>(*static_cast<float*>(tressel::Unbox(value))));
+    else
+        Game::LuaBind::Result<tressel::Object*>::Push(L, value);
+    return 2;
 }
 } // namespace
 
@@ -133,6 +196,26 @@ void detail::AddToolkitLuaBindings()
         .Static<static_cast<float (*)(MovraEngine::GameObject*)>(&UIRoot::GetPixelSizeAdjustment)>(
             "GetPixelSizeAdjustmentOf")
         .Overloaded<&BroadcastToRoots, &BroadcastToRootsWith>("Broadcast")
+        .Commit();
+    LuaClass<PropertyReference>("PropertyReference")
+        .Overloaded<&NewReference, &NewBoundReference>("New")
+        .Method<&PropertyReference::get_target>("get_target")
+        .Method<&PropertyReference::set_target>("set_target")
+        .Method<&PropertyReference::get_name>("get_name")
+        .Method<&PropertyReference::set_name>("set_name")
+        .Method<&PropertyReference::IsValid>("IsValid")
+        .Method<&PropertyReference::IsEnabled>("IsEnabled")
+        .Method<&PropertyReference::GetPropertyTypeObject>("GetPropertyType")
+        .Method<&PropertyReference::Equals>("Equals")
+        .Method<&PropertyReference::GetHashCode>("GetHashCode")
+        .Method<&PropertyReference::Bind>("Bind")
+        .Method<&PropertyReference::Clear>("Clear")
+        .Method<&PropertyReference::Reset>("Reset")
+        .Method<&PropertyReference::ToString>("ToString")
+        .Static<&PropertyReference::Describe>("Describe")
+        .Method<&PropertyReference::Get>("Get")
+        .Method<&PropertyReference::Set>("Set")
+        .Function("Convert", &LuaConvert)
         .Commit();
     detail::AddTextLuaBindings();
 }

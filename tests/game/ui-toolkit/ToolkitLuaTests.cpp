@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "game/lua/LuaBinder.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-toolkit/Localization.h"
+#include "game/ui-toolkit/PropertyBinding.h"
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "tests/game/ui-toolkit/ToolkitTestSupport.h"
 
@@ -92,4 +96,67 @@ TEST_F(ToolkitLuaTest, CaseTables)
     for (const auto& c : cases)
         EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ToolkitTests::TestHome()) / "escape.txt"));
+}
+
+TEST_F(ToolkitLuaTest, PropertyReferencesAndTheirConversions)
+{
+    MovraEngine::GameObject* holder = ToolkitTests::MakeObject("Referenced");
+    lua_State* L = Game::LuaVmHolder::Get()->GetState();
+    Game::LuaBind::Result<MovraEngine::Transform*>::Push(L, holder->get_transform());
+    ::lua_setglobal(L, "target");
+    const struct
+    {
+        const char* chunk;
+        const char* result;
+    } cases[] = {
+        {"local r = PropertyReference.New(target, 'position') return r:ToString()", "Transform.position"},
+        {"local r = PropertyReference.New() return tostring(r:IsValid()) .. tostring(r:Equals(nil))", "falsetrue"},
+        {"local r = PropertyReference.New() r:Bind(target, 'localScale') r:Reset() "
+         "return r:get_name() .. tostring(r:IsValid()) .. tostring(r:IsEnabled())",
+         "localScaletruetrue"},
+        {"local r = PropertyReference.New(target, 'x') r:Clear() return tostring(r:get_target())", "nil"},
+        {"return tostring(PropertyReference.New():GetHashCode() == PropertyReference.New(target, 'y'):GetHashCode())",
+         "true"},
+        {"return PropertyReference.Describe(target, '')", "Transform[property]"},
+        {"return tostring(PropertyReference.Describe(nil, 'x'))", "nil"},
+        {"local r = PropertyReference.New(target, 'x') return tostring(r:Get()) .. tostring(r:Set(1))", "nilfalse"},
+        {"local t = PropertyReference.New():GetPropertyType() return tostring(PropertyReference.Convert(t, t))",
+         "true"},
+        {"local ok, v = PropertyReference.Convert('42', 'System.Int32') return tostring(ok) .. ' ' .. tostring(v)",
+         "true 42"},
+        {"local ok = PropertyReference.Convert('4.2', 'System.String', 'System.Int32') return tostring(ok)", "false"},
+        {"local ok, v = PropertyReference.Convert(nil, 'System.Single', 'System.String') return tostring(ok) .. v",
+         "truenull"},
+        {"return tostring(PropertyReference.Convert(nil, 'System.String', 'System.Int32'))", "false"},
+        {"return tostring(pcall(PropertyReference.Convert, '1', 'No.Such.Type'))", "false"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;
+}
+
+TEST_F(ToolkitLuaTest, PropertyReferenceMembersAreInItsManagedClass)
+{
+    tressel::Class* klass = tressel::ClassOf<XUI::PropertyReference>();
+    const struct
+    {
+        const char* name;
+        int arguments;
+    } members[] = {{".ctor", 0}, {".ctor", 2}, {"Bind", 2}, {"Reset", 0}, {"GetPropertyType", 0},
+                   {"Describe", 2}, {"Convert", 2}, {"Convert", 3}};
+    for (const auto& m : members)
+        EXPECT_NE(tressel::FindMethod(klass, m.name, m.arguments, 0).method, nullptr)
+            << m.name << "/" << m.arguments;
+
+    // The three-argument conversion through the managed call path writes the value back.
+    const tressel::Method* convert = tressel::FindMethod(klass, "Convert", 3, 0).method;
+    ASSERT_NE(convert, nullptr);
+    tressel::Object* value = tressel::NewString("42");
+    tressel::Object* text = tressel::TypeObjectForClass(tressel::ClassOf<tressel::String>());
+    tressel::Object* integer = tressel::TypeObjectForClass(tressel::ClassOf<int32_t>());
+    void* arguments[] = {&value, text, integer};
+    tressel::Object* ok = tressel::CallMethod(convert, nullptr, arguments);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(tressel::Unbox(ok)));
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(value)), 42);
 }
