@@ -105,13 +105,14 @@ tressel::ClassDef<UITable, UIWidgetContainer> s_UITable(
         c.Field("hasContentBounds", &UITable::hasContentBounds, kRunTime);
         c.Method<&UITable::set_repositionNow>("set_repositionNow");
         c.Method<&UITable::get_children>("get_children");
-        c.Method<&UITable::Sort>("Sort", MovraEngine::kPrivateMethod);
-        c.Method<&UITable::Reposition>("Reposition");
-        c.Method<&UITable::Init>("Init", MovraEngine::kPrivateMethod);
+        constexpr uint16_t kPrivateVirtual = MovraEngine::kPrivateMethod | tressel::kMethodVirtual;
+        c.Method<&UITable::Reposition>("Reposition", tressel::kMethodPublic | tressel::kMethodVirtual);
+        c.Method<&UITable::Sort>("Sort", kPrivateVirtual);
+        c.Method<&UITable::Init>("Init", kPrivateVirtual);
         c.Method<&UITable::get_contentBounds>("get_contentBounds");
         c.Method<&UITable::get_hasContentBounds>("get_hasContentBounds");
-        c.Method<&UITable::Start>("Start", MovraEngine::kPrivateMethod);
-        c.Method<&UITable::LateUpdate>("LateUpdate", MovraEngine::kPrivateMethod);
+        c.Method<&UITable::Start>("Start", kPrivateVirtual);
+        c.Method<&UITable::LateUpdate>("LateUpdate", kPrivateVirtual);
     });
 
 void GridReposition(UIWidgetContainer* self, bool value) { static_cast<UIGrid*>(self)->set_repositionNow(value); }
@@ -437,7 +438,7 @@ tressel::List<Transform*>* UITable::get_children()
     else if (sorting == 3)
         sortWith(&UIGrid::CompareByY);
     else if (sorting != 0 || legacySorted)
-        Sort(mChildren);
+        interaction::CallVirtualSlot<&UITable::Sort>(this, "Sort", mChildren);
     return mChildren;
 }
 
@@ -455,7 +456,7 @@ void UITable::Reposition()
         return;
     }
     if (!mInitDone)
-        Init();
+        interaction::CallVirtualSlot<&UITable::Init>(this, "Init");
     mReposition = false;
     if (mChildren != nullptr)
         tressel::ListClear(mChildren);
@@ -549,15 +550,15 @@ void UITable::RepositionVariableSize(tressel::List<Transform*>* children)
 
 void UITable::Start()
 {
-    Init();
-    Reposition();
+    interaction::CallVirtualSlot<&UITable::Init>(this, "Init");
+    interaction::CallVirtualSlot<&UITable::Reposition>(this, "Reposition");
     set_enabled(false);
 }
 
 void UITable::LateUpdate()
 {
     if (mReposition)
-        Reposition();
+        interaction::CallVirtualSlot<&UITable::Reposition>(this, "Reposition");
     set_enabled(false);
 }
 

@@ -55,9 +55,10 @@ tressel::ClassDef<UIWrapContent, MovraEngine::MovraBehaviour> s_UIWrapContent(
         c.Method<&UIWrapContent::CacheScrollView>("CacheScrollView", MovraEngine::kPrivateMethod);
         c.Method<&UIWrapContent::ResetChildPositions>("ResetChildPositions", MovraEngine::kPrivateMethod);
         c.Method<&UIWrapContent::WrapContent>("WrapContent");
-        c.Method<&UIWrapContent::OnMove>("OnMove", MovraEngine::kPrivateMethod);
-        c.Method<&UIWrapContent::UpdateItem>("UpdateItem", MovraEngine::kPrivateMethod);
-        c.Method<&UIWrapContent::Start>("Start", MovraEngine::kPrivateMethod);
+        constexpr uint16_t kPrivateVirtual = MovraEngine::kPrivateMethod | tressel::kMethodVirtual;
+        c.Method<&UIWrapContent::Start>("Start", kPrivateVirtual);
+        c.Method<&UIWrapContent::OnMove>("OnMove", kPrivateVirtual);
+        c.Method<&UIWrapContent::UpdateItem>("UpdateItem", kPrivateVirtual);
     });
 
 tressel::ClassDef<UITextList::Paragraph> s_Paragraph(kToolkitImage, kToolkitNamespace, "UITextList/Paragraph",
@@ -195,17 +196,17 @@ void UIWrapContent::WrapContent()
             axis += span;
             d = axis - middle;
             t->set_localPosition(p);
-            UpdateItem(t, i);
+            interaction::CallVirtualSlot<&UIWrapContent::UpdateItem>(this, "UpdateItem", t, i);
         }
         else if (d > extents)
         {
             axis -= span;
             d = axis - middle;
             t->set_localPosition(p);
-            UpdateItem(t, i);
+            interaction::CallVirtualSlot<&UIWrapContent::UpdateItem>(this, "UpdateItem", t, i);
         }
         else if (mFirstTime)
-            UpdateItem(t, i);
+            interaction::CallVirtualSlot<&UIWrapContent::UpdateItem>(this, "UpdateItem", t, i);
         if (cullContent)
         {
             d += mHorizontal ? clipOffset.x - own.x : clipOffset.y - own.y;
@@ -233,8 +234,10 @@ void UIWrapContent::Start()
     WrapContent();
     if (Alive(mScroll))
     {
-        mPanel->clipMoved = tressel::CreateDelegate(
-            tressel::ClassOf<ClipMoved>(), this, tressel::FindMethod(tressel::ClassOf<UIWrapContent>(), "OnMove", 1).method);
+        // Bound through the slot, so a subclass's override is the one the panel calls.
+        const tressel::MethodHandle onMove = tressel::VirtualMethodFor(
+            this, tressel::FindMethod(tressel::ClassOf<UIWrapContent>(), "OnMove", 1));
+        mPanel->clipMoved = tressel::CreateDelegate(tressel::ClassOf<ClipMoved>(), this, onMove.method);
         mScroll->restrictWithinPanel = false;
         if (mScroll->dragEffect == UIScrollView::MomentumAndSpring)
             mScroll->dragEffect = UIScrollView::Momentum;

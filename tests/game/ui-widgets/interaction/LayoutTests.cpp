@@ -64,6 +64,53 @@ template <class D> D* ProbeDelegate(const char* method, int arguments)
         tressel::ClassOf<D>(), probe, tressel::FindMethod(tressel::ClassOf<LayoutProbe>(), method, arguments).method));
 }
 
+// Managed subclasses whose overrides of the containers' virtual members record their calls.
+struct OverridingTable : XUI::UITable
+{
+    void Ctor() { UITable::Ctor(); }
+    void Sort(tressel::List<Transform*>* list) { g_Calls.push_back("sort " + std::to_string(list->size)); }
+    void Init()
+    {
+        g_Calls.push_back("init");
+        UITable::Init();
+    }
+    void Reposition()
+    {
+        g_Calls.push_back("reposition");
+        UITable::Reposition();
+    }
+};
+tressel::ClassDef<OverridingTable, XUI::UITable> s_OverridingTable("Game.dll", "InteractionTests", "OverridingTable",
+                                                                    [](tressel::ClassBuilder<OverridingTable>& c)
+                                                                    {
+                                                                        c.Constructor<&OverridingTable::Ctor>();
+                                                                        c.Virtual<&OverridingTable::Sort>("Sort");
+                                                                        c.Virtual<&OverridingTable::Init>("Init");
+                                                                        c.Virtual<&OverridingTable::Reposition>(
+                                                                            "Reposition");
+                                                                    });
+struct OverridingWrap : XUI::UIWrapContent
+{
+    void Ctor() { UIWrapContent::Ctor(); }
+    void OnMove(XUI::UIPanel* panel)
+    {
+        g_Calls.push_back("move");
+        UIWrapContent::OnMove(panel);
+    }
+    void UpdateItem(Transform* item, int32_t index)
+    {
+        g_Calls.push_back("update " + tressel::StringToUtf8(item->get_name()) + " " + std::to_string(index));
+    }
+};
+tressel::ClassDef<OverridingWrap, XUI::UIWrapContent> s_OverridingWrap("Game.dll", "InteractionTests", "OverridingWrap",
+                                                                        [](tressel::ClassBuilder<OverridingWrap>& c)
+                                                                        {
+                                                                            c.Constructor<&OverridingWrap::Ctor>();
+                                                                            c.Virtual<&OverridingWrap::OnMove>("OnMove");
+                                                                            c.Virtual<&OverridingWrap::UpdateItem>(
+                                                                                "UpdateItem");
+                                                                        });
+
 class LayoutTest : public WidgetTest
 {
 protected:
@@ -221,6 +268,44 @@ TEST_F(LayoutTest, TablePlacesChildrenByTheirMeasuredBounds)
     empty->Reposition();
     EXPECT_FALSE(empty->get_hasContentBounds());
     EXPECT_EQ(g_Calls, std::vector<std::string>{"finished"});
+}
+
+TEST_F(LayoutTest, ManagedSubclassesOverrideTheTablesVirtualMembers)
+{
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("Overriding", root);
+    auto* table = holder->AddComponent<OverridingTable>();
+    ASSERT_NE(table, nullptr);
+    table->sorting = 4; // custom: the table's own Sort
+    MakeWidget(holder, "a", 10, 10, UIWidget::Pivot::Center, Vector3(0, 0, 0));
+    MakeWidget(holder, "b", 10, 10, UIWidget::Pivot::Center, Vector3(0, 0, 0));
+    // Start runs Init and Reposition through their slots; the layout sorts through Sort's.
+    table->Start();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"init", "reposition", "sort 2"}));
+    // A request is served by the late update, again through the slot.
+    g_Calls.clear();
+    table->set_repositionNow(true);
+    table->LateUpdate();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"reposition", "sort 2"}));
+}
+
+TEST_F(LayoutTest, ManagedSubclassesOverrideTheWrapContentsVirtualMembers)
+{
+    XUI::UIPanel* panel = InteractionTests::MakeClipPanel("OverridingList", 100, 300);
+    auto* view = panel->get_gameObject()->AddComponent<XUI::UIScrollView>();
+    view->movement = XUI::UIScrollView::Vertical;
+    MovraEngine::GameObject* holder = WidgetTests::MakeObject("OverridingItems", panel->get_gameObject());
+    auto* wrap = holder->AddComponent<OverridingWrap>();
+    ASSERT_NE(wrap, nullptr);
+    wrap->cullContent = false;
+    for (int i = 0; i < 3; ++i)
+        MakeWidget(holder, ("item" + std::to_string(i)).c_str(), 80, 90, UIWidget::Pivot::Center,
+                   Vector3(0, -100.0f * i, 0));
+    wrap->Start();
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"update item0 0", "update item1 1", "update item2 2"}));
+    // The panel's clip-move callback is the override.
+    g_Calls.clear();
+    panel->set_clipRegionOffset(Vector2(0, -0.5f));
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"move"});
 }
 
 TEST_F(LayoutTest, WrapContentMovesFarItemsToTheOtherEndAndReindexesThem)
