@@ -27,6 +27,7 @@ void SetFontStyle(int32_t v) { XUIText::fontStyle = v; }
 int32_t GetAlignment() { return XUIText::alignment; }
 void SetAlignment(int32_t v) { XUIText::alignment = v; }
 void SetTint(float r, float g, float b, float a) { XUIText::tint = TextLuaColour(r, g, b, a); }
+Vector4f GetTint() { return TextLuaVector(XUIText::tint); }
 int32_t GetRectWidth() { return XUIText::rectWidth; }
 void SetRectWidth(int32_t v) { XUIText::rectWidth = v; }
 int32_t GetRectHeight() { return XUIText::rectHeight; }
@@ -37,6 +38,8 @@ bool GetGradient() { return XUIText::gradient; }
 void SetGradient(bool v) { XUIText::gradient = v; }
 void SetGradientBottom(float r, float g, float b, float a) { XUIText::gradientBottom = TextLuaColour(r, g, b, a); }
 void SetGradientTop(float r, float g, float b, float a) { XUIText::gradientTop = TextLuaColour(r, g, b, a); }
+Vector4f GetGradientBottom() { return TextLuaVector(XUIText::gradientBottom); }
+Vector4f GetGradientTop() { return TextLuaVector(XUIText::gradientTop); }
 bool GetParseMarkup() { return XUIText::parseMarkup; }
 void SetParseMarkup(bool v) { XUIText::parseMarkup = v; }
 float GetSpacingX() { return XUIText::spacingX; }
@@ -48,6 +51,7 @@ void SetPremultiply(bool v) { XUIText::premultiply = v; }
 int32_t GetSymbolMode() { return XUIText::symbolMode; }
 void SetSymbolMode(int32_t v) { XUIText::symbolMode = v; }
 void SetEngineFont(MovraEngine::Font* font) { XUIText::engineFont = font; }
+MovraEngine::Font* GetEngineFont() { return XUIText::engineFont; }
 
 void ApplyTextSettings(bool requestGlyphs) { XUIText::ApplySettings(requestGlyphs); }
 void RequestTextGlyphs(tressel::String* text) { XUIText::RequestGlyphs(XUIText::View(text)); }
@@ -140,6 +144,7 @@ void detail::AddTextLuaBindings()
         .Static<&GetAlignment>("get_alignment")
         .Static<&SetAlignment>("set_alignment")
         .Static<&SetTint>("SetTint")
+        .Static<&GetTint>("GetTint")
         .Static<&GetRectWidth>("get_rectWidth")
         .Static<&SetRectWidth>("set_rectWidth")
         .Static<&GetRectHeight>("get_rectHeight")
@@ -150,6 +155,8 @@ void detail::AddTextLuaBindings()
         .Static<&SetGradient>("set_gradient")
         .Static<&SetGradientBottom>("SetGradientBottom")
         .Static<&SetGradientTop>("SetGradientTop")
+        .Static<&GetGradientBottom>("GetGradientBottom")
+        .Static<&GetGradientTop>("GetGradientTop")
         .Static<&GetParseMarkup>("get_parseMarkup")
         .Static<&SetParseMarkup>("set_parseMarkup")
         .Static<&GetSpacingX>("get_spacingX")
@@ -160,6 +167,7 @@ void detail::AddTextLuaBindings()
         .Static<&SetPremultiply>("set_premultiply")
         .Static<&GetSymbolMode>("get_symbolMode")
         .Static<&SetSymbolMode>("set_symbolMode")
+        .Static<&GetEngineFont>("get_engineFont")
         .Static<&SetEngineFont>("set_engineFont")
         .Static<&ApplyTextSettings>("ApplySettings")
         .Static<&RequestTextGlyphs>("RequestGlyphs")
@@ -179,6 +187,19 @@ void detail::AddTextLuaBindings()
         .Static<&TextTailFitOffset>("TailFitOffset")
         .Static<&TextTailThatFits>("TailThatFits")
         .Static<&TextIsCjk>("IsCjk")
+        .Commit();
+    // The symbol record MatchSymbolAt answers.
+    Game::LuaClass<TextSymbol>("TextSymbol")
+        .Field<&TextSymbol::sequence>("sequence", true)
+        .Method<&TextSymbol::get_length>("get_length")
+        .Method<&TextSymbol::get_offsetX>("get_offsetX")
+        .Method<&TextSymbol::get_offsetY>("get_offsetY")
+        .Method<&TextSymbol::get_width>("get_width")
+        .Method<&TextSymbol::get_height>("get_height")
+        .Method<&TextSymbol::get_advance>("get_advance")
+        .Method<&TextSymbol::get_uvRect>("get_uvRect")
+        .Method<&TextSymbol::MarkAsChanged>("MarkAsChanged")
+        .Method<&TextSymbol::Validate>("Validate")
         .Commit();
 }
 } // namespace XUI

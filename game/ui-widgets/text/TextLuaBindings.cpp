@@ -1,6 +1,7 @@
 // The font and label members the game's Lua scripts use. Colours cross boxed, distances,
 // sizes and positions as vector tables.
 #include "game/lua/LuaBinder.h"
+#include "game/ui-toolkit/XUIText.h"
 #include "game/ui-widgets/WidgetsImage.h"
 #include "game/ui-widgets/text/UIFont.h"
 #include "game/ui-widgets/text/UILabel.h"
@@ -27,11 +28,18 @@ tressel::String* WrapToFitText(UILabel* l, tressel::String* text)
     return tressel::NewStringUtf16(wrapped.data(), static_cast<int32_t>(wrapped.size()));
 }
 void ProcessLabelText(UILabel* l) { l->ProcessText(); }
+UIFont* GetTextBitmapFont() { return XUIText::bitmapFont; }
+void SetTextBitmapFont(UIFont* font) { XUIText::bitmapFont = font; }
 } // namespace
 
 void AddTextLuaBindings()
 {
     using Game::LuaClass;
+    // The text engine's bitmap font is a font of this library.
+    LuaClass<void>("XUIText")
+        .Static<&GetTextBitmapFont>("get_bitmapFont")
+        .Static<&SetTextBitmapFont>("set_bitmapFont")
+        .CommitMembers();
     LuaClass<UIFont>("UIFont")
         .Method<&UIFont::get_atlas>("get_atlas")
         .Method<&UIFont::set_atlas>("set_atlas")

@@ -13,6 +13,7 @@
 namespace
 {
 XUI::GlyphTable* g_LuaGlyphs = nullptr;
+XUI::TextSymbol* g_LuaSymbol = nullptr;
 
 class XUITextLuaTest : public ToolkitTest
 {
@@ -30,6 +31,10 @@ protected:
         XUI::XUIText::fontScale = 1.0f;
         XUI::XUIText::fontAccess = XUI::BitmapFontAccess();
         g_LuaGlyphs = nullptr;
+        g_LuaSymbol = nullptr;
+        XUI::XUIText::tint = MovraEngine::Color(1, 1, 1, 1);
+        XUI::XUIText::gradientBottom = MovraEngine::Color(1, 1, 1, 1);
+        XUI::XUIText::gradientTop = MovraEngine::Color(1, 1, 1, 1);
         Game::LuaVmHolder::Reset();
         ToolkitTest::TearDown();
     }
@@ -73,4 +78,49 @@ TEST_F(XUITextLuaTest, GlyphQuadGivesTheScriptItsOwnCopyOfTheGlyphRecordOrNil)
         << "the scale doubles the corners and the advance, not the texture pixels";
     XUIText::ClearFonts();
     EXPECT_EQ(Eval("return tostring(XUIText.GlyphQuad(65, 0))"), "nil") << "no font";
+}
+
+TEST_F(XUITextLuaTest, ColoursAndFontsReadBackAndMatchedSymbolsAreRecords)
+{
+    using XUI::XUIText;
+    const struct
+    {
+        const char* chunk;
+        const char* result;
+    } cases[] = {
+        {"XUIText.SetTint(1, 0.5, 0.25, 0.75) local c = XUIText.GetTint() "
+         "return string.format('%g %g %g %g', c.x, c.y, c.z, c.w)",
+         "1 0.5 0.25 0.75"},
+        {"XUIText.SetGradientBottom(0, 0.5, 1, 1) local c = XUIText.GetGradientBottom() "
+         "return string.format('%g %g %g %g', c.x, c.y, c.z, c.w)",
+         "0 0.5 1 1"},
+        {"XUIText.SetGradientTop(0.25, 0, 0, 0.5) local c = XUIText.GetGradientTop() "
+         "return string.format('%g %g %g %g', c.x, c.y, c.z, c.w)",
+         "0.25 0 0 0.5"},
+        {"return tostring(XUIText.get_engineFont())", "nil"},
+        {"XUIText.set_engineFont(nil) return tostring(XUIText.get_engineFont())", "nil"},
+        {"return tostring(XUIText.MatchSymbolAt('[x]', 0, 3))", "nil"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Eval(c.chunk), c.result) << c.chunk;
+
+    // A matched symbol reaches the script as a record with its members.
+    g_LuaSymbol = XUI::TextSymbol::New();
+    g_LuaSymbol->sequence = tressel::NewString(":)");
+    g_LuaSymbol->advance = 12;
+    g_LuaSymbol->width = 10;
+    g_LuaSymbol->height = 9;
+    g_LuaSymbol->offsetX = 1;
+    g_LuaSymbol->offsetY = -2;
+    g_LuaSymbol->uvRect = MovraEngine::Rect(0.25f, 0.5f, 0.125f, 0.0625f);
+    XUIText::fontAccess.matchSymbol = [](XUI::UIFont*, std::u16string_view text, int32_t offset, int32_t)
+    { return text.substr(static_cast<size_t>(offset), 2) == u":)" ? g_LuaSymbol : nullptr; };
+    static int fontTag = 0;
+    XUIText::bitmapFont = reinterpret_cast<XUI::UIFont*>(&fontTag);
+    EXPECT_EQ(Eval("local s = XUIText.MatchSymbolAt('a:)', 1, 3) "
+                   "local r = s:get_uvRect() "
+                   "return string.format('%s %d %d %d %d %d %d %g %g', s:get_sequence(), s:get_length(), "
+                   "s:get_advance(), s:get_width(), s:get_height(), s:get_offsetX(), s:get_offsetY(), r.x, r.width)"),
+              ":) 2 12 10 9 1 -2 0.25 0.125");
+    EXPECT_EQ(Eval("return tostring(XUIText.MatchSymbolAt('abc', 0, 3))"), "nil");
 }
