@@ -13,10 +13,12 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/app/assets/AssetEngine.h"
 #include "game/app/assets/BundleSources.h"
+#include "game/ui-toolkit/ValueHolders.h"
 
 namespace Game::Assets
 {
@@ -125,7 +127,9 @@ public:
     // Fields.
     std::map<std::string, std::unique_ptr<BundleEntry>> entries;
     std::set<std::string>& residentBundles;
-    std::map<EngineObject*, ObjectRef> pinnedAssets;
+    // Keyed by identity: engine objects are told apart by address, never by their equality.
+    using EngineObjectComparer = XUI::IdentityComparer<EngineObject>;
+    std::unordered_map<EngineObject*, ObjectRef, EngineObjectComparer, EngineObjectComparer> pinnedAssets;
 
     // Statics.
     static bool& specialLoadBusy;

@@ -54,6 +54,30 @@ TEST_F(StagesTest, MaterialBundleGetsItsShaderAndTexture)
     EXPECT_FALSE(Loader().TryGetCached("assets/m", 0, nullptr));
 }
 
+TEST_F(StagesTest, PinnedShadersAreKeyedByIdentityEvenOnceDestroyed)
+{
+    auto first = Asset("assets/s1", AssetKind::Shader, Header());
+    auto second = Asset("assets/s2", AssetKind::Shader, Header());
+    Asset("assets/m1", AssetKind::Material,
+          Header(0, {{AssetLoader::kShaderMarker, "assets/s1"}}, Game::BundleHeader::kMaterialKind));
+    Asset("assets/m2", AssetKind::Material,
+          Header(0, {{AssetLoader::kShaderMarker, "assets/s2"}}, Game::BundleHeader::kMaterialKind));
+    Mount();
+    ASSERT_NE(Loader().LoadNow("assets/m1"), nullptr);
+    ASSERT_NE(Loader().LoadNow("assets/m2"), nullptr);
+    first->alive = false;
+    second->alive = false;
+    // Two destroyed objects stay two keys: the table compares identities, not engine equality.
+    const auto& pinned = Loader().pinnedAssets;
+    EXPECT_TRUE((std::is_same_v<std::remove_cvref_t<decltype(pinned)>::key_equal,
+                                XUI::IdentityComparer<Game::Assets::EngineObject>>));
+    EXPECT_FALSE(pinned.key_eq()(first.get(), second.get()));
+    EXPECT_TRUE(pinned.key_eq()(first.get(), first.get()));
+    EXPECT_EQ(pinned.size(), 2u);
+    EXPECT_EQ(pinned.count(first.get()), 1u);
+    EXPECT_EQ(pinned.count(second.get()), 1u);
+}
+
 TEST_F(StagesTest, DependencyModesOfAMaterialBundle)
 {
     Asset("assets/a", AssetKind::Other, Header());
