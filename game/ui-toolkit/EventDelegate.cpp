@@ -1,6 +1,5 @@
 #include "game/ui-toolkit/EventDelegate.h"
 
-#include <functional>
 #include <string>
 
 #include "game/ui-toolkit/ToolkitImage.h"
@@ -8,14 +7,13 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
 {
 namespace
 {
-// Every entry answers the same hash, so entries are told apart by Equals alone.
-constexpr const char* kEventDelegateHashText = "EventDelegate";
 constexpr const char* kEventDelegateSeparator = "/";
 constexpr const char* kEventDelegateNoMethod = "/[no method]";
 constexpr const char* kEventDelegateHandlerMarker = "[delegate]";
@@ -54,20 +52,24 @@ tressel::ClassDef<EventDelegateParameter> s_Parameter(kToolkitImage, kToolkitNam
                                                           c.Field("obj", &EventDelegateParameter::obj);
                                                           c.Field("field", &EventDelegateParameter::field);
                                                           c.Method<&EventDelegateParameter::get_value>("get_value");
-                                                      });
+                                                      },
+                                                      tressel::kTypePublic | tressel::kTypeSerializable);
 tressel::ClassDef<EventDelegate::Handler, tressel::MulticastDelegate> s_Handler(kToolkitImage, kToolkitNamespace,
                                                                                 "EventDelegate/Callback");
 tressel::ClassDef<EventDelegate> s_EventDelegate(
     kToolkitImage, kToolkitNamespace, "EventDelegate",
     [](tressel::ClassBuilder<EventDelegate>& c)
     {
-        c.Field("target", &EventDelegate::target, tressel::kFieldPrivate);
-        c.Field("methodName", &EventDelegate::methodName, tressel::kFieldPrivate);
-        c.Field("parameters", &EventDelegate::parameters, tressel::kFieldPrivate);
+        constexpr auto kRunTime = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
+        c.Field("target", &EventDelegate::target, tressel::kFieldPrivate).Attribute<MovraEngine::SerializeField>();
+        c.Field("methodName", &EventDelegate::methodName, tressel::kFieldPrivate)
+            .Attribute<MovraEngine::SerializeField>();
+        c.Field("parameters", &EventDelegate::parameters, tressel::kFieldPrivate)
+            .Attribute<MovraEngine::SerializeField>();
         c.Field("oneShot", &EventDelegate::oneShot);
-        c.Field("cachedHandler", &EventDelegate::cachedHandler, tressel::kFieldPrivate);
-        c.Field("usesHandler", &EventDelegate::usesHandler, tressel::kFieldPrivate);
-        c.Field("prepared", &EventDelegate::prepared, tressel::kFieldPrivate);
+        c.Field("cachedHandler", &EventDelegate::cachedHandler, kRunTime);
+        c.Field("usesHandler", &EventDelegate::usesHandler, kRunTime);
+        c.Field("prepared", &EventDelegate::prepared, kRunTime);
         c.Method<&EventDelegate::get_target>("get_target");
         c.Method<&EventDelegate::set_target>("set_target");
         c.Method<&EventDelegate::get_methodName>("get_methodName");
@@ -80,7 +82,8 @@ tressel::ClassDef<EventDelegate> s_EventDelegate(
         c.Virtual<&EventDelegate::Equals>("Equals");
         c.Virtual<&EventDelegate::GetHashCode>("GetHashCode");
         c.Virtual<&EventDelegate::ToString>("ToString");
-    });
+    },
+    tressel::kTypePublic | tressel::kTypeSerializable);
 } // namespace
 
 EventDelegateParameter* EventDelegateParameter::New(MovraEngine::Object* obj, tressel::String* field)
@@ -210,7 +213,7 @@ bool EventDelegate::Equals(tressel::Object* other)
 
 int32_t EventDelegate::GetHashCode()
 {
-    static const int32_t hash = static_cast<int32_t>(std::hash<std::string>()(kEventDelegateHashText));
+    static const int32_t hash = tressel::StringHashCode(tressel::NewString(kEventDelegateHashText));
     return hash;
 }
 

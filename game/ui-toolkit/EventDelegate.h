@@ -76,4 +76,6 @@ struct EventDelegate : tressel::Object
 
 // Texts of EventDelegate.
 inline constexpr const char* kEventDelegateNullListWarning = "Attempting to add a callback to a list that's null";
+// Every entry answers the string hash of this text, so entries are told apart by Equals alone.
+inline constexpr const char* kEventDelegateHashText = "EventDelegate";
 } // namespace XUI

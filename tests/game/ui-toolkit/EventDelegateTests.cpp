@@ -146,6 +146,8 @@ TEST_F(EventDelegateTest, EqualityValidityAndRemoval)
     EXPECT_FALSE(EventDelegate::Remove(m_List, Handler(7)));
     EXPECT_FALSE(EventDelegate::Remove(nullptr, Handler(7)));
     EXPECT_EQ(empty->GetHashCode(), EventDelegate::New(Handler(3))->GetHashCode());
+    // The shared hash is the run time's string hash of the class's fixed text.
+    EXPECT_EQ(empty->GetHashCode(), tressel::StringHashCode(tressel::NewString(XUI::kEventDelegateHashText)));
     EXPECT_TRUE(EventDelegate::AnyValid(m_List));
     EXPECT_FALSE(EventDelegate::AnyValid(nullptr));
 }

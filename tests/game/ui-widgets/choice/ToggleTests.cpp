@@ -4,6 +4,7 @@
 // the cross-fade of the two-widget toggle, and the components and objects that follow a toggle.
 #include <gtest/gtest.h>
 
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-widgets/choice/UIToggle.h"
 #include "game/ui-widgets/tweens/Tweens.h"
@@ -239,4 +240,49 @@ TEST_F(ToggleTest, ToggledComponentsAndObjectsFollowTheirToggle)
     EXPECT_TRUE(shown->get_activeSelf());
     EXPECT_FALSE(hidden->get_activeSelf());
     EXPECT_TRUE(enabledWhenOn->get_enabled());
+}
+
+TEST_F(ToggleTest, StoredChangeEntriesSurviveACopyThroughTheFieldTransfer)
+{
+    InstallScriptFieldTransfer();
+    UIToggle* toggle = Make<UIToggle>("Saved", 0, false, false);
+    XUI::UIWidget* receiver = StateWidget(toggle, "Receiver");
+    XUI::EventDelegate* message = XUI::EventDelegate::New(receiver, tressel::NewString("OnDone"));
+    message->oneShot = true;
+    message->parameters =
+        tressel::NewArrayOf<XUI::EventDelegateParameter*>(tressel::ClassOf<XUI::EventDelegateParameter>(), 1);
+    message->parameters->Items()[0] =
+        XUI::EventDelegateParameter::New(toggle->get_gameObject(), tressel::NewString("name"));
+    message->prepared = true;
+    tressel::ListAdd(toggle->onChange, message);
+
+    auto* clone = static_cast<MovraEngine::GameObject*>(MovraEngine::Object::Instantiate(toggle->get_gameObject()));
+    ASSERT_NE(clone, nullptr);
+    UIToggle* copy = clone->GetComponent<UIToggle>();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->onChange, toggle->onChange);
+    ASSERT_EQ(copy->onChange->size, 2);
+    // The handler entry keeps its place but not its handler: code registers handlers again.
+    XUI::EventDelegate* handler = copy->onChange->items->Items()[0];
+    ASSERT_NE(handler, nullptr);
+    EXPECT_FALSE(handler->usesHandler);
+    EXPECT_EQ(handler->cachedHandler, nullptr);
+    EXPECT_FALSE(handler->IsValid());
+    // The message entry comes back bound to the copy's own receiver, with its parameters.
+    XUI::EventDelegate* entry = copy->onChange->items->Items()[1];
+    ASSERT_NE(entry, nullptr);
+    ASSERT_NE(entry, message);
+    EXPECT_FALSE(entry->prepared);
+    EXPECT_TRUE(entry->oneShot);
+    EXPECT_EQ(tressel::StringToUtf8(entry->get_methodName()), "OnDone");
+    ASSERT_NE(entry->get_target(), nullptr);
+    EXPECT_NE(entry->get_target(), receiver);
+    EXPECT_EQ(entry->get_target()->get_gameObject()->get_transform()->get_parent(), clone->get_transform());
+    ASSERT_NE(entry->get_parameters(), nullptr);
+    ASSERT_EQ(entry->get_parameters()->length, 1u);
+    XUI::EventDelegateParameter* parameter = entry->get_parameters()->Items()[0];
+    ASSERT_NE(parameter, nullptr);
+    EXPECT_EQ(parameter->obj, clone);
+    EXPECT_EQ(tressel::StringToUtf8(parameter->field), "name");
+    UninstallScriptFieldTransfer();
 }
