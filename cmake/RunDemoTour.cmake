@@ -36,7 +36,7 @@ if(SDK_SERVER)
 endif()
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME
-          "XDG_DATA_HOME=${OUT}/home/data" "XDG_CACHE_HOME=${OUT}/home/cache" "MOVRA_AUDIO_OUTPUT=${OUT}/audio.wav"
+          "XDG_DATA_HOME=${OUT}/home/data" "XDG_CACHE_HOME=${OUT}/home/cache" "MOVRA_AUDIO_OUTPUT=${OUT}/audio.wav" "MOVRA_REPLAY_PREVIEW=done"
           ${sdk_wrapper} "${PLAYER}" --data "${DATA}" --headless --frames "${FRAMES}" --capture-framerate 30 ${input}
           --log "${OUT}/log.txt" --screenshot "${OUT}/frame-${FRAMES}.png" --class-counts "${OUT}/class-counts.txt"
           ${shots} ${extra}

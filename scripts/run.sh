@@ -30,7 +30,9 @@ rm -f "$build/screenshot.png"
 run_home="$build/run-home"
 rm -rf "$run_home"
 status=0
-XDG_DATA_HOME="$run_home/data" XDG_CACHE_HOME="$run_home/cache" \
+# No one taps Done on the media scene's recording preview in a headless run: it closes as
+# soon as it is shown, as in the golden image's run (MOVRA_REPLAY_PREVIEW=keep leaves it up).
+XDG_DATA_HOME="$run_home/data" XDG_CACHE_HOME="$run_home/cache" MOVRA_REPLAY_PREVIEW="${MOVRA_REPLAY_PREVIEW:-done}" \
   "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
   --screenshot "$build/screenshot.png" "${player_args[@]}" || status=$?
 if [ -f "$build/screenshot.png" ]; then

@@ -17,6 +17,12 @@ std::string BroadcastChoice()
     const char* value = std::getenv("MOVRA_BROADCAST");
     return value != nullptr && *value ? value : "cancel";
 }
+
+std::string PreviewChoice()
+{
+    const char* value = std::getenv("MOVRA_REPLAY_PREVIEW");
+    return value != nullptr && *value ? value : "keep";
+}
 } // namespace
 
 RPScreenRecorder& RPScreenRecorder::sharedRecorder()
@@ -129,23 +135,25 @@ RPPreviewViewController::RPPreviewViewController(std::string path)
     });
     m_View->addSubview(m_Title.get());
     m_View->addSubview(m_Done.get());
+    setView(m_View.get());
 }
 
-bool RPPreviewViewController::presentOver(UIView* over)
+void RPPreviewViewController::viewDidAppear(bool /*animated*/)
 {
-    if (over == nullptr)
-        return false;
-    const CGRect bounds = over->bounds();
-    m_View->setFrame(bounds);
+    const CGRect bounds = m_View->bounds();
     m_Title->setFrame(CGRectMake(16.0, 8.0, bounds.size.width - 112.0, 32.0));
     m_Done->setFrame(CGRectMake(bounds.size.width - 88.0, 8.0, 72.0, 32.0));
-    over->addSubview(m_View.get());
-    return true;
+    LogString("replay: preview of " + m_Path + " shown");
+    if (PreviewChoice() == "done")
+        m_Done->sendAction();
 }
 
 void RPPreviewViewController::dismiss()
 {
-    m_View->removeFromSuperview();
+    const bool shown = isPresented();
+    dismissViewControllerAnimated(true);
+    if (shown && !isPresented())
+        LogString("replay: preview of " + m_Path + " closed");
 }
 
 void RPScreenRecorder::AppendSound(const float* samples, size_t frames, int rate, int channels)

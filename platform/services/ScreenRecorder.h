@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/uikit/UIView.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace media
 {
@@ -26,9 +27,11 @@ public:
     virtual void previewControllerDidFinish(RPPreviewViewController& controller) = 0;
 };
 
-// The recording's preview: the movie to show and share. Presented, its view covers the view it
-// is laid over, with a Done button that tells the delegate.
-class RPPreviewViewController
+// The recording's preview: the movie to show and share. Presented by a view controller, its
+// view covers that controller's window, with a Done button that tells the delegate. Nobody
+// is at the glass of a headless run: with MOVRA_REPLAY_PREVIEW "done" the player taps Done as
+// soon as the preview has appeared; otherwise ("keep", the default) it stays until tapped.
+class RPPreviewViewController : public UIViewController
 {
 public:
     explicit RPPreviewViewController(std::string path);
@@ -36,12 +39,13 @@ public:
     int modalPresentationStyle = -1;
     RPPreviewViewControllerDelegate* previewControllerDelegate = nullptr;
 
-    // Lays the preview over the view, sized to its bounds; false when there is no view.
-    bool presentOver(UIView* over);
+    // Dismissed by its presenter, animated.
     void dismiss();
     bool isPresented() const { return m_View->superview() != nullptr; }
-    UIView& view() { return *m_View; }
     UIButton& doneButton() { return *m_Done; }
+
+protected:
+    void viewDidAppear(bool animated) override;
 
 private:
     std::string m_Path;

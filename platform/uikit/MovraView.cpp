@@ -10,11 +10,11 @@ namespace
 {
 MovraView::TouchHandler g_TouchHandler = nullptr;
 MovraView* g_MainView = nullptr;
-// Touches that began on a native view: they stay with it until they end. The view is only
-// compared, never used: it may be gone by then.
+// Touches that began on a native view: that view hears every move, the end and the
+// cancellation, wherever the finger is by then. A view going away lets go of its touches.
 struct Capture
 {
-    const UIView* view = nullptr;
+    UIView* view = nullptr;
     CGPoint last;
 };
 std::map<const UITouch*, Capture> g_Captured;
@@ -62,26 +62,23 @@ void Deliver(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& 
             continue;
         }
         const CGPoint at = touch->locationInView(nullptr);
+        UIView* began = captured->second.view;
         if (touch->phase == UITouchPhaseMoved)
         {
-            // Only the view the touch began on hears it move, while the touch is still on it.
-            UIView* now = NativeViewUnder(*touch);
-            if (now != nullptr && now == captured->second.view)
-                now->touchMovedBy(at.x - captured->second.last.x, at.y - captured->second.last.y);
+            if (began != nullptr)
+                began->touchMovedBy(at.x - captured->second.last.x, at.y - captured->second.last.y);
             captured->second.last = at;
         }
         if (touch->phase == UITouchPhaseEnded || touch->phase == UITouchPhaseCancelled)
         {
-            const UIView* began = captured->second.view;
             g_Captured.erase(captured);
-            UIView* now = NativeViewUnder(*touch);
-            if (now != nullptr && now == began)
-            {
-                if (touch->phase == UITouchPhaseEnded)
-                    now->touchUpInsideAt(touch->locationInView(now));
-                else
-                    now->touchCancelledAt(touch->locationInView(now));
-            }
+            if (began == nullptr)
+                continue;
+            const CGPoint local = touch->locationInView(began);
+            if (touch->phase == UITouchPhaseEnded)
+                began->touchEndedAt(local, NativeViewUnder(*touch) == began);
+            else
+                began->touchCancelledAt(local);
         }
     }
     // An event whose changed touches were all claimed is the native views' alone; one that
@@ -129,6 +126,13 @@ void MovraView::touchesEnded(const std::vector<UITouch*>& changed, const std::ve
 void MovraView::touchesCancelled(const std::vector<UITouch*>& changed, const std::vector<UITouch*>& all)
 {
     Deliver(changed, all);
+}
+
+void ForgetTouchesOn(const UIView& view)
+{
+    for (auto& [touch, capture] : g_Captured)
+        if (capture.view == &view)
+            capture.view = nullptr;
 }
 
 bool IsNativeOverlayView(const UIView& view)

@@ -46,6 +46,9 @@ public:
 // renders into): the compositor draws these and touches reach them first.
 bool IsNativeOverlayView(const UIView& view);
 
+// The view is going away: touches that began on it are no longer delivered to it.
+void ForgetTouchesOn(const UIView& view);
+
 // The main view the shell made, or null.
 MovraView* GetMainMovraView();
 void SetMainMovraView(MovraView* view);

@@ -92,6 +92,7 @@ const std::vector<ShellVariableInfo>& GetPlayerVariableTable()
         {"MOVRA_CAMERA", "\"pattern\": one test-pattern camera (\"pattern:N\": N of them), \"v4l2\": the V4L2 cameras (default: no cameras)"},
         {"MOVRA_SPEECH_RESULTS", "a file of JSON-line dictation results for languages other than English (default: the data's speech/results.jsonl)"},
         {"MOVRA_BROADCAST", "what the broadcast picker answers: \"start\", \"cancel\" or \"fail\" (default \"cancel\")"},
+        {"MOVRA_REPLAY_PREVIEW", "\"done\": a screen recording's preview is closed as soon as it is shown, as a tap on Done would (default \"keep\": it stays until tapped)"},
         {"MOVRA_VOICE_KIT", "OPERATION=CODE,... answers of the voice-chat stand-in"},
         {"MOVRA_ANALYTICS_FILE", "a file that receives one JSON line per analytics event"},
         {"MOVRA_CRASH_REPORT_FILE", "a file that receives one line per exception report"},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/uikit/MovraView.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIViewAnimation.h"
 #include "platform/uikit/UIViewController.h"
@@ -65,6 +66,7 @@ UIView::UIView(const CGRect& frame) : m_Frame(frame) {}
 UIView::~UIView()
 {
     UIViewAnimation::forget(*this);
+    ForgetTouchesOn(*this);
     // A controller outliving its root view must not reach it.
     if (m_ViewController != nullptr && m_ViewController->m_View == this)
         m_ViewController->m_View = nullptr;

@@ -101,12 +101,18 @@ public:
     bool pointInside(const CGPoint& point) const;
     // A touch that began on this view ended inside it (buttons act on it).
     virtual void touchUpInside() {}
-    // The same with the touch's points in this view's coordinates: a touch went down, moved
-    // while staying on the view, and ended inside it (the last calls touchUpInside).
+    // The touches that began on this view, wherever the finger goes afterwards, with points in
+    // this view's coordinates: it went down, moved, and ended (inside: on this view, where it
+    // is a tap and calls touchUpInsideAt, which calls touchUpInside).
     virtual void touchBeganAt(const CGPoint& /*point*/) {}
     virtual void touchMovedBy(double /*dx*/, double /*dy*/) {}
+    virtual void touchEndedAt(const CGPoint& point, bool inside)
+    {
+        if (inside)
+            touchUpInsideAt(point);
+    }
     virtual void touchUpInsideAt(const CGPoint& /*point*/) { touchUpInside(); }
-    // A touch that began on this view was cancelled by the system while still on it.
+    // A touch that began on this view was cancelled by the system.
     virtual void touchCancelledAt(const CGPoint& /*point*/) {}
 
     // Whether the view lies in the key window now, unhidden all the way up.

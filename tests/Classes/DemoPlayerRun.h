@@ -29,6 +29,8 @@ inline int Run(const std::string& player, std::vector<std::string> arguments, co
             environment.push_back(*entry);
     environment.push_back("XDG_DATA_HOME=" + (home / "data").string());
     environment.push_back("XDG_CACHE_HOME=" + (home / "cache").string());
+    // The media scene's recording shows its preview; no one would tap Done.
+    environment.push_back("MOVRA_REPLAY_PREVIEW=done");
     std::vector<char*> argv, envp;
     for (std::string& text : arguments)
         argv.push_back(text.data());

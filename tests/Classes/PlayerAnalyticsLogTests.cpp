@@ -58,7 +58,7 @@ TEST(PlayerAnalyticsLog, StartCodesWaitInTheSavedQueue)
 
     std::vector<fs::path> stores;
     for (const auto& entry : fs::recursive_directory_iterator(home))
-        if (entry.path().filename() == "bilog.defaults.sqlite")
+        if (entry.path().filename() == "UserDefaults.plist")
             stores.push_back(entry.path());
     ASSERT_EQ(stores.size(), 1u) << "the upload queue's store under " << home;
     PV::IOSKVFile::SetStorePath(stores[0].string());

@@ -1,5 +1,5 @@
 // The key-value store and the upload queue's records; the first byte picks which.
-//   even: the store's database file as found on disk, opened and asked for the queue's keys,
+//   even: an earlier SQLite store as found on disk, moved into fresh defaults, asked for the queue's keys,
 //         then written to (a damaged file must give errors, not a crash);
 //   odd:  the queue's records (write index, read index, capacity, slots) as the store holds
 //         them, one "KEY VALUE" pair a line with keys given by number; the queue restores
@@ -73,14 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         const std::string path = fuzzsupport::WriteScratchFile("store.sqlite", data + 1, size - 1);
         std::remove((path + "-journal").c_str());
-        PV::IOSKVFile::SetStorePath(path);
+        // The bytes are an earlier SQLite store, moved into fresh defaults on first use.
+        const std::string defaults = fuzzsupport::ScratchFolder() + "/store.plist";
+        std::remove(defaults.c_str());
+        PV::IOSKVFile::SetStorePath(defaults, path);
         PV::IOSKVFile* store = PV::IOSKVFile::Instance();
         store->HasKey(PV::IOSThreadSafeQueue::kCapacityKey);
         store->Get(PV::IOSThreadSafeQueue::kWriteIndexKey);
         Exercise(store);
         store->Remove(PV::IOSThreadSafeQueue::kReadIndexKey);
         store->Synchronize();
-        PV::IOSKVFile::SetStorePath(fuzzsupport::ScratchFolder() + "/closed.sqlite");
+        PV::IOSKVFile::SetStorePath(fuzzsupport::ScratchFolder() + "/closed.plist");
         return 0;
     }
     MemoryStore store;

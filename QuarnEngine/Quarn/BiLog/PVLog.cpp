@@ -10,6 +10,7 @@
 #include "QuarnEngine/Quarn/BiLog/BiLogText.h"
 #include "Runtime/Platform/PlatformUtilities.h"
 #include "base/Logging.h"
+#include "platform/uikit/NSUserDefaults.h"
 
 namespace
 {
@@ -23,11 +24,6 @@ std::string FormatCut(const char* fmt, va_list args)
     return std::string(buffer);
 }
 
-void MakeParents(const std::string& path)
-{
-    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1))
-        ::mkdir(path.substr(0, pos).c_str(), 0700);
-}
 }
 
 namespace PV
@@ -97,17 +93,63 @@ void Log::Print(const char* fmt, ...)
 
 namespace
 {
-// Guards the lazily opened database and the switch of its path; the values themselves are
-// serialised by the upload queue's own lock.
+// Guards the choice of the defaults and the one-time move of the old store; the values
+// themselves are serialised by the upload queue's own lock.
 std::mutex& StoreMutex()
 {
     static std::mutex s_mutex;
     return s_mutex;
 }
-std::string& ConfiguredStorePath()
+
+void RemoveLegacyFiles(const std::string& path)
 {
-    static std::string s_path;
-    return s_path;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        std::remove((path + suffix).c_str());
+}
+
+// Copies the rows of the earlier SQLite store into the defaults, keeping any value the
+// defaults hold already, and removes the store once the defaults are on storage. A store
+// that cannot be read or values that cannot be written leave the file for the next start.
+void MoveLegacyValues(NSUserDefaults& defaults, const std::string& path)
+{
+    struct stat info;
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, "SELECT key, value FROM defaults", -1, &stmt, nullptr) != SQLITE_OK)
+    {
+        ErrorStringMsg("PV::IOSKVFile: cannot read the earlier store \"%s\": %s", path.c_str(),
+                       db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return;
+    }
+    int status = SQLITE_ROW;
+    int moved = 0;
+    while ((status = sqlite3_step(stmt)) == SQLITE_ROW)
+    {
+        const unsigned char* key = sqlite3_column_text(stmt, 0);
+        const unsigned char* value = sqlite3_column_text(stmt, 1);
+        if (key == nullptr)
+            continue;
+        const std::string k(reinterpret_cast<const char*>(key), static_cast<size_t>(sqlite3_column_bytes(stmt, 0)));
+        if (defaults.hasObjectForKey(k))
+            continue;
+        defaults.setString(k, value ? std::string(reinterpret_cast<const char*>(value),
+                                                  static_cast<size_t>(sqlite3_column_bytes(stmt, 1)))
+                                    : std::string());
+        ++moved;
+    }
+    const bool read = status == SQLITE_DONE;
+    if (!read)
+        ErrorStringMsg("PV::IOSKVFile: cannot read the earlier store \"%s\": %s", path.c_str(), sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    if (!read || !defaults.synchronize())
+        return;
+    RemoveLegacyFiles(path);
+    LogStringMsg("PV::IOSKVFile: moved %d values of \"%s\" into the user defaults", moved, path.c_str());
 }
 }
 
@@ -117,7 +159,7 @@ IOSKVFile* IOSKVFile::Instance()
     return &s_store;
 }
 
-std::string IOSKVFile::DefaultStorePath()
+std::string IOSKVFile::LegacyStorePath()
 {
     std::string library = GetLibraryPath();
     if (library.empty())
@@ -125,135 +167,81 @@ std::string IOSKVFile::DefaultStorePath()
     return library + "/Preferences/bilog.defaults.sqlite";
 }
 
-void IOSKVFile::SetStorePath(const std::string& path)
+void IOSKVFile::SetStorePath(const std::string& path, const std::string& legacyPath)
 {
     std::lock_guard<std::mutex> lock(StoreMutex());
     IOSKVFile* store = Instance();
-    if (store->m_db)
-        sqlite3_close(store->m_db);
-    store->m_db = nullptr;
-    store->m_failed = false;
-    ConfiguredStorePath() = path;
+    if (store->m_own)
+        store->m_own->synchronize();
+    store->m_own.reset();
+    store->m_path = path;
+    store->m_legacyPath = legacyPath;
+    store->m_opened = false;
 }
 
-IOSKVFile::~IOSKVFile()
-{
-    if (m_db)
-        sqlite3_close(m_db);
-    m_db = nullptr;
-}
+IOSKVFile::~IOSKVFile() = default;
 
-sqlite3* IOSKVFile::Db()
+NSUserDefaults* IOSKVFile::Defaults()
 {
-    if (m_db || m_failed)
-        return m_db;
-    m_path = ConfiguredStorePath().empty() ? DefaultStorePath() : ConfiguredStorePath();
-    if (m_path.empty())
+    std::lock_guard<std::mutex> lock(StoreMutex());
+    NSUserDefaults* defaults = nullptr;
+    if (!m_path.empty())
     {
-        m_failed = true;
-        return nullptr;
+        if (!m_own)
+            m_own = std::make_unique<NSUserDefaults>(m_path);
+        defaults = m_own.get();
     }
-    MakeParents(m_path);
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                        nullptr) != SQLITE_OK ||
-        sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS defaults (key TEXT PRIMARY KEY, value TEXT NOT NULL)", nullptr,
-                     nullptr, nullptr) != SQLITE_OK)
+    else if (!NSUserDefaults::StandardPath().empty())
+        // Asked each time: the standard defaults may be dropped and read again.
+        defaults = &NSUserDefaults::standardUserDefaults();
+    if (defaults != nullptr && !m_opened)
     {
-        ErrorStringMsg("PV::IOSKVFile: cannot open the store \"%s\": %s", m_path.c_str(),
-                       db ? sqlite3_errmsg(db) : "out of memory");
-        sqlite3_close(db);
-        m_failed = true;
-        return nullptr;
+        m_opened = true;
+        MoveLegacyValues(*defaults, m_path.empty() ? LegacyStorePath() : m_legacyPath);
     }
-    ::chmod(m_path.c_str(), 0600);
-    // Write-ahead log: every committed change is in the file system when the call returns,
-    // so a killed process loses nothing, without a disk flush per queued event.
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_busy_timeout(db, 5000);
-    m_db = db;
-    return m_db;
-}
-
-bool IOSKVFile::Lookup(sqlite3* db, const std::string& key, std::string* value)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT value FROM defaults WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    bool found = false;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-    {
-        found = true;
-        if (value)
-        {
-            const unsigned char* text = sqlite3_column_text(stmt, 0);
-            int length = sqlite3_column_bytes(stmt, 0);
-            value->assign(text ? reinterpret_cast<const char*>(text) : "", text ? static_cast<size_t>(length) : 0);
-        }
-    }
-    sqlite3_finalize(stmt);
-    return found;
+    return defaults;
 }
 
 bool IOSKVFile::HasKey(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    sqlite3* db = Db();
-    return db && Lookup(db, key, nullptr);
+    NSUserDefaults* defaults = Defaults();
+    return defaults != nullptr && defaults->hasObjectForKey(key);
 }
 
 std::string IOSKVFile::Get(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    sqlite3* db = Db();
-    std::string value;
-    if (!db || !Lookup(db, key, &value))
+    NSUserDefaults* defaults = Defaults();
+    PlistValue value;
+    if (defaults == nullptr || !defaults->objectForKey(key, value) || value.AsString() == nullptr)
         return std::string();
-    return value;
+    return *value.AsString();
 }
 
 std::string IOSKVFile::Set(const std::string& key, const std::string& value)
 {
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    sqlite3* db = Db();
-    if (!db)
+    NSUserDefaults* defaults = Defaults();
+    if (defaults == nullptr)
         return std::string();
-    std::string previous;
-    Lookup(db, key, &previous);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO defaults (key, value) VALUES (?1, ?2)", -1, &stmt, nullptr) !=
-        SQLITE_OK)
-        return std::string();
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-    // Outside an explicit transaction each statement commits on its own: the value is on
-    // storage when Set returns.
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        ErrorStringMsg("PV::IOSKVFile: cannot store \"%s\": %s", key.c_str(), sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
+    std::string previous = Get(key);
+    defaults->setString(key, value);
+    defaults->synchronize();
     return previous;
 }
 
 std::string IOSKVFile::Remove(const std::string& key)
 {
-    std::lock_guard<std::mutex> lock(StoreMutex());
-    sqlite3* db = Db();
-    std::string previous;
-    if (!db || !Lookup(db, key, &previous))
+    NSUserDefaults* defaults = Defaults();
+    if (defaults == nullptr || !defaults->hasObjectForKey(key))
         return std::string();
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "DELETE FROM defaults WHERE key = ?1", -1, &stmt, nullptr) != SQLITE_OK)
-        return std::string();
-    sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        ErrorStringMsg("PV::IOSKVFile: cannot remove \"%s\": %s", key.c_str(), sqlite3_errmsg(db));
-    sqlite3_finalize(stmt);
+    std::string previous = Get(key);
+    defaults->removeObjectForKey(key);
+    defaults->synchronize();
     return previous;
 }
 
 void IOSKVFile::Synchronize()
 {
-    // Every change is committed when it is made; nothing is pending.
+    if (NSUserDefaults* defaults = Defaults())
+        defaults->synchronize();
 }
 }

@@ -5,9 +5,10 @@
 
 #include <cstdarg>
 #include <fstream>
+#include <memory>
 #include <string>
 
-struct sqlite3;
+class NSUserDefaults;
 
 namespace PV
 {
@@ -77,18 +78,20 @@ public:
     virtual void Synchronize() = 0;
 };
 
-// The application's persistent defaults: an SQLite database in the Library folder, one
-// committed transaction per Set and per successful Remove.
+// The application's persistent defaults: each value a string object of the user defaults,
+// which are written to storage at every Set and every successful Remove. Values that the
+// earlier SQLite store holds are moved over when the store is first used, and its file removed.
 class IOSKVFile : public KVFile
 {
 public:
     static IOSKVFile* Instance();
 
-    // Closes the open store and uses the database at path from the next call on (tests,
-    // and a host that keeps its data elsewhere). Empty: the default path again.
-    static void SetStorePath(const std::string& path);
-    // "<Library>/Preferences/bilog.defaults.sqlite".
-    static std::string DefaultStorePath();
+    // From the next call on, keeps the values in the user-defaults file at path (tests, and a
+    // host that keeps its data elsewhere) and moves over those of the SQLite store at
+    // legacyPath ("": none). An empty path: the standard user defaults and LegacyStorePath().
+    static void SetStorePath(const std::string& path, const std::string& legacyPath = std::string());
+    // "<Library>/Preferences/bilog.defaults.sqlite", where the values were kept before.
+    static std::string LegacyStorePath();
 
     ~IOSKVFile() override;
 
@@ -99,11 +102,12 @@ public:
     void Synchronize() override;
 
 private:
-    sqlite3* Db();
-    bool Lookup(sqlite3* db, const std::string& key, std::string* value);
+    // Null when the user defaults cannot be had.
+    NSUserDefaults* Defaults();
 
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<NSUserDefaults> m_own;
     std::string m_path;
-    bool m_failed = false;
+    std::string m_legacyPath;
+    bool m_opened = false;
 };
 }

@@ -7,6 +7,7 @@
 #include "base/Logging.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIScreen.h"
 
 namespace
 {
@@ -116,7 +117,10 @@ void ReplayKitProxy::displayRecordingContent()
         return;
     if (IsPad())
         previewViewController->modalPresentationStyle = presentStyle < -99 ? 6 : presentStyle;
-    LogString("replay: preview of " + previewViewController->moviePath());
+    UIWindow* window = UIWindow::keyWindow();
+    UIViewController* root = window != nullptr ? window->rootViewController() : nullptr;
+    if (root == nullptr || !root->presentViewController(previewViewController, true))
+        LogString("replay: nothing can show the preview of " + previewViewController->moviePath());
 }
 
 void ReplayKitProxy::previewControllerDidFinish(RPPreviewViewController& controller) { controller.dismiss(); }

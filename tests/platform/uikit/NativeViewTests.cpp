@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,15 +155,82 @@ TEST(NativeViews, ACancelledTouchTellsTheViewItBeganOn)
     EXPECT_DOUBLE_EQ(view.cancels[0].x, 15);
     EXPECT_DOUBLE_EQ(view.cancels[0].y, 12);
     EXPECT_EQ(view.ups, 0);
-    // Cancelled after it left the view, or ended normally: no cancellation.
+    // Cancelled after it left the view: still its cancellation, in its coordinates.
     UITouch away;
     SendTouch(game, away, UITouchPhaseBegan, 110, 110);
     SendTouch(game, away, UITouchPhaseCancelled, 10, 10);
+    ASSERT_EQ(view.cancels.size(), 2u);
+    EXPECT_DOUBLE_EQ(view.cancels[1].x, -90);
+    EXPECT_DOUBLE_EQ(view.cancels[1].y, -90);
+    // Ended normally: no cancellation.
     UITouch lifted;
     SendTouch(game, lifted, UITouchPhaseBegan, 110, 110);
     SendTouch(game, lifted, UITouchPhaseEnded, 110, 110);
-    EXPECT_EQ(view.cancels.size(), 1u);
+    EXPECT_EQ(view.cancels.size(), 2u);
     EXPECT_EQ(view.ups, 1);
+    EXPECT_EQ(g_GameTouches, 0);
+    MovraView::SetTouchHandler(nullptr);
+}
+
+TEST(NativeViews, TheViewATouchBeganOnHearsItsMovesAndItsEndWhereverItGoes)
+{
+    struct Recorder : UIView
+    {
+        using UIView::UIView;
+        void touchMovedBy(double dx, double dy) override { moves.push_back(CGPoint{dx, dy}); }
+        void touchEndedAt(const CGPoint& point, bool inside) override
+        {
+            ends.push_back(point);
+            insides.push_back(inside);
+            UIView::touchEndedAt(point, inside);
+        }
+        void touchUpInside() override { ++taps; }
+        std::vector<CGPoint> moves;
+        std::vector<CGPoint> ends;
+        std::vector<bool> insides;
+        int taps = 0;
+    };
+    UIWindow window(CGRectMake(0, 0, 320, 240));
+    window.makeKeyAndVisible();
+    MovraView game(CGRectMake(0, 0, 320, 240));
+    window.addSubview(&game);
+    auto first = std::make_unique<Recorder>(CGRectMake(100, 100, 60, 30));
+    Recorder other(CGRectMake(200, 100, 60, 30));
+    window.addSubview(first.get());
+    window.addSubview(&other);
+    MovraView::SetTouchHandler(CountGameTouches);
+    g_GameTouches = 0;
+
+    // Dragged from the first view onto the other and lifted there: the first hears it all.
+    UITouch dragged;
+    SendTouch(game, dragged, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, dragged, UITouchPhaseMoved, 150, 112);
+    SendTouch(game, dragged, UITouchPhaseMoved, 210, 115);
+    SendTouch(game, dragged, UITouchPhaseEnded, 212, 116);
+    ASSERT_EQ(first->moves.size(), 2u);
+    EXPECT_DOUBLE_EQ(first->moves[1].x, 60);
+    EXPECT_DOUBLE_EQ(first->moves[1].y, 3);
+    ASSERT_EQ(first->ends.size(), 1u);
+    EXPECT_DOUBLE_EQ(first->ends[0].x, 112);
+    EXPECT_DOUBLE_EQ(first->ends[0].y, 16);
+    EXPECT_FALSE(first->insides[0]);
+    EXPECT_EQ(first->taps, 0);
+    EXPECT_TRUE(other.moves.empty());
+    EXPECT_TRUE(other.ends.empty());
+    // Lifted on it: a tap.
+    UITouch tap;
+    SendTouch(game, tap, UITouchPhaseBegan, 110, 110);
+    SendTouch(game, tap, UITouchPhaseEnded, 111, 111);
+    ASSERT_EQ(first->insides.size(), 2u);
+    EXPECT_TRUE(first->insides[1]);
+    EXPECT_EQ(first->taps, 1);
+    // A view destroyed while the finger is down hears nothing more; the game gets no part of it.
+    UITouch orphan;
+    SendTouch(game, orphan, UITouchPhaseBegan, 110, 110);
+    first.reset();
+    SendTouch(game, orphan, UITouchPhaseMoved, 215, 110);
+    SendTouch(game, orphan, UITouchPhaseEnded, 215, 110);
+    EXPECT_TRUE(other.ends.empty());
     EXPECT_EQ(g_GameTouches, 0);
     MovraView::SetTouchHandler(nullptr);
 }

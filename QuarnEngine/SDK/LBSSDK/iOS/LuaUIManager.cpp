@@ -47,7 +47,8 @@ public:
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesBegan(this, point);
     }
-    void touchUpInsideAt(const CGPoint& point) override
+    // The end reaches the manager wherever the finger was lifted.
+    void touchEndedAt(const CGPoint& point, bool /*inside*/) override
     {
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesEnded(this, point);
@@ -87,12 +88,14 @@ public:
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesBegan(this, point);
     }
-    void touchUpInsideAt(const CGPoint& point) override
+    // The manager hears every end; the button acts only on one lifted on it.
+    void touchEndedAt(const CGPoint& point, bool inside) override
     {
         Refresh(false);
         if (LuaUIManager* m = ContainerManager(this))
             m->touchesEnded(this, point);
-        UIButton::touchUpInsideAt(point);
+        if (inside)
+            UIButton::touchUpInsideAt(point);
     }
     void touchCancelledAt(const CGPoint& point) override
     {

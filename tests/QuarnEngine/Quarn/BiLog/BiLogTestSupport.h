@@ -19,7 +19,7 @@
 
 inline std::string FreshStorePath(const std::string& name)
 {
-    std::string path = (TestProcessTempDir() / ("bilog_" + name + ".sqlite")).string();
+    std::string path = (TestProcessTempDir() / ("bilog_" + name + ".plist")).string();
     std::remove(path.c_str());
     PV::IOSKVFile::SetStorePath(path);
     return path;

@@ -1,6 +1,11 @@
+#include <sqlite3.h>
+
+#include <filesystem>
 #include <regex>
+#include <utility>
 
 #include "QuarnEngine/Quarn/BiLog/ThreadSafeQueue.h"
+#include "platform/uikit/NSUserDefaults.h"
 #include "tests/QuarnEngine/Quarn/BiLog/BiLogTestSupport.h"
 
 using PV::IOSKVFile;
@@ -58,9 +63,106 @@ TEST(KVFileTest, SetGetRemove)
     EXPECT_EQ(kv->Remove("missing"), "");
     EXPECT_EQ(kv->Remove("a"), "2");
     EXPECT_FALSE(kv->HasKey("a"));
-    // Keys and values are stored as given, quotes included.
+    // Keys and values are stored as given, quotes and control characters included.
     EXPECT_EQ(kv->Set("it's", "x'); DROP TABLE defaults; --"), "");
     EXPECT_EQ(kv->Get("it's"), "x'); DROP TABLE defaults; --");
+    EXPECT_EQ(kv->Set("raw", std::string("a\x01<b>\r", 6)), "");
+    EXPECT_EQ(kv->Get("raw"), std::string("a\x01<b>\r", 6));
+}
+
+// Each value is a string object of the user defaults, on storage as soon as Set returns.
+TEST(KVFileTest, ValuesAreStringsOfTheUserDefaults)
+{
+    const std::string path = FreshStorePath("kv-defaults");
+    IOSKVFile* kv = IOSKVFile::Instance();
+    kv->Set("kept", "1");
+    kv->Set("gone", "2");
+    kv->Remove("gone");
+    NSUserDefaults onDisk(path);
+    PlistValue value;
+    ASSERT_TRUE(onDisk.objectForKey("kept", value));
+    ASSERT_NE(value.AsString(), nullptr);
+    EXPECT_EQ(*value.AsString(), "1");
+    EXPECT_FALSE(onDisk.hasObjectForKey("gone"));
+    // An object of another kind under a key is there, with no text.
+    NSUserDefaults other(path);
+    other.setInteger("number", 5);
+    ASSERT_TRUE(other.synchronize());
+    IOSKVFile::SetStorePath(path);
+    EXPECT_TRUE(kv->HasKey("number"));
+    EXPECT_EQ(kv->Get("number"), "");
+    EXPECT_EQ(kv->Get("kept"), "1");
+}
+
+namespace
+{
+// An SQLite store as the earlier versions wrote it.
+void WriteLegacyStore(const std::string& path, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    std::remove(path.c_str());
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE defaults (key TEXT PRIMARY KEY, value TEXT NOT NULL)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    for (const auto& [key, value] : rows)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT INTO defaults VALUES (?1, ?2)", -1, &stmt, nullptr), SQLITE_OK);
+        sqlite3_bind_text(stmt, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, 2, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+}
+}
+
+// The first use moves the earlier store's values into the defaults, keeps what the defaults
+// hold already and removes the store; a queue saved there loads with its texts.
+TEST(KVFileTest, TheEarlierStoreIsMovedOnceIntoTheDefaults)
+{
+    const std::string path = FreshStorePath("kv-moved");
+    const std::string legacy = (TestProcessTempDir() / "bilog_kv-moved.sqlite").string();
+    {
+        NSUserDefaults defaults(path);
+        defaults.setString("both", "from the defaults");
+        ASSERT_TRUE(defaults.synchronize());
+    }
+    WriteLegacyStore(legacy, {{IOSThreadSafeQueue::kWriteIndexKey, "2"},
+                              {IOSThreadSafeQueue::kReadIndexKey, "0"},
+                              {IOSThreadSafeQueue::kCapacityKey, "1024"},
+                              {IOSThreadSafeQueue::SlotKey(0), "first"},
+                              {IOSThreadSafeQueue::SlotKey(1), "second"},
+                              {"both", "from the store"}});
+    IOSKVFile::SetStorePath(path, legacy);
+    IOSKVFile* kv = IOSKVFile::Instance();
+    EXPECT_EQ(kv->Get("both"), "from the defaults");
+    EXPECT_FALSE(std::filesystem::exists(legacy));
+    IOSThreadSafeQueue q;
+    ASSERT_TRUE(q.Restore());
+    std::string text;
+    ASSERT_TRUE(q.Pop(text));
+    EXPECT_EQ(text, "first");
+    // On storage already, without another write: a fresh reader finds the moved values.
+    NSUserDefaults onDisk(path);
+    PlistValue value;
+    ASSERT_TRUE(onDisk.objectForKey(IOSThreadSafeQueue::SlotKey(1), value));
+    EXPECT_EQ(*value.AsString(), "second");
+}
+
+TEST(KVFileTest, AnUnreadableEarlierStoreIsKeptForTheNextStart)
+{
+    const std::string path = FreshStorePath("kv-damaged");
+    const std::string legacy = (TestProcessTempDir() / "bilog_kv-damaged.sqlite").string();
+    std::ofstream(legacy, std::ios::binary) << std::string(4096, 'x');
+    IOSKVFile::SetStorePath(path, legacy);
+    IOSKVFile* kv = IOSKVFile::Instance();
+    EXPECT_FALSE(kv->HasKey("anything"));
+    EXPECT_EQ(kv->Set("a", "1"), "");
+    EXPECT_EQ(kv->Get("a"), "1");
+    EXPECT_TRUE(std::filesystem::exists(legacy));
+    std::remove(legacy.c_str());
 }
 
 TEST(QueueTest, FirstLoadStoresEmptyRing)

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "platform/security/Base64.h"
+#include "platform/uikit/MovraView.h"
+#include "platform/uikit/UIScreen.h"
 #include "tests/QuarnEngine/SDK/LBSSDK/LBSTestSupport.h"
 
 using lbstest::LBSFixture;
@@ -229,7 +231,7 @@ TEST_F(LBSOverlay, TouchesOnViewsInsideAContainerReachTheDelegate)
     EXPECT_EQ(panel->hitTest(CGPoint{5, 5}), nullptr);
 
     face->touchBeganAt(CGPoint{5, 6});
-    face->touchUpInsideAt(CGPoint{7, 8});
+    face->touchEndedAt(CGPoint{7, 8}, true);
     UIView* button = root->hitTest(CGPoint{170, 70});
     ASSERT_EQ(button, gui->getViewByName("go"));
     button->touchBeganAt(CGPoint{1, 1});
@@ -256,4 +258,33 @@ TEST_F(LBSOverlay, TouchesOnViewsInsideAContainerReachTheDelegate)
     gui->touchesBegan(&stranger, CGPoint{0, 0});
     EXPECT_EQ(delegate.touches.size(), 5u);
     EXPECT_TRUE(Logged("error:[UIView]"));
+}
+
+TEST_F(LBSOverlay, ATouchLiftedOffTheImageItBeganOnStillEndsOnIt)
+{
+    MovraView game(CGRectMake(0, 0, 1136, 640));
+    window->addSubview(&game);
+    ASSERT_TRUE(gui->addView("panel", "", 100, 50, 200, 100));
+    ASSERT_TRUE(gui->addImage("face", "panel", kPixelPng, 10, 10, 40, 40));
+    gui->show(true);
+    ASSERT_EQ(window->hitTest(CGPoint{120, 70}), gui->getViewByName("face"));
+
+    UITouch touch;
+    touch.view = &game;
+    const std::vector<UITouch*> changed = {&touch};
+    touch.location = CGPoint{120, 70};
+    touch.phase = UITouchPhaseBegan;
+    game.touchesBegan(changed, changed);
+    // Moved off the image and the container, onto the map below, and lifted there.
+    touch.location = CGPoint{600, 400};
+    touch.phase = UITouchPhaseMoved;
+    game.touchesMoved(changed, changed);
+    touch.phase = UITouchPhaseEnded;
+    game.touchesEnded(changed, changed);
+    ASSERT_EQ(delegate.touches.size(), 2u);
+    EXPECT_EQ(delegate.touches[0].action, "action_down");
+    EXPECT_EQ(delegate.touches[1].action, "action_up");
+    EXPECT_EQ(delegate.touches[1].name, "face");
+    EXPECT_DOUBLE_EQ(delegate.touches[1].pt.x, 600.0);
+    EXPECT_DOUBLE_EQ(delegate.touches[1].pt.y, 400.0);
 }

@@ -21,6 +21,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIScreen.h"
 #include "platform/uikit/UIDevice.h"
+#include "platform/uikit/UIViewController.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,7 @@ protected:
         if (L != nullptr)
             lua_close(L);
         unsetenv("MOVRA_BROADCAST");
+        unsetenv("MOVRA_REPLAY_PREVIEW");
         fs::remove_all(m_Documents);
     }
     std::string Run(const std::string& chunk)
@@ -201,10 +203,12 @@ TEST_F(ReplayKitTest, ADelegateMadeInACoroutineReportsOnTheMainState)
     EXPECT_EQ(Events(), "start false main; stop main");
 }
 
-TEST_F(ReplayKitTest, ThePreviewsDoneButtonDismissesItThroughTheProxy)
+TEST_F(ReplayKitTest, AStoppedRecordingIsPresentedOnTheKeyWindowsRootControllerUntilDone)
 {
     UIWindow window(CGRectMake(0, 0, 320, 200));
     window.makeKeyAndVisible();
+    UIViewController root;
+    window.setRootViewController(&root);
     RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
     ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
     Pump();
@@ -216,23 +220,72 @@ TEST_F(ReplayKitTest, ThePreviewsDoneButtonDismissesItThroughTheProxy)
     std::shared_ptr<RPPreviewViewController> preview = ReplayKitProxy::sharedInstance().previewViewController;
     ASSERT_TRUE(preview);
     EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
-    ASSERT_TRUE(preview->presentOver(&window));
-    EXPECT_EQ(preview->view().superview(), &window);
-    EXPECT_EQ(preview->view().frame().size.width, 320.0);
-    EXPECT_EQ(preview->view().frame().size.height, 200.0);
+    ASSERT_TRUE(preview->isPresented());
+    EXPECT_EQ(root.presentedViewController(), preview.get());
+    EXPECT_EQ(preview->view()->superview(), &window);
+    EXPECT_EQ(preview->view()->frame().size.width, 320.0);
+    EXPECT_EQ(preview->view()->frame().size.height, 200.0);
+    EXPECT_EQ(preview->doneButton().frame().origin.x, 232.0);
     // Done reaches the proxy, which dismisses the preview; the controller stays stored.
     preview->doneButton().sendAction();
     EXPECT_FALSE(preview->isPresented());
+    EXPECT_EQ(root.presentedViewController(), nullptr);
     EXPECT_EQ(ReplayKitProxy::sharedInstance().previewViewController, preview);
+    // Shown again on request, until discarded.
+    ASSERT_EQ(Run("ReplayKit.displayRecordingContent()"), "");
+    EXPECT_TRUE(preview->isPresented());
+    preview->doneButton().sendAction();
     ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
     Pump();
     EXPECT_FALSE(ReplayKitProxy::sharedInstance().previewViewController);
+    // Nothing to show: nothing happens.
+    ASSERT_EQ(Run("ReplayKit.displayRecordingContent()"), "");
+    EXPECT_EQ(root.presentedViewController(), nullptr);
+}
+
+TEST_F(ReplayKitTest, ThePreviewIsShownOnlyWhereAControllerCanPresentIt)
+{
+    struct Case
+    {
+        const char* name;
+        bool rootController;
+        const char* choice; // MOVRA_REPLAY_PREVIEW, null: unset
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"a root controller keeps it shown", true, nullptr, true},
+        {"without a root controller nothing shows it", false, nullptr, false},
+        {"\"done\" closes it as soon as it appeared", true, "done", false},
+    };
+    for (const Case& c : cases)
+    {
+        UIWindow window(CGRectMake(0, 0, 320, 200));
+        window.makeKeyAndVisible();
+        UIViewController root;
+        if (c.rootController)
+            window.setRootViewController(&root);
+        if (c.choice != nullptr)
+            setenv("MOVRA_REPLAY_PREVIEW", c.choice, 1);
+        auto preview = std::make_shared<RPPreviewViewController>("movie.mp4");
+        preview->previewControllerDelegate = &ReplayKitProxy::sharedInstance();
+        ReplayKitProxy::sharedInstance().previewViewController = preview;
+        ReplayKitProxy::sharedInstance().displayRecordingContent();
+        EXPECT_EQ(preview->isPresented(), c.shownAfter) << c.name;
+        // Laid out when it appeared, through the presenter.
+        EXPECT_EQ(preview->doneButton().frame().origin.x, c.rootController ? 232.0 : 0.0) << c.name;
+        EXPECT_EQ(root.presentedViewController(), c.shownAfter ? preview.get() : nullptr) << c.name;
+        unsetenv("MOVRA_REPLAY_PREVIEW");
+        preview->dismiss();
+        ReplayKitProxy::sharedInstance().previewViewController.reset();
+    }
 }
 
 TEST_F(ReplayKitTest, ARecordingTheSystemEndsReachesTheProxyWithoutBeingShown)
 {
     UIWindow window(CGRectMake(0, 0, 320, 200));
     window.makeKeyAndVisible();
+    UIViewController root;
+    window.setRootViewController(&root);
     RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
     ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
     Pump();
@@ -246,9 +299,9 @@ TEST_F(ReplayKitTest, ARecordingTheSystemEndsReachesTheProxyWithoutBeingShown)
     EXPECT_EQ(preview->moviePath(), (m_Documents / "Recordings" / "1.mp4").string());
     EXPECT_FALSE(preview->isPresented());
     EXPECT_TRUE(window.subviews().empty());
-    // Dismissed through the proxy as its delegate.
-    EXPECT_EQ(preview->previewControllerDelegate, &ReplayKitProxy::sharedInstance());
-    ASSERT_TRUE(preview->presentOver(&window));
+    // Shown on request, and dismissed through the proxy as its delegate.
+    ASSERT_EQ(Run("ReplayKit.displayRecordingContent()"), "");
+    EXPECT_TRUE(preview->isPresented());
     preview->doneButton().sendAction();
     EXPECT_FALSE(preview->isPresented());
     ASSERT_EQ(Run("ReplayKit.discardRecording()"), "");
