@@ -3,13 +3,23 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
-#include <vector>
 
 #include "Runtime/Navigation/NavMeshQuery.h"
 
 namespace
 {
 const int kStackSize = 48;
+const int kRecentCrossed = 32;
+
+// The polygons of the loaded tiles: no straight cast over a sound mesh crosses more.
+int64_t LivePolygonCount(const nmNavMesh* mesh)
+{
+    int64_t count = 0;
+    for (int i = 0; i < mesh->maxTiles(); ++i)
+        if (const nmTileHeader* header = mesh->tileByIndex(i)->header)
+            count += std::max(header->polyCount, 0);
+    return count;
+}
 
 int GatherLocalPolyVerts(const nmMeshTile* tile, const nmTilePoly* poly, float* verts)
 {
@@ -215,12 +225,24 @@ nmResult nmNavMeshQuery::castAlongSurface(nmPolyHandle startRef, const float* st
     int n = 0;
     if (hitPos != nullptr)
         nmVcopy(hitPos, startPos);
-    // A straight segment crosses a convex polygon once: links leading back to a polygon already
-    // crossed (damaged tile data) are walls, so the walk always ends.
-    std::vector<nmPolyHandle> crossed;
+    // A straight segment crosses a convex polygon once. Damaged tile data can link back to a
+    // polygon already crossed: such a link among the last kRecentCrossed polygons is a wall, and
+    // a longer loop ends once the walk has crossed more polygons than the mesh holds.
+    nmPolyHandle recent[kRecentCrossed];
+    int64_t steps = 0;
+    int64_t stepBound = -1;
     while (curRef != 0)
     {
-        crossed.push_back(curRef);
+        if (steps >= kRecentCrossed)
+        {
+            if (stepBound < 0)
+                stepBound = LivePolygonCount(m_mesh);
+            if (steps >= stepBound)
+                break;
+        }
+        recent[steps % kRecentCrossed] = curRef;
+        ++steps;
+        const int recentCount = static_cast<int>(std::min<int64_t>(steps, kRecentCrossed));
         const nmMeshTile* tile;
         const nmTilePoly* poly;
         m_mesh->resolvePolyRefUnchecked(curRef, &tile, &poly);
@@ -260,7 +282,7 @@ nmResult nmNavMeshQuery::castAlongSurface(nmPolyHandle startRef, const float* st
                 continue;
             if (nextPoly->isOffMesh() || !filter->passes(nextPoly))
                 continue;
-            if (std::find(crossed.begin(), crossed.end(), link->ref) != crossed.end())
+            if (std::find(recent, recent + recentCount, link->ref) != recent + recentCount)
                 continue;
             if (link->side == 0xFF || (link->bmin == 0 && link->bmax == 255))
             {

@@ -184,8 +184,9 @@ public:
     template <class TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The transform changes the obstacle asks for: a new parent (32).
-    uint32_t GetTransformChangeInterest() const { return 32; }
+    // The obstacle's interest (32): its game object's mask carries it, so the physics step
+    // tells the obstacle of its body's velocity.
+    uint32_t GetSupportedMessages() override { return 32; }
     void OnTransformChanged(int flags);
     void OnDidVelocityChange(const Vector3f& velocity);
     void SetRadius(float r);

@@ -1,9 +1,11 @@
 #include "Runtime/Video/WebCamTexture.h"
 
 #include <cstring>
+#include <limits>
 
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Textures/TextureFormat.h"
 #include "base/Logging.h"
@@ -16,6 +18,8 @@ struct WebCamTexture::CaptureRecord
     TextureID textureID = 0;
     bool frameUpdated = false;
     bool frameRead = false;
+    // The texture ID shows the Metal device's shared placeholder until a frame of its own comes.
+    bool onPlaceholder = false;
 };
 
 namespace
@@ -30,6 +34,11 @@ void RegisterWebCamTexture()
 void OnCameraFrame(void* userData)
 {
     WebCamTexture::SetCameraFrameTexture(0, userData);
+}
+
+bool OnMetal()
+{
+    return IsGfxDeviceCreated() && GetGfxDevice().GetRenderer() == kGfxRendererMetal;
 }
 } // namespace
 
@@ -105,7 +114,15 @@ void WebCamTexture::OpenCapture()
                                                             &OnCameraFrame, m_Capture);
     m_CaptureCreated = m_Capture->controller != nullptr;
     if (!m_CaptureCreated)
+    {
         Stop();
+        return;
+    }
+    if (OnMetal())
+    {
+        MetalRegisterPlaceholderTexture(m_TexID);
+        m_Capture->onPlaceholder = MetalFindTexture(m_TexID) != nullptr;
+    }
 }
 
 void WebCamTexture::Play()
@@ -147,7 +164,10 @@ void WebCamTexture::SetCameraFrameTexture(intptr_t nativeTexture, void* capture)
     record->frameUpdated = true;
     record->frameRead = false;
     if (nativeTexture != 0 && IsGfxDeviceCreated())
+    {
         GetGfxDevice().RegisterNativeTexture(record->textureID, nativeTexture);
+        record->onPlaceholder = false;
+    }
 }
 
 void WebCamTexture::UpdateFrame()
@@ -166,15 +186,28 @@ void WebCamTexture::UpdateFrame()
     if (IsGfxDeviceCreated())
     {
         GfxDevice& device = GetGfxDevice();
+        const bool metal = device.GetRenderer() == kGfxRendererMetal;
         if (m_Capture->nativeTexture == 0)
         {
             // No native frame texture here: the frame's pixels, rows bottom first as the
             // device stores them, go into the texture's own.
+            // Uploading into the shared placeholder would overwrite every camera's picture:
+            // the first frame gets a texture of its own, sampled as the placeholder was.
+            const bool newMetalTexture = metal && (m_Capture->onPlaceholder || MetalFindTexture(m_TexID) == nullptr);
+            if (m_Capture->onPlaceholder)
+                device.DeleteTexture(m_TexID);
+            m_Capture->onPlaceholder = false;
             m_Frame.resize(static_cast<size_t>(m_DataWidth) * static_cast<size_t>(m_DataHeight));
             controller.ReadPixels(m_Frame.data());
             UploadPixels(m_Frame.data(), m_DataWidth, m_DataHeight, false);
+            if (newMetalTexture)
+                device.SetTextureParams(m_TexID, kTexDim2D, 1, 1, 1, false, 0);
         }
-        device.SetTextureParams(m_TexID, kTexDim2D, 1, 1, 1, false, 0);
+        if (!metal)
+        {
+            device.SetTexture(kShaderFragment, 0, 0, m_TexID, kTexDim2D, std::numeric_limits<float>::infinity());
+            device.SetTextureParams(m_TexID, kTexDim2D, 1, 1, 1, false, 0);
+        }
     }
     m_Updated = true;
     m_Capture->frameUpdated = false;

@@ -445,7 +445,26 @@ TEST_F(NavigationTest, ResetAndTheCarveBoxFitWhatDrawsTheObject)
     EXPECT_FLOAT_EQ(plain->m_Height, 2.0f);
     EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Radius, 0.5f);
     EXPECT_FLOAT_EQ(Get<NavMeshAgent>(bare)->m_Height, 2.0f);
-    EXPECT_EQ(plain->GetTransformChangeInterest(), 32u) << "a new parent";
+}
+
+TEST_F(NavigationTest, AnObstaclePutsItsInterestInItsGameObjectsMaskAndHearsItsTransform)
+{
+    // Interest 32 is what the physics step asks of an owner before it reports the body's velocity.
+    GameObject* walker = Make("Walker", Vector3f(2, 0, 2), "NavMeshAgent");
+    EXPECT_EQ(walker->GetSupportedMessages() & 32u, 0u) << "an agent asks for no such notice";
+    GameObject* blocker = Make("Blocker", Vector3f(5, 0, 5), "NavMeshObstacle");
+    EXPECT_NE(blocker->GetSupportedMessages() & 32u, 0u);
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*walker, "NavMeshObstacle", &error), nullptr) << error;
+    EXPECT_NE(walker->GetSupportedMessages() & 32u, 0u) << "the mask is the OR over the components";
+
+    NavMeshObstacle* obstacle = Get<NavMeshObstacle>(blocker);
+    float matrix[16];
+    Vector3f extents;
+    obstacle->GetCarveShape(matrix, extents);
+    ASSERT_FALSE(obstacle->NeedsRecarve());
+    GetTransformOf(blocker)->SetPosition(Vector3f(9, 0, 5));
+    EXPECT_TRUE(obstacle->NeedsRecarve()) << "the move reached the obstacle";
 }
 
 TEST_F(NavigationTest, HeightmapsInAResourceImageAreUsedInPlace)

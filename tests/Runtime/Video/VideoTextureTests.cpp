@@ -1,16 +1,24 @@
 // Video textures: the padded sizes and image buffer of InitVideoMemory with and without NPOT
 // support, the spare row and column, and the camera texture over the test-pattern camera on
 // Mesa's OpenGL ES 3 device: devices and their unique names, play, pause, stop, frames in
-// the device texture and frames read into memory with their rows flipped.
+// the device texture and frames read into memory with their rows flipped; on the recording
+// Metal device, the placeholder an opened camera shows and the texture calls of each frame.
 #include <gtest/gtest.h>
 
 #include <GLES3/gl31.h>
 
+#include <cmath>
 #include <cstdarg>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Metal/MetalContext.h"
+#include "Runtime/GfxDevice/Metal/MetalFrame.h"
+#include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Textures/ImageReference.h"
@@ -18,6 +26,7 @@
 #include "Runtime/Video/WebCamTexture.h"
 #include "base/Logging.h"
 #include "platform/media/CameraCapture.h"
+#include "platform/metal/Metal.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 #include "tests/Runtime/Textures/Objects/TextureClassesStart.h"
@@ -305,5 +314,152 @@ TEST_F(VideoTextureTest, ACameraPlaysPausesAndStopsWithItsFramesInTheTexture)
     EXPECT_FALSE(camera->IsCaptureCreated());
     EXPECT_EQ(camera->GetImageBuffer(), nullptr);
     EXPECT_TRUE(camera->CanSetReadable(true));
+}
+
+// The Metal device over the recording layer, noting the texture calls a camera makes; it can
+// pose as another renderer to take the other devices' way.
+class TextureCallsMetalDevice : public GfxDeviceMetal
+{
+public:
+    explicit TextureCallsMetalDevice(int renderer) { m_Renderer = renderer; }
+    void SetTexture(int programKind, int unit, int samplerUnit, TextureID texture, int dimension,
+                    float mipBias) override
+    {
+        calls.push_back("SetTexture " + std::to_string(programKind) + " unit " + std::to_string(unit) + " " +
+                        std::to_string(texture) + " dim " + std::to_string(dimension) + " bias " +
+                        (std::isinf(mipBias) && mipBias > 0 ? "+inf" : std::to_string(mipBias)));
+        GfxDeviceMetal::SetTexture(programKind, unit, samplerUnit, texture, dimension, mipBias);
+    }
+    void SetTextureParams(TextureID texture, int dimension, int filter, int wrap, int anisoLevel, bool hasMipMaps,
+                          int colorSpace) override
+    {
+        calls.push_back("SetTextureParams " + std::to_string(texture) + " dim " + std::to_string(dimension) + " " +
+                        std::to_string(filter) + std::to_string(wrap) + std::to_string(anisoLevel) +
+                        (hasMipMaps ? " mips" : " no mips") + " space " + std::to_string(colorSpace));
+        GfxDeviceMetal::SetTextureParams(texture, dimension, filter, wrap, anisoLevel, hasMipMaps, colorSpace);
+    }
+    std::vector<std::string> calls;
+};
+
+// Makes the device current for the scope; the earlier device and capabilities come back.
+struct MetalDeviceScope
+{
+    GfxDevice* savedDevice = CurrentGfxDevice();
+    DeviceCapabilities savedCaps = GetDeviceCapabilities();
+    TextureCapabilities savedTextureCaps = GetTextureCapabilities();
+    mtl::CommandQueueRef queue;
+    std::unique_ptr<TextureCallsMetalDevice> device;
+
+    explicit MetalDeviceScope(int renderer)
+    {
+        mtl::EnableRecordingDevice("");
+        SetMetalSystemDevice(mtl::CreateSystemDefaultDevice());
+        MetalResetFrameState();
+        queue = GetMetalSystemDevice()->newCommandQueue();
+        MetalSetCommandQueue(queue);
+        InitMetalCaps(GetDeviceCapabilities(), "Metal recording device");
+        device = std::make_unique<TextureCallsMetalDevice>(renderer);
+        SetGfxDevice(device.get());
+    }
+    ~MetalDeviceScope()
+    {
+        SetGfxDevice(savedDevice);
+        if (queue)
+            queue->Drain();
+        device.reset();
+        MetalResetFrameState();
+        queue.reset();
+        SetMetalSystemDevice(nullptr);
+        mtl::DisableRecordingDevice();
+        GetDeviceCapabilities() = savedCaps;
+        GetTextureCapabilities() = savedTextureCaps;
+    }
+};
+
+TEST_F(VideoTextureTest, OnMetalAnOpenCameraShowsThePlaceholderAndFramesSkipTheUnitBinding)
+{
+    struct Case
+    {
+        int renderer;
+        bool placeholder;
+        bool bindsEachFrame;
+    } const cases[] = {
+        {kGfxRendererMetal, true, false},
+        {kGfxRendererOpenGLES30, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE("renderer " + std::to_string(c.renderer));
+        MetalDeviceScope scope(c.renderer);
+        TextureCallsMetalDevice& device = *scope.device;
+        auto* camera = dynamic_cast<WebCamTexture*>(ProduceObject(WebCamTexture::kClassId, 0, 40, kCreateObjectDefault));
+        auto* other = dynamic_cast<WebCamTexture*>(ProduceObject(WebCamTexture::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(camera, nullptr);
+        ASSERT_NE(other, nullptr);
+        camera->SetRequestedSize(64, 48, 30);
+        camera->Play();
+        other->Play();
+        ASSERT_TRUE(camera->IsCaptureCreated());
+        const TextureID id = camera->GetTextureID();
+        const MetalTextureRecord* record = MetalFindTexture(id);
+        if (c.placeholder)
+        {
+            ASSERT_NE(record, nullptr);
+            ASSERT_NE(record->texture, nullptr);
+            EXPECT_EQ(record->texture->width(), 4u);
+            EXPECT_EQ(record->texture->height(), 4u);
+            EXPECT_EQ(record->texture->pixelFormat(), static_cast<uint32_t>(mtl::PixelFormatBGRA8Unorm));
+            EXPECT_EQ(record->samplerKey[4], 1) << "bilinear";
+            EXPECT_EQ(record->samplerKey[5], 1) << "clamped";
+            EXPECT_EQ(record->samplerKey[6], 1);
+            const MetalTextureRecord* shared = MetalFindTexture(other->GetTextureID());
+            ASSERT_NE(shared, nullptr);
+            EXPECT_EQ(shared->texture, record->texture) << "one placeholder for every camera";
+        }
+        else
+        {
+            EXPECT_EQ(record, nullptr);
+        }
+
+        const std::vector<std::string> perFrame = {
+            "SetTexture 2 unit 0 " + std::to_string(id) + " dim 2 bias +inf",
+            "SetTextureParams " + std::to_string(id) + " dim 2 111 no mips space 0",
+        };
+        for (int frame = 0; frame < 2; ++frame)
+        {
+            SCOPED_TRACE("frame " + std::to_string(frame));
+            CameraCapture::Controller::DeliverFrames();
+            device.calls.clear();
+            camera->UpdateFrame();
+            EXPECT_TRUE(camera->IsUpdated());
+            std::vector<std::string> ofThisCamera;
+            for (const std::string& call : device.calls)
+                if (call.find(" " + std::to_string(id) + " ") != std::string::npos)
+                    ofThisCamera.push_back(call);
+            if (c.bindsEachFrame)
+            {
+                EXPECT_EQ(ofThisCamera, perFrame);
+            }
+            else if (frame == 1)
+            {
+                EXPECT_TRUE(ofThisCamera.empty()) << ofThisCamera.front();
+            }
+        }
+        // The frame went into a texture of the camera's own; the placeholder kept its pixels' size.
+        record = MetalFindTexture(id);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->texture->width(), 64u);
+        EXPECT_EQ(record->texture->height(), 48u);
+        EXPECT_EQ(record->samplerKey[4], 1);
+        EXPECT_EQ(record->samplerKey[5], 1);
+        if (c.placeholder)
+        {
+            const MetalTextureRecord* shared = MetalFindTexture(other->GetTextureID());
+            ASSERT_NE(shared, nullptr);
+            EXPECT_EQ(shared->texture->width(), 4u);
+        }
+        DestroyObjectNoChecks(camera);
+        DestroyObjectNoChecks(other);
+    }
 }
 } // namespace VideoTextureTests

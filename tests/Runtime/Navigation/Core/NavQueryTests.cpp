@@ -272,33 +272,65 @@ TEST(NavQuery, SurfaceMovesAndCasts)
 
 TEST(NavQuery, CastEndsWhenLinksLeadBackToACrossedPolygon)
 {
-    // The second square made to name the first on each of its walls: a cast crossing both is
-    // led back into the first by the second's far wall.
-    std::vector<uint8_t> set = BuildSet(kTwoSquares);
-    const size_t record = PolyRecord(set, TileBlocks(set).at(0), 1);
-    nmTilePoly poly;
-    std::memcpy(&poly, &set[record], sizeof(poly));
-    for (int j = 0; j < poly.vertCount; ++j)
-        if (poly.neis[j] == 0)
-            poly.neis[j] = 1;
-    std::memcpy(&set[record], &poly, sizeof(poly));
-    MeshPtr mesh(LoadMesh(set));
-    QueryPtr query(nmNavMeshQuery::create(mesh.get(), 2048));
-    nmQueryFilter filter;
-    const float start[3] = {2, 0, 2}, end[3] = {30, 0, 2}, ext[3] = {1, 2, 1};
-    nmPolyHandle ref = 0;
-    float sp[3];
-    query->findNearestPoly(start, ext, &filter, &ref, sp);
-    ASSERT_NE(ref, 0u);
-    float t = 0, hit[3], normal[3];
-    nmPolyHandle path[16];
-    int n = 0;
-    EXPECT_EQ(query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, path, &n, 16), NAV_SUCCESS);
-    EXPECT_EQ(n, 2);
-    EXPECT_NEAR(hit[0], 8, 0.01f); // the second square's far wall stops it
-    // Without a path buffer the walk ends as well.
-    query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, nullptr, nullptr, 0);
-    EXPECT_NEAR(hit[0], 8, 0.01f);
+    // A row of squares 4 wide along x, the last linked to the first through each of its walls:
+    // a cast along the row is led back into the first by the last square's far wall. A short loop
+    // meets that wall; a loop longer than the cast keeps in mind ends after as many polygons as
+    // the mesh holds.
+    struct Case
+    {
+        int squares;
+        int pathCount;
+        float hitX;
+        nmResult status;
+    } const cases[] = {
+        {2, 2, 8, NAV_SUCCESS},
+        {40, 16, 2, NAV_SUCCESS | NAV_BUFFER_TOO_SMALL},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.squares) + " squares");
+        std::string text = "tile 200 200\nagent 2 0.5 0.4\n";
+        for (int i = 0; i < c.squares; ++i)
+        {
+            const int x0 = i * 4, x1 = x0 + 4;
+            text += "poly 0 " + std::to_string(x0) + " 0 0 " + std::to_string(x1) + " 0 0 " + std::to_string(x1) +
+                    " 0 4 " + std::to_string(x0) + " 0 4\n";
+        }
+        std::vector<uint8_t> set = BuildSet(text.c_str());
+        // Links need both polygons to name each other: the first and the last name each other
+        // on all their walls.
+        const auto nameOnWalls = [&](int index, int named)
+        {
+            const size_t record = PolyRecord(set, TileBlocks(set).at(0), index);
+            nmTilePoly poly;
+            std::memcpy(&poly, &set[record], sizeof(poly));
+            for (int j = 0; j < poly.vertCount; ++j)
+                if (poly.neis[j] == 0)
+                    poly.neis[j] = static_cast<uint16_t>(named + 1);
+            std::memcpy(&set[record], &poly, sizeof(poly));
+        };
+        nameOnWalls(c.squares - 1, 0);
+        nameOnWalls(0, c.squares - 1);
+        MeshPtr mesh(LoadMesh(set));
+        ASSERT_NE(mesh, nullptr);
+        QueryPtr query(nmNavMeshQuery::create(mesh.get(), 2048));
+        nmQueryFilter filter;
+        const float start[3] = {2, 0, 2}, end[3] = {1000, 0, 2}, ext[3] = {1, 2, 1};
+        nmPolyHandle ref = 0;
+        float sp[3];
+        query->findNearestPoly(start, ext, &filter, &ref, sp);
+        ASSERT_NE(ref, 0u);
+        float t = 0, hit[3], normal[3];
+        nmPolyHandle path[16];
+        int n = 0;
+        EXPECT_EQ(query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, path, &n, 16), c.status);
+        EXPECT_EQ(n, c.pathCount);
+        EXPECT_NEAR(hit[0], c.hitX, 0.01f);
+        EXPECT_LT(t, 1.0f);
+        // Without a path buffer the walk ends as well.
+        query->castAlongSurface(ref, sp, end, &filter, &t, hit, normal, nullptr, nullptr, 0);
+        EXPECT_NEAR(hit[0], c.hitX, 0.01f);
+    }
 }
 
 TEST(NavQuery, BoxOverFarApartTilesIsAnsweredFromTheLoadedTiles)
