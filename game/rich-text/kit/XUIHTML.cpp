@@ -177,6 +177,7 @@ void XUIHTML::Ctor()
 
 void XUIHTML::set_text(tressel::String* value)
 {
+    // Ordinal, not culture-aware: texts that differ only in ignorable units would otherwise never show.
     const std::u16string_view before = XUIText::View(text), after = XUIText::View(value);
     dirty = (text == nullptr) != (value == nullptr) || before != after;
     text = value;
@@ -308,7 +309,7 @@ void XUIHTML::ReleaseDrawnObject(GameObject* go)
     RichDrawnItem* item = go->GetComponent<RichDrawnItem>();
     if (!ViewAlive(item))
     {
-        // Embedded objects kept by name are parked, not destroyed: the next layout reuses them.
+        // Parked, not destroyed: a deferred destroy would take away the object the next layout reuses by name.
         XUIHTML* view = nullptr;
         if (Transform* parent = go->get_transform()->get_parentInternal())
             view = parent->get_gameObject()->GetComponent<XUIHTML>();

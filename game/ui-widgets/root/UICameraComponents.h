@@ -15,7 +15,7 @@ struct UIOrthographicCamera : MovraEngine::MovraBehaviour
     MovraEngine::Transform* cachedTransform;
 
     void Start();
-    // Every frame (late update): the size that maps the viewport's pixel height to units.
+    // Every frame (update): the size that maps the viewport's pixel height to units.
     void Refresh();
     void Update() { Refresh(); }
 };
