@@ -314,6 +314,7 @@ int32_t UIDrawCall::Count(UIPanel* panel)
     for (int32_t i = 0; i < active->count; ++i)
     {
         UIDrawCall* drawCall = active->items->Items()[i];
+        // A draw call destroyed behind the list's back is no longer one the panel draws with.
         if (DrawCallAlive(drawCall) && Object::op_Equality(drawCall->manager, panel))
             ++count;
     }

@@ -113,6 +113,13 @@ tressel::ClassDef<UICamera::PointerState> s_PointerState(
         c.Field("longPressReported", &UICamera::PointerState::longPressReported);
     });
 
+tressel::ClassDef<UICamera::ScreenResizeDelegate, tressel::MulticastDelegate>
+    s_ScreenResizeDelegate(kToolkitImage, kToolkitNamespace, "UICamera/ScreenResizeHandler");
+tressel::ClassDef<UICamera::CustomInputDelegate, tressel::MulticastDelegate>
+    s_CustomInputDelegate(kToolkitImage, kToolkitNamespace, "UICamera/CustomInputHandler");
+tressel::ClassDef<UICamera::EventHookDelegate, tressel::MulticastDelegate>
+    s_EventHookDelegate(kToolkitImage, kToolkitNamespace, "UICamera/EventHook");
+
 tressel::ClassDef<UICamera, MovraEngine::MovraBehaviour> s_UICamera(
     kToolkitImage, kToolkitNamespace, "UICamera",
     [](tressel::ClassBuilder<UICamera>& c)
@@ -169,6 +176,15 @@ tressel::ClassDef<UICamera, MovraEngine::MovraBehaviour> s_UICamera(
         c.StaticField("showTooltips", &UICamera::tooltipsEnabled);
         c.StaticField("lastTouchPosition", &UICamera::lastPointerPosition);
         c.StaticField("lastWorldPosition", &UICamera::lastHitPoint);
+        c.StaticField("onScreenSizeChanged", &UICamera::onScreenSizeChangedScripts);
+        c.StaticField("eventHook", &UICamera::eventHookScripts);
+        c.StaticField("customInputHook", &UICamera::customInputHookScripts);
+        c.StaticField("lastHit", &UICamera::lastHit);
+        c.StaticField("activeCamera", &UICamera::activeCamera);
+        c.StaticField("pendingSelection", &UICamera::pendingSelection);
+        c.StaticField("mouseButtons", &UICamera::mouseButtons);
+        c.StaticField("controllerPointer", &UICamera::controllerPointer);
+        c.StaticField("rayTarget", &UICamera::rayTarget);
         c.Method<&UICamera::OnEnable>("OnEnable", MovraEngine::kPrivateMethod);
         c.Method<&UICamera::OnDisable>("OnDisable", MovraEngine::kPrivateMethod);
         c.Method<&UICamera::Start>("Start", MovraEngine::kPrivateMethod);
@@ -188,6 +204,15 @@ tressel::ClassDef<UICamera, MovraEngine::MovraBehaviour> s_UICamera(
         c.Method<&UICamera::get_dragCount>("get_dragCount");
         c.Method<&UICamera::IsUITouch>("IsUITouch");
         c.Method<&UICamera::CastRay>("Raycast");
+        c.Method<&UICamera::SendEventNamed>("SendEvent");
+        c.Method<&UICamera::SendEventToHook>("SendEventToHook");
+        c.Method<&UICamera::RequestSelection>("RequestSelection");
+        c.Method<&UICamera::get_pointerRay>("get_pointerRay");
+        c.Method<&UICamera::get_pressIsSticky>("get_pressIsSticky");
+        c.Method<&UICamera::GetMouseButtonPointer>("GetMouseButtonPointer");
+        c.Method<&UICamera::GetPointer>("GetPointer");
+        c.Method<&UICamera::RemovePointer>("RemovePointer");
+        c.Method<&UICamera::get_isFirstActive>("get_isFirstActive");
     });
 
 // The lookup slot of a touch id, -1 when it has none.
@@ -206,10 +231,13 @@ GrowList<UICamera*>* UICamera::cameras = nullptr;
 std::vector<UICamera::ScreenResizeHandler> UICamera::onScreenSizeChanged;
 std::vector<UICamera::EventHook> UICamera::eventHook;
 std::vector<UICamera::CustomInputHandler> UICamera::customInputHook;
+UICamera::ScreenResizeDelegate* UICamera::onScreenSizeChangedScripts = nullptr;
+UICamera::EventHookDelegate* UICamera::eventHookScripts = nullptr;
+UICamera::CustomInputDelegate* UICamera::customInputHookScripts = nullptr;
 bool UICamera::tooltipsEnabled = true;
 Vector2 UICamera::lastPointerPosition;
 Vector3 UICamera::lastHitPoint;
-UICamera::RaycastHit UICamera::lastHit;
+MovraEngine::RaycastHit UICamera::lastHit;
 UICamera* UICamera::activeCamera = nullptr;
 MovraEngine::Camera* UICamera::eventCamera = nullptr;
 int32_t UICamera::inputMode = UICamera::Mouse;
@@ -222,7 +250,7 @@ GameObject* UICamera::fallbackTarget = nullptr;
 GameObject* UICamera::selection = nullptr;
 GameObject* UICamera::pendingSelection = nullptr;
 int32_t UICamera::pendingSelectionMode = UICamera::Controller;
-UICamera::PointerState* UICamera::mouseButtons[3] = {nullptr, nullptr, nullptr};
+tressel::ArrayOf<UICamera::PointerState*>* UICamera::mouseButtons = nullptr;
 GameObject* UICamera::hoverTarget = nullptr;
 UICamera::PointerState* UICamera::controllerPointer = nullptr;
 float UICamera::nextAxisRepeatTime = 0.0f;
@@ -250,8 +278,9 @@ void UICamera::EnsureState()
     touchIds = GrowList<int32_t>::New();
     touchRecords = GrowList<PointerState*>::New();
     uiTouchIds = GrowList<int32_t>::New();
-    for (PointerState*& button : mouseButtons)
-        button = PointerState::New();
+    mouseButtons = tressel::NewArrayOf<PointerState*>(tressel::ClassOf<PointerState>(), 3);
+    for (int32_t b = 0; b < 3; ++b)
+        mouseButtons->Items()[b] = PointerState::New();
     controllerPointer = PointerState::New();
 }
 
@@ -262,10 +291,13 @@ void UICamera::ResetState()
     onScreenSizeChanged.clear();
     eventHook.clear();
     customInputHook.clear();
+    onScreenSizeChangedScripts = nullptr;
+    eventHookScripts = nullptr;
+    customInputHookScripts = nullptr;
     tooltipsEnabled = true;
     lastPointerPosition = Vector2();
     lastHitPoint = Vector3();
-    lastHit = RaycastHit{};
+    lastHit = MovraEngine::RaycastHit{};
     activeCamera = nullptr;
     eventCamera = nullptr;
     inputMode = Mouse;
@@ -332,8 +364,8 @@ void UICamera::Awake()
         controllerEnabled = true;
     }
     const Vector3 mouse = MovraEngine::Input::get_mousePosition();
-    for (PointerState* button : mouseButtons)
-        button->position = Vector2(mouse.x, mouse.y);
+    for (int32_t b = 0; b < 3; ++b)
+        mouseButtons->Items()[b]->position = Vector2(mouse.x, mouse.y);
     lastPointerPosition = Vector2(mouse.x, mouse.y);
 }
 
@@ -386,8 +418,7 @@ void UICamera::Update()
         ProcessTouches();
     else if (mouseEnabled)
         ProcessMouse();
-    for (CustomInputHandler handler : std::vector<CustomInputHandler>(customInputHook))
-        handler();
+    InvokeCustomInput();
     if (mouseEnabled && EventAlive(selection))
     {
         if (EventKeyDown(cancelKey))
@@ -437,8 +468,35 @@ void UICamera::LateUpdate()
     lastScreenWidth = width;
     lastScreenHeight = height;
     UIRoot::Broadcast(tressel::NewString(kUpdateAnchors));
+    InvokeScreenSizeChanged();
+}
+
+void UICamera::InvokeScreenSizeChanged()
+{
     for (ScreenResizeHandler handler : std::vector<ScreenResizeHandler>(onScreenSizeChanged))
         handler();
+    if (onScreenSizeChangedScripts != nullptr)
+        tressel::InvokeDelegate(onScreenSizeChangedScripts, nullptr);
+}
+
+void UICamera::InvokeCustomInput()
+{
+    for (CustomInputHandler handler : std::vector<CustomInputHandler>(customInputHook))
+        handler();
+    if (customInputHookScripts != nullptr)
+        tressel::InvokeDelegate(customInputHookScripts, nullptr);
+}
+
+MovraEngine::RaycastHit UICamera::ToEngineHit(const RaycastHit& hit)
+{
+    MovraEngine::RaycastHit engine{};
+    engine.m_Point = hit.point;
+    engine.m_Normal = hit.normal;
+    engine.m_FaceID = hit.faceID;
+    engine.m_Distance = hit.distance;
+    engine.m_UV = hit.uv;
+    engine.m_Collider = MovraEngine::AsInstance<MovraEngine::Collider>(hit.collider);
+    return engine;
 }
 
 void UICamera::OnApplicationPause(bool)
@@ -469,9 +527,9 @@ void UICamera::OnApplicationPause(bool)
     if (mouseEnabled)
         for (int32_t button = 0; button < 3; ++button)
         {
-            if (!EventAlive(mouseButtons[button]->pressed))
+            if (!EventAlive(mouseButtons->Items()[button]->pressed))
                 continue;
-            pointer = mouseButtons[button];
+            pointer = mouseButtons->Items()[button];
             pointerId = -1 - button;
             eventKey = kMouseButtonKey + button;
             inputMode = Mouse;
@@ -546,6 +604,18 @@ void UICamera::SendEventToHook(GameObject* target, tressel::String* message, tre
 {
     for (EventHook hook : std::vector<EventHook>(eventHook))
         hook(target, message, argument);
+    if (eventHookScripts != nullptr)
+    {
+        void* arguments[] = {target, message, argument};
+        tressel::InvokeDelegate(eventHookScripts, arguments);
+    }
+}
+
+void UICamera::SendEventNamed(GameObject* target, tressel::String* message, tressel::Object* argument, bool force)
+{
+    if (message == nullptr)
+        return;
+    SendEvent(target, tressel::StringToUtf8(message).c_str(), argument, force);
 }
 
 GameObject* UICamera::get_controllerTarget() { return EventAlive(selection) ? selection : nullptr; }
@@ -637,8 +707,8 @@ bool UICamera::IsPointedAt(GameObject* gameObject)
 bool UICamera::IsPressed(GameObject* gameObject)
 {
     EnsureState();
-    for (PointerState* button : mouseButtons)
-        if (EventSame(button->pressed, gameObject))
+    for (int32_t b = 0; b < 3; ++b)
+        if (EventSame(mouseButtons->Items()[b]->pressed, gameObject))
             return true;
     for (int32_t i = 0; i < touchRecords->count; ++i)
         if (EventSame(touchRecords->items->Items()[i]->pressed, gameObject))
@@ -652,8 +722,8 @@ int32_t UICamera::get_pressCount()
     int32_t count = 0;
     for (int32_t i = 0; i < touchRecords->count; ++i)
         count += EventAlive(touchRecords->items->Items()[i]->pressed) ? 1 : 0;
-    for (PointerState* button : mouseButtons)
-        count += EventAlive(button->pressed) ? 1 : 0;
+    for (int32_t b = 0; b < 3; ++b)
+        count += EventAlive(mouseButtons->Items()[b]->pressed) ? 1 : 0;
     return count + (EventAlive(controllerPointer->pressed) ? 1 : 0);
 }
 
@@ -663,8 +733,8 @@ int32_t UICamera::get_dragCount()
     int32_t count = 0;
     for (int32_t i = 0; i < touchRecords->count; ++i)
         count += EventAlive(touchRecords->items->Items()[i]->dragged) ? 1 : 0;
-    for (PointerState* button : mouseButtons)
-        count += EventAlive(button->dragged) ? 1 : 0;
+    for (int32_t b = 0; b < 3; ++b)
+        count += EventAlive(mouseButtons->Items()[b]->dragged) ? 1 : 0;
     return count + (EventAlive(controllerPointer->dragged) ? 1 : 0);
 }
 
@@ -678,7 +748,7 @@ MovraEngine::Ray UICamera::get_pointerRay()
 UICamera::PointerState* UICamera::GetMouseButtonPointer(int32_t button)
 {
     EnsureState();
-    return button >= 0 && button < 3 ? mouseButtons[button] : nullptr;
+    return button >= 0 && button < 3 ? mouseButtons->Items()[button] : nullptr;
 }
 
 UICamera::PointerState* UICamera::GetPointer(int32_t id)
@@ -726,6 +796,9 @@ void detail::LinkUICamera()
     (void)s_UICamera;
     (void)s_PointerState;
     (void)s_SelectionRoutine;
+    (void)s_ScreenResizeDelegate;
+    (void)s_CustomInputDelegate;
+    (void)s_EventHookDelegate;
     UIRoot::eventCameraType = [] { return MovraEngine::TypeOfClass<UICamera>(); };
 }
 } // namespace XUI

@@ -9,7 +9,9 @@
 
 #include "game/ui-toolkit/GrowList.h"
 #include "scripting-api/MovraEngine/Maths/Bounds.h"
+#include "platform/tressel/Delegate.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
+#include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 
@@ -118,6 +120,17 @@ struct UICamera : MovraEngine::MovraBehaviour
     using CustomInputHandler = void (*)();
     using PinchHandler = void (*)(float change);
     using EventHook = void (*)(MovraEngine::GameObject* target, tressel::String* message, tressel::Object* argument);
+    // The same callbacks as the scripts add them; each runs after the native handlers.
+    struct ScreenResizeDelegate : tressel::MulticastDelegate
+    {
+    };
+    struct CustomInputDelegate : tressel::MulticastDelegate
+    {
+    };
+    // (GameObject target, string message, object argument).
+    struct EventHookDelegate : tressel::MulticastDelegate
+    {
+    };
 
     // Settings.
     int32_t rayMode;
@@ -161,10 +174,13 @@ struct UICamera : MovraEngine::MovraBehaviour
     static std::vector<ScreenResizeHandler> onScreenSizeChanged;
     static std::vector<EventHook> eventHook;
     static std::vector<CustomInputHandler> customInputHook;
+    static ScreenResizeDelegate* onScreenSizeChangedScripts;
+    static EventHookDelegate* eventHookScripts;
+    static CustomInputDelegate* customInputHookScripts;
     static bool tooltipsEnabled;
     static MovraEngine::Vector2 lastPointerPosition;
     static MovraEngine::Vector3 lastHitPoint;
-    static RaycastHit lastHit;
+    static MovraEngine::RaycastHit lastHit;
     static UICamera* activeCamera;
     static MovraEngine::Camera* eventCamera;
     static int32_t inputMode;
@@ -177,7 +193,7 @@ struct UICamera : MovraEngine::MovraBehaviour
     static MovraEngine::GameObject* selection;
     static MovraEngine::GameObject* pendingSelection;
     static int32_t pendingSelectionMode;
-    static PointerState* mouseButtons[3];
+    static tressel::ArrayOf<PointerState*>* mouseButtons;
     static MovraEngine::GameObject* hoverTarget;
     static PointerState* controllerPointer;
     static float nextAxisRepeatTime;
@@ -205,6 +221,9 @@ struct UICamera : MovraEngine::MovraBehaviour
 
     static void SendEvent(MovraEngine::GameObject* target, const char* message, tressel::Object* argument,
                           bool force = false);
+    // SendEvent as scripts call it, with the message name as a string.
+    static void SendEventNamed(MovraEngine::GameObject* target, tressel::String* message, tressel::Object* argument,
+                               bool force);
     static void SendEventToHook(MovraEngine::GameObject* target, tressel::String* message, tressel::Object* argument);
     static MovraEngine::GameObject* get_controllerTarget();
     static void set_controllerTarget(MovraEngine::GameObject* value);
@@ -219,7 +238,10 @@ struct UICamera : MovraEngine::MovraBehaviour
     static int32_t get_pressCount();
     static int32_t get_dragCount();
     static MovraEngine::Ray get_pointerRay();
+    // Obsolete: "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead"
     static bool get_pressIsSticky() { return true; }
+    static constexpr const char* kPressIsStickyObsoleteText =
+        "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead";
     static PointerState* GetMouseButtonPointer(int32_t button);
     static PointerState* GetPointer(int32_t id);
     static void RemovePointer(int32_t id);
@@ -246,6 +268,10 @@ struct UICamera : MovraEngine::MovraBehaviour
     void TrackPinch();
 
     static void EnsureState();
+    // Runs the screen-size and custom-input callbacks: native handlers, then the scripts'.
+    static void InvokeScreenSizeChanged();
+    static void InvokeCustomInput();
+    static MovraEngine::RaycastHit ToEngineHit(const RaycastHit& hit);
 };
 
 namespace detail

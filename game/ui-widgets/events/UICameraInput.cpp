@@ -91,7 +91,7 @@ void UICamera::ProcessMouseAsTouch()
 {
     inputMode = Touch;
     pointerId = 1;
-    pointer = mouseButtons[0];
+    pointer = mouseButtons->Items()[0];
     const bool pressed = MovraEngine::Input::GetMouseButtonDown(0);
     const bool released = MovraEngine::Input::GetMouseButtonUp(0);
     const bool held = MovraEngine::Input::GetMouseButton(0);
@@ -119,14 +119,14 @@ void UICamera::ProcessMouse()
 {
     const Vector3 mouse = MovraEngine::Input::get_mousePosition();
     lastPointerPosition = Vector2(mouse.x, mouse.y);
-    PointerState* first = mouseButtons[0];
+    PointerState* first = mouseButtons->Items()[0];
     first->delta = Vector2(mouse.x - first->position.x, mouse.y - first->position.y);
     first->position = lastPointerPosition;
     const bool moved = EventSquaredLength(first->delta) > 0.001f;
     for (int32_t b = 1; b < 3; ++b)
     {
-        mouseButtons[b]->position = first->position;
-        mouseButtons[b]->delta = first->delta;
+        mouseButtons->Items()[b]->position = first->position;
+        mouseButtons->Items()[b]->delta = first->delta;
     }
     bool anyHeld = false;
     bool anyDown = false;
@@ -151,8 +151,8 @@ void UICamera::ProcessMouse()
             rayTarget = fallbackTarget;
         if (!EventAlive(rayTarget))
             rayTarget = eventObserver;
-        for (PointerState* button : mouseButtons)
-            button->current = rayTarget;
+        for (int32_t b = 0; b < 3; ++b)
+            mouseButtons->Items()[b]->current = rayTarget;
     }
     const bool hoverChanged = !EventSame(first->previous, first->current);
     if (hoverChanged)
@@ -181,7 +181,7 @@ void UICamera::ProcessMouse()
         const bool held = MovraEngine::Input::GetMouseButton(b);
         if (down || up)
             inputMode = Mouse;
-        pointer = mouseButtons[b];
+        pointer = mouseButtons->Items()[b];
         pointerId = -1 - b;
         eventKey = kMouseButtonKey + b;
         if (down)
@@ -201,7 +201,7 @@ void UICamera::ProcessMouse()
         SendEvent(hoverTarget, kOnHover, EventBoxBool(true));
     }
     first->previous = first->current;
-    mouseButtons[1]->previous = mouseButtons[2]->previous = first->previous;
+    mouseButtons->Items()[1]->previous = mouseButtons->Items()[2]->previous = first->previous;
 }
 
 bool UICamera::ProcessPointer(bool pressed, bool released, bool held)

@@ -217,7 +217,7 @@ bool UICamera::CastRay(Vector3 screenPoint)
             RaycastHit hit{};
             if (physics.raycast != nullptr && physics.raycast(ray, length, mask, hit, target))
             {
-                lastHit = hit;
+                lastHit = ToEngineHit(hit);
                 lastHitPoint = hit.point;
                 rayTarget = target;
                 return true;
@@ -233,7 +233,7 @@ bool UICamera::CastRay(Vector3 screenPoint)
                 const HitCandidate* winner = ChooseCandidate(g_Targets, &g_Hits, nullptr);
                 if (winner != nullptr)
                 {
-                    lastHit = winner->hit;
+                    lastHit = ToEngineHit(winner->hit);
                     rayTarget = winner->target;
                     lastHitPoint = winner->point;
                     g_HitCandidates.clear();
@@ -248,7 +248,7 @@ bool UICamera::CastRay(Vector3 screenPoint)
                 if (PassesFilter(g_Targets[0], g_Hits[0].point) && IsPointVisible(g_Hits[0].point, g_Targets[0]) &&
                     UIWidgetTools::RaycastDepth(g_Targets[0]) != kNoDepth)
                 {
-                    lastHit = g_Hits[0];
+                    lastHit = ToEngineHit(g_Hits[0]);
                     lastHitPoint = g_Hits[0].point;
                     rayTarget = g_Targets[0];
                     return true;

@@ -77,7 +77,7 @@ tressel::ClassDef<UIInput, MovraEngine::MovraBehaviour> s_UIInput(
         c.StaticField("mWaitForKeyboard", &UIInput::waitingForKeyboard, tressel::kFieldPrivate);
         c.Method<&UIInput::get_value>("get_value");
         c.Method<&UIInput::set_value>("set_value");
-        // Older names.
+        // Older names, obsolete: kTextObsoleteText and kSelectedObsoleteText.
         c.Method<&UIInput::get_value>("get_text");
         c.Method<&UIInput::set_value>("set_text");
         c.Method<&UIInput::get_isSelected>("get_selected");
@@ -94,9 +94,9 @@ tressel::ClassDef<UIInput, MovraEngine::MovraBehaviour> s_UIInput(
         c.Method<&UIInput::set_selectionEnd>("set_selectionEnd");
         c.Method<&UIInput::get_hidesTypedText>("get_inputShouldBeHidden");
         c.Method<&UIInput::get_caretWidget>("get_caret");
-        c.Method<&UIInput::HandleKeyEvent>("ProcessEvent");
-        c.Method<&UIInput::Insert>("Insert");
-        c.Method<&UIInput::HideOverlay>("Cleanup");
+        c.Virtual<&UIInput::HandleKeyEvent>("ProcessEvent");
+        c.Virtual<&UIInput::Insert>("Insert");
+        c.Virtual<&UIInput::HideOverlay>("Cleanup");
         c.Method<&UIInput::DeleteBackward>("DoBackspace");
         c.Method<&UIInput::SelectedText>("GetSelection");
         c.Method<&UIInput::TextBeforeSelection>("GetLeftText");
@@ -287,7 +287,8 @@ char16_t UIInput::Validate(tressel::String* text, int32_t index, char16_t c)
 {
     if (validator != nullptr)
     {
-        void* arguments[] = {&text, &index, &c};
+        // A reference travels as itself, values by their address.
+        void* arguments[] = {text, &index, &c};
         tressel::Object* result = tressel::InvokeDelegate(validator, arguments);
         return result != nullptr ? *static_cast<char16_t*>(tressel::Unbox(result)) : u'\0';
     }

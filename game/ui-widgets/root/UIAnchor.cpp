@@ -151,15 +151,17 @@ void UIScreenSizeNotice::Remove(MovraEngine::MovraBehaviour* listener)
 
 void UIScreenSizeNotice::Notify()
 {
-    if (s_SizeListeners == nullptr)
+    if (s_SizeListeners == nullptr || s_SizeListeners->count == 0)
         return;
-    // By index from the end: a listener may leave the list while it runs.
-    for (int32_t i = s_SizeListeners->count - 1; i >= 0; --i)
+    // In the order the listeners were added, over a copy: a listener may leave the list (or
+    // another one may) while it runs, and one that left is not called.
+    GrowList<MovraEngine::MovraBehaviour*>* order = GrowList<MovraEngine::MovraBehaviour*>::New();
+    for (int32_t i = 0; i < s_SizeListeners->count; ++i)
+        order->Add(s_SizeListeners->items->Items()[i]);
+    for (int32_t i = 0; i < order->count; ++i)
     {
-        if (i >= s_SizeListeners->count)
-            continue;
-        MovraEngine::MovraBehaviour* listener = s_SizeListeners->items->Items()[i];
-        if (!FitAlive(listener))
+        MovraEngine::MovraBehaviour* listener = order->items->Items()[i];
+        if (!FitAlive(listener) || !s_SizeListeners->Contains(listener))
             continue;
         if (UIAnchor* anchor = MovraEngine::AsInstance<UIAnchor>(listener))
             anchor->OnScreenSizeChanged();

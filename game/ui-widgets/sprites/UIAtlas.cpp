@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/ui-toolkit/ToolkitImage.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/sprites/UISprite.h"
 #include "game/ui-widgets/text/UIFont.h"
 #include "game/ui-widgets/text/UILabel.h"
@@ -97,6 +98,7 @@ tressel::ClassDef<UIAtlas, MovraEngine::MovraBehaviour> s_UIAtlas(
         c.Method<&UIAtlas::FindSprite>("FindSprite");
         c.Method<&UIAtlas::SortByName>("SortByName");
         c.Method<&UIAtlas::DependsOn>("DependsOn");
+        c.Method<&UIAtlas::AreRelated>("AreRelated");
         c.Method<&UIAtlas::MarkAsChanged>("MarkAsChanged");
         c.Method<&UIAtlas::UpgradeLegacySprites>("UpgradeLegacySprites");
     });
@@ -321,10 +323,9 @@ void UIAtlas::SortByName()
     if (AtlasListCount(mSprites) < 2)
         return;
     UISpriteEntry** items = mSprites->items->Items();
-    auto key = [](UISpriteEntry* e)
-    { return e == nullptr || e->name == nullptr ? std::u16string() : std::u16string(e->name->Chars(), e->name->length); };
-    std::stable_sort(items, items + mSprites->size,
-                     [&key](UISpriteEntry* a, UISpriteEntry* b) { return key(a) < key(b); });
+    auto name = [](UISpriteEntry* e) { return e == nullptr ? nullptr : e->name; };
+    std::stable_sort(items, items + mSprites->size, [&name](UISpriteEntry* a, UISpriteEntry* b)
+                     { return interaction::CompareNames(name(a), name(b)) < 0; });
     ++mSprites->version;
 }
 

@@ -339,6 +339,31 @@ TEST_F(RootFitTest, ARunOnceAnchorPlacesAgainAfterTheScreenSizeChanges)
     ExpectNear(badge->get_transform()->get_localPosition(), Vector3(0.0f, 0.0f, 0.0f));
 }
 
+TEST_F(RootFitTest, AnchorsPlaceAgainInTheOrderTheyWereAdded)
+{
+    // The tag is pinned to the badge, which is pinned to the screen: placed in the order added,
+    // the tag sees where the badge has just moved.
+    UIRoot* root = MakeRoot(0);
+    UIPanel* panel = MakePanel(root->get_gameObject());
+    XUI::UITexture* badge = MakeWidget("Badge", panel->get_gameObject(), 100, 100);
+    auto* badgeAnchor = badge->get_gameObject()->AddComponent<UIAnchor>();
+    badgeAnchor->container = panel->get_gameObject();
+    badgeAnchor->side = UIAnchor::TopRight;
+    MovraEngine::GameObject* tag = WidgetTests::MakeObject("Tag", panel->get_gameObject());
+    auto* tagAnchor = tag->AddComponent<UIAnchor>();
+    tagAnchor->container = badge->get_gameObject();
+    tagAnchor->side = UIAnchor::Center;
+    badgeAnchor->Start();
+    tagAnchor->Start();
+    ExpectNear(tag->get_transform()->get_localPosition(), Vector3(568.0f, 320.0f, 0.0f));
+    badgeAnchor->set_enabled(false);
+    tagAnchor->set_enabled(false);
+    Screen(1334.0f, 750.0f);
+    CheckScreen();
+    ExpectNear(badge->get_transform()->get_localPosition(), Vector3(667.0f, 375.0f, 0.0f));
+    ExpectNear(tag->get_transform()->get_localPosition(), Vector3(667.0f, 375.0f, 0.0f));
+}
+
 TEST_F(RootFitTest, StretchStylesSizeToTheirArea)
 {
     struct Case

@@ -182,12 +182,12 @@ TEST_F(BetterGridTest, CullingUsesTheWidenedViewAndLeavesAPressedItemAlone)
     EXPECT_EQ(active, expected);
 
     XUI::UICamera::IsPressed(nullptr);
-    XUI::UICamera::mouseButtons[0]->pressed = items[8]->get_gameObject();
+    XUI::UICamera::mouseButtons->Items()[0]->pressed = items[8]->get_gameObject();
     items[8]->get_gameObject()->SetActive(true);
     strip->Reposition();
     EXPECT_TRUE(items[8]->get_gameObject()->get_activeSelf());
     EXPECT_FALSE(items[9]->get_gameObject()->get_activeSelf());
-    XUI::UICamera::mouseButtons[0]->pressed = nullptr;
+    XUI::UICamera::mouseButtons->Items()[0]->pressed = nullptr;
     strip->Reposition();
     EXPECT_FALSE(items[8]->get_gameObject()->get_activeSelf());
 }

@@ -971,3 +971,114 @@ TEST_F(EventCameraTest, AddingACollidertoAnObjectWithAnotherColliderAddsNothingA
     EXPECT_FALSE(UICamera::CastRay(Vector3(368 + 30, 320, 0)));
     EXPECT_TRUE(UICamera::CastRay(Vector3(368 + 15, 320, 0)));
 }
+
+namespace
+{
+std::vector<std::string> g_ScriptCalls;
+
+// What a script adds to the class-wide callbacks.
+struct CallbackProbe : tressel::Object
+{
+    void Resized() { g_ScriptCalls.push_back("resized"); }
+    void Input() { g_ScriptCalls.push_back("input"); }
+    void Hook(EventObject* target, tressel::String* message, tressel::Object*)
+    {
+        g_ScriptCalls.push_back("hook " + tressel::StringToUtf8(target->get_name()) + " " +
+                                tressel::StringToUtf8(message));
+    }
+};
+tressel::ClassDef<CallbackProbe> s_CallbackProbe("Game.dll", "EventTests", "CallbackProbe",
+                                                 [](tressel::ClassBuilder<CallbackProbe>& c)
+                                                 {
+                                                     c.Method<&CallbackProbe::Resized>("Resized");
+                                                     c.Method<&CallbackProbe::Input>("Input");
+                                                     c.Method<&CallbackProbe::Hook>("Hook");
+                                                 });
+
+template <class D> D* ProbeCallback(const char* method, int arguments)
+{
+    auto* probe = static_cast<CallbackProbe*>(tressel::NewObject(tressel::ClassOf<CallbackProbe>()));
+    return static_cast<D*>(tressel::CreateDelegate(
+        tressel::ClassOf<D>(), probe,
+        tressel::FindMethod(tressel::ClassOf<CallbackProbe>(), method, arguments).method));
+}
+} // namespace
+
+TEST_F(EventCameraTest, TheSharedStateAndTheQueriesAreReachableFromScripts)
+{
+    tressel::Class* klass = tressel::ClassOf<UICamera>();
+    struct MethodRow
+    {
+        const char* name;
+        int arguments;
+        bool instance;
+    };
+    const MethodRow methods[] = {
+        {"SendEvent", 4, false},         {"SendEventToHook", 3, false}, {"RequestSelection", 2, false},
+        {"get_pointerRay", 0, false},    {"get_pressIsSticky", 0, false}, {"GetMouseButtonPointer", 1, false},
+        {"GetPointer", 1, false},        {"RemovePointer", 1, false},     {"get_isFirstActive", 0, true},
+    };
+    for (const MethodRow& row : methods)
+    {
+        const tressel::Method* method = tressel::FindMethod(klass, row.name, row.arguments).method;
+        ASSERT_NE(method, nullptr) << row.name;
+        EXPECT_EQ(tressel::MethodIsInstance(method), row.instance) << row.name;
+    }
+    struct FieldRow
+    {
+        const char* name;
+        tressel::Class* type;
+        void* address;
+    };
+    const FieldRow fields[] = {
+        {"onScreenSizeChanged", tressel::ClassOf<UICamera::ScreenResizeDelegate>(),
+         &UICamera::onScreenSizeChangedScripts},
+        {"eventHook", tressel::ClassOf<UICamera::EventHookDelegate>(), &UICamera::eventHookScripts},
+        {"customInputHook", tressel::ClassOf<UICamera::CustomInputDelegate>(), &UICamera::customInputHookScripts},
+        {"lastHit", tressel::ClassOf<MovraEngine::RaycastHit>(), &UICamera::lastHit},
+        {"activeCamera", tressel::ClassOf<UICamera>(), &UICamera::activeCamera},
+        {"pendingSelection", tressel::ClassOf<EventObject>(), &UICamera::pendingSelection},
+        {"mouseButtons", tressel::ClassOf<tressel::ArrayOf<UICamera::PointerState*>>(), &UICamera::mouseButtons},
+        {"controllerPointer", tressel::ClassOf<UICamera::PointerState>(), &UICamera::controllerPointer},
+        {"rayTarget", tressel::ClassOf<EventObject>(), &UICamera::rayTarget},
+    };
+    for (const FieldRow& row : fields)
+    {
+        tressel::Field* field = tressel::FieldByName(klass, row.name);
+        ASSERT_NE(field, nullptr) << row.name;
+        EXPECT_NE(tressel::FieldAttributes(field) & tressel::kFieldStatic, 0) << row.name;
+        ASSERT_NE(row.type, nullptr) << row.name;
+        EXPECT_EQ(tressel::FieldType(field)->klass, row.type) << row.name;
+        EXPECT_EQ(field->staticAddress, row.address) << row.name;
+    }
+
+    // Called through the table, the members reach the same records and callbacks.
+    tressel::Object* sticky = tressel::Call(tressel::FindMethod(klass, "get_pressIsSticky", 0).method, nullptr);
+    EXPECT_TRUE(*static_cast<bool*>(tressel::Unbox(sticky)));
+    EXPECT_STREQ(UICamera::kPressIsStickyObsoleteText,
+                 "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead");
+    int32_t button = 1;
+    EXPECT_EQ(tressel::Call(tressel::FindMethod(klass, "GetMouseButtonPointer", 1).method, nullptr, button),
+              UICamera::mouseButtons->Items()[1]);
+    int32_t mouseId = -2;
+    EXPECT_EQ(tressel::Call(tressel::FindMethod(klass, "GetPointer", 1).method, nullptr, mouseId),
+              UICamera::mouseButtons->Items()[1]);
+
+    g_ScriptCalls.clear();
+    UICamera::eventHookScripts = ProbeCallback<UICamera::EventHookDelegate>("Hook", 3);
+    UICamera::onScreenSizeChangedScripts = ProbeCallback<UICamera::ScreenResizeDelegate>("Resized", 0);
+    UICamera::customInputHookScripts = ProbeCallback<UICamera::CustomInputDelegate>("Input", 0);
+    EventObject* target = WidgetTests::MakeObject("Target");
+    bool force = false;
+    tressel::Call(tressel::FindMethod(klass, "SendEvent", 4).method, nullptr, target, tressel::NewString("OnClick"),
+                  static_cast<tressel::Object*>(nullptr), force);
+    const std::vector<std::string> native = {"Target OnClick"};
+    EXPECT_EQ(g_EventLog, native);
+    UICamera* camera = MakeEventCamera();
+    camera->Update();
+    camera->LateUpdate();
+    m_Screen.SetScreenSize(1334.0f, 750.0f);
+    camera->LateUpdate();
+    const std::vector<std::string> scripts = {"hook Target OnClick", "input", "resized"};
+    EXPECT_EQ(g_ScriptCalls, scripts);
+}

@@ -60,6 +60,16 @@ struct InputCallbackLog : tressel::Object
     }
     void Changed() { ++changes; }
     // A validator that turns every character upper case and refuses digits.
+    // Refuses a character the text so far holds, and anything past index 3.
+    char16_t Unique(tressel::String* text, int32_t index, char16_t c)
+    {
+        if (text == nullptr || index > 3)
+            return 0;
+        for (int32_t i = 0; i < text->length; ++i)
+            if (text->Chars()[i] == c)
+                return 0;
+        return c;
+    }
     char16_t Shout(tressel::String*, int32_t, char16_t c)
     {
         if (c >= u'0' && c <= u'9')
@@ -78,6 +88,7 @@ tressel::ClassDef<InputCallbackLog> s_InputCallbackLog("Game.dll", "Tests", "Inp
                                                            c.Method<&InputCallbackLog::Submitted>("Submitted");
                                                            c.Method<&InputCallbackLog::Changed>("Changed");
                                                            c.Method<&InputCallbackLog::Shout>("Shout");
+                                                           c.Method<&InputCallbackLog::Unique>("Unique");
                                                        });
 
 XUI::EventDelegate::Handler* LogHandler(InputCallbackLog* log, const char* method)
@@ -237,6 +248,13 @@ TEST_F(InputFieldTest, ACustomValidatorReplacesTheBuiltInOne)
         tressel::CreateDelegate(tressel::ClassOf<UIInput::ValidateHandler>(), m_Log, shout.method));
     input->set_value(FieldText("ab1c"));
     EXPECT_EQ(FieldUtf8(input->get_value()), "ABC");
+
+    // The validator sees the text so far and the place of the new character.
+    const tressel::MethodHandle unique = tressel::FindMethod(tressel::ClassOf<InputCallbackLog>(), "Unique", 3);
+    input->validator = static_cast<UIInput::ValidateHandler*>(
+        tressel::CreateDelegate(tressel::ClassOf<UIInput::ValidateHandler>(), m_Log, unique.method));
+    input->set_value(FieldText("abacbdef"));
+    EXPECT_EQ(FieldUtf8(input->get_value()), "abcd");
 }
 
 TEST_F(InputFieldTest, TheCharacterLimitCutsValuesAndTypingButNotReplacingASelection)
@@ -721,3 +739,30 @@ TEST_F(InputFieldTest, PressingAndDraggingPutTheCaretUnderThePointer)
     GetRenderManager().SetWindowRect(previous);
 }
 } // namespace
+
+TEST_F(InputFieldTest, TheEditingStepsAreVirtualInTheirOrderAndTheOldNamesForward)
+{
+    tressel::Class* klass = tressel::ClassOf<UIInput>();
+    const struct
+    {
+        const char* name;
+        int arguments;
+    } steps[] = {{"ProcessEvent", 1}, {"Insert", 1}, {"Cleanup", 0}};
+    int32_t previous = -1;
+    for (const auto& step : steps)
+    {
+        const tressel::Method* method = tressel::FindMethod(klass, step.name, step.arguments).method;
+        ASSERT_NE(method, nullptr) << step.name;
+        EXPECT_GT(method->slot, previous) << step.name;
+        previous = method->slot;
+    }
+
+    UIInput* input = MakeField();
+    input->set_value(FieldText("abc"));
+    tressel::Object* text = tressel::Call(tressel::FindMethod(klass, "get_text", 0).method, input);
+    EXPECT_EQ(FieldUtf8(static_cast<tressel::String*>(text)), "abc");
+    tressel::Object* selected = tressel::Call(tressel::FindMethod(klass, "get_selected", 0).method, input);
+    EXPECT_FALSE(*static_cast<bool*>(tressel::Unbox(selected)));
+    EXPECT_STREQ(UIInput::kTextObsoleteText, "Use UIInput.value instead");
+    EXPECT_STREQ(UIInput::kSelectedObsoleteText, "Use UIInput.isSelected instead");
+}

@@ -21,6 +21,7 @@
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
@@ -130,6 +131,9 @@ TEST_F(AtlasSpriteTest, ReplacementChainsLeadToTheirRootAndNeverLoop)
     EXPECT_TRUE(a->DependsOn(c));
     EXPECT_FALSE(c->DependsOn(a));
     EXPECT_FALSE(UIAtlas::AreRelated(a, nullptr));
+    const tressel::Method* related = tressel::FindMethod(tressel::ClassOf<UIAtlas>(), "AreRelated", 2).method;
+    ASSERT_NE(related, nullptr);
+    EXPECT_FALSE(tressel::MethodIsInstance(related));
 
     // Pointing at itself means no replacement; pointing back breaks the other link first.
     c->set_replacement(c);
@@ -156,6 +160,25 @@ TEST_F(AtlasSpriteTest, ReplacementChainsLeadToTheirRootAndNeverLoop)
     x->MarkAsChanged();
     x->set_pixelSize(2.0f);
     EXPECT_FLOAT_EQ(z->mPixelSize, 2.0f);
+}
+
+TEST_F(AtlasSpriteTest, SortingByNameFollowsTheDefaultStringOrderWithUnnamedEntriesFirst)
+{
+    UIAtlas* atlas = MakeAtlas("Sorted");
+    for (const char* name : {"beta", "Gamma", "alpha", "Alpha"})
+        tressel::ListAdd(atlas->mSprites, AtlasTestEntry(name, 0, 0, 1, 1));
+    UISpriteEntry* unnamed = AtlasTestEntry("x", 0, 0, 1, 1);
+    unnamed->name = nullptr;
+    tressel::ListAdd(atlas->mSprites, unnamed);
+    atlas->SortByName();
+    std::vector<std::string> order;
+    for (int32_t i = 0; i < atlas->mSprites->size; ++i)
+    {
+        tressel::String* name = atlas->mSprites->items->Items()[i]->name;
+        order.push_back(name == nullptr ? "(none)" : AtlasTestText(name));
+    }
+    const std::vector<std::string> expected = {"(none)", "alpha", "Alpha", "beta", "Gamma"};
+    EXPECT_EQ(order, expected);
 }
 
 TEST_F(AtlasSpriteTest, PixelSizesAreClampedAndStoredOnTheRoot)
