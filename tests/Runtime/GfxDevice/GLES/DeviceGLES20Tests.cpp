@@ -11,7 +11,9 @@
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
@@ -570,6 +572,50 @@ TEST(FixedFunctionGLES, PassesWithOneKeyShareOneProgram)
     EXPECT_EQ(pixel[1], 255);
     EXPECT_EQ(pixel[0], 0);
     device->EndFrame();
+}
+
+TEST(FixedFunctionGLES, CombinersTakeEachUnitsTextureAndColourFromTheDrawsSheet)
+{
+    REQUIRE_DEVICE();
+    const int textureName = FastPropertyName("_CombinerTex").index;
+    const int colorName = FastPropertyName("_CombinerColor").index;
+    const int redName = FastPropertyName("_CombinerRed").index;
+    Prismel::ParserVector byVector;
+    byVector.vectorNameID = colorName;
+    Prismel::ParserVector byComponents(0.0f, 0.5f, 0.25f, 1.0f);
+    byComponents.x.nameID = redName;
+    struct Case
+    {
+        Prismel::ParserVector color;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {byVector, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {byComponents, {0.75f, 0.5f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = device->CreateTextureID();
+        const uint8_t white[4] = {255, 255, 255, 255};
+        device->UploadTexture2D(texture, kTexDim2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+        Prismel::PropertySheet sheet;
+        sheet.SetTexture(textureName, texture, kTexDim2D);
+        sheet.SetVector(colorName, 0.1f, 0.2f, 0.3f, 0.4f);
+        sheet.SetFloat(redName, 0.75f);
+        Prismel::TextureStage stage;
+        stage.textureName = textureName;
+        stage.constantColor = c.color;
+        TextureCombinersHandle combiners =
+            device->CreateTextureCombiners(1, nullptr, nullptr, true, false, nullptr, &stage);
+        ASSERT_NE(combiners.object, nullptr);
+        device->SetTextureCombiners(combiners, &sheet);
+        const TextureUnitStateGLES& unit = device->GetState().units[0];
+        EXPECT_EQ(unit.texture, static_cast<int>(device->GetTextureName(texture, false)));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(unit.envColor[k], c.expected[k]) << "component " << k;
+        device->DeleteTextureCombiners(combiners);
+        device->DeleteTexture(texture);
+    }
 }
 
 namespace
