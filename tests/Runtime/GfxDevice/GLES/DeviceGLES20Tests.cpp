@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "Runtime/Core/FastPropertyName.h"
@@ -698,6 +699,38 @@ TEST(TexturesGLES20, DecodedFallbacksMatchMesa)
         for (size_t i = 0; i < mesa.size(); ++i)
             EXPECT_NEAR(mesa[i], ours[i], 1) << "format " << c.format << " byte " << i;
     }
+}
+
+TEST(TexturesGLES20, AnUndecodableFormatWarnsOncePerUpload)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dxt5Textures;
+    gl.dxt5Textures = false;
+    const std::vector<uint8_t> face(CalculateImageSize(8, 8, kTexFormatDXT5), 0);
+    const std::vector<uint8_t> cube(face.size() * 6, 0);
+    const TextureID texture2D = device->CreateTextureID();
+    const TextureID textureCube = device->CreateTextureID();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> upload;
+    };
+    const Case cases[] = {
+        {"2D", [&] { device->UploadTexture2D(texture2D, kTexDim2D, face.data(), static_cast<int>(face.size()), 8, 8,
+                                             kTexFormatDXT5, 1, 0, 0, 0, 0); }},
+        {"cube", [&] { device->UploadTextureCube(textureCube, cube.data(), static_cast<int>(cube.size()),
+                                                 static_cast<int>(face.size()), 8, kTexFormatDXT5, 1, 0, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        LogLines log;
+        c.upload();
+        EXPECT_EQ(log.Count("WARNING: DXT texture format is not supported, decompressing texture"), 1) << c.name;
+    }
+    gl.dxt5Textures = saved;
+    device->DeleteTexture(texture2D);
+    device->DeleteTexture(textureCube);
 }
 
 TEST(TexturesGLES20, SixteenBitChannelFallsBackToItsNearestAlphaByte)
