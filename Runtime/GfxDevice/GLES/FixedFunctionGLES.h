@@ -6,11 +6,13 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GLES/UniformsGLES.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Shaders/Prismel/ParserShader.h"
 
 namespace Prismel
 {
@@ -68,6 +70,15 @@ struct CombinerSetGLES
     uint32_t alphaCombiners[8];
     // Constant colours of the units (the combiners' "constant" source).
     float constantColors[8][4] = {};
+    // What each unit names, resolved against the sheet of every draw: its texture and matrix
+    // properties and its constant colour. Empty when the pass gave no stages.
+    struct Stage
+    {
+        int textureName = -1;
+        int matrixName = -1;
+        Prismel::ParserVector constantColor;
+    };
+    std::vector<Stage> stages;
 };
 // words: colour and alpha descriptor of each unit, in pairs (null: texture times previous).
 CombinerSetGLES* CreateCombinerSetGLES(int unitCount, const Prismel::TexEnv* const* environments,

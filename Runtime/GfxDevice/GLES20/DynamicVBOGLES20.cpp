@@ -308,6 +308,7 @@ void DynamicGLES2VBO::DrawChunk(const ShaderChannelBindings& bindings)
         primitives = std::max(vertices - 2, 0);
         break;
     case kDrawQuads:
+        // Whole quads only: vertices / 2 x 3 indices would name vertices past a partial last quad.
         GLES_CALL(glDrawElements(GL_TRIANGLES, vertices / 4 * 6, GL_UNSIGNED_SHORT, nullptr));
         primitives = vertices / 2;
         break;

@@ -295,7 +295,7 @@ protected:
     void FinishBeforeUpload(TextureID texture);
     void UploadTextureLevels(GLenum target, const uint8_t* data, int dataSize, int width, int height, int format,
                              int mipCount, int skipLevels, int colorSpace, bool limitSize, int* lastLevel,
-                             size_t* walked = nullptr);
+                             size_t* walked = nullptr, bool warn = true);
     void DeleteSurfaceResources(RenderSurfaceGLES2* surface);
     void ImmediateFlush(bool carryStrip);
     // Everything of a draw's preparation but the property block.

@@ -8,7 +8,9 @@
 
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "base/Logging.h"
 
@@ -49,6 +51,21 @@ void AppendBytes(KeyWriter& out, const T& value)
         return;
     std::memcpy(out.key.data() + out.used, &value, sizeof(T));
     out.used += sizeof(T);
+}
+
+// A stage's constant colour: a vector property, or four components each a literal or a float
+// property (the sheet's own, else the global sheet's).
+void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& sheet, float out[4])
+{
+    Prismel::PropertySource source;
+    if (color.vectorNameID != -1)
+    {
+        std::memcpy(out, sheet.FindVector(color.vectorNameID, source), sizeof(float) * 4);
+        return;
+    }
+    const Prismel::ParserFloat* components[4] = {&color.x, &color.y, &color.z, &color.w};
+    for (int i = 0; i < 4; ++i)
+        out[i] = components[i]->nameID == -1 ? components[i]->val : *sheet.FindFloat(components[i]->nameID, source);
 }
 
 void AppendUnits(KeyWriter& out, const FixedFunctionKeyGLES& key)
@@ -138,10 +155,18 @@ void GfxDeviceGLES20::SetColor(const float color[4])
 TextureCombinersHandle GfxDeviceGLES20::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
                                                                const Prismel::PropertySheet*, bool, bool,
                                                                const uint32_t* combinerWords,
-                                                               const Prismel::TextureStage*)
+                                                               const Prismel::TextureStage* stages)
 {
     TextureCombinersHandle handle;
-    handle.object = CreateCombinerSetGLES(count, texEnvs, combinerWords);
+    CombinerSetGLES* set = CreateCombinerSetGLES(count, texEnvs, combinerWords);
+    if (set && stages)
+    {
+        set->stages.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            set->stages[static_cast<size_t>(i)] = {stages[i].textureName, stages[i].matrixName,
+                                                   stages[i].constantColor};
+    }
+    handle.object = set;
     return handle;
 }
 
@@ -151,7 +176,7 @@ void GfxDeviceGLES20::DeleteTextureCombiners(TextureCombinersHandle& combiners)
     combiners.object = nullptr;
 }
 
-void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet*)
+void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet)
 {
     const CombinerSetGLES* set = static_cast<const CombinerSetGLES*>(combiners.object);
     if (!set)
@@ -159,8 +184,17 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
     const int count = std::min(set->unitCount, 8);
     TextureUnitBinding bindings[8];
     float colors[8][4] = {};
+    const bool fromStages = set->stages.size() == static_cast<size_t>(set->unitCount);
+    const Prismel::PropertySheet& from = sheet ? *sheet : Prismel::GetGlobalProperties();
     for (int i = 0; i < count; ++i)
     {
+        if (fromStages)
+        {
+            const CombinerSetGLES::Stage& stage = set->stages[static_cast<size_t>(i)];
+            from.FindTexEnvOrGlobal(stage.textureName)->PrepareData(i, stage.matrixName, sheet, bindings[i]);
+            ResolveStageColor(stage.constantColor, from, colors[i]);
+            continue;
+        }
         if (set->environments && set->environments[i])
             set->environments[i]->PrepareData(bindings[i]);
         std::memcpy(colors[i], set->constantColors[i], sizeof(colors[i]));

@@ -107,7 +107,7 @@ enum UploadKind
     kUploadConvert,
 };
 
-UploadKind ChooseUploadFormat(int format, int& uploadFormat)
+UploadKind ChooseUploadFormat(int format, int& uploadFormat, bool warn = true)
 {
     const FormatRow row = GetFormatRow(format);
     if (row.format > 0 && FormatUsable(format))
@@ -117,13 +117,14 @@ UploadKind ChooseUploadFormat(int format, int& uploadFormat)
     }
     if (IsCompressedTextureFormat(format))
     {
-        if (format >= 30 && format <= 33)
+        // One warning per upload: a cube map chooses for each of its faces.
+        if (warn && format >= 30 && format <= 33)
             ConsolePrintf("WARNING: PVRTC texture format is not supported, decompressing texture\n");
-        else if (format >= 10 && format <= 12)
+        else if (warn && format >= 10 && format <= 12)
             ConsolePrintf("WARNING: DXT texture format is not supported, decompressing texture\n");
-        else if (format == 34)
+        else if (warn && format == 34)
             ConsolePrintf("WARNING: ETC texture format is not supported, decompressing texture\n");
-        else if (format == 35 || format == 36)
+        else if (warn && (format == 35 || format == 36))
             ConsolePrintf("WARNING: ATC texture format is not supported, decompressing texture\n");
         uploadFormat = kTexFormatRGBA32;
         return kUploadDecompress;
@@ -203,10 +204,10 @@ void GfxDeviceGLES20::SetTextureParams(TextureID texture, int dimension, int fil
 
 void GfxDeviceGLES20::UploadTextureLevels(GLenum target, const uint8_t* data, int dataSize, int width, int height,
                                           int format, int mipCount, int skipLevels, int colorSpace, bool limitSize,
-                                          int* lastLevel, size_t* walked)
+                                          int* lastLevel, size_t* walked, bool warn)
 {
     int uploadFormat = format;
-    const UploadKind kind = ChooseUploadFormat(format, uploadFormat);
+    const UploadKind kind = ChooseUploadFormat(format, uploadFormat, warn);
     const FormatRow row = GetFormatRow(uploadFormat);
     const bool srgb = colorSpace == 1 || colorSpace == 2;
     const GLint glFormat = srgb && row.srgbFormat > 0 ? row.srgbFormat : row.format;
@@ -359,7 +360,7 @@ void GfxDeviceGLES20::UploadTextureCube(TextureID texture, const uint8_t* data, 
         const int faceBytes = std::min(faceDataSize, dataSize - static_cast<int>(start));
         size_t faceWalked = 0;
         UploadTextureLevels(GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face), data + start, faceBytes, size,
-                            size, format, mipCount, 0, colorSpace, false, nullptr, &faceWalked);
+                            size, format, mipCount, 0, colorSpace, false, nullptr, &faceWalked, face == 0);
         walked += faceWalked;
     }
     RecordDeviceMemory(TextureMemoryKey(texture), walked, __FILE__, __LINE__);

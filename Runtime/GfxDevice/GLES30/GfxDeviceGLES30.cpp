@@ -710,6 +710,8 @@ void GfxDeviceGLES30::ImmediateEnd()
         entry.buffer = name;
         layout.mask |= 1u << location;
     };
+    // The programs bind colour to location 1 and the normal to 2: the other way round every
+    // vertex would be tinted by its normal.
     describe(0, kChannelFormatFloat, 3, offsetof(ImmediateVertexGLES30, position));
     describe(1, kChannelFormatColor, 4, offsetof(ImmediateVertexGLES30, color));
     describe(2, kChannelFormatFloat, 3, offsetof(ImmediateVertexGLES30, normal));

@@ -684,6 +684,7 @@ void DestroyShellSurface(RenderSurfaceBase* base)
     RenderSurfaceGLES30* surface = static_cast<RenderSurfaceGLES30*>(base);
     if (!surface)
         return;
+    // A cached framebuffer keyed by this surface would match a later surface at the same address.
     if (GfxDeviceGLES30* device = Device())
         if (device->HasFramebufferCache())
             device->GetFramebufferCache().RemoveSurface(surface);

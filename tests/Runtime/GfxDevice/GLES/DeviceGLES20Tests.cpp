@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 #include "Runtime/Core/FastPropertyName.h"
@@ -11,7 +12,9 @@
 #include "Runtime/GfxDevice/GLES20/VBOGLES20.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "Runtime/Textures/ImageReference.h"
 #include "tests/Runtime/GfxDevice/GLES/GLES2TestSupport.h"
@@ -572,6 +575,50 @@ TEST(FixedFunctionGLES, PassesWithOneKeyShareOneProgram)
     device->EndFrame();
 }
 
+TEST(FixedFunctionGLES, CombinersTakeEachUnitsTextureAndColourFromTheDrawsSheet)
+{
+    REQUIRE_DEVICE();
+    const int textureName = FastPropertyName("_CombinerTex").index;
+    const int colorName = FastPropertyName("_CombinerColor").index;
+    const int redName = FastPropertyName("_CombinerRed").index;
+    Prismel::ParserVector byVector;
+    byVector.vectorNameID = colorName;
+    Prismel::ParserVector byComponents(0.0f, 0.5f, 0.25f, 1.0f);
+    byComponents.x.nameID = redName;
+    struct Case
+    {
+        Prismel::ParserVector color;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {byVector, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {byComponents, {0.75f, 0.5f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        const TextureID texture = device->CreateTextureID();
+        const uint8_t white[4] = {255, 255, 255, 255};
+        device->UploadTexture2D(texture, kTexDim2D, white, 4, 1, 1, kTexFormatRGBA32, 1, 0, 0, 0, 0);
+        Prismel::PropertySheet sheet;
+        sheet.SetTexture(textureName, texture, kTexDim2D);
+        sheet.SetVector(colorName, 0.1f, 0.2f, 0.3f, 0.4f);
+        sheet.SetFloat(redName, 0.75f);
+        Prismel::TextureStage stage;
+        stage.textureName = textureName;
+        stage.constantColor = c.color;
+        TextureCombinersHandle combiners =
+            device->CreateTextureCombiners(1, nullptr, nullptr, true, false, nullptr, &stage);
+        ASSERT_NE(combiners.object, nullptr);
+        device->SetTextureCombiners(combiners, &sheet);
+        const TextureUnitStateGLES& unit = device->GetState().units[0];
+        EXPECT_EQ(unit.texture, static_cast<int>(device->GetTextureName(texture, false)));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(unit.envColor[k], c.expected[k]) << "component " << k;
+        device->DeleteTextureCombiners(combiners);
+        device->DeleteTexture(texture);
+    }
+}
+
 namespace
 {
 // Draws an 8 x 8 compressed texture texel for texel and reads it back, uploaded natively
@@ -652,6 +699,38 @@ TEST(TexturesGLES20, DecodedFallbacksMatchMesa)
         for (size_t i = 0; i < mesa.size(); ++i)
             EXPECT_NEAR(mesa[i], ours[i], 1) << "format " << c.format << " byte " << i;
     }
+}
+
+TEST(TexturesGLES20, AnUndecodableFormatWarnsOncePerUpload)
+{
+    REQUIRE_DEVICE();
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dxt5Textures;
+    gl.dxt5Textures = false;
+    const std::vector<uint8_t> face(CalculateImageSize(8, 8, kTexFormatDXT5), 0);
+    const std::vector<uint8_t> cube(face.size() * 6, 0);
+    const TextureID texture2D = device->CreateTextureID();
+    const TextureID textureCube = device->CreateTextureID();
+    struct Case
+    {
+        const char* name;
+        std::function<void()> upload;
+    };
+    const Case cases[] = {
+        {"2D", [&] { device->UploadTexture2D(texture2D, kTexDim2D, face.data(), static_cast<int>(face.size()), 8, 8,
+                                             kTexFormatDXT5, 1, 0, 0, 0, 0); }},
+        {"cube", [&] { device->UploadTextureCube(textureCube, cube.data(), static_cast<int>(cube.size()),
+                                                 static_cast<int>(face.size()), 8, kTexFormatDXT5, 1, 0, 0); }},
+    };
+    for (const Case& c : cases)
+    {
+        LogLines log;
+        c.upload();
+        EXPECT_EQ(log.Count("WARNING: DXT texture format is not supported, decompressing texture"), 1) << c.name;
+    }
+    gl.dxt5Textures = saved;
+    device->DeleteTexture(texture2D);
+    device->DeleteTexture(textureCube);
 }
 
 TEST(TexturesGLES20, SixteenBitChannelFallsBackToItsNearestAlphaByte)
