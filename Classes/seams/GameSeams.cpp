@@ -239,6 +239,7 @@ void AddGameSeams(std::vector<PlayerSeam>& seams)
         MOVRA_SEAM("TriggerInput::buttonOf", kGlueInteraction, TriggerInput::buttonOf),
         MOVRA_SEAM("TriggerInput::clearSelection", kWidgetClasses, TriggerInput::clearSelection),
         MOVRA_SEAM("TriggerInput::controlScheme", kWidgetClasses, TriggerInput::controlScheme),
+        MOVRA_SEAM("TriggerInput::hasTouch", kWidgetClasses, TriggerInput::hasTouch),
         MOVRA_SEAM("TriggerInput::hoveredObject", kWidgetClasses, TriggerInput::hoveredObject),
         MOVRA_SEAM("TriggerInput::isPointedAt", kWidgetClasses, TriggerInput::isPointedAt),
         MOVRA_SEAM("TriggerInput::reportingToggleValue", kWidgetClasses, TriggerInput::reportingToggleValue),

@@ -156,8 +156,7 @@ std::string Localization::get_language()
         const std::string fallback = known.empty() ? std::string(kDefaultLanguage) : known.front();
         s.currentLanguage = tressel::StringToUtf8(
             MovraEngine::PlayerPrefs::GetString(tressel::NewString(kLanguagePreference), Managed(fallback)));
-        if (!LoadAndSelect(s.currentLanguage))
-            SelectFirstWhenNoneIs();
+        LoadAndSelect(s.currentLanguage);
     }
     return s.currentLanguage;
 }
@@ -167,28 +166,8 @@ void Localization::set_language(const std::string& value)
     LocalizationState& s = State();
     if (value == s.currentLanguage)
         return;
-    const std::string previous = s.currentLanguage;
     s.currentLanguage = value;
-    if (LoadAndSelect(value))
-        return;
-    if (s.languageIndex != -1)
-        // An unknown language keeps the one that was selected.
-        s.currentLanguage = previous;
-    else
-        SelectFirstWhenNoneIs();
-}
-
-void Localization::SelectFirstWhenNoneIs()
-{
-    // Nothing selected yet (a stored language the table no longer names, or an empty one): the
-    // table's first language, so texts show rather than their keys.
-    LocalizationState& s = State();
-    if (s.languageIndex != -1 || !s.legacyTable.empty())
-        return;
-    if (s.table.empty())
-        LoadTables(std::string());
-    if (!s.knownLanguages.empty())
-        SelectLanguage(s.knownLanguages.front());
+    LoadAndSelect(value);
 }
 
 void Localization::LoadOnFirstUse()
@@ -317,16 +296,17 @@ bool Localization::LoadAndSelect(const std::string& language)
     }
     if (!s.legacyTable.empty())
         return true;
-    // An unknown or empty name keeps the tables and the stored preference: the table loads only
-    // once, so emptying it would leave every later lookup on its key.
+    // The tables stay: the table file loads only once, so emptying it would lose every text for good.
+    if (language.empty())
+        MovraEngine::PlayerPrefs::DeleteKey(tressel::NewString(kLanguagePreference));
     LogLocalization(false, "Localization: unknown language \"" + language + "\"");
     return false;
 }
 
 bool Localization::SelectLanguage(const std::string& language)
 {
-    // The selected column stays until another is found, so an unknown name keeps the current texts.
     LocalizationState& s = State();
+    s.languageIndex = -1;
     if (s.table.empty())
         return false;
     auto header = s.table.find(kKeyHeader);

@@ -58,7 +58,6 @@ struct Localization
 private:
     static bool LoadTables(const std::string& languageName);
     static bool LoadAndSelect(const std::string& language);
-    static void SelectFirstWhenNoneIs();
     static void LoadOnFirstUse();
     static bool SelectLanguage(const std::string& language);
     static void AddCsvRow(const std::vector<std::string>& row);

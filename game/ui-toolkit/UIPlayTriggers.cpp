@@ -10,6 +10,7 @@ UIPlayAnimation* UIPlayAnimation::current = nullptr;
 
 bool (*TriggerInput::isPointedAt)(MovraEngine::GameObject*) = nullptr;
 MovraEngine::GameObject* (*TriggerInput::hoveredObject)() = nullptr;
+bool (*TriggerInput::hasTouch)() = nullptr;
 MovraEngine::GameObject* (*TriggerInput::touchPressed)() = nullptr;
 MovraEngine::GameObject* (*TriggerInput::touchCurrent)() = nullptr;
 MovraEngine::GameObject* (*TriggerInput::touchDragged)() = nullptr;
@@ -18,12 +19,20 @@ void (*TriggerInput::clearSelection)() = nullptr;
 EventDelegate::List* (*TriggerInput::toggleChangeList)(MovraEngine::GameObject*) = nullptr;
 int32_t (*TriggerInput::reportingToggleValue)() = nullptr;
 
-void TriggerInput::WatchToggle(MovraEngine::MovraBehaviour* target, int32_t trigger, const char* method)
+void TriggerInput::WatchToggle(MovraEngine::MovraBehaviour* target, const char* method)
 {
-    if (trigger < kTriggerOnActivate || trigger > kTriggerOnActivateFalse || toggleChangeList == nullptr)
+    if (toggleChangeList == nullptr)
         return;
     if (EventDelegate::List* list = toggleChangeList(target->get_gameObject()))
         EventDelegate::Add(list, EventDelegate::New(target, tressel::NewString(method)));
+}
+
+void TriggerInput::UnwatchToggle(MovraEngine::MovraBehaviour* target, const char* method)
+{
+    if (toggleChangeList == nullptr)
+        return;
+    if (EventDelegate::List* list = toggleChangeList(target->get_gameObject()))
+        EventDelegate::Remove(list, EventDelegate::New(target, tressel::NewString(method)));
 }
 
 int32_t TriggerInput::ToggleTriggerValue(int32_t trigger)
@@ -68,6 +77,7 @@ tressel::ClassDef<UIPlayAnimation, MovraEngine::MovraBehaviour> s_UIPlayAnimatio
         c.Method<&UIPlayAnimation::Awake>("Awake", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnEnable>("OnEnable", MovraEngine::kPrivateMethod);
+        c.Method<&UIPlayAnimation::OnDisable>("OnDisable", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnHover>("OnHover", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnPress>("OnPress", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayAnimation::OnClick>("OnClick", MovraEngine::kPrivateMethod);
@@ -150,14 +160,19 @@ void UIPlayAnimation::Start()
 
 void UIPlayAnimation::OnEnable()
 {
-    TriggerInput::WatchToggle(this, trigger, "OnToggle");
     if (started)
         OnHover(TriggerInput::isPointedAt != nullptr && TriggerInput::isPointedAt(get_gameObject()));
-    if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
-        activated = SameObject(Ask(TriggerInput::touchPressed), get_gameObject());
-    else if (trigger == kTriggerOnHover || trigger == kTriggerOnHoverTrue)
-        activated = SameObject(Ask(TriggerInput::touchCurrent), get_gameObject());
+    if (TriggerInput::hasTouch != nullptr && TriggerInput::hasTouch())
+    {
+        if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
+            activated = SameObject(Ask(TriggerInput::touchPressed), get_gameObject());
+        else if (trigger == kTriggerOnHover || trigger == kTriggerOnHoverTrue)
+            activated = SameObject(Ask(TriggerInput::touchCurrent), get_gameObject());
+    }
+    TriggerInput::WatchToggle(this, "OnToggle");
 }
+
+void UIPlayAnimation::OnDisable() { TriggerInput::UnwatchToggle(this, "OnToggle"); }
 
 void UIPlayAnimation::Play(bool forward, bool onlyIfDifferent)
 {

@@ -37,6 +37,8 @@ struct TriggerInput
 {
     static bool (*isPointedAt)(MovraEngine::GameObject* gameObject);
     static MovraEngine::GameObject* (*hoveredObject)();
+    // Whether the event camera has a current touch; the touch queries below read it.
+    static bool (*hasTouch)();
     static MovraEngine::GameObject* (*touchPressed)();
     static MovraEngine::GameObject* (*touchCurrent)();
     static MovraEngine::GameObject* (*touchDragged)();
@@ -50,9 +52,10 @@ struct TriggerInput
     // toggle whose change is being reported (-1 outside a report).
     static EventDelegate::List* (*toggleChangeList)(MovraEngine::GameObject* gameObject);
     static int32_t (*reportingToggleValue)();
-    // Puts target.method on the change list of the object's toggle (once), for the toggle
-    // triggers 7, 8 and 9; nothing for other triggers or without a toggle.
-    static void WatchToggle(MovraEngine::MovraBehaviour* target, int32_t trigger, const char* method);
+    // Puts target.method on the change list of the object's toggle (once); nothing without a
+    // toggle. UnwatchToggle takes it off again.
+    static void WatchToggle(MovraEngine::MovraBehaviour* target, const char* method);
+    static void UnwatchToggle(MovraEngine::MovraBehaviour* target, const char* method);
     // The reported value when the toggle trigger fires for it (7 any, 8 on, 9 off), else -1.
     static int32_t ToggleTriggerValue(int32_t trigger);
 };
@@ -87,6 +90,7 @@ struct UIPlayAnimation : MovraEngine::MovraBehaviour
     void Awake();
     void Start();
     void OnEnable();
+    void OnDisable();
     void OnHover(bool isOver);
     void OnPress(bool isPressed);
     void OnClick();

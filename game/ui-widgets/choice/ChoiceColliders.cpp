@@ -58,9 +58,16 @@ void ChoiceColliders::DisableTree(MovraEngine::GameObject* gameObject)
     if (native == nullptr)
         return;
     for (int i = 0; i < native->GetComponentCount(); ++i)
-        if (::Component* component = native->GetComponentAtIndex(i);
-            component != nullptr && IsDerivedFrom(component->GetClassIdOfInstance(), ::Collider::kClassId))
+    {
+        ::Component* component = native->GetComponentAtIndex(i);
+        if (component == nullptr)
+            continue;
+        const int classId = component->GetClassIdOfInstance();
+        if (IsDerivedFrom(classId, ::Collider::kClassId))
             static_cast<::Collider*>(component)->SetEnabled(false);
+        else if (IsDerivedFrom(classId, ::Collider2D::kClassId))
+            static_cast<::Collider2D*>(component)->SetEnabled(false);
+    }
     MovraEngine::Transform* transform = gameObject->get_transform();
     for (int32_t i = 0; i < transform->get_childCount(); ++i)
         DisableTree(transform->GetChild(i)->get_gameObject());

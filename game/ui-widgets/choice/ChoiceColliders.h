@@ -12,7 +12,7 @@ struct ChoiceColliders
     static bool IsEnabled(MovraEngine::GameObject* gameObject);
     // Nothing without a collider.
     static void SetEnabled(MovraEngine::GameObject* gameObject, bool enabled);
-    // Every collider of the object and below it.
+    // Every collider, 3D and 2D, of the object and below it.
     static void DisableTree(MovraEngine::GameObject* gameObject);
     // The object's box collider; false when it has none.
     static bool GetBox(MovraEngine::GameObject* gameObject, MovraEngine::Vector3& centre, MovraEngine::Vector3& size);

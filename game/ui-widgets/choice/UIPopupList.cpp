@@ -539,9 +539,8 @@ UISprite* UIPopupList::AddDropDownSprite(tressel::String* spriteName)
     sprite->set_depth(UIWidgetTools::NextWidgetDepth(dropDownRoot));
     sprite->set_atlas(atlas);
     UISpriteEntry* entry = atlas->FindSprite(spriteName);
-    if (entry != nullptr)
-        sprite->set_atlasSpriteName(spriteName);
     sprite->set_type(entry != nullptr && entry->get_hasBorder() ? UISpriteBase::Sliced : UISpriteBase::Simple);
+    sprite->set_atlasSpriteName(spriteName);
     return sprite;
 }
 
@@ -626,14 +625,8 @@ void UIPopupList::Open()
     highlight->set_pivot(UIWidget::Pivot::TopLeft);
     highlight->set_color(highlightColor);
     UISpriteEntry* highlightEntry = highlight->ResolveSprite();
-    if (highlightEntry == nullptr || !GrowListItemEquals(highlightEntry->name, highlightSprite))
-    {
-        // A highlight the atlas lacks is left out and the list still gets its labels: an open
-        // drop-down without them would offer nothing to choose.
-        MovraEngine::Object::DestroyImmediate(highlight->get_gameObject());
-        highlight = nullptr;
-        highlightEntry = nullptr;
-    }
+    if (highlightEntry == nullptr)
+        return;
 
     const float fontHeight = static_cast<float>(get_activeFontSize());
     const float scale = get_activeFontScale();
@@ -704,13 +697,9 @@ void UIPopupList::Open()
     }
 
     const float pixels = atlas->get_pixelSize();
-    if (highlightEntry != nullptr)
-    {
-        highlight->set_width(MovraEngine::Mathf::RoundToInt(x - (borderLeft + padding.x) * 2.0f +
-                                                            pixels * highlightEntry->borderLeft * 2.0f));
-        highlight->set_height(
-            MovraEngine::Mathf::RoundToInt(labelHeight + pixels * highlightEntry->borderTop * 2.0f));
-    }
+    highlight->set_width(MovraEngine::Mathf::RoundToInt(x - (borderLeft + padding.x) * 2.0f +
+                                                        pixels * highlightEntry->borderLeft * 2.0f));
+    highlight->set_height(MovraEngine::Mathf::RoundToInt(labelHeight + pixels * highlightEntry->borderTop * 2.0f));
 
     bool placeAbove = position == Above;
     if (position == Auto)
@@ -724,8 +713,7 @@ void UIPopupList::Open()
     if (isAnimated)
     {
         const float bottom = y + labelHeight;
-        if (highlight != nullptr)
-            Animate(highlight, placeAbove, bottom);
+        Animate(highlight, placeAbove, bottom);
         for (int32_t i = 0; i < count; ++i)
             Animate(tressel::ListAt(labelList, i), placeAbove, bottom);
         AnimateColor(background);

@@ -74,9 +74,9 @@ tressel::ClassDef<UIGrid, UIWidgetContainer> s_UIGrid(
         c.Method<&UIGrid::Init>("Init", MovraEngine::kPrivateMethod);
         c.Method<&UIGrid::Reposition>("Reposition");
         c.Method<&UIGrid::ConstrainWithinPanel>("ConstrainWithinPanel");
-        c.Method<&UIGrid::CompareByName>("SortByName");
-        c.Method<&UIGrid::CompareByX>("SortHorizontal");
-        c.Method<&UIGrid::CompareByY>("SortVertical");
+        c.Method<&UIGrid::CompareByName>("CompareByName");
+        c.Method<&UIGrid::CompareByX>("CompareByX");
+        c.Method<&UIGrid::CompareByY>("CompareByY");
         c.Method<&UIGrid::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&UIGrid::Update>("Update", MovraEngine::kPrivateMethod);
     });

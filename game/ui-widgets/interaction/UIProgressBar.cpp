@@ -403,7 +403,7 @@ void UIProgressBar::BarForceUpdate(UIProgressBar* self)
                     invertStep = false;
             }
             if (invertStep)
-                sprite->set_invert(inverted);
+                sprite->set_invertFill(inverted);
             sprite->set_fillAmount(BarClamp01(self->get_normalizedValue()));
         }
         else

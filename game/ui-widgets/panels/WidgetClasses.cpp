@@ -87,6 +87,7 @@ void RegisterWidgetClasses()
     // and selected objects and the control scheme.
     TriggerInput::isPointedAt = &UICamera::IsPointedAt;
     TriggerInput::hoveredObject = []() -> MovraEngine::GameObject* { return UICamera::hoverTarget; };
+    TriggerInput::hasTouch = []() { return UICamera::pointer != nullptr; };
     TriggerInput::touchPressed = []() -> MovraEngine::GameObject*
     { return UICamera::pointer != nullptr ? UICamera::pointer->pressed : nullptr; };
     TriggerInput::touchCurrent = []() -> MovraEngine::GameObject*

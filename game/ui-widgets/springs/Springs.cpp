@@ -107,7 +107,6 @@ void SpringPanel::Start()
 
 void SpringPanel::Progress(int32_t state, Vector3 position)
 {
-    SpringPanel* saved = current;
     current = this;
     void* arguments[] = {&state, &position};
     try
@@ -116,10 +115,10 @@ void SpringPanel::Progress(int32_t state, Vector3 position)
     }
     catch (...)
     {
-        current = saved;
+        current = nullptr;
         throw;
     }
-    current = saved;
+    current = nullptr;
 }
 
 void SpringPanel::AdvanceTowardsPosition()

@@ -40,6 +40,7 @@ tressel::ClassDef<UIPlayTween, MovraEngine::MovraBehaviour> s_UIPlayTween(
         c.Method<&UIPlayTween::Awake>("Awake", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnEnable>("OnEnable", MovraEngine::kPrivateMethod);
+        c.Method<&UIPlayTween::OnDisable>("OnDisable", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::Update>("Update", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnHover>("OnHover", MovraEngine::kPrivateMethod);
         c.Method<&UIPlayTween::OnPress>("OnPress", MovraEngine::kPrivateMethod);
@@ -82,14 +83,21 @@ void UIPlayTween::Start()
 
 void UIPlayTween::OnEnable()
 {
-    TriggerInput::WatchToggle(this, trigger, "OnToggle");
     if (started)
         OnHover(TriggerInput::isPointedAt != nullptr && TriggerInput::isPointedAt(get_gameObject()));
-    if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
-        activated = TriggerInput::touchPressed != nullptr && PlaySame(TriggerInput::touchPressed(), get_gameObject());
-    else if (trigger == kTriggerOnHover || trigger == kTriggerOnHoverTrue)
-        activated = TriggerInput::touchCurrent != nullptr && PlaySame(TriggerInput::touchCurrent(), get_gameObject());
+    if (TriggerInput::hasTouch != nullptr && TriggerInput::hasTouch())
+    {
+        if (trigger == kTriggerOnPress || trigger == kTriggerOnPressTrue)
+            activated =
+                TriggerInput::touchPressed != nullptr && PlaySame(TriggerInput::touchPressed(), get_gameObject());
+        else if (trigger == kTriggerOnHover || trigger == kTriggerOnHoverTrue)
+            activated =
+                TriggerInput::touchCurrent != nullptr && PlaySame(TriggerInput::touchCurrent(), get_gameObject());
+    }
+    TriggerInput::WatchToggle(this, "OnToggle");
 }
+
+void UIPlayTween::OnDisable() { TriggerInput::UnwatchToggle(this, "OnToggle"); }
 
 void UIPlayTween::Update()
 {

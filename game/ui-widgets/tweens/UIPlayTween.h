@@ -40,6 +40,7 @@ struct UIPlayTween : MovraEngine::MovraBehaviour
     void Awake();
     void Start();
     void OnEnable();
+    void OnDisable();
     void Update();
     void OnHover(bool isOver);
     void OnPress(bool isPressed);

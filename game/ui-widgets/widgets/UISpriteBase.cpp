@@ -39,8 +39,8 @@ tressel::ClassDef<UISpriteBase, UIWidget> s_UISpriteBase(
         c.Method<&UISpriteBase::set_fillDirection>("set_fillDirection");
         c.Method<&UISpriteBase::get_fillAmount>("get_fillAmount");
         c.Method<&UISpriteBase::set_fillAmount>("set_fillAmount");
-        c.Method<&UISpriteBase::get_invert>("get_invert");
-        c.Method<&UISpriteBase::set_invert>("set_invert");
+        c.Method<&UISpriteBase::get_invertFill>("get_invertFill");
+        c.Method<&UISpriteBase::set_invertFill>("set_invertFill");
         c.Method<&UISpriteBase::get_flip>("get_flip");
         c.Method<&UISpriteBase::set_flip>("set_flip");
         c.Method<&UISpriteBase::get_hasBorder>("get_hasBorder");
@@ -229,7 +229,7 @@ void UISpriteBase::set_fillAmount(float value)
     changed = true;
 }
 
-void UISpriteBase::set_invert(bool value)
+void UISpriteBase::set_invertFill(bool value)
 {
     if (mInvert == value)
         return;

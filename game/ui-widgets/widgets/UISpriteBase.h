@@ -75,8 +75,8 @@ struct UISpriteBase : UIWidget
     void set_fillDirection(int32_t value);
     float get_fillAmount() { return mFillAmount; }
     void set_fillAmount(float value);
-    bool get_invert() { return mInvert; }
-    void set_invert(bool value);
+    bool get_invertFill() { return mInvert; }
+    void set_invertFill(bool value);
     int32_t get_flip() { return mFlip; }
     void set_flip(int32_t value);
     bool get_hasBorder();

@@ -97,44 +97,64 @@ TEST_F(LocalizationTest, TheLanguageComesBackFromThePreferences)
     EXPECT_EQ(Localization::get_language(), "Deutsch");
 }
 
-TEST_F(LocalizationTest, UnknownLanguagesKeepTheCurrentOneAndTheirTables)
+// A name the table's header lacks is taken as the language and selects no column: lookups
+// answer their keys until a known language is chosen again, which still finds its texts.
+TEST_F(LocalizationTest, UnknownLanguagesSelectNoColumnYetKeepTheTables)
 {
     m_Assets["Localization"] = kTable;
     EXPECT_EQ(Localization::Get("Hello"), "Hi");
-    const struct
+    const char* const refused[] = {"Klingon", "../../etc/passwd", "/abs"};
+    for (const char* name : refused)
     {
-        const char* name;
-    } refused[] = {{"Klingon"}, {""}, {"../../etc/passwd"}, {"/abs"}};
-    for (const auto& c : refused)
-    {
-        Localization::set_language(c.name);
-        EXPECT_EQ(Localization::get_language(), "English") << c.name;
-        EXPECT_EQ(Localization::Get("Hello"), "Hi") << c.name;
-        EXPECT_EQ(Stored(), "English") << c.name;
+        Localization::set_language(name);
+        EXPECT_EQ(Localization::get_language(), name);
+        EXPECT_EQ(Localization::Get("Hello"), "Hello") << name;
+        EXPECT_EQ(Stored(), "English") << name << ": only a found language is stored";
+        Localization::set_language("Deutsch");
+        EXPECT_EQ(Localization::Get("Hello"), "Servus") << name;
+        Localization::set_language("English");
     }
     EXPECT_GE(ToolkitTests::ConsoleCount("unknown language"), 1);
+    for (const std::string& asked : m_Asked)
+        EXPECT_EQ(asked, "Localization");
+
+    // An empty name selects nothing (the column stays) and deletes the stored preference; the
+    // next language query takes the first known language.
+    Localization::set_language("Deutsch");
+    Localization::set_language("");
+    EXPECT_EQ(Stored(), "<none>");
+    EXPECT_EQ(Localization::Get("Hello"), "Servus");
+    EXPECT_EQ(Localization::get_language(), "English");
+    EXPECT_EQ(Localization::Get("Hello"), "Hi");
+    EXPECT_EQ(Stored(), "English");
 }
 
-TEST_F(LocalizationTest, AStoredLanguageTheTableNoLongerNamesStartsInTheFirstOne)
+TEST_F(LocalizationTest, AStoredLanguageTheTableNoLongerNamesSelectsNoColumn)
 {
     m_Assets["Localization"] = kTable;
-    const char* const stored[] = {"Klingon", "../../etc/passwd", ""};
+    const char* const stored[] = {"Klingon", "../../etc/passwd"};
     for (const char* name : stored)
     {
         Localization::Reset();
         ToolkitTests::ClearConsole();
         MovraEngine::PlayerPrefs::SetString(tressel::NewString(Localization::kLanguagePreference),
                                             tressel::NewString(name));
-        EXPECT_EQ(Localization::Get("Hello"), "Hi") << name;
-        EXPECT_EQ(Localization::get_language(), "English") << name;
-        EXPECT_EQ(Stored(), "English") << name;
+        EXPECT_EQ(Localization::Get("Hello"), "Hello") << name;
+        EXPECT_EQ(Localization::get_language(), name);
+        EXPECT_EQ(Stored(), name);
         EXPECT_EQ(ToolkitTests::ConsoleCount("unknown language"), 1) << name;
         // The language query alone (nothing loaded yet) answers the same.
         Localization::Reset();
-        MovraEngine::PlayerPrefs::SetString(tressel::NewString(Localization::kLanguagePreference),
-                                            tressel::NewString(name));
-        EXPECT_EQ(Localization::get_language(), "English") << name;
+        EXPECT_EQ(Localization::get_language(), name);
+        EXPECT_EQ(Localization::Get("Hello"), "Hello") << name;
     }
+    // A stored empty name is deleted, then the first known language is taken.
+    Localization::Reset();
+    MovraEngine::PlayerPrefs::SetString(tressel::NewString(Localization::kLanguagePreference), tressel::NewString(""));
+    EXPECT_EQ(Localization::Get("Hello"), "Hello");
+    EXPECT_EQ(Stored(), "<none>");
+    EXPECT_EQ(Localization::get_language(), "English");
+    EXPECT_EQ(Localization::Get("Hello"), "Hi");
 }
 
 TEST_F(LocalizationTest, KeyValueFallbackAndRefusedResourcePaths)

@@ -63,7 +63,11 @@ TEST_F(ToolkitLuaTest, CaseTables)
         {"return tostring(Localization.Exists('Greeting'))", "true"},
         {"Localization.set_language('Deutsch') return Localization.Get('Greeting')", "Hallo"},
         {"return Localization.get_language()", "Deutsch"},
-        {"Localization.set_language('Klingon') return Localization.get_language()", "Deutsch"},
+        // A language the table lacks is taken and selects no column: texts answer their keys.
+        {"Localization.set_language('Klingon') return Localization.get_language() .. ' ' .. "
+         "Localization.Get('Greeting')",
+         "Klingon Greeting"},
+        {"Localization.set_language('Deutsch') return Localization.get_language()", "Deutsch"},
         {"return tostring(XUITools.Save('lua.txt', 'from lua'))", "true"},
         {"local b = XUITools.Load('lua.txt') return tostring(b ~= nil)", "true"},
         {"return tostring(XUITools.Save('../escape.txt', 'x'))", "false"},
@@ -85,7 +89,8 @@ TEST_F(ToolkitLuaTest, CaseTables)
         {"return tostring(XUIText.MeasureText('').x)", "0"},
         // Missing and wrong arguments: answers or Lua errors, never a crash.
         {"return tostring(Localization.Get(nil))", "nil"},
-        {"Localization.set_language(nil) return Localization.get_language()", "Deutsch"},
+        // No language: nothing selected and the stored one forgotten, so the first known one answers.
+        {"Localization.set_language(nil) return Localization.get_language()", "English"},
         {"return tostring(XUITools.Save(nil, 'x'))", "false"},
         {"return tostring(XUITools.Load(nil))", "nil"},
         {"return tostring(XUITools.Save('lua.txt', nil)) .. tostring(XUITools.Load('lua.txt'))", "truenil"},

@@ -79,7 +79,7 @@ protected:
         widget->set_type(UISpriteBase::Filled);
         widget->set_fillDirection(direction);
         widget->set_fillAmount(amount);
-        widget->set_invert(invert);
+        widget->set_invertFill(invert);
         widget->Start();
         m_Rects.push_back(widget);
         return widget;
@@ -149,7 +149,7 @@ TEST_F(SpriteFillTest, QuadCountsAndCoveredAreasFollowTheAmount)
     {
         widget->set_fillDirection(c.direction);
         widget->set_fillAmount(c.amount);
-        widget->set_invert(c.invert);
+        widget->set_invertFill(c.invert);
         const FillQuads q = Quads(widget);
         const std::string where = "direction " + std::to_string(c.direction) + " amount " +
                                   std::to_string(c.amount) + (c.invert ? " inverted" : "");
@@ -180,7 +180,7 @@ TEST_F(SpriteFillTest, LinearBarsGrowFromTheirStartOrFromTheOtherEndWhenInverted
     for (const Case& c : cases)
     {
         widget->set_fillDirection(c.direction);
-        widget->set_invert(c.invert);
+        widget->set_invertFill(c.invert);
         const FillQuads q = Quads(widget);
         ASSERT_EQ(q.Quads(), 1);
         EXPECT_FLOAT_EQ(q.xy[0].x, c.rect.x) << c.direction << c.invert;
@@ -190,7 +190,7 @@ TEST_F(SpriteFillTest, LinearBarsGrowFromTheirStartOrFromTheOtherEndWhenInverted
     }
     // Flipped, the bar still grows from the left but shows the texture's right quarter.
     widget->set_fillDirection(UISpriteBase::Horizontal);
-    widget->set_invert(false);
+    widget->set_invertFill(false);
     widget->set_flip(UISpriteBase::Horizontally);
     const FillQuads flipped = Quads(widget);
     ASSERT_EQ(flipped.Quads(), 1);

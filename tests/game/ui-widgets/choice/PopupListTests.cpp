@@ -1,9 +1,12 @@
 // The popup list: its value and callbacks (the same value again, invalid entries and the old
 // receiver, no recursion through the running popup), the start selection, the font scale,
 // the keyboard, and the drop-down it builds: label positions, the background, the highlight
-// (also when the atlas lacks it), above or below, and closing with colliders off at once.
+// (when the atlas lacks it only the background is built), above or below, and closing with
+// colliders, 3D or 2D, off at once.
 #include <gtest/gtest.h>
 
+#include "Runtime/Objects/GameObject.h"
+#include "Runtime/Physics2D/Collider2D.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-widgets/choice/UIPopupList.h"
 #include "game/ui-widgets/events/UICamera.h"
@@ -233,18 +236,31 @@ TEST_F(PopupListTest, ArrowKeysMoveTheChoiceAndEscapeCloses)
     EXPECT_FALSE(popup->get_isOpen());
 }
 
-TEST_F(PopupListTest, AMissingHighlightSpriteStillGivesTheLabels)
+TEST_F(PopupListTest, AHighlightSpriteTheAtlasLacksStopsTheDropDownAtTheBackground)
 {
     UIPopupList* popup = Make({"One", "Two"});
     popup->highlightSprite = Text("no such sprite");
     popup->Open();
     ASSERT_TRUE(popup->get_isOpen());
-    EXPECT_EQ(popup->highlight, nullptr);
-    EXPECT_EQ(tressel::ListCount(popup->labelList), 2);
-    EXPECT_EQ(popup->dropDownRoot->GetComponentsInChildren<XUI::UISprite>()->length, 1u) << "the background only";
-    // The keys still choose.
+    EXPECT_EQ(tressel::ListCount(popup->labelList), 0);
+    EXPECT_EQ(popup->dropDownRoot->GetComponentsInChildren<XUI::UILabel>()->length, 0u);
+    ASSERT_NE(popup->highlight, nullptr);
+    EXPECT_EQ(popup->highlight->ResolveSprite(), nullptr) << "the highlight draws nothing: only the background shows";
+    EXPECT_NE(popup->background->ResolveSprite(), nullptr);
+    // No label to choose: the keys change nothing, closing still works.
     popup->OnKey(274);
-    EXPECT_EQ(Utf8(popup->get_value()), "Two");
+    EXPECT_EQ(Utf8(popup->get_value()), "One");
+    popup->Close();
+    EXPECT_FALSE(popup->get_isOpen());
+
+    // No highlight name resolves to the atlas's first sprite, which counts as resolved.
+    UIPopupList* unnamed = Make({"One", "Two"});
+    unnamed->highlightSprite = nullptr;
+    unnamed->Open();
+    ASSERT_TRUE(unnamed->get_isOpen());
+    EXPECT_EQ(tressel::ListCount(unnamed->labelList), 2);
+    unnamed->OnKey(274);
+    EXPECT_EQ(Utf8(unnamed->get_value()), "Two");
 }
 
 TEST_F(PopupListTest, ClosingTurnsTheItemCollidersOffAtOnceAndFadesTheList)
@@ -274,6 +290,39 @@ TEST_F(PopupListTest, ClosingTurnsTheItemCollidersOffAtOnceAndFadesTheList)
     UIPopupList* empty = Make({});
     empty->Open();
     EXPECT_FALSE(empty->get_isOpen());
+}
+
+TEST_F(PopupListTest, ClosingUnderATwoDimensionalEventCameraTurnsTheItemsTwoDimensionalBoxesOff)
+{
+    XUI::UICamera::ResetState();
+    MovraEngine::GameObject* eye = WidgetTests::MakeObject("PopupEventCamera2D");
+    eye->AddComponent<MovraEngine::Camera>();
+    XUI::UICamera* events = eye->AddComponent<XUI::UICamera>();
+    events->rayMode = XUI::UICamera::UI2D;
+    events->Start();
+    UIPopupList* popup = Make({"One", "Two"});
+    popup->Open();
+    MovraEngine::GameObject* root = popup->dropDownRoot;
+    ASSERT_EQ(tressel::ListCount(popup->labelList), 2);
+    const auto box2D = [](MovraEngine::GameObject* item)
+    {
+        auto* native = dynamic_cast<::GameObject*>(FindObjectByInstanceId(item->GetInstanceID()));
+        return native != nullptr ? dynamic_cast<BoxCollider2D*>(native->FindComponentExact(BoxCollider2D::kClassId))
+                                 : nullptr;
+    };
+    std::vector<BoxCollider2D*> boxes;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        BoxCollider2D* box = box2D(tressel::ListAt(popup->labelList, i)->get_gameObject());
+        ASSERT_NE(box, nullptr) << "item " << i;
+        EXPECT_TRUE(box->GetEnabled());
+        boxes.push_back(box);
+    }
+    popup->Close();
+    ASSERT_TRUE(MovraEngine::Object::op_Implicit(root)) << "destroyed only after the fade";
+    for (size_t i = 0; i < boxes.size(); ++i)
+        EXPECT_FALSE(boxes[i]->GetEnabled()) << "item " << i;
+    XUI::UICamera::ResetState();
 }
 
 TEST_F(PopupListTest, AnAutomaticPopupOpensAboveInTheLowerHalfOfTheEventCamerasView)

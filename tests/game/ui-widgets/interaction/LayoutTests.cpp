@@ -430,6 +430,13 @@ TEST_F(LayoutTest, SpringsStepByTheDocumentedShareAndReportArrival)
     EXPECT_EQ(g_Calls[1], "progress 1 63");
     EXPECT_EQ(g_Calls[g_Calls.size() - 2], "finished");
     EXPECT_EQ(g_Calls.back(), "progress 2 100");
+    // A start from inside another spring's callback leaves no spring current afterwards.
+    XUI::SpringPanel* outer = XUI::SpringPanel::StartOn(WidgetTests::MakeObject("Outer", root), Vector3(), 10.0f);
+    XUI::SpringPanel::current = outer;
+    XUI::SpringPanel::StartOn(object, Vector3(0, 50, 0), 10.0f);
+    EXPECT_EQ(g_Calls.back(), "progress 0 50");
+    EXPECT_EQ(XUI::SpringPanel::current, nullptr);
+    XUI::SpringPanel::current = nullptr;
 
     // The position spring: the same share, a frame of more than a second counts as one, a
     // spring at its target arrives at once.
@@ -540,6 +547,61 @@ TEST_F(LayoutTest, LuaFunctionsBecomeTheSpringPanelsDelegates)
     EXPECT_EQ(spring->onProgress, nullptr);
     EXPECT_EQ(spring->onFinished, nullptr);
     EXPECT_EQ(XUI::SpringPanel::current, nullptr);
+    Game::LuaVmHolder::Reset();
+}
+
+// The grid's comparisons and the sprite's fill inversion under their member names, in the
+// managed member lists and from Lua.
+TEST_F(LayoutTest, ScriptsReachTheGridComparisonsAndTheFillInversionByTheirNames)
+{
+    const struct
+    {
+        tressel::Class* klass;
+        const char* name;
+        int arguments;
+    } members[] = {{tressel::ClassOf<XUI::UIGrid>(), "CompareByName", 2},
+                   {tressel::ClassOf<XUI::UIGrid>(), "CompareByX", 2},
+                   {tressel::ClassOf<XUI::UIGrid>(), "CompareByY", 2},
+                   {tressel::ClassOf<XUI::UISprite>(), "get_invertFill", 0},
+                   {tressel::ClassOf<XUI::UISprite>(), "set_invertFill", 1}};
+    for (const auto& m : members)
+        EXPECT_TRUE(tressel::FindMethod(m.klass, m.name, m.arguments)) << m.name;
+
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Transform* high = WidgetTests::MakeObject("b", root)->get_transform();
+    Transform* low = WidgetTests::MakeObject("a", root)->get_transform();
+    high->set_localPosition(Vector3(-5, 10, 0));
+    low->set_localPosition(Vector3(5, -10, 0));
+    auto* sprite = WidgetTests::MakeObject("Filled", root)->AddComponent<XUI::UISprite>();
+    Game::LuaMarshal::PushManaged(L, high, "Transform");
+    lua_setglobal(L, "high");
+    Game::LuaMarshal::PushManaged(L, low, "Transform");
+    lua_setglobal(L, "low");
+    Game::LuaMarshal::PushManaged(L, sprite, "UISprite");
+    lua_setglobal(L, "sprite");
+    // Names: a before b; x: the lower x first; y: the higher row first.
+    ASSERT_TRUE(vm->RunChunk("result = UIGrid.CompareByName(low, high) .. ' ' .. UIGrid.CompareByX(low, high) .. "
+                             "' ' .. UIGrid.CompareByY(low, high) "
+                             "sprite:set_invertFill(true) "
+                             "inverted = tostring(sprite:get_invertFill()) "
+                             "old = tostring(sprite.set_invert == nil and UIGrid.SortByName == nil) "
+                             "nilcase = tostring(pcall(UIGrid.CompareByName, nil, low))"));
+    const auto global = [&](const char* name)
+    {
+        lua_getglobal(L, name);
+        const char* text = lua_tostring(L, -1);
+        std::string value = text != nullptr ? text : "(nil)";
+        lua_pop(L, 1);
+        return value;
+    };
+    EXPECT_EQ(global("result"), "-1 1 1");
+    EXPECT_EQ(global("inverted"), "true");
+    EXPECT_EQ(global("old"), "true");
+    EXPECT_EQ(global("nilcase"), "false") << "no transform: a Lua error, not a crash";
+    EXPECT_TRUE(sprite->get_invertFill());
     Game::LuaVmHolder::Reset();
 }
 

@@ -162,12 +162,12 @@ TEST_F(ProgressBarTest, FilledSpritesKeepOtherFillShapesAndThumbsLandOnWholeUnit
     bar->set_fillDirection(UIProgressBar::RightToLeft);
     bar->set_value(0.4f);
     EXPECT_EQ(sprite->get_fillDirection(), 4);
-    EXPECT_FALSE(sprite->get_invert());
+    EXPECT_FALSE(sprite->get_invertFill());
     EXPECT_FLOAT_EQ(sprite->get_fillAmount(), 0.4f);
     sprite->mFillDirection = 1;
     bar->ForceUpdate();
     EXPECT_EQ(sprite->get_fillDirection(), 0);
-    EXPECT_TRUE(sprite->get_invert());
+    EXPECT_TRUE(sprite->get_invertFill());
 
     UIProgressBar* thumbed = Bar<UIProgressBar>("Thumbed");
     MovraEngine::GameObject* thumb = WidgetTests::MakeObject("Thumb", panel);

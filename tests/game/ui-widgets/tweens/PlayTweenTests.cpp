@@ -1,11 +1,13 @@
 // The tween trigger fed with the event camera's messages: direction codes, tween groups, the
-// finish report after the last counted tween and deactivation by the finishing direction.
+// finish report after the last counted tween and deactivation by the finishing direction; the
+// play triggers' toggle listening and dual-state memory on enable.
 #include <gtest/gtest.h>
 
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIPlayTriggers.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "game/ui-widgets/choice/UIToggle.h"
+#include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/tweens/Tweens.h"
 #include "game/ui-widgets/tweens/UIPlayTween.h"
 #include "platform/tressel/Class.h"
@@ -166,5 +168,63 @@ TEST_F(PlayTweenTest, ToggleTriggersPlayWithTheToggleOnTheirObject)
     tween->set_enabled(false);
     toggle->Set(false);
     EXPECT_FALSE(tween->get_enabled()) << "a disabled trigger does nothing";
+    EXPECT_EQ(toggle->onChange->size, 0) << "disabling takes the trigger off the toggle's list";
+    trigger->set_enabled(true);
+    trigger->set_enabled(false);
+    trigger->set_enabled(true);
     EXPECT_EQ(toggle->onChange->size, 1) << "the trigger is listed once";
+}
+
+// Both play triggers, whatever their trigger code, listen to a toggle on their object while
+// enabled; enabling resets the dual-state memory only when there is a current touch.
+TEST_F(PlayTweenTest, PlayTriggersListenToTheTogglesOfTheirObjectAndReadTheTouchOnlyWhenThereIsOne)
+{
+    struct Case
+    {
+        const char* kind;
+        int32_t trigger;
+    };
+    for (const Case& c : {Case{"tween", XUI::kTriggerOnClick}, Case{"tween", XUI::kTriggerOnPress},
+                          Case{"animation", XUI::kTriggerOnClick}, Case{"animation", XUI::kTriggerOnPress}})
+    {
+        const std::string name = std::string(c.kind) + " " + std::to_string(c.trigger);
+        MovraEngine::GameObject* object = WidgetTests::MakeObject("Toggled");
+        auto* toggle = object->AddComponent<XUI::UIToggle>();
+        toggle->Start();
+        MovraEngine::MovraBehaviour* component = nullptr;
+        bool* activated = nullptr;
+        if (std::string(c.kind) == "tween")
+        {
+            auto* play = object->AddComponent<UIPlayTween>();
+            play->trigger = c.trigger;
+            component = play;
+            activated = &play->activated;
+        }
+        else
+        {
+            auto* play = object->AddComponent<XUI::UIPlayAnimation>();
+            play->trigger = c.trigger;
+            component = play;
+            activated = &play->activated;
+        }
+        component->set_enabled(false);
+        EXPECT_EQ(toggle->onChange->size, 0) << name;
+        component->set_enabled(true);
+        EXPECT_EQ(toggle->onChange->size, 1) << name;
+        component->set_enabled(false);
+        EXPECT_EQ(toggle->onChange->size, 0) << name;
+
+        // No current touch: the memory stays as it was.
+        XUI::UICamera::pointer = nullptr;
+        *activated = true;
+        component->set_enabled(true);
+        EXPECT_TRUE(*activated) << name;
+        // A touch pressing another object: a press trigger forgets its pressed state.
+        component->set_enabled(false);
+        XUI::UICamera::pointer = XUI::UICamera::PointerState::New();
+        XUI::UICamera::pointer->pressed = WidgetTests::MakeObject("Elsewhere");
+        component->set_enabled(true);
+        EXPECT_EQ(*activated, c.trigger != XUI::kTriggerOnPress) << name;
+        XUI::UICamera::pointer = nullptr;
+    }
 }
