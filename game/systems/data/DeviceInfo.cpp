@@ -14,6 +14,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/systems/boot/GameSettings.h"
 #include "platform/uikit/UIDevice.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 
 namespace Game::DeviceInfo
@@ -51,6 +52,13 @@ std::string ReportGroupName()
     {
         return std::string();
     }
+}
+
+// The name of the engine's device-type value; an unnamed value as its number.
+std::string DeviceTypeName(int32_t type)
+{
+    static const char* const kNames[] = {"Unknown", "Handheld", "Console", "Desktop"};
+    return type >= 0 && type < 4 ? kNames[type] : std::to_string(type);
 }
 
 // The script's part: the text on top after a successful call, the stack then restored.
@@ -142,7 +150,7 @@ std::string Describe()
     report += FormatString("group: %s\n", ReportGroupName().c_str());
     report += FormatString("model: %s\n", device.machine.c_str());
     report += FormatString("name: %s\n", id.c_str());
-    report += FormatString("type: %s\n", "Desktop");
+    report += FormatString("type: %s\n", DeviceTypeName(MovraEngine::SystemInfo::get_deviceType()).c_str());
     report += FormatString("id: %s\n", id.c_str());
     report += FormatString("system: %s %s\n", device.systemName.c_str(), device.systemVersion.c_str());
     report += FormatString("processors: %u\n", std::thread::hardware_concurrency());

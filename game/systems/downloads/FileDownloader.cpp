@@ -176,6 +176,7 @@ void FileDownloader::Download(const std::string& url, const std::string& path)
     bool cancelled = false;
     bool needRange = false;
     bool complete = false;
+    bool answered = false;
     std::string lastModified;
 
     auto openTarget = [&]() -> bool {
@@ -240,6 +241,7 @@ void FileDownloader::Download(const std::string& url, const std::string& path)
     HttpFetchOptions body;
     body.timeoutMs = m_TimeoutMs;
     body.onResponse = [&](const HttpFetchResponse& response) {
+        answered = true;
         return guarded([&]() -> bool {
             if (!checkStatus(response))
                 return false;
@@ -277,6 +279,9 @@ void FileDownloader::Download(const std::string& url, const std::string& path)
         std::rethrow_exception(failure);
     if (cancelled)
         return;
+    // A body request that got no answer is a failed request, not a failed transfer.
+    if (fetched.kind == HttpFetchResult::kFailed && !answered)
+        throw DownloadArgumentError("the request for " + url + " failed: " + fetched.error);
     if (fetched.kind == HttpFetchResult::kFailed)
         ThrowTransferError(url, fetched);
 

@@ -289,7 +289,7 @@ std::string ReplaceConfigured(const std::string& text)
 
 uint32_t ParseUnsigned(const std::string& text)
 {
-    if (text.empty() || text.size() > 10)
+    if (text.empty())
         return 0;
     uint64_t value = 0;
     for (char c : text)
@@ -297,8 +297,11 @@ uint32_t ParseUnsigned(const std::string& text)
         if (c < '0' || c > '9')
             return 0;
         value = value * 10 + static_cast<uint64_t>(c - '0');
+        // Leading zeros add no value; any text past 32 bits is not one.
+        if (value > 0xFFFFFFFFull)
+            return 0;
     }
-    return value > 0xFFFFFFFFull ? 0 : static_cast<uint32_t>(value);
+    return static_cast<uint32_t>(value);
 }
 } // namespace BoxTexts
 

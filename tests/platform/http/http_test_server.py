@@ -37,6 +37,8 @@ import urllib.parse
 released = threading.Event()
 attempts = [0]
 ranged_requests = [0]
+# Requests seen per path and query, for ?answer=N (only the first N are answered).
+seen_requests = {}
 files_folder = None
 
 
@@ -116,6 +118,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, str(ranged_requests[0]).encode())
         elif url.path.startswith("/ranged/") and files_folder:
             ranged_requests[0] += 1
+            if "answer" in query:
+                seen_requests[self.path] = seen_requests.get(self.path, 0) + 1
+                if seen_requests[self.path] > int(query["answer"][0]):
+                    # The connection closes with no answer at all.
+                    self.close_connection = True
+                    return
             self.send_ranged(os.path.basename(url.path[8:]), query)
         elif url.path.startswith("/file/") and files_folder:
             name = os.path.basename(url.path[6:])

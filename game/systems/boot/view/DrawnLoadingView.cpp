@@ -5,8 +5,10 @@
 #include <vector>
 
 #include "game/app/AppLog.h"
+#include "game/app/services/SleepRequests.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/flow/BootWording.h"
+#include "game/systems/widgets/MessageBox.h"
 #include "game/systems/widgets/ResourceSpawner.h"
 #include "game/ui-glue/widgets/UICameraRig.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"
@@ -155,6 +157,33 @@ void DespawnView(LoadingView& view)
     view.objectId = 0;
 }
 
+// The notice: its prefab under the rig with the notice behaviour added (which binds the label
+// as it wakes), the screen kept on as for the patcher's boxes, and the text. It stays for good.
+void ShowNotice(const std::string& text)
+{
+    Ui::ResourceSpawner* spawner = Ui::UiSpawner::Instance();
+    if (spawner->spawned == nullptr)
+        return;
+    XUI::UICameraRig::DrawOverScene(true);
+    GameObject* object = spawner->Spawn(tressel::NewString(kNoticePrefab));
+    if (!Alive(object))
+    {
+        AppLog::Warning(std::string("boot: no prefab ") + kNoticePrefab + " in the built-in resources: the notice is not drawn");
+        return;
+    }
+    auto* notice = object->AddComponent<Ui::SingleChildBinder>();
+    // Kept for the process: the request must not be withdrawn after the sleep registry has gone.
+    static auto* awake = new std::unique_ptr<KeepAwake>();
+    *awake = KeepAwake::Attach(30, 30000);
+    if (!Alive(notice) || !Alive(notice->label))
+    {
+        AppLog::Warning(std::string("boot: the notice has no label in ") + kNoticePrefab);
+        return;
+    }
+    notice->label->set_text(tressel::NewString(text.c_str()));
+    AppLog::Info("boot: notice drawn: " + tressel::StringToUtf8(notice->label->get_text()));
+}
+
 void DespawnEverything()
 {
     for (const std::shared_ptr<DrawnParts>& parts : Drawn())
@@ -170,6 +199,7 @@ void InstallDrawnLoadingView()
     LoadingViewHooks::spawn = &drawn_view::SpawnView;
     LoadingViewHooks::despawn = &drawn_view::DespawnView;
     LoadingViewHooks::despawnAll = &drawn_view::DespawnEverything;
+    LoadingViewHooks::notice = &drawn_view::ShowNotice;
     InstallDrawnPrompts();
 }
 } // namespace Game::Boot

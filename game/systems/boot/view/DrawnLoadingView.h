@@ -7,8 +7,10 @@ namespace Game::Boot
 {
 // The built-in resource the view is made from, and its parts below the prefab's root.
 inline constexpr const char* kLoadingViewPrefab = "ui/LoadingView";
+// The server's notice: the notice behaviour binds its label at Content/Label.
+inline constexpr const char* kNoticePrefab = "ui/Notice";
 
-// Fills LoadingViewHooks: spawn, despawn and the hand-over's despawn of everything. Without
+// Fills LoadingViewHooks: spawn, despawn, the notice and the hand-over's despawn of everything. Without
 // the prefab the spawn fails, which ends the start-up sequence.
 void InstallDrawnLoadingView();
 

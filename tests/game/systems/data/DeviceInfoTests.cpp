@@ -43,6 +43,8 @@ std::string Command(const char* command)
 // The engine's reachability as the device would report it: this machine has no carrier network.
 int32_t g_Reachability = 2;
 int32_t ReachabilityBody() { return g_Reachability; }
+int32_t g_DeviceType = 1;
+int32_t DeviceTypeBody() { return g_DeviceType; }
 
 class DeviceInfoTest : public DataTest
 {
@@ -51,8 +53,10 @@ protected:
     {
         ScriptApi::AddInternalCall("MovraEngine.Application::get_internetReachability",
                                    tressel::InternalCallOf<&ReachabilityBody>());
+        ScriptApi::AddInternalCall("MovraEngine.SystemInfo::get_deviceType", tressel::InternalCallOf<&DeviceTypeBody>());
         DataTest::SetUp();
         g_Reachability = 2;
+        g_DeviceType = 1;
     }
     void TearDown() override
     {
@@ -85,6 +89,21 @@ TEST_F(DeviceInfoTest, ReportLinesCarryOnlyTheHashedIdentifier)
     EXPECT_EQ(ReportLines(DeviceInfo::Describe())[10], "network: carrier");
     g_Reachability = 0;
     EXPECT_EQ(ReportLines(DeviceInfo::Describe())[10], "network: wifi") << "no network reads as the other kind";
+}
+
+// The type line names the engine's device-type value.
+TEST_F(DeviceInfoTest, TheTypeLineNamesTheEnginesDeviceType)
+{
+    const struct
+    {
+        int32_t type;
+        const char* line;
+    } rows[] = {{1, "type: Handheld"}, {0, "type: Unknown"}, {2, "type: Console"}, {3, "type: Desktop"}, {9, "type: 9"}};
+    for (const auto& row : rows)
+    {
+        g_DeviceType = row.type;
+        EXPECT_EQ(ReportLines(DeviceInfo::Describe())[3], row.line) << row.type;
+    }
 }
 
 TEST_F(DeviceInfoTest, TheScriptPartComesFromTheGlobalAndLeavesTheStackAsItWas)

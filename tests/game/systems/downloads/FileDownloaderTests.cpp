@@ -264,6 +264,24 @@ TEST_F(FileDownloaderTest, MissingFileAndUnusableAddressesAreArgumentErrors)
     }
 }
 
+// The length request is answered and the body request is not: that is a failed body request,
+// an argument error naming the address, not an error of the transfer.
+TEST_F(FileDownloaderTest, AnUnansweredBodyRequestIsAnArgumentError)
+{
+    FileDownloader downloader;
+    const std::string url = Url(false, "answer=1");
+    try
+    {
+        downloader.Download(url, m_Target);
+        FAIL() << "the body request got no answer";
+    }
+    catch (const DownloadArgumentError& e)
+    {
+        EXPECT_NE(std::string(e.what()).find(url), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(FaultRequests(), 2) << "the length request and the body request";
+}
+
 TEST_F(FileDownloaderTest, CancelKeepsThePartialFileForALaterResume)
 {
     FileDownloader downloader;

@@ -190,7 +190,7 @@ TEST(MessageBoxTexts, ReplaceAndParse)
         const char* text;
         uint32_t value;
     } rows[] = {{"", 0}, {"0", 0}, {"42", 42}, {"4294967295", 4294967295u}, {"4294967296", 0}, {"-1", 0},
-                {"12a", 0}, {" 7", 0}, {"00000000001", 0}};
+                {"12a", 0}, {" 7", 0}, {"00000000001", 1}, {"000004294967295", 4294967295u}, {"99999999999999999999", 0}};
     for (const auto& row : rows)
         EXPECT_EQ(Game::Ui::BoxTexts::ParseUnsigned(row.text), row.value) << row.text;
 }

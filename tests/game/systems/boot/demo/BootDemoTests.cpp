@@ -337,3 +337,24 @@ TEST(BootDemo, ADownloadedContentPackIsInstalledByThePatchRun)
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_EQ(Slurp(extracted / "extras_pack.lua"), "return \"extras pack\"\n");
 }
+
+// A list whose entry shows a notice: after the entry text the loading view goes, the notice's
+// prefab is drawn with the text on its label, and the flow stays there for good (no patch run,
+// no scripts).
+TEST(BootDemo, AShownNoticeIsDrawnAndHoldsTheFlow)
+{
+    const std::string group = "demo-client-1";
+    const DemoRun run = RunBootDemoWith(
+        "<list><" + group + " number=\"3\" version=\"3\" required=\"1\" app=\"1.0.0\">"
+        "<build code=\"3.0\" date=\"2026-12-28\"/><update kind=\"page\" url=\"@WEB@/boot/client.html\"/>"
+        "<optional url=\"@WEB@/boot/entry.txt\"/><notice shown=\"true\" text=\"Closed for maintenance.\"/>"
+        "<servers host=\"127.0.0.1\" port=\"1\" patch_ext=\".7z\" patch_name=\"demo\" patch_url=\"@WEB@/patch/\""
+        " patch_list_url=\"@WEB@/patch/\"/></" + group + "></list>");
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_TRUE(InOrder(run.log, {"boot: server list 3, local 3", "boot: entry text Welcome",
+                                  "boot: notice Closed for maintenance.",
+                                  "boot: notice drawn: Closed for maintenance."}));
+    for (const char* absent : {"boot: no prefab", "boot: the notice has no label", "boot: patch step 1",
+                               "Running the start chunk", "demo: NeedsUpdateCheck"})
+        EXPECT_EQ(Find(run.log, absent), std::string::npos) << absent << "\n" << run.log;
+}
