@@ -297,12 +297,13 @@ void EffectPool::Load(tressel::String* name)
         return;
     }
     const GameLibHooks::AssetServices& assets = GameLibHooks::Assets();
-    if (!assets.loadAsyncStatic)
+    if (!assets.loadAsyncWithTarget)
     {
         done(nullptr);
         return;
     }
-    assets.loadAsyncStatic(text, false, false, [done](void* asset) {
+    // The pool keeps the prefab itself, so the loader's entry is let go once it is delivered.
+    assets.loadAsyncWithTarget(text, false, false, [done](void* asset) {
         const GameLibHooks::AssetServices& services = GameLibHooks::Assets();
         done(asset != nullptr && services.toManaged ? services.toManaged(asset) : nullptr);
     });

@@ -113,7 +113,7 @@ struct EffectPoolManager : MovraEngine::MovraBehaviour
     static int32_t get_effectLevel() { return effectLevel; }
     static void set_effectLevel(int32_t value);
     static int32_t get_budgetTier() { return budgetTier; }
-    // Cells outside rows 0..1 and columns 0..2 read as 0 and are not written.
+    // Cells outside rows 0..1 and columns 0..2 raise an index error.
     static int32_t GetBudgetLimit(int32_t row, int32_t column);
     static void SetBudgetLimit(int32_t row, int32_t column, int32_t value);
     static int32_t GetBudgetCount(int32_t row, int32_t column);

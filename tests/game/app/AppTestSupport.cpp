@@ -85,6 +85,8 @@ MovraEngine::AccelerationEvent AccelerationEventAt(int32_t index)
     event.m_TimeDelta = s.deltaTime;
     return event;
 }
+// The engine reports a handheld device, as on the phones the game targets.
+int32_t HandheldDeviceType() { return 1; }
 } // namespace
 
 std::vector<Game::AccelerationSample>& EngineAccelerationEvents()
@@ -100,6 +102,7 @@ void RegisterEngineStandIns()
     tressel::AddInternalCall("MovraEngine.Input::get_accelerationEventCount",
                              tressel::InternalCallOf<&AccelerationEventCount>());
     tressel::AddInternalCall("MovraEngine.Input::GetAccelerationEvent", tressel::InternalCallOf<&AccelerationEventAt>());
+    tressel::AddInternalCall("MovraEngine.SystemInfo::get_deviceType", tressel::InternalCallOf<&HandheldDeviceType>());
 }
 
 void Fixture::SetUp()

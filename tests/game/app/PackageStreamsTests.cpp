@@ -61,7 +61,9 @@ TEST_F(JobThreadTest, APriorityAskedForAsTheThreadStartsReachesIt)
         done.count_down();
     });
     done.wait();
-    EXPECT_EQ(nice, std::max(5, getpriority(PRIO_PROCESS, 0)));
+    // Under a process already nicer than 5, only a privileged thread may come back to 5.
+    const int processNice = getpriority(PRIO_PROCESS, 0);
+    EXPECT_TRUE(nice == 5 || (processNice > 5 && nice == processNice)) << nice << " under " << processNice;
     worker.Stop();
 }
 

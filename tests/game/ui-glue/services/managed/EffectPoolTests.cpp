@@ -11,6 +11,7 @@
 
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "game/lua/members/GameLibMembers.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
 #include "platform/tressel/Exception.h"
@@ -333,5 +334,35 @@ TEST_F(EffectPoolTest, APoolUnusedForTenSecondsIsTrimmed)
     // A later spawn of the name starts a new pool.
     EXPECT_NE(Spawn("spark", 0), nullptr);
     EXPECT_NE(manager->FindPool(tressel::NewString("spark")), pool);
+}
+} // namespace EffectPoolTests
+
+namespace EffectPoolTests
+{
+// Without a prefab source the pool loads through the loader's target form, which lets the
+// loader's entry go after delivery; the static form would keep every effect prefab held.
+TEST_F(EffectPoolTest, APoolLoadsItsPrefabThroughTheLoadersTargetForm)
+{
+    EffectPoolManager::SetPrefabSource(nullptr);
+    const Game::GameLibHooks::AssetServices saved = Game::GameLibHooks::Assets();
+    std::vector<std::string> target, statics;
+    Game::GameLibHooks::AssetServices services = saved;
+    services.loadAsyncWithTarget = [&](const std::string& name, bool, bool, const std::function<void(void*)>& done) {
+        target.push_back(name);
+        done(name == "spark" ? spark : nullptr);
+    };
+    services.loadAsyncStatic = [&](const std::string& name, bool, bool, const std::function<void(void*)>& done) {
+        statics.push_back(name);
+        done(nullptr);
+    };
+    services.toManaged = [](void* asset) { return static_cast<tressel::Object*>(asset); };
+    Game::GameLibHooks::SetAssetServices(services);
+    PooledEffect* e = Spawn("spark", 0);
+    Game::GameLibHooks::SetAssetServices(saved);
+    ASSERT_NE(e, nullptr);
+    e->Play(1.0f);
+    EXPECT_EQ(target, std::vector<std::string>{"spark"});
+    EXPECT_TRUE(statics.empty());
+    EXPECT_NE(e->effectObject, nullptr);
 }
 } // namespace EffectPoolTests
