@@ -23,6 +23,7 @@
 #include "game/ui-glue/scene/SceneMarkers.h"
 #include "game/ui-glue/scene/SceneRecords.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/Runtime.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -238,5 +239,51 @@ TEST_F(SceneMarkerTest, RecordHoldersKeepTheirChildrenAndPoses)
     EXPECT_EQ(recorder->flaggedPose->flags, 1);
     EXPECT_FLOAT_EQ(recorder->flaggedPose->position.y, 2.0f);
     EXPECT_FLOAT_EQ(recorder->countedPose->position.z, 3.0f);
+}
+
+// The records' defaults come from their managed constructors, so records the engine makes
+// itself have them: a managed new, and records the field transfer creates where a copied
+// list item or nested record was missing.
+TEST_F(SceneMarkerTest, RecordsTheEngineMakesStartWithTheirDefaults)
+{
+    auto* entry =
+        static_cast<Game::SceneRecordEntry*>(tressel::CreateInstance(tressel::ClassOf<Game::SceneRecordEntry>()));
+    EXPECT_TRUE(entry->enabled);
+    ASSERT_NE(entry->first, nullptr);
+    ASSERT_NE(entry->second, nullptr);
+    EXPECT_NE(entry->first, entry->second);
+    auto* counted =
+        static_cast<Game::PoseRecordCounted*>(tressel::CreateInstance(tressel::ClassOf<Game::PoseRecordCounted>()));
+    EXPECT_TRUE(counted->active);
+    EXPECT_EQ(counted->count, 1);
+    auto* flagged =
+        static_cast<Game::PoseRecordFlagged*>(tressel::CreateInstance(tressel::ClassOf<Game::PoseRecordFlagged>()));
+    EXPECT_EQ(flagged->flags, 1);
+
+    GameObject* holder = Make("records");
+    auto* group = holder->AddComponent<Game::SceneRecordGroup>();
+    if (group->entries == nullptr)
+        group->Construct();
+    tressel::ListAdd(group->entries, static_cast<Game::SceneRecordEntry*>(nullptr));
+    auto* recorder = holder->AddComponent<Game::PoseRecorder>();
+    recorder->flaggedPose = nullptr;
+    recorder->countedPose = nullptr;
+
+    auto* copy = static_cast<GameObject*>(MovraEngine::Object::Instantiate(holder));
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy);
+    auto* copiedGroup = copy->GetComponent<Game::SceneRecordGroup>();
+    ASSERT_EQ(tressel::ListCount(copiedGroup->entries), 1);
+    Game::SceneRecordEntry* item = tressel::ListAt(copiedGroup->entries, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->enabled);
+    EXPECT_NE(item->first, nullptr);
+    EXPECT_NE(item->second, nullptr);
+    auto* copiedRecorder = copy->GetComponent<Game::PoseRecorder>();
+    ASSERT_NE(copiedRecorder->flaggedPose, nullptr);
+    ASSERT_NE(copiedRecorder->countedPose, nullptr);
+    EXPECT_EQ(copiedRecorder->flaggedPose->flags, 1);
+    EXPECT_EQ(copiedRecorder->countedPose->count, 1);
+    EXPECT_TRUE(copiedRecorder->countedPose->active);
 }
 } // namespace SceneMarkerTests
