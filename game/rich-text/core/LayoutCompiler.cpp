@@ -6,6 +6,7 @@
 
 #include "game/rich-text/core/RichTextDocument.h"
 #include "game/rich-text/core/RichTextSettings.h"
+#include "platform/tressel/Exception.h"
 
 namespace MarkupEngine
 {
@@ -344,10 +345,7 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
     Clear(true);
     RichDevice* device = RichTextSettings::get_device();
     if (device == nullptr)
-    {
-        RichTextSettings::Log(kLogError, "no rich-text device: nothing laid out");
-        return;
-    }
+        tressel::RaiseNullReferenceEmpty();
     const std::shared_ptr<RichFont> defaultFont =
         device->GetFont(RichTextSettings::defaultFace, RichTextSettings::defaultSize, false, false, 0, 0, markup);
     std::shared_ptr<RichFont> font = startFont ? std::move(startFont) : defaultFont;

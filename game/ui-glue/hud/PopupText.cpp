@@ -478,7 +478,7 @@ tressel::String* PopupText::GetValueText(tressel::String* token)
 int32_t PopupText::GetValueInt(tressel::String* token)
 {
     tressel::CheckNotNull(token);
-    return DescriptorInt(std::u16string_view(token->Chars(), static_cast<size_t>(token->length)));
+    return DescriptorInt(DescriptorValueText(std::u16string_view(token->Chars(), static_cast<size_t>(token->length))));
 }
 
 void PopupText::LoadFontDescriptor(GlyphTable* font, tressel::ArrayOf<uint8_t>* bytes)

@@ -104,7 +104,7 @@ struct PopupText : MovraEngine::MovraBehaviour
     static void LoadFontDescriptor(GlyphTable* font, tressel::ArrayOf<uint8_t>* bytes);
     // The text after a token's first '=' (empty when it has none).
     static tressel::String* GetValueText(tressel::String* token);
-    // The value text as a 32-bit decimal integer; 0 when it does not parse.
+    // A token's value text as a 32-bit decimal integer; 0 without '=' or when it does not parse.
     static int32_t GetValueInt(tressel::String* token);
 
 private:

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 #include "game/systems/data/XmlNodes.h"
 #include "platform/tressel/Exception.h"
@@ -18,6 +19,8 @@ namespace
 {
 constexpr const char* kMarkerImage = "Game.dll";
 constexpr const char* kDefaultLabel = "marker";
+// The kind records load and save with the marker that holds them.
+constexpr uint32_t kKindRecordFlags = tressel::kTypePublic | tressel::kTypeSerializable;
 
 constexpr const char* kNames[MarkerNameTable::kCount] = {
     "Spawn", "Waypoint", "Gate", "Trigger", "Light", "Camera", "Prop", "Box", "Cylinder", "Polygon",
@@ -74,27 +77,29 @@ tressel::ClassDef<MarkerPolygonShape, MarkerShape> s_MarkerPolygonShape(
     kMarkerImage, "Game", "MarkerPolygonShape",
     [](tressel::ClassBuilder<MarkerPolygonShape>& c) { c.Field("points", &MarkerPolygonShape::points); });
 tressel::ClassDef<MarkerKindData> s_MarkerKindData(kMarkerImage, "Game", "MarkerKindData",
-                                                   [](tressel::ClassBuilder<MarkerKindData>&) {});
+                                                   [](tressel::ClassBuilder<MarkerKindData>&) {}, kKindRecordFlags);
 tressel::ClassDef<SpawnMarkerData, MarkerKindData> s_SpawnData(kMarkerImage, "Game", "SpawnMarkerData",
-    [](tressel::ClassBuilder<SpawnMarkerData>& c) { c.Field("entries", &SpawnMarkerData::entries); });
+    [](tressel::ClassBuilder<SpawnMarkerData>& c) { c.Field("entries", &SpawnMarkerData::entries); }, kKindRecordFlags);
 tressel::ClassDef<WaypointMarkerData, MarkerKindData> s_WaypointData(kMarkerImage, "Game", "WaypointMarkerData",
-    [](tressel::ClassBuilder<WaypointMarkerData>& c) { c.Field("wait", &WaypointMarkerData::wait); });
+    [](tressel::ClassBuilder<WaypointMarkerData>& c) { c.Field("wait", &WaypointMarkerData::wait); }, kKindRecordFlags);
 tressel::ClassDef<GateMarkerData, MarkerKindData> s_GateData(kMarkerImage, "Game", "GateMarkerData",
     [](tressel::ClassBuilder<GateMarkerData>& c) {
         c.Field("open", &GateMarkerData::open);
         c.Field("twoWay", &GateMarkerData::twoWay);
-    });
+    }, kKindRecordFlags);
 tressel::ClassDef<TriggerMarkerData, MarkerKindData> s_TriggerData(kMarkerImage, "Game", "TriggerMarkerData",
-    [](tressel::ClassBuilder<TriggerMarkerData>& c) { c.Field("eventId", &TriggerMarkerData::eventId); });
+    [](tressel::ClassBuilder<TriggerMarkerData>& c) { c.Field("eventId", &TriggerMarkerData::eventId); },
+    kKindRecordFlags);
 tressel::ClassDef<LightMarkerData, MarkerKindData> s_LightData(kMarkerImage, "Game", "LightMarkerData",
     [](tressel::ClassBuilder<LightMarkerData>& c) {
         c.Field("range", &LightMarkerData::range);
         c.StaticField("colour", &LightMarkerData::colour);
-    });
+    }, kKindRecordFlags);
 tressel::ClassDef<CameraMarkerData, MarkerKindData> s_CameraData(kMarkerImage, "Game", "CameraMarkerData",
-    [](tressel::ClassBuilder<CameraMarkerData>& c) { c.Field("fieldOfView", &CameraMarkerData::fieldOfView); });
+    [](tressel::ClassBuilder<CameraMarkerData>& c) { c.Field("fieldOfView", &CameraMarkerData::fieldOfView); },
+    kKindRecordFlags);
 tressel::ClassDef<PropMarkerData, MarkerKindData> s_PropData(kMarkerImage, "Game", "PropMarkerData",
-    [](tressel::ClassBuilder<PropMarkerData>& c) { c.Field("propId", &PropMarkerData::propId); });
+    [](tressel::ClassBuilder<PropMarkerData>& c) { c.Field("propId", &PropMarkerData::propId); }, kKindRecordFlags);
 
 tressel::ClassDef<SceneMarker, MovraEngine::MovraBehaviour> s_SceneMarker(
     kMarkerImage, "Game", "SceneMarker", [](tressel::ClassBuilder<SceneMarker>& c) {
@@ -106,6 +111,13 @@ tressel::ClassDef<SceneMarker, MovraEngine::MovraBehaviour> s_SceneMarker(
         c.Field("index", &SceneMarker::index);
         c.Field("label", &SceneMarker::label);
         c.Field("note", &SceneMarker::note);
+        c.Field("spawnData", &SceneMarker::spawnData);
+        c.Field("waypointData", &SceneMarker::waypointData);
+        c.Field("gateData", &SceneMarker::gateData);
+        c.Field("triggerData", &SceneMarker::triggerData);
+        c.Field("lightData", &SceneMarker::lightData);
+        c.Field("cameraData", &SceneMarker::cameraData);
+        c.Field("propData", &SceneMarker::propData);
         c.Method<&SceneMarker::Construct>(".ctor");
     });
 tressel::ClassDef<SceneMarkerGroup, MovraEngine::MovraBehaviour> s_SceneMarkerGroup(
@@ -115,6 +127,23 @@ tressel::ClassDef<SceneMarkerGroup, MovraEngine::MovraBehaviour> s_SceneMarkerGr
         c.Method<&SceneMarkerGroup::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&SceneMarkerGroup::LateUpdate>("LateUpdate", MovraEngine::kPrivateMethod);
     });
+
+// Slot `kind` (0..6) of the marker's kind records, with the class a record there must have.
+template <class F>
+void WithKindSlot(SceneMarker* marker, int32_t kind, F&& use)
+{
+    switch (kind)
+    {
+    case 0: use(marker->spawnData); break;
+    case 1: use(marker->waypointData); break;
+    case 2: use(marker->gateData); break;
+    case 3: use(marker->triggerData); break;
+    case 4: use(marker->lightData); break;
+    case 5: use(marker->cameraData); break;
+    case 6: use(marker->propData); break;
+    default: break;
+    }
+}
 
 // A component made without its constructor (a native AddComponent) gets its defaults here.
 void EnsureConstructed(SceneMarker* marker)
@@ -199,7 +228,9 @@ void SceneMarker::Construct()
     label = tressel::NewString(kDefaultLabel);
     note = tressel::NewString("");
     for (int32_t k = 0; k < kMarkerKindCount; ++k)
-        kindData[k] = NewMarkerKindData(k);
+        WithKindSlot(this, k, [k](auto*& slot) {
+            slot = static_cast<std::remove_reference_t<decltype(slot)>>(NewMarkerKindData(k));
+        });
 }
 
 void SceneMarker::set_kind(int32_t value)
@@ -244,15 +275,19 @@ void SceneMarker::ResetShape()
     }
 }
 
-MarkerKindData* SceneMarker::GetKindData() { return kind >= 0 && kind < kMarkerKindCount ? kindData[kind] : nullptr; }
+MarkerKindData* SceneMarker::GetKindData()
+{
+    MarkerKindData* data = nullptr;
+    WithKindSlot(this, kind, [&](auto*& slot) { data = slot; });
+    return data;
+}
 
 void SceneMarker::SetKindData(MarkerKindData* data)
 {
-    if (kind < 0 || kind >= kMarkerKindCount)
-        return;
-    MarkerKindData* current = kindData[kind];
-    kindData[kind] = static_cast<MarkerKindData*>(
-        tressel::CastClass(data, current != nullptr ? tressel::ObjectClass(current) : tressel::ClassOf<MarkerKindData>()));
+    WithKindSlot(this, kind, [&](auto*& slot) {
+        using Record = std::remove_pointer_t<std::remove_reference_t<decltype(slot)>>;
+        slot = static_cast<Record*>(tressel::CastClass(data, tressel::ClassOf<Record>()));
+    });
 }
 
 void SceneMarker::UpdateName()

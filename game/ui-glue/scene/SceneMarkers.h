@@ -111,7 +111,14 @@ struct SceneMarker : MovraEngine::MovraBehaviour
     int32_t index;
     tressel::String* label;
     tressel::String* note;
-    MarkerKindData* kindData[kMarkerKindCount];
+    // The kind slots, one per kind in kind order; scene data carries each with its own class.
+    SpawnMarkerData* spawnData;
+    WaypointMarkerData* waypointData;
+    GateMarkerData* gateData;
+    TriggerMarkerData* triggerData;
+    LightMarkerData* lightData;
+    CameraMarkerData* cameraData;
+    PropMarkerData* propData;
 
     // The field defaults (the engine constructs the component with them).
     void Construct();

@@ -22,6 +22,7 @@ tressel::ClassDef<SceneRecordEntry> s_RecordEntry(kRecordImage, "Game", "SceneRe
     c.Field("enabled", &SceneRecordEntry::enabled);
     c.Field("first", &SceneRecordEntry::first);
     c.Field("second", &SceneRecordEntry::second);
+    c.Method<&SceneRecordEntry::Construct>(".ctor");
 }, kRecordFlags);
 tressel::ClassDef<PoseRecordCounted> s_PoseCounted(kRecordImage, "Game", "PoseRecordCounted",
                                                    [](tressel::ClassBuilder<PoseRecordCounted>& c) {
@@ -29,12 +30,14 @@ tressel::ClassDef<PoseRecordCounted> s_PoseCounted(kRecordImage, "Game", "PoseRe
     c.Field("eulerAngles", &PoseRecordCounted::eulerAngles);
     c.Field("active", &PoseRecordCounted::active);
     c.Field("count", &PoseRecordCounted::count);
+    c.Method<&PoseRecordCounted::Construct>(".ctor");
 }, kRecordFlags);
 tressel::ClassDef<PoseRecordFlagged> s_PoseFlagged(kRecordImage, "Game", "PoseRecordFlagged",
                                                    [](tressel::ClassBuilder<PoseRecordFlagged>& c) {
     c.Field("position", &PoseRecordFlagged::position);
     c.Field("eulerAngles", &PoseRecordFlagged::eulerAngles);
     c.Field("flags", &PoseRecordFlagged::flags);
+    c.Method<&PoseRecordFlagged::Construct>(".ctor");
 }, kRecordFlags);
 tressel::ClassDef<SceneRecordGroup, MovraEngine::MovraBehaviour> s_RecordGroup(
     kRecordImage, "Game", "SceneRecordGroup", [](tressel::ClassBuilder<SceneRecordGroup>& c) {
@@ -53,27 +56,39 @@ tressel::ClassDef<PoseRecorder, MovraEngine::MovraBehaviour> s_PoseRecorder(
     });
 } // namespace
 
+void SceneRecordEntry::Construct()
+{
+    enabled = true;
+    first = static_cast<SceneRecordPart*>(tressel::NewObject(tressel::ClassOf<SceneRecordPart>()));
+    second = static_cast<SceneRecordPart*>(tressel::NewObject(tressel::ClassOf<SceneRecordPart>()));
+}
+
 SceneRecordEntry* SceneRecordEntry::New()
 {
     auto* entry = static_cast<SceneRecordEntry*>(tressel::NewObject(tressel::ClassOf<SceneRecordEntry>()));
-    entry->enabled = true;
-    entry->first = static_cast<SceneRecordPart*>(tressel::NewObject(tressel::ClassOf<SceneRecordPart>()));
-    entry->second = static_cast<SceneRecordPart*>(tressel::NewObject(tressel::ClassOf<SceneRecordPart>()));
+    entry->Construct();
     return entry;
+}
+
+void PoseRecordCounted::Construct()
+{
+    active = true;
+    count = 1;
 }
 
 PoseRecordCounted* PoseRecordCounted::New()
 {
     auto* record = static_cast<PoseRecordCounted*>(tressel::NewObject(tressel::ClassOf<PoseRecordCounted>()));
-    record->active = true;
-    record->count = 1;
+    record->Construct();
     return record;
 }
+
+void PoseRecordFlagged::Construct() { flags = 1; }
 
 PoseRecordFlagged* PoseRecordFlagged::New()
 {
     auto* record = static_cast<PoseRecordFlagged*>(tressel::NewObject(tressel::ClassOf<PoseRecordFlagged>()));
-    record->flags = 1;
+    record->Construct();
     return record;
 }
 

@@ -21,6 +21,8 @@ struct SceneRecordEntry : tressel::Object
     bool enabled;
     SceneRecordPart* first;
     SceneRecordPart* second;
+    // The defaults, also for records the engine makes itself (scene data, managed new).
+    void Construct();
     static SceneRecordEntry* New();
 };
 struct PoseRecordCounted : tressel::Object
@@ -29,6 +31,8 @@ struct PoseRecordCounted : tressel::Object
     MovraEngine::Vector3 eulerAngles;
     bool active;
     int32_t count;
+    // The defaults, also for records the engine makes itself (scene data, managed new).
+    void Construct();
     static PoseRecordCounted* New();
 };
 struct PoseRecordFlagged : tressel::Object
@@ -36,6 +40,8 @@ struct PoseRecordFlagged : tressel::Object
     MovraEngine::Vector3 position;
     MovraEngine::Vector3 eulerAngles;
     int32_t flags;
+    // The defaults, also for records the engine makes itself (scene data, managed new).
+    void Construct();
     static PoseRecordFlagged* New();
 };
 

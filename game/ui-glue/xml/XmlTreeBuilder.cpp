@@ -115,6 +115,7 @@ void XmlTreeBuilder::OnEndTag(const std::string&)
 // overwrite that child's own text and leave the parent without its text.
 void XmlTreeBuilder::OnChars(const std::string& text)
 {
+    // Text after the root's end tag is refused: taking it as the root's text would discard the root's own text.
     if (nodeStack.empty())
         throw std::invalid_argument("text outside the root element");
     nodeStack.back()->AppendText(text);

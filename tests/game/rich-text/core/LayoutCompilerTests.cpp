@@ -5,6 +5,8 @@
 
 #include "game/rich-text/core/LayoutCompiler.h"
 #include "game/rich-text/core/RichTextDocument.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
 #include "tests/game/rich-text/core/RichTextDoubles.h"
 
 namespace
@@ -30,12 +32,15 @@ protected:
         m_Compiler->breakAtPunctuation = punctuation;
         Core::Reader reader;
         reader.SetSource(markup);
-        MarkupChunkList* list = MarkupChunkListPool::Take();
-        list->Read(reader);
-        MarkupChunkEnumerator chunks(*list);
+        struct ReturnToPool
+        {
+            MarkupChunkList* list;
+            ~ReturnToPool() { list->Dispose(); }
+        } taken{MarkupChunkListPool::Take()};
+        taken.list->Read(reader);
+        MarkupChunkEnumerator chunks(*taken.list);
         m_Compiler->Compile(chunks, width, std::nullopt, nullptr, RichColor(0, 0, 0, 0), kAlignLeft, kAlignBottom,
                             markupFlag);
-        list->Dispose();
         return *m_Compiler;
     }
     // Each line as its chunks' texts with their x: "aaaaa@0 bbb@60".
@@ -246,11 +251,19 @@ TEST_F(LayoutCompilerTest, BlocksTakeTheirWidthAndStrayOrTooDeepBlockTagsDoNotEn
     EXPECT_EQ(Text(0, 2)->styleScope, nullptr);
 }
 
-TEST_F(LayoutCompilerTest, WithoutADeviceNothingIsLaidOut)
+TEST_F(LayoutCompilerTest, WithoutADeviceTheCompileFailsWithANullReference)
 {
     RichTextSettings::set_device(nullptr);
-    Compile(u"words", 100);
+    std::string raised;
+    try
+    {
+        Compile(u"words", 100);
+    }
+    catch (const tressel::ManagedException& e)
+    {
+        raised = tressel::ClassFullName(tressel::ObjectClass(e.GetObject()));
+    }
+    EXPECT_EQ(raised, "System.NullReferenceException");
     EXPECT_TRUE(m_Compiler->Lines().empty());
-    EXPECT_EQ(logger->Count(kLogError), 1);
 }
 } // namespace

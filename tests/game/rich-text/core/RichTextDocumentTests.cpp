@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -237,24 +238,57 @@ public:
     void Release() override {}
 };
 
+// The name of what the call threw: a managed exception's class, or "std" for a C++ one.
+std::string Thrown(const std::function<void()>& call)
+{
+    try
+    {
+        call();
+    }
+    catch (const tressel::ManagedException& e)
+    {
+        return tressel::ClassFullName(tressel::ObjectClass(e.GetObject()));
+    }
+    catch (const std::exception&)
+    {
+        return "std";
+    }
+    return "";
+}
+
 TEST_F(RichTextDocumentTest, ACompileThatThrowsStillReturnsTheChunkListAndItsChunks)
 {
     const std::u16string markup = u"one <b>two</b> <a href=t>three four</a>";
-    Compile(markup, 400);
-    const int32_t freeLists = MarkupChunkListPool::Instance().FreeCount();
-    const int32_t freeTexts = MarkupTextPool::Instance().FreeCount();
-    const int32_t freeTags = MarkupTagPool::Instance().FreeCount();
+    struct Case
+    {
+        const char* name;
+        std::shared_ptr<RichDevice> device;
+        std::string thrown;
+    };
+    const Case cases[] = {
+        {"a device without fonts", std::make_shared<FailingDevice>(), "std"},
+        {"no device", nullptr, "System.NullReferenceException"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        RichTextSettings::set_device(device);
+        Compile(markup, 400);
+        const int32_t freeLists = MarkupChunkListPool::Instance().FreeCount();
+        const int32_t freeTexts = MarkupTextPool::Instance().FreeCount();
+        const int32_t freeTags = MarkupTagPool::Instance().FreeCount();
 
-    RichTextSettings::set_device(std::make_shared<FailingDevice>());
-    for (int i = 0; i < 3; ++i)
-        EXPECT_THROW(m_Document->Compile(markup, 400, false, false), std::runtime_error);
-    EXPECT_EQ(MarkupChunkListPool::Instance().FreeCount(), freeLists);
-    EXPECT_EQ(MarkupTextPool::Instance().FreeCount(), freeTexts);
-    EXPECT_EQ(MarkupTagPool::Instance().FreeCount(), freeTags);
+        RichTextSettings::set_device(c.device);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Thrown([&] { m_Document->Compile(markup, 400, false, false); }), c.thrown);
+        EXPECT_EQ(MarkupChunkListPool::Instance().FreeCount(), freeLists);
+        EXPECT_EQ(MarkupTextPool::Instance().FreeCount(), freeTexts);
+        EXPECT_EQ(MarkupTagPool::Instance().FreeCount(), freeTags);
 
-    // The document compiles again once fonts can be had.
-    RichTextSettings::set_device(device);
-    Compile(markup, 400);
-    EXPECT_EQ(ChunkTexts(), (Texts{"one", "two", "three four"}));
+        // The document compiles again once fonts can be had.
+        RichTextSettings::set_device(device);
+        Compile(markup, 400);
+        EXPECT_EQ(ChunkTexts(), (Texts{"one", "two", "three four"}));
+    }
 }
 } // namespace

@@ -162,12 +162,13 @@ TEST_F(FontDescriptorTest, ValuesThatDoNotParseReadAsZero)
         const char* text;
         int value;
     };
-    for (const Token& t : {Token{"x", "", 0}, Token{"x=", "", 0}, Token{"x=12", "12", 12}, Token{"a=b=7", "b=7", 0},
-                           Token{"=5", "5", 5}, Token{"x= 9 ", " 9 ", 9}, Token{"x=1.5", "1.5", 0}})
+    for (const Token& t : {Token{"x", "", 0}, Token{"5", "", 0}, Token{"x=", "", 0}, Token{"x=12", "12", 12},
+                           Token{"a=b=7", "b=7", 0}, Token{"=5", "5", 5}, Token{"x= 9 ", " 9 ", 9},
+                           Token{"x=1.5", "1.5", 0}})
     {
         tressel::String* token = tressel::NewString(t.token);
         EXPECT_EQ(tressel::StringToUtf8(PopupText::GetValueText(token)), t.text) << t.token;
-        EXPECT_EQ(PopupText::GetValueInt(PopupText::GetValueText(token)), t.value) << t.token;
+        EXPECT_EQ(PopupText::GetValueInt(token), t.value) << t.token;
     }
 }
 

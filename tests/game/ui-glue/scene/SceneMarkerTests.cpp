@@ -22,8 +22,10 @@
 #include "game/systems/data/XmlNodes.h"
 #include "game/ui-glue/scene/SceneMarkers.h"
 #include "game/ui-glue/scene/SceneRecords.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Maths/MathsRegistration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
@@ -238,5 +240,95 @@ TEST_F(SceneMarkerTest, RecordHoldersKeepTheirChildrenAndPoses)
     EXPECT_EQ(recorder->flaggedPose->flags, 1);
     EXPECT_FLOAT_EQ(recorder->flaggedPose->position.y, 2.0f);
     EXPECT_FLOAT_EQ(recorder->countedPose->position.z, 3.0f);
+}
+
+// The records' defaults come from their managed constructors, so records the engine makes
+// itself have them: a managed new, and records the field transfer creates where a copied
+// list item or nested record was missing.
+TEST_F(SceneMarkerTest, RecordsTheEngineMakesStartWithTheirDefaults)
+{
+    auto* entry =
+        static_cast<Game::SceneRecordEntry*>(tressel::CreateInstance(tressel::ClassOf<Game::SceneRecordEntry>()));
+    EXPECT_TRUE(entry->enabled);
+    ASSERT_NE(entry->first, nullptr);
+    ASSERT_NE(entry->second, nullptr);
+    EXPECT_NE(entry->first, entry->second);
+    auto* counted =
+        static_cast<Game::PoseRecordCounted*>(tressel::CreateInstance(tressel::ClassOf<Game::PoseRecordCounted>()));
+    EXPECT_TRUE(counted->active);
+    EXPECT_EQ(counted->count, 1);
+    auto* flagged =
+        static_cast<Game::PoseRecordFlagged*>(tressel::CreateInstance(tressel::ClassOf<Game::PoseRecordFlagged>()));
+    EXPECT_EQ(flagged->flags, 1);
+
+    GameObject* holder = Make("records");
+    auto* group = holder->AddComponent<Game::SceneRecordGroup>();
+    if (group->entries == nullptr)
+        group->Construct();
+    tressel::ListAdd(group->entries, static_cast<Game::SceneRecordEntry*>(nullptr));
+    auto* recorder = holder->AddComponent<Game::PoseRecorder>();
+    recorder->flaggedPose = nullptr;
+    recorder->countedPose = nullptr;
+
+    auto* copy = static_cast<GameObject*>(MovraEngine::Object::Instantiate(holder));
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy);
+    auto* copiedGroup = copy->GetComponent<Game::SceneRecordGroup>();
+    ASSERT_EQ(tressel::ListCount(copiedGroup->entries), 1);
+    Game::SceneRecordEntry* item = tressel::ListAt(copiedGroup->entries, 0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->enabled);
+    EXPECT_NE(item->first, nullptr);
+    EXPECT_NE(item->second, nullptr);
+    auto* copiedRecorder = copy->GetComponent<Game::PoseRecorder>();
+    ASSERT_NE(copiedRecorder->flaggedPose, nullptr);
+    ASSERT_NE(copiedRecorder->countedPose, nullptr);
+    EXPECT_EQ(copiedRecorder->flaggedPose->flags, 1);
+    EXPECT_EQ(copiedRecorder->countedPose->count, 1);
+    EXPECT_TRUE(copiedRecorder->countedPose->active);
+}
+
+// Each kind slot is a field of its kind's record class, so a marker's kind records travel
+// with its scene data.
+TEST_F(SceneMarkerTest, KindRecordsAreFieldsAndSurviveTheFieldTransfer)
+{
+    const char* names[] = {"spawnData", "waypointData", "gateData", "triggerData",
+                           "lightData", "cameraData",   "propData"};
+    const tressel::Class* classes[] = {
+        tressel::ClassOf<Game::SpawnMarkerData>(),   tressel::ClassOf<Game::WaypointMarkerData>(),
+        tressel::ClassOf<Game::GateMarkerData>(),    tressel::ClassOf<Game::TriggerMarkerData>(),
+        tressel::ClassOf<Game::LightMarkerData>(),   tressel::ClassOf<Game::CameraMarkerData>(),
+        tressel::ClassOf<Game::PropMarkerData>()};
+    std::vector<std::string> fields;
+    for (const tressel::Field& field : tressel::ClassOf<Game::SceneMarker>()->fields)
+        fields.push_back(tressel::FieldName(&field));
+    const std::vector<std::string> expected = {"shapeMode", "kind",     "shapeA",       "shapeB",
+                                               "shapePolygon", "index", "label",        "note",
+                                               "spawnData", "waypointData", "gateData", "triggerData",
+                                               "lightData", "cameraData",   "propData"};
+    EXPECT_EQ(fields, expected);
+    for (int32_t k = 0; k < Game::kMarkerKindCount; ++k)
+    {
+        tressel::Field* field = tressel::FieldByName(tressel::ClassOf<Game::SceneMarker>(), names[k]);
+        ASSERT_NE(field, nullptr) << names[k];
+        EXPECT_EQ(tressel::ClassFromType(tressel::FieldType(field)), classes[k]) << names[k];
+    }
+
+    GameObject* holder = Make("holder");
+    Game::SceneMarker* marker = AddMarker(holder, 2, 1);
+    static_cast<Game::GateMarkerData*>(marker->GetKindData())->open = false;
+    marker->kind = 3;
+    static_cast<Game::TriggerMarkerData*>(marker->GetKindData())->eventId = 42;
+    auto* copy = static_cast<GameObject*>(MovraEngine::Object::Instantiate(marker->get_gameObject()));
+    ASSERT_NE(copy, nullptr);
+    made.push_back(copy);
+    Game::SceneMarker* copied = copy->GetComponent<Game::SceneMarker>();
+    ASSERT_NE(copied, marker);
+    EXPECT_NE(copied->GetKindData(), marker->GetKindData());
+    EXPECT_EQ(static_cast<Game::TriggerMarkerData*>(copied->GetKindData())->eventId, 42);
+    copied->kind = 2;
+    auto* gate = static_cast<Game::GateMarkerData*>(copied->GetKindData());
+    EXPECT_FALSE(gate->open);
+    EXPECT_TRUE(gate->twoWay);
 }
 } // namespace SceneMarkerTests

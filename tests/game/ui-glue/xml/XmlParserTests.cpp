@@ -191,13 +191,17 @@ TEST(XmlTreeBuilderTest, SyntaxErrorsCarryTheirLineAndColumn)
 
 TEST(XmlTreeBuilderTest, TreeRuleViolationsAreArgumentErrorsAndKeepThePartialTree)
 {
-    const char* documents[] = {"<a/><b/>", "x<a/>", "<a/>x", "<a x='1' x='2'/>"};
+    const char* documents[] = {"<a/><b/>", "x<a/>", "<a/>x", "<a>kept</a>x", "<a x='1' x='2'/>"};
     for (const char* document : documents)
     {
         Game::XmlTreeBuilder builder;
         EXPECT_THROW(builder.LoadXml(document), std::invalid_argument) << document;
     }
     Game::XmlTreeBuilder builder;
+    // Text after the root's end tag leaves the root's own text as it was.
+    EXPECT_THROW(builder.LoadXml("<a>kept<b/></a>stray"), std::invalid_argument);
+    ASSERT_NE(builder.GetRoot(), nullptr);
+    EXPECT_EQ(builder.GetRoot()->GetText().value_or(""), "kept");
     EXPECT_THROW(builder.LoadXml("<a><b/><c x='1' x='2'/></a>"), std::invalid_argument);
     ASSERT_NE(builder.GetRoot(), nullptr);
     EXPECT_EQ(builder.GetRoot()->GetChildren().size(), 2u);
