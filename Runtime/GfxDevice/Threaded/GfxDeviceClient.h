@@ -289,6 +289,24 @@ public:
     }
 
 private:
+    // Holding the context leaves no stream current; the operations that test threaded rather
+    // than serializing still reach the worker through the main stream then.
+    class MainStreamWhileHeld
+    {
+    public:
+        explicit MainStreamWhileHeld(GfxDeviceClient& client) : m_Client(client), m_Saved(client.m_CurrentStream)
+        {
+            if (m_Saved == nullptr)
+                client.m_CurrentStream = &client.m_Buffers[0].stream;
+        }
+        ~MainStreamWhileHeld() { m_Client.m_CurrentStream = m_Saved; }
+        MainStreamWhileHeld(const MainStreamWhileHeld&) = delete;
+        MainStreamWhileHeld& operator=(const MainStreamWhileHeld&) = delete;
+
+    private:
+        GfxDeviceClient& m_Client;
+        ThreadedStreamBuffer* m_Saved;
+    };
     struct CommandBuffer
     {
         ThreadedStreamBuffer stream;

@@ -797,16 +797,15 @@ void GfxDeviceClient::EndSkinning()
     GfxDevice::EndSkinning();
 }
 
+// Leaves the main stream current for the rest of the operation while the context is held.
 #define CLIENT_THREADED_OR_FORWARD(call)                                                                                \
-    do                                                                                                                 \
+    if (!m_Threaded)                                                                                                   \
     {                                                                                                                  \
-        if (!m_Threaded)                                                                                               \
-        {                                                                                                              \
-            if (m_RealDevice)                                                                                          \
-                m_RealDevice->call;                                                                                    \
-            return;                                                                                                    \
-        }                                                                                                              \
-    } while (0)
+        if (m_RealDevice)                                                                                              \
+            m_RealDevice->call;                                                                                        \
+        return;                                                                                                        \
+    }                                                                                                                  \
+    MainStreamWhileHeld mainStream(*this)
 
 void GfxDeviceClient::BeginStaticBatching(const ShaderChannelBindings& bindings, int topology)
 {
@@ -832,6 +831,7 @@ void GfxDeviceClient::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint
             m_RealDevice->EndStaticBatching(*tvbo.GetDirect(), matrix, transformType);
         return;
     }
+    MainStreamWhileHeld mainStream(*this);
     WriteCommand(kGfxCmd_EndStaticBatching);
     gfxrec::EndStaticBatching rec{};
     rec.cell = tvbo.GetCell();
@@ -916,6 +916,7 @@ void GfxDeviceClient::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
     ClientGPUSkinningInfo* wrapper = static_cast<ClientGPUSkinningInfo*>(info);
     if (wrapper == nullptr)
         return;
+    MainStreamWhileHeld mainStream(*this);
     if (m_Threaded && Writer() != nullptr)
     {
         WriteCommand(kGfxCmd_DeleteGPUSkinningInfo);
@@ -944,6 +945,7 @@ void GfxDeviceClient::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
         }
         return;
     }
+    MainStreamWhileHeld mainStream(*this);
     WriteCommand(kGfxCmd_SkinOnGPU);
     Write<void*>(wrapper->GetReal());
     Write<void*>(dest ? dest->GetCell() : nullptr);

@@ -596,6 +596,23 @@ TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
     client->DeleteVBO(dest);
 }
 
+TEST_P(ThreadedClient, BatchingAndGpuSkinningReachTheWorkerWhileTheContextIsHeld)
+{
+    threaded_test::FakeSkinningInfo real;
+    auto* info = new ClientGPUSkinningInfo(&real);
+    client->AcquireContext();
+    ASSERT_FALSE(client->IsSerializing());
+    client->AddBatchingStats(3, 4, 5);
+    client->SkinOnGPU(info, true);
+    client->DeleteGPUSkinningInfo(info);
+    client->ReleaseContext();
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("AddBatchingStats 3 4 5"), 1);
+    EXPECT_EQ(fake->CountCalls("SkinOnGPU 1"), 1);
+    EXPECT_EQ(fake->CountCalls(FormatString("DeleteGPUSkinningInfo %p", static_cast<void*>(&real))), 1)
+        << "the real info is deleted, not leaked";
+}
+
 TEST_P(ThreadedClient, MeshBufferKeepsOnlyItsDynamicStreamsAndShipsThemOnUnmap)
 {
     VBO* vbo = client->CreateVBO();
