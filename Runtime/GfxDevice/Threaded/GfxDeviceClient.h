@@ -321,6 +321,10 @@ private:
     bool StatsGathering() const { return m_Stats.IsMeasuring(); }
     // Makes a program's parameter set for a fog mode on the real device, waiting for the worker.
     void CreateShaderParameters(Prismel::SubProgram* program, int fogMode);
+    // Stores count floats of a property reference in a slot of the stream, noting a patch
+    // when the value is to be taken again at each play.
+    void ResolveReference(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot, int count,
+                          std::vector<DisplayListPatch>& patches, ThreadedStreamBuffer& stream);
     void ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                       ThreadedStreamBuffer& stream);
     void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,

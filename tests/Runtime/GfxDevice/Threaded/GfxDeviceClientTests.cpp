@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -575,6 +576,63 @@ TEST_P(ClientOverFake, RecordingMarksFogAndRefusesUploads)
     client->FinishRendering();
     EXPECT_EQ(fake->CountCalls("UploadTexture2D 77 16"), 1) << "the upload still took effect once";
     EXPECT_EQ(fake->uploaded[3], 4);
+}
+
+// A recorded colour takes its value from the device, the sheet, the global sheet or the
+// default; only the sheet's own value is baked, and a built-in is read where the device keeps it.
+TEST_P(ClientOverFake, RecordedColourResolvesEverySourceOfItsValue)
+{
+    const int builtin = FastPropertyName("_Time").index;
+    ASSERT_EQ(static_cast<uint32_t>(builtin) & FastPropertyName::kTagMask, FastPropertyName::kBuiltinVectorTag);
+    float vectors[BuiltinShaderParams::kVectorCount][4] = {};
+    float* device = vectors[static_cast<uint32_t>(builtin) & FastPropertyName::kNumberMask];
+    const float deviceValue[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+    std::memcpy(device, deviceValue, 16);
+    Prismel::BuiltinValueTables tables;
+    tables.vectors = vectors;
+    Prismel::SetBuiltinValueTables(tables);
+    const int own = FastPropertyName("_RecordedOwnTint").index;
+    const int global = FastPropertyName("_RecordedGlobalTint").index;
+    const int missing = FastPropertyName("_RecordedMissingTint").index;
+    Prismel::PropertySheet sheet;
+    sheet.SetVector(builtin, 9, 9, 9, 9); // the device answers a built-in name, not the sheet
+    sheet.SetVector(own, 0.25f, 0.25f, 0.25f, 0.25f);
+    Prismel::GetGlobalProperties().SetVector(global, 0.75f, 0.5f, 0.25f, 0.0f);
+    struct Case
+    {
+        int name;
+        const char* played;
+        bool patched;
+        const float* storage;
+    };
+    const Case cases[] = {
+        {builtin, "SetColor 0.50 0.25 0.75 1.00", true, device},
+        {own, "SetColor 0.25 0.25 0.25 0.25", false, nullptr},
+        {global, "SetColor 0.75 0.50 0.25 0.00", true, nullptr},
+        {missing, "SetColor 0.00 0.00 0.00 0.00", true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        client->FinishRendering();
+        const int before = fake->CountCalls(c.played);
+        ASSERT_TRUE(client->OpenRecording());
+        ShaderPropertyRef ref;
+        ref.nameID = c.name;
+        client->RecordSetColor(ref, &sheet);
+        const std::vector<DisplayListPatch> patches = client->GetCurrentRecording().vectorPatches;
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client->CloseRecording(list));
+        client->FinishRendering();
+        EXPECT_EQ(fake->CountCalls(c.played) - before, 1) << c.played;
+        ASSERT_EQ(patches.size(), c.patched ? 1u : 0u) << c.played;
+        if (c.patched)
+        {
+            EXPECT_EQ(patches[0].nameID, c.name);
+            EXPECT_EQ(patches[0].storage, c.storage) << c.played;
+        }
+        list->Release();
+    }
+    Prismel::ReleaseBuiltinValueTables(vectors, vectors + BuiltinShaderParams::kVectorCount);
 }
 
 TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
