@@ -234,7 +234,7 @@ public:
     void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
-    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers) override;
     void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask, size_t size,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindings) override;

@@ -1133,7 +1133,7 @@ ClientConstantBufferHandle* GfxDeviceClient::ConstantBufferHandle(ComputeBufferI
     return found != m_ConstantBuffers.end() ? found->second : nullptr;
 }
 
-void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers)
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers)
 {
     std::vector<ClientConstantBufferHandle*> handles;
     for (int i = 0; i < count; ++i)
@@ -1151,13 +1151,17 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const ComputeBuff
         }
         if (!m_Serializing && m_RealDevice != nullptr && count > 0)
             m_RealDevice->DestroyComputeConstantBuffers(count, real.data());
-        return;
     }
-    // The worker destroys the real buffers and frees the handles.
-    WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
-    Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
-    for (ClientConstantBufferHandle* handle : handles)
-        Write<void*>(handle);
+    else
+    {
+        // The worker destroys the real buffers and frees the handles.
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
+        for (ClientConstantBufferHandle* handle : handles)
+            Write<void*>(handle);
+    }
+    for (int i = 0; i < count; ++i)
+        buffers[i] = 0;
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask,

@@ -535,6 +535,8 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     const int bufferUnits[2] = {3, 4};
     client->UpdateComputeResources(1, textures, textureUnits, 2, resources, bufferUnits);
     client->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[0], 0u) << "the caller's array is cleared";
+    EXPECT_EQ(buffers[1], 0u);
     client->FinishRendering();
     // The device sees its own buffers (100 + size), never the client's IDs.
     EXPECT_EQ(fake->CountCalls("CreateComputeConstantBuffers 2 16 32"), 1);

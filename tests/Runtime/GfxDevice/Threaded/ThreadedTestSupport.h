@@ -126,7 +126,7 @@ public:
         }
         Record("%s", line.c_str());
     }
-    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers) override
     {
         std::string line = "DestroyComputeConstantBuffers " + std::to_string(count);
         for (int i = 0; i < count; ++i)
