@@ -294,7 +294,8 @@ public:
     virtual intptr_t CreateComputeProgram(const uint8_t*, size_t) { return 0; }
     virtual void DestroyComputeProgram(intptr_t&) {}
     virtual void CreateComputeConstantBuffers(int, const uint32_t*, ComputeBufferID*) {}
-    virtual void DestroyComputeConstantBuffers(int, const ComputeBufferID*) {}
+    // Non-const: the caller's IDs are cleared once the buffers are gone.
+    virtual void DestroyComputeConstantBuffers(int, ComputeBufferID*) {}
     virtual void CreateComputeBuffer(ComputeBufferID, size_t, size_t, uint32_t) {}
     virtual void DestroyComputeBuffer(ComputeBufferID) {}
     virtual void UpdateComputeConstantBuffers(int, const ComputeBufferID*, uint32_t, size_t, const uint8_t*,

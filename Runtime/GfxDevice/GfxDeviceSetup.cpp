@@ -113,9 +113,12 @@ GfxDevice* CreateRealGfxDevice(int rendererKind, bool)
 
 GfxDevice* CreateClientGfxDevice(int rendererKind, uint32_t flags)
 {
-    if (!(flags & kGfxCreateDirect) && g_ClientFactory != nullptr)
+    // The real device alone leaves the threading mode as it was.
+    if (flags & kGfxCreateDirect)
+        return CreateRealGfxDevice(rendererKind, false);
+    if (g_ClientFactory != nullptr)
         return g_ClientFactory(rendererKind, flags);
-    // The real device alone: the threaded bit is moot and the threading mode stays direct.
+    // Without a client factory the real device stands in, and no client runs.
     SetGfxThreadingMode(kGfxThreadingModeDirect);
     return CreateRealGfxDevice(rendererKind, false);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
@@ -229,41 +230,46 @@ const uint8_t* GpuProgramMetal::WriteParameterValues(const GpuProgramParameters&
                     cursor += ValueBufferBytes(param, cursor);
         return cursor;
     }
+    const std::vector<GpuProgramParameters::ConstantBuffer>& buffers = params.GetConstantBuffers();
+    if (buffers.empty())
+        return cursor;
+    // The device reserves room for the first buffer only, so only that one is written.
+    const GpuProgramParameters::ConstantBuffer& cb = buffers.front();
     MetalConstantBufferRing* ring = GetMetalConstantRing();
     uint8_t* base = ring ? ring->RegionAddress(m_Kind) : nullptr;
-    int bufferStart = 0;
-    for (const GpuProgramParameters::ConstantBuffer& cb : params.GetConstantBuffers())
+    for (const GpuProgramParameters::ValueParameter& param : cb.valueParams)
     {
-        for (const GpuProgramParameters::ValueParameter& param : cb.valueParams)
+        const float* source = nullptr;
+        const int count = param.rowCount == 1 ? param.colCount : 16;
+        float matrixValues[16] = {};
+        if (cursor)
         {
-            const float* source = nullptr;
-            const int count = param.rowCount == 1 ? param.colCount : 16;
-            float matrixValues[16] = {};
-            if (cursor)
+            const size_t bytes = ValueBufferBytes(param, cursor);
+            if (param.rowCount == 1)
+                source = reinterpret_cast<const float*>(cursor);
+            else
             {
-                const size_t bytes = ValueBufferBytes(param, cursor);
-                if (param.rowCount == 1)
-                    source = reinterpret_cast<const float*>(cursor);
-                else
-                {
-                    std::memcpy(matrixValues, cursor + 4, bytes - 4);
-                    source = matrixValues;
-                }
-                cursor += bytes;
+                std::memcpy(matrixValues, cursor + 4, bytes - 4);
+                source = matrixValues;
             }
-            else if (builtins)
-                source = BuiltinSource(param, *builtins);
-            const int bytes = MetalConstantValueBytes(param.type, count);
-            if (base && source && param.index >= 0 && param.index + bytes <= cb.size)
-            {
-                // Vector values may sit unaligned in the value buffer: copy them out first.
-                float values[16];
-                std::memcpy(values, source, static_cast<size_t>(std::min(count, 16)) * 4);
-                MetalWriteConstantValues(base + bufferStart + param.index, param.type, values, count);
-            }
+            cursor += bytes;
         }
-        bufferStart += cb.size;
+        else if (builtins)
+            source = BuiltinSource(param, *builtins);
+        const int bytes = MetalConstantValueBytes(param.type, count);
+        if (base && source && param.index >= 0 && param.index + bytes <= cb.size)
+        {
+            // Vector values may sit unaligned in the value buffer: copy them out first.
+            float values[16];
+            std::memcpy(values, source, static_cast<size_t>(std::min(count, 16)) * 4);
+            MetalWriteConstantValues(base + param.index, param.type, values, count);
+        }
     }
+    // Stepping over the later buffers' values keeps the texture records that follow them readable.
+    if (cursor)
+        for (size_t b = 1; b < buffers.size(); ++b)
+            for (const GpuProgramParameters::ValueParameter& param : buffers[b].valueParams)
+                cursor += ValueBufferBytes(param, cursor);
     return cursor;
 }
 

@@ -37,8 +37,8 @@ public:
 
     void ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* values) override;
     void WriteBuiltinParameterValues(const GpuProgramParameters& params, const BuiltinShaderParamValues& builtins);
-    // Writes every constant buffer's values at its place in this kind's region (buffers laid
-    // one after another); answers the end of the values read from the cursor. A program
+    // Writes the first constant buffer's values into this kind's region (the only buffer the
+    // device reserves room for); answers the end of the values read from the cursor. A program
     // whose parameters have values outside any buffer cannot be fed: it becomes unsupported.
     const uint8_t* WriteParameterValues(const GpuProgramParameters& params, const BuiltinShaderParamValues* builtins,
                                         const uint8_t* cursor);

@@ -234,7 +234,7 @@ public:
     void CreateComputeBuffer(ComputeBufferID id, size_t count, size_t stride, uint32_t flags) override;
     void DestroyComputeBuffer(ComputeBufferID id) override;
     void CreateComputeConstantBuffers(int count, const uint32_t* sizes, ComputeBufferID* outBuffers) override;
-    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override;
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers) override;
     void UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask, size_t size,
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindings) override;
@@ -289,6 +289,24 @@ public:
     }
 
 private:
+    // Holding the context leaves no stream current; the operations that test threaded rather
+    // than serializing still reach the worker through the main stream then.
+    class MainStreamWhileHeld
+    {
+    public:
+        explicit MainStreamWhileHeld(GfxDeviceClient& client) : m_Client(client), m_Saved(client.m_CurrentStream)
+        {
+            if (m_Saved == nullptr)
+                client.m_CurrentStream = &client.m_Buffers[0].stream;
+        }
+        ~MainStreamWhileHeld() { m_Client.m_CurrentStream = m_Saved; }
+        MainStreamWhileHeld(const MainStreamWhileHeld&) = delete;
+        MainStreamWhileHeld& operator=(const MainStreamWhileHeld&) = delete;
+
+    private:
+        GfxDeviceClient& m_Client;
+        ThreadedStreamBuffer* m_Saved;
+    };
     struct CommandBuffer
     {
         ThreadedStreamBuffer stream;
@@ -303,6 +321,10 @@ private:
     bool StatsGathering() const { return m_Stats.IsMeasuring(); }
     // Makes a program's parameter set for a fog mode on the real device, waiting for the worker.
     void CreateShaderParameters(Prismel::SubProgram* program, int fogMode);
+    // Stores count floats of a property reference in a slot of the stream, noting a patch
+    // when the value is to be taken again at each play.
+    void ResolveReference(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot, int count,
+                          std::vector<DisplayListPatch>& patches, ThreadedStreamBuffer& stream);
     void ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                       ThreadedStreamBuffer& stream);
     void ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,

@@ -797,16 +797,15 @@ void GfxDeviceClient::EndSkinning()
     GfxDevice::EndSkinning();
 }
 
+// Leaves the main stream current for the rest of the operation while the context is held.
 #define CLIENT_THREADED_OR_FORWARD(call)                                                                                \
-    do                                                                                                                 \
+    if (!m_Threaded)                                                                                                   \
     {                                                                                                                  \
-        if (!m_Threaded)                                                                                               \
-        {                                                                                                              \
-            if (m_RealDevice)                                                                                          \
-                m_RealDevice->call;                                                                                    \
-            return;                                                                                                    \
-        }                                                                                                              \
-    } while (0)
+        if (m_RealDevice)                                                                                              \
+            m_RealDevice->call;                                                                                        \
+        return;                                                                                                        \
+    }                                                                                                                  \
+    MainStreamWhileHeld mainStream(*this)
 
 void GfxDeviceClient::BeginStaticBatching(const ShaderChannelBindings& bindings, int topology)
 {
@@ -832,6 +831,7 @@ void GfxDeviceClient::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint
             m_RealDevice->EndStaticBatching(*tvbo.GetDirect(), matrix, transformType);
         return;
     }
+    MainStreamWhileHeld mainStream(*this);
     WriteCommand(kGfxCmd_EndStaticBatching);
     gfxrec::EndStaticBatching rec{};
     rec.cell = tvbo.GetCell();
@@ -916,6 +916,7 @@ void GfxDeviceClient::DeleteGPUSkinningInfo(GPUSkinningInfo* info)
     ClientGPUSkinningInfo* wrapper = static_cast<ClientGPUSkinningInfo*>(info);
     if (wrapper == nullptr)
         return;
+    MainStreamWhileHeld mainStream(*this);
     if (m_Threaded && Writer() != nullptr)
     {
         WriteCommand(kGfxCmd_DeleteGPUSkinningInfo);
@@ -944,6 +945,7 @@ void GfxDeviceClient::SkinOnGPU(GPUSkinningInfo* info, bool lastThisFrame)
         }
         return;
     }
+    MainStreamWhileHeld mainStream(*this);
     WriteCommand(kGfxCmd_SkinOnGPU);
     Write<void*>(wrapper->GetReal());
     Write<void*>(dest ? dest->GetCell() : nullptr);
@@ -1131,7 +1133,7 @@ ClientConstantBufferHandle* GfxDeviceClient::ConstantBufferHandle(ComputeBufferI
     return found != m_ConstantBuffers.end() ? found->second : nullptr;
 }
 
-void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers)
+void GfxDeviceClient::DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers)
 {
     std::vector<ClientConstantBufferHandle*> handles;
     for (int i = 0; i < count; ++i)
@@ -1149,13 +1151,17 @@ void GfxDeviceClient::DestroyComputeConstantBuffers(int count, const ComputeBuff
         }
         if (!m_Serializing && m_RealDevice != nullptr && count > 0)
             m_RealDevice->DestroyComputeConstantBuffers(count, real.data());
-        return;
     }
-    // The worker destroys the real buffers and frees the handles.
-    WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
-    Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
-    for (ClientConstantBufferHandle* handle : handles)
-        Write<void*>(handle);
+    else
+    {
+        // The worker destroys the real buffers and frees the handles.
+        WriteCommand(kGfxCmd_DestroyComputeConstantBuffers);
+        Write<uint32_t>(static_cast<uint32_t>(std::max(count, 0)));
+        for (ClientConstantBufferHandle* handle : handles)
+            Write<void*>(handle);
+    }
+    for (int i = 0; i < count; ++i)
+        buffers[i] = 0;
 }
 
 void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBufferID* buffers, uint32_t mask,

@@ -101,49 +101,55 @@ void GfxDeviceClient::RestoreAfterDisplayList(const ThreadedDisplayList& list)
         std::memcpy(m_CurrentRecording->shaderActive, recorded.shaderActive, sizeof(recorded.shaderActive));
 }
 
-// A float reference: the value itself (name -1), a value of the material's own sheet
-// (baked), or a global value looked up again at every play.
-void GfxDeviceClient::ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
-                                   ThreadedStreamBuffer& stream)
+namespace
+{
+// A named reference's value and where it came from: the device's built-ins, the given sheet
+// (the global one when none is given), the global sheet, or the shared default.
+const float* LookUpReference(int nameID, bool vector, const Prismel::PropertySheet* sheet,
+                             Prismel::PropertySource& source)
+{
+    const Prismel::PropertySheet& global = Prismel::GetGlobalProperties();
+    const Prismel::PropertySheet& searched = sheet ? *sheet : global;
+    const float* value = vector ? searched.FindVector(nameID, source) : searched.FindFloat(nameID, source);
+    // A value found in the global sheet is a global one, not to be baked into a list.
+    if (&searched == &global && source == Prismel::kPropertySourceSheet)
+        source = Prismel::kPropertySourceGlobal;
+    return value;
+}
+}
+
+// A value of the sheet itself is baked into the list; a global, built-in or default one is
+// taken again at every play.
+void GfxDeviceClient::ResolveReference(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
+                                       int count, std::vector<DisplayListPatch>& patches, ThreadedStreamBuffer& stream)
 {
     if (ref.nameID == -1)
     {
-        *slot = ref.value[0];
+        std::memcpy(slot, ref.value, static_cast<size_t>(count) * 4);
         return;
     }
-    if (sheet)
-        if (const float* own = sheet->FindFloat(ref.nameID))
-        {
-            *slot = *own;
-            return;
-        }
-    const float* global = Prismel::GetGlobalProperties().FindFloat(ref.nameID);
-    *slot = global ? *global : 0.0f;
-    if (IsRecording())
-        m_CurrentRecording->floatPatches.push_back(
-            DisplayListPatch{ref.nameID, nullptr, static_cast<uint64_t>(reinterpret_cast<uint8_t*>(slot) - stream.GetBuffer())});
+    Prismel::PropertySource source = Prismel::kPropertySourceDefault;
+    const float* value = LookUpReference(ref.nameID, count == 4, sheet, source);
+    std::memcpy(slot, value, static_cast<size_t>(count) * 4);
+    if (!IsRecording() || source == Prismel::kPropertySourceSheet || source == Prismel::kPropertySourceUnnamed)
+        return;
+    // A built-in is read where the device keeps it; a global value is found again by name,
+    // since the global sheet moves its values as it grows and a kept address would dangle.
+    const float* storage = source == Prismel::kPropertySourceBuiltin ? value : nullptr;
+    patches.push_back(DisplayListPatch{ref.nameID, storage,
+                                       static_cast<uint64_t>(reinterpret_cast<uint8_t*>(slot) - stream.GetBuffer())});
+}
+
+void GfxDeviceClient::ResolveFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
+                                   ThreadedStreamBuffer& stream)
+{
+    ResolveReference(ref, sheet, slot, 1, m_CurrentRecording->floatPatches, stream);
 }
 
 void GfxDeviceClient::ResolveVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float* slot,
                                     ThreadedStreamBuffer& stream)
 {
-    if (ref.nameID == -1)
-    {
-        std::memcpy(slot, ref.value, 16);
-        return;
-    }
-    if (sheet)
-        if (const float* own = sheet->FindVector(ref.nameID))
-        {
-            std::memcpy(slot, own, 16);
-            return;
-        }
-    const float* global = Prismel::GetGlobalProperties().FindVector(ref.nameID);
-    for (int i = 0; i < 4; ++i)
-        slot[i] = global ? global[i] : 0.0f;
-    if (IsRecording())
-        m_CurrentRecording->vectorPatches.push_back(
-            DisplayListPatch{ref.nameID, nullptr, static_cast<uint64_t>(reinterpret_cast<uint8_t*>(slot) - stream.GetBuffer())});
+    ResolveReference(ref, sheet, slot, 4, m_CurrentRecording->vectorPatches, stream);
 }
 
 namespace
@@ -152,10 +158,8 @@ float ImmediateFloat(const ShaderPropertyRef& ref, const Prismel::PropertySheet*
 {
     if (ref.nameID == -1)
         return ref.value[0];
-    const float* v = sheet ? sheet->FindFloat(ref.nameID) : nullptr;
-    if (!v)
-        v = Prismel::GetGlobalProperties().FindFloat(ref.nameID);
-    return v ? *v : 0.0f;
+    Prismel::PropertySource source;
+    return *LookUpReference(ref.nameID, false, sheet, source);
 }
 
 void ImmediateVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet* sheet, float out[4])
@@ -165,11 +169,8 @@ void ImmediateVector(const ShaderPropertyRef& ref, const Prismel::PropertySheet*
         std::memcpy(out, ref.value, 16);
         return;
     }
-    const float* v = sheet ? sheet->FindVector(ref.nameID) : nullptr;
-    if (!v)
-        v = Prismel::GetGlobalProperties().FindVector(ref.nameID);
-    for (int i = 0; i < 4; ++i)
-        out[i] = v ? v[i] : 0.0f;
+    Prismel::PropertySource source;
+    std::memcpy(out, LookUpReference(ref.nameID, true, sheet, source), 16);
 }
 }
 

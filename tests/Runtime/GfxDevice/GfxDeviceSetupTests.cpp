@@ -24,6 +24,7 @@ protected:
         RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES30, nullptr);
         SetShellRenderingInterface(0);
         SetPhysicalMemoryQuery(nullptr);
+        SetGfxThreadingMode(kGfxThreadingModeDirect);
     }
 };
 }
@@ -39,7 +40,6 @@ TEST_F(GfxDeviceSetupTest, InterfaceThreeGivesTheRealES3DeviceDirectly)
 {
     RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, &MakeES2);
     RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES30, &MakeES3);
-    SetGfxThreadingMode(kGfxThreadingModeThreaded);
     SetShellRenderingInterface(kShellInterfaceOpenGLES30);
     ASSERT_TRUE(InitializeGfxDevice());
     ASSERT_TRUE(IsGfxDeviceCreated());
@@ -52,6 +52,16 @@ TEST_F(GfxDeviceSetupTest, InterfaceThreeGivesTheRealES3DeviceDirectly)
     EXPECT_TRUE(GetGfxDevice().IsInsideFrame());
     CallHook(GetEngineModuleHooks().gfxEndFrame);
     EXPECT_FALSE(GetGfxDevice().IsInsideFrame());
+}
+
+TEST_F(GfxDeviceSetupTest, TheDirectBitGivesTheRealDeviceAndKeepsTheThreadingMode)
+{
+    RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, &MakeES2);
+    SetGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES20, kGfxCreateDirect | kGfxCreateThreadedClient);
+    EXPECT_NE(dynamic_cast<RecordingGfxDevice*>(device), nullptr);
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    delete device;
 }
 
 TEST_F(GfxDeviceSetupTest, InterfaceTwoGivesES2)

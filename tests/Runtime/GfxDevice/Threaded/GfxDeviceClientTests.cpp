@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -534,6 +535,8 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     const int bufferUnits[2] = {3, 4};
     client->UpdateComputeResources(1, textures, textureUnits, 2, resources, bufferUnits);
     client->DestroyComputeConstantBuffers(2, buffers);
+    EXPECT_EQ(buffers[0], 0u) << "the caller's array is cleared";
+    EXPECT_EQ(buffers[1], 0u);
     client->FinishRendering();
     // The device sees its own buffers (100 + size), never the client's IDs.
     EXPECT_EQ(fake->CountCalls("CreateComputeConstantBuffers 2 16 32"), 1);
@@ -577,6 +580,63 @@ TEST_P(ClientOverFake, RecordingMarksFogAndRefusesUploads)
     EXPECT_EQ(fake->uploaded[3], 4);
 }
 
+// A recorded colour takes its value from the device, the sheet, the global sheet or the
+// default; only the sheet's own value is baked, and a built-in is read where the device keeps it.
+TEST_P(ClientOverFake, RecordedColourResolvesEverySourceOfItsValue)
+{
+    const int builtin = FastPropertyName("_Time").index;
+    ASSERT_EQ(static_cast<uint32_t>(builtin) & FastPropertyName::kTagMask, FastPropertyName::kBuiltinVectorTag);
+    float vectors[BuiltinShaderParams::kVectorCount][4] = {};
+    float* device = vectors[static_cast<uint32_t>(builtin) & FastPropertyName::kNumberMask];
+    const float deviceValue[4] = {0.5f, 0.25f, 0.75f, 1.0f};
+    std::memcpy(device, deviceValue, 16);
+    Prismel::BuiltinValueTables tables;
+    tables.vectors = vectors;
+    Prismel::SetBuiltinValueTables(tables);
+    const int own = FastPropertyName("_RecordedOwnTint").index;
+    const int global = FastPropertyName("_RecordedGlobalTint").index;
+    const int missing = FastPropertyName("_RecordedMissingTint").index;
+    Prismel::PropertySheet sheet;
+    sheet.SetVector(builtin, 9, 9, 9, 9); // the device answers a built-in name, not the sheet
+    sheet.SetVector(own, 0.25f, 0.25f, 0.25f, 0.25f);
+    Prismel::GetGlobalProperties().SetVector(global, 0.75f, 0.5f, 0.25f, 0.0f);
+    struct Case
+    {
+        int name;
+        const char* played;
+        bool patched;
+        const float* storage;
+    };
+    const Case cases[] = {
+        {builtin, "SetColor 0.50 0.25 0.75 1.00", true, device},
+        {own, "SetColor 0.25 0.25 0.25 0.25", false, nullptr},
+        {global, "SetColor 0.75 0.50 0.25 0.00", true, nullptr},
+        {missing, "SetColor 0.00 0.00 0.00 0.00", true, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        client->FinishRendering();
+        const int before = fake->CountCalls(c.played);
+        ASSERT_TRUE(client->OpenRecording());
+        ShaderPropertyRef ref;
+        ref.nameID = c.name;
+        client->RecordSetColor(ref, &sheet);
+        const std::vector<DisplayListPatch> patches = client->GetCurrentRecording().vectorPatches;
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client->CloseRecording(list));
+        client->FinishRendering();
+        EXPECT_EQ(fake->CountCalls(c.played) - before, 1) << c.played;
+        ASSERT_EQ(patches.size(), c.patched ? 1u : 0u) << c.played;
+        if (c.patched)
+        {
+            EXPECT_EQ(patches[0].nameID, c.name);
+            EXPECT_EQ(patches[0].storage, c.storage) << c.played;
+        }
+        list->Release();
+    }
+    Prismel::ReleaseBuiltinValueTables(vectors, vectors + BuiltinShaderParams::kVectorCount);
+}
+
 TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
 {
     threaded_test::FakeSkinningInfo real;
@@ -594,6 +654,23 @@ TEST_P(ThreadedClient, SkinSourceDataReturnsOnlyAfterTheWorkerReadIt)
     EXPECT_EQ(real.dest, *static_cast<ThreadedVBO*>(dest)->GetCell());
     EXPECT_NE(real.dest, nullptr);
     client->DeleteVBO(dest);
+}
+
+TEST_P(ThreadedClient, BatchingAndGpuSkinningReachTheWorkerWhileTheContextIsHeld)
+{
+    threaded_test::FakeSkinningInfo real;
+    auto* info = new ClientGPUSkinningInfo(&real);
+    client->AcquireContext();
+    ASSERT_FALSE(client->IsSerializing());
+    client->AddBatchingStats(3, 4, 5);
+    client->SkinOnGPU(info, true);
+    client->DeleteGPUSkinningInfo(info);
+    client->ReleaseContext();
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("AddBatchingStats 3 4 5"), 1);
+    EXPECT_EQ(fake->CountCalls("SkinOnGPU 1"), 1);
+    EXPECT_EQ(fake->CountCalls(FormatString("DeleteGPUSkinningInfo %p", static_cast<void*>(&real))), 1)
+        << "the real info is deleted, not leaked";
 }
 
 TEST_P(ThreadedClient, MeshBufferKeepsOnlyItsDynamicStreamsAndShipsThemOnUnmap)

@@ -86,6 +86,11 @@ public:
         Record("%s", line.c_str());
     }
     void SkinOnGPU(GPUSkinningInfo*, bool last) override { Record("SkinOnGPU %d", last ? 1 : 0); }
+    void DeleteGPUSkinningInfo(GPUSkinningInfo* info) override { Record("DeleteGPUSkinningInfo %p", info); }
+    void AddBatchingStats(int triangles, int vertices, int drawCalls) override
+    {
+        Record("AddBatchingStats %d %d %d", triangles, vertices, drawCalls);
+    }
     void UpdateSkinSourceData(GPUSkinningInfo*, const void*, const void*, bool) override
     {
         Record("UpdateSkinSourceData");
@@ -121,7 +126,7 @@ public:
         }
         Record("%s", line.c_str());
     }
-    void DestroyComputeConstantBuffers(int count, const ComputeBufferID* buffers) override
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID* buffers) override
     {
         std::string line = "DestroyComputeConstantBuffers " + std::to_string(count);
         for (int i = 0; i < count; ++i)

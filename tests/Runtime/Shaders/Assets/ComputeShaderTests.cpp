@@ -30,7 +30,7 @@ public:
         createdBufferCounts.push_back(count);
         createdSizes.assign(sizes, sizes + count);
     }
-    void DestroyComputeConstantBuffers(int count, const ComputeBufferID*) override
+    void DestroyComputeConstantBuffers(int count, ComputeBufferID*) override
     {
         destroyedBufferCounts.push_back(count);
     }
