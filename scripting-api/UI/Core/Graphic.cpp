@@ -97,12 +97,12 @@ ClassDef<Graphic, UIComponentBase> s_Graphic(kUIImageName, kUINamespace, "Graphi
     c.Method<&Graphic::get_rectTransform>("get_rectTransform");
     c.Method<&Graphic::get_canvasRenderer>("get_canvasRenderer");
     c.Method<&Graphic::get_canvas>("get_canvas");
-    c.Method<&Graphic::AddDirtyLayoutCallback>("RegisterDirtyLayoutCallback");
-    c.Method<&Graphic::RemoveDirtyLayoutCallback>("UnregisterDirtyLayoutCallback");
-    c.Method<&Graphic::AddDirtyVerticesCallback>("RegisterDirtyVerticesCallback");
-    c.Method<&Graphic::RemoveDirtyVerticesCallback>("UnregisterDirtyVerticesCallback");
-    c.Method<&Graphic::AddDirtyMaterialCallback>("RegisterDirtyMaterialCallback");
-    c.Method<&Graphic::RemoveDirtyMaterialCallback>("UnregisterDirtyMaterialCallback");
+    c.Method<&Graphic::AddDirtyLayoutCallback>("AddDirtyLayoutCallback");
+    c.Method<&Graphic::RemoveDirtyLayoutCallback>("RemoveDirtyLayoutCallback");
+    c.Method<&Graphic::AddDirtyVerticesCallback>("AddDirtyVerticesCallback");
+    c.Method<&Graphic::RemoveDirtyVerticesCallback>("RemoveDirtyVerticesCallback");
+    c.Method<&Graphic::AddDirtyMaterialCallback>("AddDirtyMaterialCallback");
+    c.Method<&Graphic::RemoveDirtyMaterialCallback>("RemoveDirtyMaterialCallback");
     c.Method<&Graphic::PixelAdjustPoint>("PixelAdjustPoint");
     c.Method<&Graphic::GetPixelAdjustedRect>("GetPixelAdjustedRect");
     c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool, bool)>(&Graphic::CrossFadeColor)>(

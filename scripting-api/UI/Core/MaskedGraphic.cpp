@@ -38,8 +38,8 @@ ClassDef<MaskedGraphic, Graphic> s_MaskedGraphic(kUIImageName, kUINamespace, "Ma
     c.Field("m_StencilValue", &MaskedGraphic::stencilDepth, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
     c.Field("m_Maskable", &MaskedGraphic::honoursMasks, tressel::kFieldPrivate).Attribute<SerializeField>();
     c.Constructor<&MaskedGraphic::Construct>();
-    c.Method<&MaskedGraphic::get_honoursMasks>("get_maskable");
-    c.Method<&MaskedGraphic::set_honoursMasks>("set_maskable");
+    c.Method<&MaskedGraphic::get_honoursMasks>("get_honoursMasks");
+    c.Method<&MaskedGraphic::set_honoursMasks>("set_honoursMasks");
     c.Virtual<&MaskedGraphic::get_material>("get_material");
     c.Virtual<&MaskedGraphic::MarkMaterialDirty>("MarkMaterialDirty");
     c.Virtual<&MaskedGraphic::OnEnable>("OnEnable");

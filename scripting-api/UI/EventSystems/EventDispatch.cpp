@@ -1,6 +1,7 @@
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 
 #include <string>
+#include <type_traits>
 
 #include "Runtime/Objects/SceneGeneration.h"
 #include "base/Logging.h"
@@ -81,10 +82,20 @@ tressel::Method* DispatchBoundMethod(tressel::Object* handler, tressel::Method* 
     return s_LastBound;
 }
 
+// Handlers of plain data get it as given, null included; the others get it checked.
+template <class Data>
+Data* HandlerData(BaseEventInfo* data)
+{
+    if constexpr (std::is_same_v<Data, BaseEventInfo>)
+        return data;
+    else
+        return EventDispatch::CheckEventData<Data>(data);
+}
+
 #define MOVRA_UI_DEFINE_CALLABLE(index, Interface, Method, Data)                                                       \
     void Call##Interface(Interface* handler, BaseEventInfo* data)                                                      \
     {                                                                                                                  \
-        Data* typed = EventDispatch::CheckEventData<Data>(data);                                                       \
+        Data* typed = HandlerData<Data>(data);                                                                         \
         tressel::Call(DispatchBoundMethod<Interface>(handler, InterfaceMethod<Interface, Data>(#Method)), handler,     \
                       typed);                                                                                          \
     }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -387,6 +389,44 @@ TEST_F(UIDispatchTest, PointerHandlersGivenPlainDataLogTheArgumentErrorAndAreSki
     // Select takes plain data.
     EXPECT_TRUE(EventDispatch::Execute<UI::SelectHandler>(target, plain, EventDispatch::get_SelectHandler()));
     EXPECT_EQ(Calls(), (Strings{"r:select"}));
+}
+
+TEST_F(UIDispatchTest, NullDataReachesThePlainDataHandlersAndTheTypedOnesRefuseIt)
+{
+    MovraEngine::GameObject* target = Make("Target");
+    Label(AddScript<UITests::EveryHandler>(target), "h");
+    struct Row
+    {
+        const char* method;
+        bool (*execute)(MovraEngine::GameObject*);
+    };
+    const Row rows[] = {
+#define MOVRA_UI_TEST_NULL_ROW(index, Interface, Name, Data)                                                           \
+    {#Name, [](MovraEngine::GameObject* t) {                                                                           \
+         return EventDispatch::Execute<UI::Interface>(t, nullptr, EventDispatch::get_##Interface());                   \
+     }},
+        MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TEST_NULL_ROW)
+#undef MOVRA_UI_TEST_NULL_ROW
+    };
+    // Update-selected, select, deselect, submit and cancel take the data as given.
+    const std::set<int> passedThrough = {11, 12, 13, 15, 16};
+    ASSERT_EQ(std::size(rows), 17u);
+    for (int i = 0; i < 17; ++i)
+    {
+        Calls().clear();
+        ClearConsole();
+        EXPECT_TRUE(rows[i].execute(target)) << rows[i].method;
+        if (passedThrough.count(i) != 0)
+        {
+            EXPECT_EQ(Calls(), (Strings{std::string("h:") + rows[i].method + ":null"}));
+            EXPECT_FALSE(ConsoleContains("NullReferenceException")) << rows[i].method;
+        }
+        else
+        {
+            EXPECT_TRUE(Calls().empty()) << rows[i].method;
+            EXPECT_TRUE(ConsoleContains("NullReferenceException")) << rows[i].method;
+        }
+    }
 }
 
 TEST_F(UIDispatchTest, AnEntryOfTheWrongInterfaceIsLoggedAndTheOthersRun)

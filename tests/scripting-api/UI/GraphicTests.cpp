@@ -3,9 +3,11 @@
 // filters with canvas groups and the per-canvas registry.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "scripting-api/MovraEngine/Rendering/Material.h"
+#include "platform/tressel/Class.h"
 #include "platform/tressel/Delegate.h"
 #include "scripting-api/UI/Core/CanvasUpdateRegistry.h"
 #include "scripting-api/UI/Layout/LayoutRebuilder.h"
@@ -65,6 +67,24 @@ TEST_F(UIGraphicCoreTest, AnEnabledGraphicDrawsTheDefaultQuadOverItsRectAtTheNex
     EXPECT_FALSE(graphic->verticesDirty);
     EXPECT_FALSE(graphic->materialDirty);
     EXPECT_EQ(graphic->get_canvas(), CanvasOf(canvasObject));
+}
+
+TEST_F(UIGraphicCoreTest, ScriptsAddAndRemoveTheDirtyCallbacksByTheirNames)
+{
+    tressel::Class* klass = tressel::ClassOf<UI::Graphic>();
+    for (const char* kind : {"Layout", "Vertices", "Material"})
+    {
+        for (const char* verb : {"Add", "Remove"})
+        {
+            const std::string name = std::string(verb) + "Dirty" + kind + "Callback";
+            EXPECT_NE(tressel::FindMethod(klass, name.c_str(), 1).method, nullptr) << name;
+        }
+        for (const char* verb : {"Register", "Unregister"})
+        {
+            const std::string name = std::string(verb) + "Dirty" + kind + "Callback";
+            EXPECT_EQ(tressel::FindMethod(klass, name.c_str(), 1).method, nullptr) << name;
+        }
+    }
 }
 
 TEST_F(UIGraphicCoreTest, SettingTheSameColourQueuesNothingAndANewOneRebuildsTheVertexColours)

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Object.h"
+#include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/UI/Core/Mask.h"
 #include "scripting-api/UI/Core/MaskedGraphic.h"
@@ -137,6 +140,21 @@ TEST_F(UIMaskingTest, UnderADisabledMaskOrWithMasksIgnoredTheGraphicUsesItsOwnMa
     EXPECT_EQ(graphic->get_material(), own);
     EXPECT_TRUE(graphic->includedInMask);
     EXPECT_EQ(graphic->stencilDepth, 0);
+}
+
+TEST_F(UIMaskingTest, ScriptsReachTheMaskFlagAsHonoursMasks)
+{
+    auto* graphic = Add<UI::RawImage>(MakeUI("leaf", canvasObject, 10, 10));
+    tressel::Class* masked = tressel::ClassOf<UI::MaskedGraphic>();
+    tressel::Method* getter = tressel::FindMethod(masked, "get_honoursMasks", 0).method;
+    tressel::Method* setter = tressel::FindMethod(masked, "set_honoursMasks", 1).method;
+    ASSERT_NE(getter, nullptr);
+    ASSERT_NE(setter, nullptr);
+    EXPECT_EQ(tressel::FindMethod(masked, "get_maskable", 0).method, nullptr);
+    EXPECT_EQ(tressel::FindMethod(masked, "set_maskable", 1).method, nullptr);
+    tressel::Call(setter, graphic, false);
+    EXPECT_FALSE(graphic->honoursMasks);
+    EXPECT_FALSE(*static_cast<bool*>(tressel::Unbox(tressel::Call(getter, graphic))));
 }
 
 TEST_F(UIMaskingTest, TheMaskFlagsItsRendererAndDrawsWithAColourMaskedCopy)

@@ -35,6 +35,17 @@ ClassDef<Recorder, MovraEngine::MovraBehaviour> s_Recorder(EngineApiTests::kGame
     c.Method<&Recorder::OnDeselect>("OnDeselect");
 });
 
+ClassDef<EveryHandler, MovraEngine::MovraBehaviour> s_EveryHandler(EngineApiTests::kGameImage, "Game",
+                                                                   "UIEveryHandler",
+                                                                   [](ClassBuilder<EveryHandler>& c) {
+    c.Field("label", &EveryHandler::label);
+#define MOVRA_UI_TEST_EVERY_BINDING(index, Interface, Name, Data)                                                      \
+    c.Implements<UI::Interface>();                                                                                     \
+    c.Method<&EveryHandler::Name>(#Name);
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TEST_EVERY_BINDING)
+#undef MOVRA_UI_TEST_EVERY_BINDING
+});
+
 ClassDef<Thrower, MovraEngine::MovraBehaviour> s_Thrower(EngineApiTests::kGameImage, "Game", "UIThrower",
                                                          [](ClassBuilder<Thrower>& c) {
     c.Implements<UI::PointerClickHandler>();

@@ -9,6 +9,7 @@
 #include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
+#include "scripting-api/UI/EventSystems/EventHandlers.h"
 #include "tests/scripting-api/MovraEngine/Scripting/EngineApiTestSupport.h"
 
 namespace UITests
@@ -29,6 +30,16 @@ struct Recorder : MovraEngine::MovraBehaviour
     void OnPointerDown(MovraEngine::UI::PointerEventInfo*) { Record(label, "down"); }
     void OnSelect(MovraEngine::UI::BaseEventInfo*) { Record(label, "select"); }
     void OnDeselect(MovraEngine::UI::BaseEventInfo*) { Record(label, "deselect"); }
+};
+
+// Handles all seventeen interfaces; records "<method>:null" or "<method>:data".
+struct EveryHandler : MovraEngine::MovraBehaviour
+{
+    tressel::String* label;
+#define MOVRA_UI_TEST_EVERY_METHOD(index, Interface, Name, Data)                                                       \
+    void Name(MovraEngine::UI::Data* data) { Record(label, data == nullptr ? #Name ":null" : #Name ":data"); }
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TEST_EVERY_METHOD)
+#undef MOVRA_UI_TEST_EVERY_METHOD
 };
 
 // A click handler that throws.
