@@ -110,6 +110,8 @@ bool RendererMaterialAnimationBinding::ParseAttribute(const std::string& attribu
     }
     if (name.empty())
         return false;
+    // Interned now, so that binding finds the name before any shader has declared it.
+    FastPropertyName().Init(name.c_str());
     binding.attribute = packed | (Crc32OfString(name.c_str()) & kNameMask);
     return true;
 }
@@ -119,7 +121,7 @@ int RendererMaterialAnimationBinding::ResolveTarget(Object& target, const Generi
 {
     if (dynamic_cast<Renderer*>(&target) == nullptr)
         return kBindNoValue;
-    // The interned index of the property name; a name never interned is no property anywhere.
+    // The interned index of the property name (parsing interned it).
     const int32_t index = FastPropertyName::FindByHash(binding.attribute & kNameMask);
     if (index < 0 || (static_cast<uint32_t>(index) & ~kNameMask) != 0)
         return kBindNoValue;

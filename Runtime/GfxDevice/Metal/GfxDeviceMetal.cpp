@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
@@ -10,7 +11,10 @@
 #include "Runtime/GfxDevice/Metal/MetalContext.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
 #include "Runtime/Shaders/CombinerDescriptor.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/TexEnv.h"
 #include "base/Logging.h"
 
@@ -62,15 +66,38 @@ MetalRenderSurface* SurfaceOf(RenderSurfaceHandle handle)
 }
 
 // The device's combiner record: units, their environments, a texgen override per unit (15:
-// none) and the pass's combiner words.
+// none), the pass's combiner words and what each unit names (resolved against the sheet of
+// every draw; empty when the pass gave no stages).
 struct MetalCombinerSet
 {
+    struct Stage
+    {
+        int textureName = -1;
+        int matrixName = -1;
+        Prismel::ParserVector constantColor;
+    };
     int count = 0;
     const Prismel::TexEnv* const* environments = nullptr;
     uint32_t overrides = 0;
     uint32_t colorCombiners[8];
     uint32_t alphaCombiners[8];
+    std::vector<Stage> stages;
 };
+
+// A unit's constant colour: a vector property, or four components each a literal or a float
+// property (the sheet's own, else the global sheet's).
+void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& sheet, float out[4])
+{
+    Prismel::PropertySource source;
+    if (color.vectorNameID != -1)
+    {
+        std::memcpy(out, sheet.FindVector(color.vectorNameID, source), sizeof(float) * 4);
+        return;
+    }
+    const Prismel::ParserFloat* components[4] = {&color.x, &color.y, &color.z, &color.w};
+    for (int i = 0; i < 4; ++i)
+        out[i] = components[i]->nameID == -1 ? components[i]->val : *sheet.FindFloat(components[i]->nameID, source);
+}
 
 // Process-wide fixed-function programs and their two uniform layouts.
 struct FixedFunctionPrograms
@@ -556,9 +583,9 @@ void GfxDeviceMetal::GetScissorRect(int* outRect) const
 // ---- Texture units and combiners --------------------------------------------------------
 
 TextureCombinersHandle GfxDeviceMetal::CreateTextureCombiners(int count, const Prismel::TexEnv* const* texEnvs,
-                                                              const Prismel::PropertySheet*, bool, bool,
+                                                              const Prismel::PropertySheet* sheet, bool, bool,
                                                               const uint32_t* combinerWords,
-                                                              const Prismel::TextureStage*)
+                                                              const Prismel::TextureStage* stages)
 {
     TextureCombinersHandle handle;
     if (count < 0)
@@ -566,13 +593,26 @@ TextureCombinersHandle GfxDeviceMetal::CreateTextureCombiners(int count, const P
     MetalCombinerSet* set = new MetalCombinerSet;
     set->count = count;
     set->environments = texEnvs;
-    // Texgen overrides come with the units' bindings here: none is forced.
-    set->overrides = 0xFFFFFFFFu;
+    // Each unit is forced to the texgen mode of the texture it names (15: none found).
+    set->overrides = 0;
     for (int i = 0; i < 8; ++i)
     {
         const bool given = combinerWords && i < count;
         set->colorCombiners[i] = given ? combinerWords[2 * i] : Prismel::kCombinerTextureTimesPrevious;
         set->alphaCombiners[i] = given ? combinerWords[2 * i + 1] : Prismel::kCombinerTextureTimesPrevious;
+        if (sheet)
+        {
+            const int texGen = stages && i < count ? Prismel::FindTexEnvTexGenAnySheet(sheet, stages[i].textureName) : -1;
+            const uint32_t mode = texGen >= 0 && texGen < 15 ? static_cast<uint32_t>(texGen) : 15u;
+            set->overrides |= mode << (4 * i);
+        }
+    }
+    if (stages)
+    {
+        set->stages.resize(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+            set->stages[static_cast<size_t>(i)] = {stages[i].textureName, stages[i].matrixName,
+                                                   stages[i].constantColor};
     }
     handle.object = set;
     return handle;
@@ -590,7 +630,7 @@ int GfxDeviceMetal::GetCombinerStageCount(TextureCombinersHandle combiners) cons
     return set ? set->count : 0;
 }
 
-void GfxDeviceMetal::SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet*)
+void GfxDeviceMetal::SetTextureCombiners(TextureCombinersHandle combiners, const Prismel::PropertySheet* sheet)
 {
     const MetalCombinerSet* set = static_cast<const MetalCombinerSet*>(combiners.object);
     if (set == nullptr)
@@ -598,9 +638,17 @@ void GfxDeviceMetal::SetTextureCombiners(TextureCombinersHandle combiners, const
     const int count = std::min(set->count, 8);
     TextureUnitBinding bindings[8];
     float colors[8][4] = {};
+    const bool fromStages = set->stages.size() == static_cast<size_t>(set->count);
+    const Prismel::PropertySheet& from = sheet ? *sheet : Prismel::GetGlobalProperties();
     for (int i = 0; i < count; ++i)
     {
-        if (set->environments && set->environments[i])
+        if (fromStages)
+        {
+            const MetalCombinerSet::Stage& stage = set->stages[static_cast<size_t>(i)];
+            from.FindTexEnvOrGlobal(stage.textureName)->PrepareData(i, stage.matrixName, sheet, bindings[i]);
+            ResolveStageColor(stage.constantColor, from, colors[i]);
+        }
+        else if (set->environments && set->environments[i])
             set->environments[i]->PrepareData(bindings[i]);
         const int override = static_cast<int>((set->overrides >> (4 * i)) & 0xF);
         if (override != 15)

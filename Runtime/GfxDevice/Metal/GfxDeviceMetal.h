@@ -5,6 +5,7 @@
 // encoder commands: programs, pipeline state, constants in the ring, depth-stencil and raster
 // state, fog records, then the draw. Frames, vertex buffers, textures and surfaces are the
 // other files of this directory; the device wires them together.
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -192,6 +193,7 @@ public:
     const FixedFunctionStateKey& GetLastFixedFunctionKey() const { return m_LastKey; }
     const MetalFogConstantBuffer& GetFogBuffer() const { return m_Fog; }
     int GetFixedFunctionUnitCount() const { return m_UnitCount; }
+    const MetalTextureUnitState& GetTextureUnitState(int unit) const { return m_Units[std::clamp(unit, 0, 7)]; }
     int GetLightCount() const { return m_LightCount; }
     const float* GetMaterialAmbient() const { return m_MatAmbient; }
     float GetMaterialShininess() const { return m_MatShininess; }

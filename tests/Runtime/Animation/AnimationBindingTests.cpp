@@ -282,14 +282,12 @@ TEST_F(AnimationTest, RendererMaterialSlotsAndPropertiesBindThroughTheirSlots)
     material.SetPPtrValue(9); // beyond the count: nothing
     EXPECT_EQ(material.GetPPtrValue(), 0);
 
-    // A name never interned is no property; an interned one writes the property block.
+    // A name no shader has declared yet is interned by parsing; the curve writes the block.
     GenericBinding glow;
     ASSERT_TRUE(registry.ParseCustomAttribute(25, "material._AnimatedGlowNeverSeen.g", false, glow));
     BoundCurve property;
-    EXPECT_EQ(registry.BindFloat(glow, *TransformOf(object), property), kBindNoValue);
-    const FastPropertyName name("_AnimatedGlow");
-    ASSERT_TRUE(registry.ParseCustomAttribute(25, "material._AnimatedGlow.g", false, glow));
     ASSERT_EQ(registry.BindFloat(glow, *TransformOf(object), property), kBindFloatValue);
+    const FastPropertyName name("_AnimatedGlowNeverSeen");
     EXPECT_EQ(property.GetFloatValue(), 0.0f) << "no block entry and no material";
     EXPECT_FALSE(property.SetFloatValue(0.25f)) << "custom kinds ask for no notification";
     EXPECT_EQ(property.GetFloatValue(), 0.25f);

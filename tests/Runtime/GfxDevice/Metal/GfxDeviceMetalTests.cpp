@@ -15,7 +15,10 @@
 #include "Runtime/GfxDevice/Metal/MetalFrame.h"
 #include "Runtime/GfxDevice/Metal/MetalTextures.h"
 #include "Runtime/GfxDevice/Metal/MetalSurfaces.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
+#include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Shaders/TexEnv.h"
 #include "base/Logging.h"
 #include "tests/Runtime/GfxDevice/Metal/MetalTestSupport.h"
 
@@ -540,6 +543,59 @@ TEST_F(GfxDeviceMetalTest, TexGenQueriesFollowTheUnits)
     device->InvalidateState();
     EXPECT_FALSE(device->IsPositionRequiredForAnyTexGen());
     EXPECT_FALSE(device->IsNormalRequiredForAnyTexGen());
+}
+
+TEST_F(GfxDeviceMetalTest, CombinersTakeEachUnitsTextureAndColourFromTheDrawsSheet)
+{
+    const int textureName = FastPropertyName("_MetalCombinerTex").index;
+    const int colorName = FastPropertyName("_MetalCombinerColor").index;
+    const int redName = FastPropertyName("_MetalCombinerRed").index;
+    const TextureID texture = device->CreateTextureID();
+    // The draw's sheet: a cube map with object-linear texgen, a colour and a float.
+    Prismel::PropertySheet drawSheet;
+    drawSheet.SetTexture(textureName, texture, kTexDimCube);
+    drawSheet.GetOrCreateTexEnv(textureName)->SetTexGen(2);
+    drawSheet.SetVector(colorName, 0.1f, 0.2f, 0.3f, 0.4f);
+    drawSheet.SetFloat(redName, 0.75f);
+    // Sheets the combiners are made with: one naming nothing, one whose texture reflects.
+    Prismel::PropertySheet emptySheet;
+    Prismel::PropertySheet reflectSheet;
+    reflectSheet.SetTexture(textureName, texture, kTexDimCube);
+    reflectSheet.GetOrCreateTexEnv(textureName)->SetTexGen(4);
+    Prismel::ParserVector byVector;
+    byVector.vectorNameID = colorName;
+    Prismel::ParserVector byComponents(0.0f, 0.5f, 0.25f, 1.0f);
+    byComponents.x.nameID = redName;
+    struct Case
+    {
+        const char* what;
+        const Prismel::PropertySheet* creationSheet;
+        Prismel::ParserVector color;
+        int texGen;
+        float expected[4];
+    };
+    const Case cases[] = {
+        {"no override, colour property", &emptySheet, byVector, 2, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"no override, float component", &emptySheet, byComponents, 2, {0.75f, 0.5f, 0.25f, 1.0f}},
+        {"override from the named texture", &reflectSheet, byVector, 4, {0.1f, 0.2f, 0.3f, 0.4f}},
+        {"no sheet: every override 0", nullptr, byComponents, 0, {0.75f, 0.5f, 0.25f, 1.0f}},
+    };
+    for (const Case& c : cases)
+    {
+        Prismel::TextureStage stage;
+        stage.textureName = textureName;
+        stage.constantColor = c.color;
+        TextureCombinersHandle combiners =
+            device->CreateTextureCombiners(1, nullptr, c.creationSheet, true, false, nullptr, &stage);
+        ASSERT_NE(combiners.object, nullptr) << c.what;
+        device->SetTextureCombiners(combiners, &drawSheet);
+        const MetalTextureUnitState& unit = device->GetTextureUnitState(0);
+        EXPECT_EQ(unit.dimension, kTexDimCube) << c.what;
+        EXPECT_EQ(unit.texGen, c.texGen) << c.what;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ(unit.constantColor[k], c.expected[k]) << c.what << ", component " << k;
+        device->DeleteTextureCombiners(combiners);
+    }
 }
 
 TEST_F(GfxDeviceMetalTest, FixedFunctionStateChangesBetweenDrawsSelectNewPrograms)
