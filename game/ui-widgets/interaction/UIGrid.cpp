@@ -165,18 +165,31 @@ void UIGrid::set_repositionNow(bool value)
     set_enabled(true);
 }
 
+namespace
+{
+// Scripts may pass nil: the comparison raises as a managed member call on null would.
+void RequireBoth(Transform* a, Transform* b)
+{
+    if (a == nullptr || b == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+}
+} // namespace
+
 int32_t UIGrid::CompareByName(Transform* a, Transform* b)
 {
+    RequireBoth(a, b);
     return interaction::CompareNames(a->get_name(), b->get_name());
 }
 
 int32_t UIGrid::CompareByX(Transform* a, Transform* b)
 {
+    RequireBoth(a, b);
     return CompareFloats(a->get_localPosition().x, b->get_localPosition().x);
 }
 
 int32_t UIGrid::CompareByY(Transform* a, Transform* b)
 {
+    RequireBoth(a, b);
     return CompareFloats(b->get_localPosition().y, a->get_localPosition().y);
 }
 
