@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/Shaders/Prismel/ParserShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
 #include "Runtime/Shaders/ShaderErrors.h"
 #include "base/Logging.h"
@@ -566,4 +567,32 @@ GpuProgram* CreateGpuProgram(const std::string& source, CreateGpuProgramOutput& 
         output.MakeShaderErrors().AddShaderError(
             FormatString("Unrecognized program string: %s ...", source.substr(0, 10).c_str()), -1);
     return nullptr;
+}
+
+namespace
+{
+float ResolveStageFloat(const Prismel::ParserFloat& value, const Prismel::PropertySheet& from)
+{
+    if (value.nameID == -1)
+        return value.val;
+    Prismel::PropertySource source;
+    const float* found = from.FindFloat(value.nameID, source);
+    return found ? *found : 0.0f;
+}
+} // namespace
+
+void ResolveCombinerStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& from, float out[4])
+{
+    if (color.vectorNameID != -1)
+    {
+        Prismel::PropertySource source;
+        const float* found = from.FindVector(color.vectorNameID, source);
+        for (int i = 0; i < 4; ++i)
+            out[i] = found ? found[i] : 0.0f;
+        return;
+    }
+    out[0] = ResolveStageFloat(color.x, from);
+    out[1] = ResolveStageFloat(color.y, from);
+    out[2] = ResolveStageFloat(color.z, from);
+    out[3] = ResolveStageFloat(color.w, from);
 }

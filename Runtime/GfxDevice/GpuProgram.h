@@ -16,7 +16,12 @@ class GpuProgramParameters;
 namespace Prismel
 {
 class PropertySheet;
+struct ParserVector;
 }
+
+// A fixed-function stage's constant colour: its vector property, else each component's literal
+// or float property (the sheet's own, else the global sheet's); 0 where a property is absent.
+void ResolveCombinerStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& from, float out[4]);
 
 enum GpuProgramType
 {

@@ -53,21 +53,6 @@ void AppendBytes(KeyWriter& out, const T& value)
     out.used += sizeof(T);
 }
 
-// A stage's constant colour: a vector property, or four components each a literal or a float
-// property (the sheet's own, else the global sheet's).
-void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& sheet, float out[4])
-{
-    Prismel::PropertySource source;
-    if (color.vectorNameID != -1)
-    {
-        std::memcpy(out, sheet.FindVector(color.vectorNameID, source), sizeof(float) * 4);
-        return;
-    }
-    const Prismel::ParserFloat* components[4] = {&color.x, &color.y, &color.z, &color.w};
-    for (int i = 0; i < 4; ++i)
-        out[i] = components[i]->nameID == -1 ? components[i]->val : *sheet.FindFloat(components[i]->nameID, source);
-}
-
 void AppendUnits(KeyWriter& out, const FixedFunctionKeyGLES& key)
 {
     for (int i = 0; i < key.unitCount && i < 8; ++i)
@@ -192,7 +177,7 @@ void GfxDeviceGLES20::SetTextureCombiners(TextureCombinersHandle combiners, cons
         {
             const CombinerSetGLES::Stage& stage = set->stages[static_cast<size_t>(i)];
             from.FindTexEnvOrGlobal(stage.textureName)->PrepareData(i, stage.matrixName, sheet, bindings[i]);
-            ResolveStageColor(stage.constantColor, from, colors[i]);
+            ResolveCombinerStageColor(stage.constantColor, from, colors[i]);
             continue;
         }
         if (set->environments && set->environments[i])

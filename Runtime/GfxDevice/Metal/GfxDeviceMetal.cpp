@@ -84,21 +84,6 @@ struct MetalCombinerSet
     std::vector<Stage> stages;
 };
 
-// A unit's constant colour: a vector property, or four components each a literal or a float
-// property (the sheet's own, else the global sheet's).
-void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& sheet, float out[4])
-{
-    Prismel::PropertySource source;
-    if (color.vectorNameID != -1)
-    {
-        std::memcpy(out, sheet.FindVector(color.vectorNameID, source), sizeof(float) * 4);
-        return;
-    }
-    const Prismel::ParserFloat* components[4] = {&color.x, &color.y, &color.z, &color.w};
-    for (int i = 0; i < 4; ++i)
-        out[i] = components[i]->nameID == -1 ? components[i]->val : *sheet.FindFloat(components[i]->nameID, source);
-}
-
 // Process-wide fixed-function programs and their two uniform layouts.
 struct FixedFunctionPrograms
 {
@@ -646,7 +631,7 @@ void GfxDeviceMetal::SetTextureCombiners(TextureCombinersHandle combiners, const
         {
             const MetalCombinerSet::Stage& stage = set->stages[static_cast<size_t>(i)];
             from.FindTexEnvOrGlobal(stage.textureName)->PrepareData(i, stage.matrixName, sheet, bindings[i]);
-            ResolveStageColor(stage.constantColor, from, colors[i]);
+            ResolveCombinerStageColor(stage.constantColor, from, colors[i]);
         }
         else if (set->environments && set->environments[i])
             set->environments[i]->PrepareData(bindings[i]);

@@ -742,31 +742,6 @@ enum class CombinerPatch
     kRefused,
 };
 
-float ResolveStageFloat(const Prismel::ParserFloat& value, const Prismel::PropertySheet& from)
-{
-    if (value.nameID == -1)
-        return value.val;
-    Prismel::PropertySource source;
-    const float* found = from.FindFloat(value.nameID, source);
-    return found ? *found : 0.0f;
-}
-
-// A stage's constant colour: its vector property, else each component's constant or float property.
-void ResolveStageColor(const Prismel::ParserVector& color, const Prismel::PropertySheet& from, float out[4])
-{
-    if (color.vectorNameID != -1)
-    {
-        Prismel::PropertySource source;
-        const float* found = from.FindVector(color.vectorNameID, source);
-        for (int i = 0; i < 4; ++i)
-            out[i] = found ? found[i] : 0.0f;
-        return;
-    }
-    out[0] = ResolveStageFloat(color.x, from);
-    out[1] = ResolveStageFloat(color.y, from);
-    out[2] = ResolveStageFloat(color.z, from);
-    out[3] = ResolveStageFloat(color.w, from);
-}
 
 bool IsReplayedTextureSource(Prismel::PropertySource source)
 {
@@ -880,7 +855,7 @@ void GfxDeviceClient::SetTextureCombiners(TextureCombinersHandle combiners, cons
             std::memset(colors, 0, count * 16);
             if (fromStages)
                 for (uint32_t i = 0; i < count; ++i)
-                    ResolveStageColor(record->stages[i].constantColor, from, colors + 4 * i);
+                    ResolveCombinerStageColor(record->stages[i].constantColor, from, colors + 4 * i);
         }
     }
     Submit();
