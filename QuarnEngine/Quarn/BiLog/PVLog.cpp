@@ -208,13 +208,22 @@ bool IOSKVFile::HasKey(const std::string& key)
     return defaults != nullptr && defaults->hasObjectForKey(key);
 }
 
+namespace
+{
+// The text stored under the key; "" when there is none or the value is not a text.
+std::string StringValue(const NSUserDefaults& defaults, const std::string& key)
+{
+    PlistValue value;
+    if (!defaults.objectForKey(key, value) || value.AsString() == nullptr)
+        return std::string();
+    return *value.AsString();
+}
+}
+
 std::string IOSKVFile::Get(const std::string& key)
 {
     NSUserDefaults* defaults = Defaults();
-    PlistValue value;
-    if (defaults == nullptr || !defaults->objectForKey(key, value) || value.AsString() == nullptr)
-        return std::string();
-    return *value.AsString();
+    return defaults != nullptr ? StringValue(*defaults, key) : std::string();
 }
 
 std::string IOSKVFile::Set(const std::string& key, const std::string& value)
@@ -222,7 +231,7 @@ std::string IOSKVFile::Set(const std::string& key, const std::string& value)
     NSUserDefaults* defaults = Defaults();
     if (defaults == nullptr)
         return std::string();
-    std::string previous = Get(key);
+    std::string previous = StringValue(*defaults, key);
     defaults->setString(key, value);
     defaults->synchronize();
     return previous;
@@ -233,7 +242,7 @@ std::string IOSKVFile::Remove(const std::string& key)
     NSUserDefaults* defaults = Defaults();
     if (defaults == nullptr || !defaults->hasObjectForKey(key))
         return std::string();
-    std::string previous = Get(key);
+    std::string previous = StringValue(*defaults, key);
     defaults->removeObjectForKey(key);
     defaults->synchronize();
     return previous;
