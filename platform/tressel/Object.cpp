@@ -145,12 +145,18 @@ std::string StringToUtf8(const String* string)
 
 int32_t StringLengthOrZero(const String* string) { return string ? string->length : 0; }
 
-int32_t StringHashCode(const String* string)
+int32_t StringHashCode(std::u16string_view units)
 {
     uint32_t h = 0;
-    for (int32_t i = 0; string != nullptr && i < string->length; ++i)
-        h = h * 31u + string->Chars()[i];
+    for (char16_t unit : units)
+        h = h * 31u + unit;
     return static_cast<int32_t>(h);
+}
+
+int32_t StringHashCode(const String* string)
+{
+    return string != nullptr ? StringHashCode(std::u16string_view(string->Chars(), static_cast<size_t>(string->length)))
+                             : 0;
 }
 
 Array* NewArray(Class* itemClass, int32_t length)

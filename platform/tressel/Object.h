@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -89,6 +90,7 @@ String* NewStringUtf16(const char16_t* units, int32_t length);
 std::string StringToUtf8(const String* string);
 int32_t StringLengthOrZero(const String* string);
 // The run time's string hash: h * 31 + unit over the UTF-16 units, wrapping at 32 bits; null gives 0.
+int32_t StringHashCode(std::u16string_view units);
 int32_t StringHashCode(const String* string);
 // StringToUtf8 of the string held in a slot (a field or an array item).
 inline std::string StringFieldToUtf8(String* const* slot) { return StringToUtf8(*slot); }

@@ -184,13 +184,7 @@ void ConfigureLink(GameObject* go, RichDrawnItem* item, const std::u16string& ta
 
 // ---- Keys ----------------------------------------------------------------------------------
 
-int32_t RichFontKey::FaceHash(std::u16string_view face)
-{
-    uint32_t h = 0;
-    for (char16_t unit : face)
-        h = h * 31u + unit;
-    return static_cast<int32_t>(h);
-}
+int32_t RichFontKey::FaceHash(std::u16string_view face) { return tressel::StringHashCode(face); }
 
 int32_t RichFontKey::Hash() const
 {
