@@ -30,8 +30,8 @@ enum PlayTrigger : int32_t
     kTriggerOnSelectFalse = 13,
 };
 
-// What the triggers need of the event camera, installed by it (all answer "no" while it is
-// absent): whether the pointer is over an object, the hovered object, the current touch's
+// What the triggers need of the event camera, installed from it by RegisterWidgetClasses (all
+// answer "no" while it is absent): whether the pointer is over an object, the hovered object, the current touch's
 // pressed, current and dragged objects, the selected object and the control scheme.
 struct TriggerInput
 {
