@@ -215,15 +215,9 @@ void ClientUpdater::DeleteOtherPackages(int32_t version, const std::string& fold
 void ClientUpdater::DeleteOtherPackages(const std::string& name, const std::string& folder)
 {
     LuaLog::Info("ClientUpdater: keeping only the package " + name);
-    // The file name must equal the package's exactly (version 12 must not keep 120's); its
-    // resume record stays beside it, so a partial package download still resumes.
-    const std::string record = fs::path(FileDownloader::ResumeRecordPath(name)).filename().string();
-    CleanFolder(
-        [&name, &record](const std::string& path) {
-            const std::string file = fs::path(path).filename().string();
-            return file != name && file != record;
-        },
-        nullptr, &folder);
+    // Every path naming the package stays, its resume record among them.
+    CleanFolder([&name](const std::string& path) { return path.find(name) == std::string::npos; }, nullptr,
+                &folder);
 }
 
 bool ClientUpdater::Extract7zArchive(const std::string& archivePath, const std::string& folder)

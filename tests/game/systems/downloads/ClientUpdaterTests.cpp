@@ -171,17 +171,18 @@ TEST_F(ClientUpdaterTest, PackageNamesAndOtherVersions)
     fs::create_directories(m_Folder + "/sub");
     for (const char* name : {"client_package_12", "client_package_120", "client_package_11", "notes.txt"})
         std::ofstream(m_Folder + "/" + name) << name;
-    // A partial download of the kept package keeps its resume record; another version's goes.
+    // Every path that contains the package's name stays: its resume record, and a package whose
+    // name merely begins with it; other versions and other files go.
     const std::string record = FileDownloader::ResumeRecordPath(m_Folder + "/client_package_12");
-    const std::string otherRecord = FileDownloader::ResumeRecordPath(m_Folder + "/client_package_120");
+    const std::string otherRecord = FileDownloader::ResumeRecordPath(m_Folder + "/client_package_11");
     std::ofstream(record) << "record";
     std::ofstream(otherRecord) << "record";
     ClientUpdater updater;
     updater.DeleteOtherPackages(12, m_Folder);
-    EXPECT_TRUE(fs::exists(m_Folder + "/client_package_12"));
-    EXPECT_TRUE(fs::exists(record));
+    for (const std::string& kept : {m_Folder + "/client_package_12", record, m_Folder + "/client_package_120"})
+        EXPECT_TRUE(fs::exists(kept)) << kept;
     EXPECT_FALSE(fs::exists(otherRecord));
-    for (const char* name : {"client_package_120", "client_package_11", "notes.txt"})
+    for (const char* name : {"client_package_11", "notes.txt"})
         EXPECT_FALSE(fs::exists(m_Folder + "/" + name)) << name;
     // Folders are left to the folder predicate (none given here: all, when empty).
     EXPECT_FALSE(fs::exists(m_Folder + "/sub"));
