@@ -305,6 +305,7 @@ bool PrepareProgramBinaryCache()
     if (formats < 1)
         return false;
     const std::string base = GetCacheFolderPath();
+    // Without an application cache folder the cache would be made at the file system's root.
     if (base.empty())
         return false;
     g_ProgramCacheFolder = base + "/MovraShaderCache/";
