@@ -107,6 +107,8 @@ bool FrameServices::UpdateDataReady(const std::string& updateFolder)
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
+    // Compared as numbers, a damaged file's stray letters would be skipped and its digits read as a
+    // version: a text that is not one reads as no data.
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
         return false;
     // Part by part as numbers: as plain text "10.0" would sort below "9.0".
