@@ -63,10 +63,13 @@ void SetVoiceHandler(lua_State* L, int which)
 {
     VoiceHandlerSlot& slot = VoiceSlot(which);
     LuaVm* vm = LuaVmHolder::Get();
+    // The replaced handler's reference goes back: kept, every re-registration would leak a registry slot.
     if (slot.reference != LUA_NOREF && slot.state != nullptr && vm != nullptr && vm->L == slot.state)
         ::luaL_unref(slot.state, LUA_REGISTRYINDEX, slot.reference);
     slot = VoiceHandlerSlot();
-    if (::lua_type(L, 1) == LUA_TFUNCTION)
+    // Any value is kept and called (a table with a call metamethod among them); nil clears the
+    // handler rather than logging a call error on every event.
+    if (!lua_isnoneornil(L, 1))
     {
         ::lua_pushvalue(L, 1);
         slot.reference = ::luaL_ref(L, LUA_REGISTRYINDEX);

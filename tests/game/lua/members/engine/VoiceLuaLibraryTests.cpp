@@ -89,7 +89,8 @@ TEST_F(VoiceLuaLibraryTest, JoinsAnswerThroughTheHandlerAndHandlersReleaseTheirR
     EXPECT_LE(VoiceLuaLibrary::HandlerReference(0), first + 1);
     Run("VoiceLib.SetJoinHandler(nil)");
     EXPECT_EQ(VoiceLuaLibrary::HandlerReference(0), LUA_NOREF);
-    Run("VoiceLib.SetQuitHandler(function(code) quit = code end)\n"
+    // A callable table is a handler like a function.
+    Run("VoiceLib.SetQuitHandler(setmetatable({}, {__call = function(self, code) quit = code end}))\n"
         "VoiceLib.QuitRoom()\n"
         "for _ = 1, 6 do VoiceLib.Poll() end\n");
     EXPECT_EQ(Global("quit"), 6) << "the kit's left code";
