@@ -194,9 +194,10 @@ bool GrabCurrentCamera(Prismel::GrabPassCamera& out)
     if (camera == nullptr)
         return false;
     RenderTexture* bound = RenderTexture::GetActive();
-    const RectInt32 rect = RectfToRectInt(camera->GetRenderTargetRect(false));
-    out.width = bound != nullptr ? bound->GetWidth() : rect.width;
-    out.height = bound != nullptr ? bound->GetHeight() : rect.height;
+    const Rectf pixels = camera->GetRenderTargetRect(false);
+    const RectInt32 rect = RectfToRectInt(pixels);
+    out.width = bound != nullptr ? bound->GetWidth() : static_cast<int>(pixels.width + 0.5f);
+    out.height = bound != nullptr ? bound->GetHeight() : static_cast<int>(pixels.height + 0.5f);
     out.hdr = camera->UsesHDR();
     RenderTexture* target = camera->GetTargetTexture();
     if (target != nullptr)

@@ -33,6 +33,7 @@
 #include "Runtime/Camera/Rendering/RenderLoopServices.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
+#include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "base/Logging.h"
@@ -1525,4 +1526,22 @@ TEST_F(RenderTablesTest, ACameraDrawsIntoItsViewportOfItsTargetTexture)
     EXPECT_EQ(right[1], 255) << "inside the viewport";
     camera->SetTargetTextureID(0);
     DestroyObjectImmediately(target);
+}
+
+// A grab pass sizes its texture from the camera's pixel rectangle, each side rounded on its
+// own: a rectangle from x 0.4 of width 50.2 gives 50 columns (its rounded edges would give 51).
+TEST_F(RenderTablesTest, GrabPassTexturesTakeTheCamerasRoundedWidthAndHeight)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -2), kRenderPathForward);
+    camera->SetNormalizedViewportRect(Rectf(0.4f / 64.0f, 0.4f / 64.0f, 50.2f / 64.0f, 30.2f / 64.0f));
+    Camera* saved = GetRenderManager().GetCurrentCamera();
+    GetRenderManager().SetCurrentCamera(camera);
+    Prismel::GrabPassCamera grab;
+    ASSERT_TRUE(Prismel::GetGrabPassHooks().getCurrentCamera);
+    const bool found = Prismel::GetGrabPassHooks().getCurrentCamera(grab);
+    GetRenderManager().SetCurrentCamera(saved);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(grab.width, 50);
+    EXPECT_EQ(grab.height, 30);
 }
