@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Player/QualitySettings.h"
+#include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "base/Logging.h"
 #include "platform/occlusionkit/OcclusionBuffer.h"
 
@@ -195,6 +196,7 @@ void SetupCameraCullingParameters(Camera& camera, const Vector3f& viewPosition, 
     const int32_t replacement = camera.GetReplacementShaderID();
     out.replacementShader = replacement != 0 ? PPtrResolve(replacement) : nullptr;
     out.replacementTagSet = out.replacementShader != nullptr && !camera.GetReplacementTag().empty() ? 1 : 0;
+    out.replacementTag = out.replacementTagSet ? Prismel::GetTagID(camera.GetReplacementTag()) : 0;
     const Matrix4x4f cameraToWorld = camera.GetCameraToWorldMatrix();
     out.viewDirection =
         LightCullingUnit::NormalizedOrZero(-Vector3f(cameraToWorld.Get(0, 2), cameraToWorld.Get(1, 2), cameraToWorld.Get(2, 2)));

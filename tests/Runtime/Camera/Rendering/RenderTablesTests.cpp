@@ -34,6 +34,7 @@
 #include "Runtime/Camera/Rendering/RenderSettings.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
+#include "Runtime/Shaders/Prismel/ShaderTags.h"
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "base/Logging.h"
@@ -840,6 +841,12 @@ TEST_F(RenderTablesTest, ReplacementShaderTakesTheSubShaderOfTheMatchingTag)
     ASSERT_EQ(context.opaque.size(), 1u);
     EXPECT_EQ(context.opaque[0].subShaderIndex, 1);
     EXPECT_EQ(context.opaque[0].shader, replacement);
+    // Shadow casters are matched by the same tag: the culling parameters carry it.
+    CameraCullingParameters parameters;
+    SetupCameraCullingParameters(*camera, camera->GetPosition(), nullptr, parameters);
+    EXPECT_EQ(parameters.replacementShader, replacement);
+    EXPECT_EQ(parameters.replacementTagSet, 1);
+    EXPECT_EQ(parameters.replacementTag, Prismel::GetTagID("RenderType"));
     // Without a tag every material draws with sub-shader 0.
     camera->SetReplacementShader(replacement->GetInstanceID(), "");
     PrepareRenderLoopContext(context, false, true);
