@@ -571,6 +571,45 @@ const TexEnv* PropertySheet::FindTexEnvWithSource(int nameID, int wantedDimensio
     return &GetDefaultTexEnv(wantedDimension);
 }
 
+const float* PropertySheet::GetFloatOrDefault(int nameID) const
+{
+    const float* own = FindFloat(nameID);
+    return own != nullptr ? own : &kZeroFloat;
+}
+
+const float* PropertySheet::GetVectorOrDefault(int nameID) const
+{
+    const float* own = FindVector(nameID);
+    return own != nullptr ? own : kZeroVector;
+}
+
+const uint64_t* PropertySheet::GetBufferOrDefault(int nameID) const
+{
+    const uint64_t* own = FindBuffer(nameID);
+    return own != nullptr ? own : &kZeroBuffer;
+}
+
+float* PropertySheet::GetOrCreateFloat(int nameID)
+{
+    return &m_Floats[nameID];
+}
+
+bool PropertySheet::FindTexEnvAnySheet(int nameID, int& dimension, int& texGen) const
+{
+    const TexEnv* found = nullptr;
+    if (IsBuiltinName(nameID))
+    {
+        const int index = BuiltinIndex(nameID, kKindTexture);
+        if (index >= 0 && gBuiltins.texEnvs)
+            found = &gBuiltins.texEnvs[index];
+    }
+    else if (!(found = FindTexEnv(nameID)))
+        found = GetGlobalProperties().FindTexEnv(nameID);
+    dimension = found != nullptr ? found->dimension : -1;
+    texGen = found != nullptr ? found->texGen : -1;
+    return found != nullptr;
+}
+
 const TexEnv* PropertySheet::FindTexEnvOrGlobal(int nameID) const
 {
     PropertySource source;

@@ -124,6 +124,15 @@ public:
     const float* FindMatrix(int nameID, int& floatCount) const;
     const TexEnv* FindTexEnv(int nameID) const;
     const uint64_t* FindBuffer(int nameID) const;
+    // This sheet's value, or the shared default (0, the zero vector, handle 0).
+    const float* GetFloatOrDefault(int nameID) const;
+    const float* GetVectorOrDefault(int nameID) const;
+    const uint64_t* GetBufferOrDefault(int nameID) const;
+    // The float's slot, inserted as 0 when missing; valid until the next float is inserted.
+    float* GetOrCreateFloat(int nameID);
+    // The dimension and tex-gen mode of the name's environment (a built-in's, this sheet's, else
+    // the global sheet's) whatever its texture; false, with (-1, -1), when there is none.
+    bool FindTexEnvAnySheet(int nameID, int& dimension, int& texGen) const;
 
     // Lookups that never fail: a name ID of -1, then the device's built-ins (IDs with a top
     // bit set), this sheet, the global sheet, and a shared default, reporting which answered.

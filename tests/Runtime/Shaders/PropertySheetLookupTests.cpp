@@ -195,6 +195,53 @@ TEST_F(SheetLookupTest, DefaultTextureNameReadsTheGlobalSheet)
     EXPECT_TRUE(Errors().empty());
 }
 
+// The sheet-only queries answer the shared defaults for what the sheet lacks; the any-sheet
+// environment query reads dimension and tex-gen mode whether or not a texture is set.
+TEST_F(SheetLookupTest, SheetQueriesWithDefaultsAndTheAnySheetEnvironment)
+{
+    const int own = NameID("_QueryOwn"), global = NameID("_QueryGlobal"), missing = NameID("_QueryMissing");
+    Prismel::PropertySheet sheet;
+    sheet.SetFloat(own, 2.0f);
+    sheet.SetVector(own, 1, 2, 3, 4);
+    sheet.SetBuffer(own, 77);
+    Prismel::GetGlobalProperties().SetFloat(global, 9.0f);
+    EXPECT_EQ(*sheet.GetFloatOrDefault(own), 2.0f);
+    EXPECT_EQ(sheet.GetVectorOrDefault(own)[3], 4.0f);
+    EXPECT_EQ(*sheet.GetBufferOrDefault(own), 77u);
+    // The global sheet is not searched, and the defaults are shared.
+    EXPECT_EQ(*sheet.GetFloatOrDefault(global), 0.0f);
+    EXPECT_EQ(sheet.GetFloatOrDefault(missing), Prismel::PropertySheet().GetFloatOrDefault(missing));
+    EXPECT_EQ(sheet.GetVectorOrDefault(missing)[0], 0.0f);
+    EXPECT_EQ(*sheet.GetBufferOrDefault(missing), 0u);
+
+    float* slot = sheet.GetOrCreateFloat(missing);
+    EXPECT_EQ(*slot, 0.0f);
+    *slot = 5.0f;
+    EXPECT_EQ(*sheet.FindFloat(missing), 5.0f);
+    EXPECT_EQ(sheet.GetOrCreateFloat(own), sheet.FindFloat(own));
+
+    int dimension = 0, texGen = 0;
+    EXPECT_FALSE(sheet.FindTexEnvAnySheet(missing, dimension, texGen));
+    EXPECT_EQ(dimension, -1);
+    EXPECT_EQ(texGen, -1);
+    Prismel::TexEnv* env = sheet.GetOrCreateTexEnv(own);
+    env->dimension = kTexDimCube;
+    env->texGen = 2;
+    EXPECT_TRUE(sheet.FindTexEnvAnySheet(own, dimension, texGen)) << "no texture is needed";
+    EXPECT_EQ(dimension, kTexDimCube);
+    EXPECT_EQ(texGen, 2);
+    Prismel::GetGlobalProperties().SetTexture(global, 3, kTexDim3D);
+    EXPECT_TRUE(sheet.FindTexEnvAnySheet(global, dimension, texGen));
+    EXPECT_EQ(dimension, kTexDim3D);
+    const int builtinWhite = NameID("white");
+    Prismel::TexEnv& device = m_TexEnvs[static_cast<uint32_t>(builtinWhite) & FastPropertyName::kNumberMask];
+    device.dimension = kTexDim2D;
+    device.texGen = 1;
+    EXPECT_TRUE(sheet.FindTexEnvAnySheet(builtinWhite, dimension, texGen));
+    EXPECT_EQ(texGen, 1);
+    EXPECT_TRUE(Errors().empty());
+}
+
 TEST_F(SheetLookupTest, GlobalBuiltinCompanionsFollowTheDevicesTables)
 {
     // The global sheet outlives every device: a texture's built-in NAME_TexelSize must move with
