@@ -420,7 +420,7 @@ void ShapeModule::Start(const ParticleSystemSettings&, const ParticleSystemRunti
             if (dl > 1e-5f)
                 p += d * (q / dl);
             else
-                d = Vector3f(0, 0, 1);
+                d = Vector3f(0, 0, 1); // no direction at the centre: keep the axis, not a stopped particle
             break;
         }
         default:

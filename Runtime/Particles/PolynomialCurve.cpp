@@ -340,12 +340,14 @@ int SolveCubic(float a, float b, float c, float d, float roots[3])
         {
             const double s = std::sqrt(disc) - e;
             const double l = s < 0.0 ? -std::pow(-s, 1.0 / 3.0) : std::pow(s, 1.0 / 3.0);
+            // l = 0 (a triple root) would divide zero by zero: the root is then -f.
             root = l == 0.0 ? -f : l - f - g / l;
         }
         else
         {
             const double k = std::sqrt(-h);
             double ratio = -e / k;
+            // Rounding can carry the ratio just past ±1, where acos gives no number.
             ratio = ratio < -1.0 ? -1.0 : (ratio > 1.0 ? 1.0 : ratio);
             const double theta = std::acos(ratio);
             const double m = std::cbrt(k);

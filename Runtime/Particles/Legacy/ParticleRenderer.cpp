@@ -385,9 +385,9 @@ void ParticleRenderer::Render(int, const ShaderChannelBindings& bindings)
     LegacyParticleArray& particles = emitter->GetParticles();
     if (m_StretchParticles == kLegacySortedBillboard && particles.size() > 1)
     {
-        // One process-wide key array that grows to the largest count and is kept.
-        static std::vector<float>* keys = new std::vector<float>();
-        SortLegacyParticlesByDepth(settings.view, particles.data(), particles.size(), *keys);
+        // One process-wide key array that grows to the largest count; released at exit.
+        static std::vector<float> keys;
+        SortLegacyParticlesByDepth(settings.view, particles.data(), particles.size(), keys);
     }
     GfxDevice& device = GetGfxDevice();
     DynamicVBO& vbo = device.GetDynamicVBO();
