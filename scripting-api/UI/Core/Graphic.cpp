@@ -97,6 +97,7 @@ ClassDef<Graphic, UIComponentBase> s_Graphic(kUIImageName, kUINamespace, "Graphi
     c.Method<&Graphic::get_rectTransform>("get_rectTransform");
     c.Method<&Graphic::get_canvasRenderer>("get_canvasRenderer");
     c.Method<&Graphic::get_canvas>("get_canvas");
+    c.Method<&Graphic::CacheCanvas>("CacheCanvas");
     c.Method<&Graphic::AddDirtyLayoutCallback>("AddDirtyLayoutCallback");
     c.Method<&Graphic::RemoveDirtyLayoutCallback>("RemoveDirtyLayoutCallback");
     c.Method<&Graphic::AddDirtyVerticesCallback>("AddDirtyVerticesCallback");
@@ -110,6 +111,13 @@ ClassDef<Graphic, UIComponentBase> s_Graphic(kUIImageName, kUINamespace, "Graphi
     c.Method<static_cast<void (Graphic::*)(Color, float, bool, bool)>(&Graphic::CrossFadeColor)>("CrossFadeColor");
     c.Method<&Graphic::CrossFadeAlpha>("CrossFadeAlpha");
 }, tressel::kTypePublic | tressel::kTypeAbstract);
+
+ClassDef<GraphicRegistry> s_GraphicRegistry(kUIImageName, kUINamespace, "GraphicRegistry",
+                                            [](ClassBuilder<GraphicRegistry>& c) {
+    c.Method<&GraphicRegistry::AddGraphic>("AddGraphic");
+    c.Method<&GraphicRegistry::RemoveGraphic>("RemoveGraphic");
+    c.Method<&GraphicRegistry::GetGraphicsForCanvasScripted>("GetGraphicsForCanvas");
+}, tressel::kTypePublic | tressel::kTypeSealed);
 
 tressel::Method* GraphicSlot(const char* name, int arguments)
 {
@@ -710,6 +718,15 @@ const GraphicRegistry::GraphicList& GraphicRegistry::GetGraphicsForCanvas(Canvas
     CanvasGraphics& registry = CanvasGraphicsMap();
     auto found = registry.byCanvas.find(canvas);
     return found != registry.byCanvas.end() ? *found->second : registry.empty;
+}
+
+tressel::List<Graphic*>* GraphicRegistry::GetGraphicsForCanvasScripted(Canvas* canvas)
+{
+    const GraphicList& graphics = GetGraphicsForCanvas(canvas);
+    tressel::List<Graphic*>* copy = tressel::NewList<Graphic*>();
+    for (int32_t i = 0; i < graphics.get_Count(); ++i)
+        tressel::ListAdd(copy, graphics.get_Item(i));
+    return copy;
 }
 
 namespace detail

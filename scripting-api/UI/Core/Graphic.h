@@ -144,12 +144,15 @@ struct Graphic : UIComponentBase
 };
 
 // The graphics registered under each canvas.
-struct GraphicRegistry
+struct GraphicRegistry : tressel::Object
 {
     using GraphicList = UniqueIndexedList<Graphic*>;
     static void AddGraphic(Canvas* canvas, Graphic* graphic);
     static void RemoveGraphic(Canvas* canvas, Graphic* graphic);
     static const GraphicList& GetGraphicsForCanvas(Canvas* canvas);
+    // What scripts read: the canvas's graphics in the registry's order, copied into a managed
+    // list at the call (the registry's own lists live in native memory).
+    static tressel::List<Graphic*>* GetGraphicsForCanvasScripted(Canvas* canvas);
 };
 
 // The layout rebuilder's request for a rect transform; a no-op until a layout rebuilder

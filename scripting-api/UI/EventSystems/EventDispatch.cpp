@@ -108,6 +108,133 @@ MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_CALLABLE)
 MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_GETTER)
 #undef MOVRA_UI_DEFINE_GETTER
 
+namespace
+{
+constexpr uint32_t kStaticClass = tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed;
+
+#define MOVRA_UI_REGISTER_FUNCTION(index, Interface, Name, Data)                                                       \
+    tressel::ClassDef<EventFunctionOf<Interface>, tressel::MulticastDelegate> s_##Interface##Function(                \
+        kUIImageName, kEventSystemsNamespace, "EventFunction`1[MovraEngine.EventSystems." #Interface "]",             \
+        [](tressel::ClassBuilder<EventFunctionOf<Interface>>& c) {                                                     \
+            c.Virtual<&EventFunctionOf<Interface>::Invoke>("Invoke");                                                  \
+        },                                                                                                             \
+        tressel::kTypePublic | tressel::kTypeSealed);
+MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_REGISTER_FUNCTION)
+#undef MOVRA_UI_REGISTER_FUNCTION
+
+tressel::ClassDef<EventDispatch> s_EventDispatch(kUIImageName, kEventSystemsNamespace, "EventDispatch",
+                                                 [](tressel::ClassBuilder<EventDispatch>& c) {
+    c.Method<&EventDispatch::ExecuteScripted>("Execute");
+    c.Method<&EventDispatch::ExecuteHierarchyScripted>("ExecuteHierarchy");
+    c.Method<&EventDispatch::GetEventHandlerOfType>("GetEventHandler");
+    c.Method<&EventDispatch::HasHandlerOfType>("HasHandler");
+    c.Method<&EventDispatch::CollectHandlersOfType>("CollectHandlers");
+    c.Method<&EventDispatch::IsEligibleReceiverOfType>("IsEligibleReceiver");
+    c.Method<&EventDispatch::GetEventChain>("GetEventChain");
+    c.Method<&EventDispatch::CheckEventDataOfType>("CheckEventData");
+#define MOVRA_UI_REGISTER_CALLABLE(index, Interface, Name, Data)                                                       \
+    c.Method<&EventDispatch::get_##Interface##Function>("get_" #Interface);                                           \
+    c.Method<&Call##Interface>("Call" #Interface, kPrivateMethod);
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_REGISTER_CALLABLE)
+#undef MOVRA_UI_REGISTER_CALLABLE
+}, kStaticClass);
+
+// The interface a script names by its type; anything but a handler interface is refused.
+tressel::Class* HandlerInterfaceOf(tressel::TypeObject* handlerType)
+{
+    if (handlerType == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: type");
+    tressel::Class* klass = handlerType->type != nullptr ? handlerType->type->klass : nullptr;
+    if (klass == nullptr || !tressel::ClassIsInterface(klass) ||
+        !tressel::IsSubclassOf(klass, tressel::ClassOf<EventHandlerBase>()))
+        tressel::RaiseArgumentException("%s is not an event handler interface",
+                                        klass != nullptr ? tressel::ClassFullName(klass).c_str() : "The type");
+    return klass;
+}
+
+// The interface whose EventFunction class the delegate is of.
+tressel::Class* InterfaceOfFunction(tressel::MulticastDelegate* function)
+{
+    if (function == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException",
+                                "Value cannot be null.\nParameter name: functor");
+    tressel::Class* klass = tressel::ObjectClass(function);
+#define MOVRA_UI_MATCH_FUNCTION(index, Interface, Name, Data)                                                          \
+    if (klass == tressel::ClassOf<EventFunctionOf<Interface>>())                                                       \
+        return tressel::ClassOf<Interface>();
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_MATCH_FUNCTION)
+#undef MOVRA_UI_MATCH_FUNCTION
+    tressel::RaiseArgumentException("%s is not the callable of an event handler interface",
+                                    tressel::ClassFullName(klass).c_str());
+}
+
+void InvokeScriptedFunction(const void* function, tressel::Object* handler, BaseEventInfo* data)
+{
+    void* arguments[] = {handler, data};
+    tressel::InvokeDelegate(static_cast<tressel::Delegate*>(const_cast<void*>(function)), arguments);
+}
+
+// One delegate per interface over its table callable, made on first use and kept alive.
+template <class Interface>
+EventFunctionOf<Interface>* ScriptCallable(const char* methodName)
+{
+    tressel::Method* method = tressel::FindMethod(tressel::ClassOf<EventDispatch>(), methodName, 2).method;
+    auto* function = static_cast<EventFunctionOf<Interface>*>(
+        tressel::CreateDelegate(tressel::ClassOf<EventFunctionOf<Interface>>(), nullptr, method));
+    tressel::NewGCHandle(function);
+    return function;
+}
+} // namespace
+
+#define MOVRA_UI_DEFINE_SCRIPT_GETTER(index, Interface, Name, Data)                                                    \
+    EventFunctionOf<Interface>* EventDispatch::get_##Interface##Function()                                             \
+    {                                                                                                                  \
+        static EventFunctionOf<Interface>* const function = ScriptCallable<Interface>("Call" #Interface);             \
+        return function;                                                                                               \
+    }
+MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DEFINE_SCRIPT_GETTER)
+#undef MOVRA_UI_DEFINE_SCRIPT_GETTER
+
+bool EventDispatch::ExecuteScripted(GameObject* target, BaseEventInfo* data, tressel::MulticastDelegate* function)
+{
+    return detail::ExecuteOn(InterfaceOfFunction(function), target, data, {&InvokeScriptedFunction, function});
+}
+
+GameObject* EventDispatch::ExecuteHierarchyScripted(GameObject* root, BaseEventInfo* data,
+                                                    tressel::MulticastDelegate* function)
+{
+    return detail::ExecuteUpHierarchy(InterfaceOfFunction(function), root, data, {&InvokeScriptedFunction, function});
+}
+
+GameObject* EventDispatch::GetEventHandlerOfType(tressel::TypeObject* handlerType, GameObject* root)
+{
+    return detail::FindEventHandler(HandlerInterfaceOf(handlerType), root);
+}
+
+bool EventDispatch::HasHandlerOfType(tressel::TypeObject* handlerType, GameObject* gameObject)
+{
+    return detail::HasHandlerOf(HandlerInterfaceOf(handlerType), gameObject);
+}
+
+void EventDispatch::CollectHandlersOfType(tressel::TypeObject* handlerType, GameObject* gameObject,
+                                          HandlerList* results)
+{
+    detail::CollectHandlersOf(HandlerInterfaceOf(handlerType), gameObject, results);
+}
+
+bool EventDispatch::IsEligibleReceiverOfType(tressel::TypeObject* handlerType, Component* component)
+{
+    return detail::IsEligibleReceiverOf(HandlerInterfaceOf(handlerType), component);
+}
+
+BaseEventInfo* EventDispatch::CheckEventDataOfType(tressel::TypeObject* dataType, BaseEventInfo* data)
+{
+    tressel::Class* kind = dataType != nullptr && dataType->type != nullptr ? dataType->type->klass : nullptr;
+    if (kind == nullptr)
+        tressel::RaiseException("System", "ArgumentNullException", "Value cannot be null.\nParameter name: type");
+    return static_cast<BaseEventInfo*>(detail::CheckEventDataOf(kind, data));
+}
+
 void EventDispatch::SetTrace(bool enabled) { g_EventTrace = enabled; }
 bool EventDispatch::GetTrace() { return g_EventTrace; }
 

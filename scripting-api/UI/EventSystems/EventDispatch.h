@@ -8,6 +8,8 @@
 // hierarchy, components, activity, enabled states or scripts change.
 #include <cstdint>
 
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Delegate.h"
 #include "platform/tressel/Object.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
@@ -19,6 +21,17 @@ namespace MovraEngine::UI
 {
 template <class T>
 using EventFunction = void (*)(T* handler, BaseEventInfo* data);
+
+// The callable as scripts hold it: a delegate of the interface's own EventFunction class.
+template <class T>
+struct EventFunctionOf : tressel::MulticastDelegate
+{
+    void Invoke(T* handler, BaseEventInfo* data)
+    {
+        void* arguments[] = {handler, data};
+        tressel::InvokeDelegate(this, arguments);
+    }
+};
 
 using HandlerList = tressel::List<EventHandlerBase*>;
 using TransformList = tressel::List<Transform*>;
@@ -53,7 +66,7 @@ tressel::Object* CheckEventDataOf(tressel::Class* kind, BaseEventInfo* data);
 void LinkEventDispatch();
 } // namespace detail
 
-struct EventDispatch
+struct EventDispatch : tressel::Object
 {
     template <class T>
     static bool Execute(GameObject* target, BaseEventInfo* data, EventFunction<T> function)
@@ -109,6 +122,22 @@ struct EventDispatch
 #define MOVRA_UI_DECLARE_GETTER(index, Interface, Method, Data) static EventFunction<Interface> get_##Interface();
     MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DECLARE_GETTER)
 #undef MOVRA_UI_DECLARE_GETTER
+
+    // The forms scripts call, which have no generic methods: the interface is named by its
+    // type, and Execute and ExecuteHierarchy read it off the callable's delegate class. A type
+    // that is no handler interface, or a callable of no interface, raises ArgumentException.
+    static bool ExecuteScripted(GameObject* target, BaseEventInfo* data, tressel::MulticastDelegate* function);
+    static GameObject* ExecuteHierarchyScripted(GameObject* root, BaseEventInfo* data,
+                                                tressel::MulticastDelegate* function);
+    static GameObject* GetEventHandlerOfType(tressel::TypeObject* handlerType, GameObject* root);
+    static bool HasHandlerOfType(tressel::TypeObject* handlerType, GameObject* gameObject);
+    static void CollectHandlersOfType(tressel::TypeObject* handlerType, GameObject* gameObject, HandlerList* results);
+    static bool IsEligibleReceiverOfType(tressel::TypeObject* handlerType, Component* component);
+    static BaseEventInfo* CheckEventDataOfType(tressel::TypeObject* dataType, BaseEventInfo* data);
+#define MOVRA_UI_DECLARE_SCRIPT_GETTER(index, Interface, Method, Data)                                                 \
+    static EventFunctionOf<Interface>* get_##Interface##Function();
+    MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DECLARE_SCRIPT_GETTER)
+#undef MOVRA_UI_DECLARE_SCRIPT_GETTER
 
     // Every dispatch printed to the engine console: interface, target, receivers, failures.
     static void SetTrace(bool enabled);

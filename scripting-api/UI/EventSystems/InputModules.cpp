@@ -123,6 +123,15 @@ ClassDef<StandaloneInputModule, PointerInputModuleBase> s_StandaloneInputModule(
         c.Virtual<&S::ActivateModule>("ActivateModule");
         c.Virtual<&S::DeactivateModule>("DeactivateModule");
         c.Virtual<&S::Process>("Process");
+        c.Method<&S::SendUpdateEventToSelectedObject>("SendUpdateEventToSelectedObject");
+        c.Method<&S::SendMoveEventToSelectedObject>("SendMoveEventToSelectedObject");
+        c.Method<&S::SendSubmitEventToSelectedObject>("SendSubmitEventToSelectedObject");
+        c.Method<&S::AllowMoveEventProcessing>("AllowMoveEventProcessing");
+        c.Method<&S::GetRawMoveVector>("GetRawMoveVector");
+        c.Method<static_cast<void (S::*)()>(&S::ProcessMouseEvent)>("ProcessMouseEvent");
+        c.Method<static_cast<void (S::*)(int32_t)>(&S::ProcessMouseEvent)>("ProcessMouseEvent");
+        c.Method<&S::UseMouse>("UseMouse");
+        c.Method<&S::ProcessMousePress>("ProcessMousePress");
     });
 
 ClassDef<TouchInputModule, PointerInputModuleBase> s_TouchInputModule(

@@ -55,6 +55,33 @@ ClassDef<LayoutElement, UIComponentBase> s_LayoutElement(kUIImageName, kUINamesp
     c.Virtual<&LayoutElement::OnDidApplyAnimationProperties>("OnDidApplyAnimationProperties");
 });
 
+// The property a script's query names; its members are the query kinds.
+ClassDef<LayoutProperty> s_LayoutProperty(kUIImageName, kUINamespace, "LayoutProperty",
+                                          [](ClassBuilder<LayoutProperty>& c) {
+    c.EnumMember("MinWidth", LayoutProperty::MinWidth);
+    c.EnumMember("PreferredWidth", LayoutProperty::PreferredWidth);
+    c.EnumMember("FlexibleWidth", LayoutProperty::FlexibleWidth);
+    c.EnumMember("MinHeight", LayoutProperty::MinHeight);
+    c.EnumMember("PreferredHeight", LayoutProperty::PreferredHeight);
+    c.EnumMember("FlexibleHeight", LayoutProperty::FlexibleHeight);
+});
+
+ClassDef<LayoutQuery> s_LayoutQuery(kUIImageName, kUINamespace, "LayoutQuery", [](ClassBuilder<LayoutQuery>& c) {
+    using Q = LayoutQuery;
+    c.Method<&Q::MinSize>("MinSize");
+    c.Method<&Q::PreferredSize>("PreferredSize");
+    c.Method<&Q::FlexibleSize>("FlexibleSize");
+    c.Method<&Q::MinWidth>("MinWidth");
+    c.Method<&Q::MinHeight>("MinHeight");
+    c.Method<&Q::PreferredWidth>("PreferredWidth");
+    c.Method<&Q::PreferredHeight>("PreferredHeight");
+    c.Method<&Q::FlexibleWidth>("FlexibleWidth");
+    c.Method<&Q::FlexibleHeight>("FlexibleHeight");
+    c.Method<static_cast<float (*)(RectTransform*, LayoutProperty, float)>(&Q::ResolveProperty)>("ResolveProperty");
+    c.Method<static_cast<float (*)(RectTransform*, LayoutProperty, float, Component*&)>(&Q::ResolveProperty)>(
+        "ResolveProperty");
+}, tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed);
+
 template <class T>
 bool StoreLayoutValue(T& field, T value)
 {

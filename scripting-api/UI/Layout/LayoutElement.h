@@ -63,7 +63,7 @@ enum class LayoutProperty : int32_t
     FlexibleHeight,
 };
 
-struct LayoutQuery
+struct LayoutQuery : tressel::Object
 {
     // Axis 0 is horizontal, 1 vertical.
     static float MinSize(RectTransform* rect, int32_t axis);

@@ -36,14 +36,14 @@ ClassDef<LayoutRebuildEntry> s_LayoutRebuildEntry(kUIImageName, kUINamespace, "L
     c.Virtual<&LayoutRebuildEntry::GetHashCode>("GetHashCode");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
-// The managed face of the rebuilder: the handler of the reapply-driven event.
-struct LayoutRebuilderClass : tressel::Object
-{
-    static void OnDrivenPropertiesReapplied(RectTransform* rect) { LayoutRebuilder::OnDrivenPropertiesReapplied(rect); }
-};
-ClassDef<LayoutRebuilderClass> s_LayoutRebuilder(kUIImageName, kUINamespace, "LayoutRebuilder",
-                                                 [](ClassBuilder<LayoutRebuilderClass>& c) {
-    c.Method<&LayoutRebuilderClass::OnDrivenPropertiesReapplied>("ReapplyDrivenProperties", kPrivateMethod);
+ClassDef<LayoutRebuilder> s_LayoutRebuilder(kUIImageName, kUINamespace, "LayoutRebuilder",
+                                            [](ClassBuilder<LayoutRebuilder>& c) {
+    c.Method<&LayoutRebuilder::RequestLayoutRebuild>("RequestLayoutRebuild");
+    c.Method<&LayoutRebuilder::RequestRootRebuild>("RequestRootRebuild");
+    c.Method<&LayoutRebuilder::HasLayoutGroup>("HasLayoutGroup");
+    c.Method<&LayoutRebuilder::HasLayoutDriver>("HasLayoutDriver");
+    c.Method<&DropDisabledBehaviours>("DropDisabledBehaviours");
+    c.Method<&LayoutRebuilder::OnDrivenPropertiesReapplied>("OnDrivenPropertiesReapplied");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
 // The entry waiting for each root. Entries equal by root must be one object for the
@@ -119,7 +119,7 @@ void LayoutRebuilder::RequestLayoutRebuild(RectTransform* rect)
     // The class's first use subscribes to the engine's reapply-driven event.
     static const bool subscribed = [] {
         static tressel::Method* const handler =
-            tressel::FindMethod(tressel::ClassOf<LayoutRebuilderClass>(), "ReapplyDrivenProperties", 1).method;
+            tressel::FindMethod(tressel::ClassOf<LayoutRebuilder>(), "OnDrivenPropertiesReapplied", 1).method;
         auto* subscriber = static_cast<RectTransform::ReapplyDrivenProperties*>(tressel::CreateDelegate(
             tressel::ClassOf<RectTransform::ReapplyDrivenProperties>(), nullptr, handler));
         RectTransform::add_reapplyDrivenProperties(subscriber);

@@ -32,7 +32,7 @@ struct LayoutRebuildEntry : tressel::Object
     int32_t GetHashCode() { return cachedHash; }
 };
 
-struct LayoutRebuilder
+struct LayoutRebuilder : tressel::Object
 {
     static void RequestLayoutRebuild(RectTransform* rect);
     static void RequestRootRebuild(RectTransform* root);

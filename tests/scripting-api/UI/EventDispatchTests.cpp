@@ -12,6 +12,7 @@
 #include "Runtime/Scripting/MovraBehaviour.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
@@ -499,6 +500,60 @@ TEST_F(UIDispatchTest, TheCallablesFollowTheTableOrder)
     MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TEST_ORDER)
 #undef MOVRA_UI_TEST_ORDER
     EXPECT_EQ(UI::kHandlerInterfaceCount, 17);
+}
+
+// Scripts have no generic methods: the dispatch's managed class hands out each interface's
+// callable as a delegate of its EventFunction class, which Execute and ExecuteHierarchy read
+// the interface from, and the other members name the interface by its type.
+TEST_F(UIDispatchTest, ScriptsDispatchThroughTheManagedClass)
+{
+    tressel::Object* failure = nullptr;
+    auto call = [&](const char* name, std::vector<void*> arguments) -> tressel::Object* {
+        tressel::Method* method =
+            tressel::FindMethod(tressel::ClassOf<EventDispatch>(), name, static_cast<int>(arguments.size())).method;
+        EXPECT_NE(method, nullptr) << name;
+        failure = nullptr;
+        return method != nullptr ? tressel::InvokeMethod(method, nullptr, arguments.data(), &failure) : nullptr;
+    };
+    auto truth = [](tressel::Object* boxed) { return boxed != nullptr && *static_cast<bool*>(tressel::Unbox(boxed)); };
+    auto raisedClass = [&] { return failure != nullptr ? tressel::ClassName(tressel::ObjectClass(failure)) : "none"; };
+
+    MovraEngine::GameObject* parent = Make("Parent");
+    MovraEngine::GameObject* child = Child("Child", parent);
+    UITests::Recorder* recorder = Label(AddScript<UITests::Recorder>(parent), "parent");
+
+    tressel::Object* click = call("get_PointerClickHandler", {});
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(tressel::ObjectClass(click), tressel::ClassOf<UI::EventFunctionOf<UI::PointerClickHandler>>());
+    EXPECT_EQ(call("get_PointerClickHandler", {}), click) << "made once";
+    tressel::Object* drop = call("get_DropHandler", {});
+    EXPECT_FALSE(truth(call("Execute", {child, m_Data, click})));
+    EXPECT_TRUE(truth(call("Execute", {parent, m_Data, click})));
+    EXPECT_FALSE(truth(call("Execute", {parent, m_Data, drop}))) << "the interface is the callable's";
+    EXPECT_EQ(call("ExecuteHierarchy", {child, m_Data, click}), parent);
+    EXPECT_EQ(Calls(), (Strings{"parent:click", "parent:click"}));
+    call("Execute", {parent, m_Data, nullptr});
+    EXPECT_STREQ(raisedClass(), "ArgumentNullException");
+
+    tressel::Object* clickType = tressel::TypeObjectForClass(tressel::ClassOf<UI::PointerClickHandler>());
+    EXPECT_EQ(call("GetEventHandler", {clickType, child}), parent);
+    EXPECT_TRUE(truth(call("HasHandler", {clickType, parent})));
+    EXPECT_FALSE(truth(call("HasHandler", {clickType, child})));
+    EXPECT_TRUE(truth(call("IsEligibleReceiver", {clickType, recorder})));
+    UI::HandlerList* handlers = tressel::NewList<UI::EventHandlerBase*>();
+    call("CollectHandlers", {clickType, parent, handlers});
+    EXPECT_EQ(handlers->size, 1);
+    UI::TransformList* chain = tressel::NewList<MovraEngine::Transform*>();
+    call("GetEventChain", {child, chain});
+    EXPECT_EQ(chain->size, 2);
+    EXPECT_EQ(Calls().size(), 2u) << "the queries call no handler";
+    call("HasHandler", {tressel::TypeObjectForClass(tressel::ClassOf<UI::PointerEventInfo>()), parent});
+    EXPECT_STREQ(raisedClass(), "ArgumentException") << "not a handler interface";
+
+    tressel::Object* pointerType = tressel::TypeObjectForClass(tressel::ClassOf<UI::PointerEventInfo>());
+    EXPECT_EQ(call("CheckEventData", {pointerType, m_Data}), m_Data);
+    call("CheckEventData", {pointerType, UI::BaseEventInfo::New(nullptr)});
+    EXPECT_STREQ(raisedClass(), "ArgumentException");
 }
 
 TEST_F(UIDispatchTest, SteadyStateDispatchAllocatesNothing)

@@ -87,6 +87,36 @@ TEST_F(UIGraphicCoreTest, ScriptsAddAndRemoveTheDirtyCallbacksByTheirNames)
     }
 }
 
+// Scripts reach the per-canvas registry and the canvas lookup through their managed classes.
+TEST_F(UIGraphicCoreTest, ScriptsReachTheGraphicRegistryAndCacheCanvas)
+{
+    tressel::Class* registry = tressel::ClassOf<UI::GraphicRegistry>();
+    MovraEngine::Canvas* canvas = CanvasOf(canvasObject);
+    auto registered = [&](MovraEngine::Canvas* under) {
+        auto* list = static_cast<tressel::List<UI::Graphic*>*>(
+            UITests::ScriptCall(registry, nullptr, "GetGraphicsForCanvas", {under}));
+        std::vector<UI::Graphic*> items;
+        for (int32_t i = 0; list != nullptr && i < list->size; ++i)
+            items.push_back(list->items->Items()[i]);
+        return items;
+    };
+    EXPECT_EQ(registered(canvas), (std::vector<UI::Graphic*>{graphic}));
+    UITests::ScriptCall(registry, nullptr, "RemoveGraphic", {canvas, graphic});
+    EXPECT_TRUE(registered(canvas).empty());
+    UITests::ScriptCall(registry, nullptr, "AddGraphic", {canvas, graphic});
+    UITests::ScriptCall(registry, nullptr, "AddGraphic", {canvas, graphic});
+    EXPECT_EQ(registered(canvas), (std::vector<UI::Graphic*>{graphic})) << "added once";
+    UITests::ScriptCall(registry, nullptr, "AddGraphic", {nullptr, graphic});
+    EXPECT_TRUE(registered(nullptr).empty()) << "no canvas, no entry";
+
+    graphic->cachedCanvas = nullptr;
+    UITests::ScriptCall(tressel::ClassOf<UI::Graphic>(), graphic, "CacheCanvas", {});
+    EXPECT_EQ(graphic->cachedCanvas, canvas);
+    item->get_transform()->SetParent(nullptr);
+    UITests::ScriptCall(tressel::ClassOf<UI::Graphic>(), graphic, "CacheCanvas", {});
+    EXPECT_EQ(graphic->cachedCanvas, canvas) << "no canvas above leaves the cached one";
+}
+
 TEST_F(UIGraphicCoreTest, SettingTheSameColourQueuesNothingAndANewOneRebuildsTheVertexColours)
 {
     RenderCanvases();

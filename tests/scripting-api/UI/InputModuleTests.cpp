@@ -18,6 +18,7 @@
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/TimeManager.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "platform/uikit/MovraView.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
@@ -464,6 +465,72 @@ TEST_F(UIInputModuleTest, TheObsoleteInputModeAnswersZeroAndCarriesItsText)
     EXPECT_EQ(standalone->get_inputMode(), 0);
     EXPECT_STREQ(UI::StandaloneInputModule::kInputModeObsoleteText,
                  "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.");
+}
+
+// The module's steps are members of its managed class, called here as a script calls them.
+TEST_F(UIInputModuleTest, ScriptsReachTheStandaloneModulesSteps)
+{
+    UI::InputPlatform::OverrideForTests(1, 0);
+    auto* module = MakeEventSystem<UI::StandaloneInputModule>();
+    tressel::Class* klass = tressel::ClassOf<UI::StandaloneInputModule>();
+    auto call = [&](const char* name, std::vector<void*> arguments) -> tressel::Object* {
+        tressel::Method* method = tressel::FindMethod(klass, name, static_cast<int>(arguments.size())).method;
+        EXPECT_NE(method, nullptr) << name << "/" << arguments.size();
+        tressel::Object* failure = nullptr;
+        tressel::Object* answer =
+            method != nullptr ? tressel::InvokeMethod(method, module, arguments.data(), &failure) : nullptr;
+        EXPECT_EQ(failure, nullptr) << name;
+        return answer;
+    };
+    auto truth = [](tressel::Object* boxed) { return boxed != nullptr && *static_cast<bool*>(tressel::Unbox(boxed)); };
+
+    struct Reach
+    {
+        const char* name;
+        int arguments;
+    };
+    for (const Reach& r : {Reach{"SendUpdateEventToSelectedObject", 0}, Reach{"SendMoveEventToSelectedObject", 0},
+                           Reach{"SendSubmitEventToSelectedObject", 0}, Reach{"AllowMoveEventProcessing", 1},
+                           Reach{"GetRawMoveVector", 0}, Reach{"ProcessMouseEvent", 0}, Reach{"ProcessMouseEvent", 1},
+                           Reach{"UseMouse", 3}, Reach{"ProcessMousePress", 1}})
+        EXPECT_NE(tressel::FindMethod(klass, r.name, r.arguments).method, nullptr) << r.name << "/" << r.arguments;
+
+    EXPECT_FALSE(truth(call("SendUpdateEventToSelectedObject", {}))) << "nothing selected";
+    EXPECT_FALSE(truth(call("SendSubmitEventToSelectedObject", {})));
+    module->m_NextAction = 5.0f;
+    for (float time : {4.0f, 6.0f})
+        EXPECT_EQ(truth(call("AllowMoveEventProcessing", {&time})), time > 5.0f) << time;
+
+    UI::PointerEventInfo* still = UI::PointerEventInfo::New(m_System);
+    struct MouseCase
+    {
+        bool pressed, released, answer;
+    };
+    for (MouseCase c : {MouseCase{false, false, false}, MouseCase{true, false, true}, MouseCase{false, true, true}})
+        EXPECT_EQ(truth(call("UseMouse", {&c.pressed, &c.released, still})), c.answer);
+
+    MovraEngine::GameObject* field = Target("Field", 0, 0, 10, 10);
+    MovraEngine::GameObject* button = Target("Button", 100, 100, 50, 50);
+    m_System->set_firstSelectedGameObject(field);
+    m_Input->SetJoystickPosition(1, 0, 0.3f);
+    Play("", 2);
+    tressel::Object* raw = call("GetRawMoveVector", {});
+    ASSERT_NE(raw, nullptr);
+    const float axis = MovraEngine::Input::GetAxisRaw(module->get_horizontalAxis());
+    EXPECT_GT(axis, 0.0f);
+    EXPECT_FLOAT_EQ(static_cast<MovraEngine::Vector2*>(tressel::Unbox(raw))->x, axis) << "no button went down";
+    field->GetComponent<EventLog>()->useUpdate = true;
+    EXPECT_TRUE(truth(call("SendUpdateEventToSelectedObject", {}))) << "the handler used the data";
+
+    Calls().clear();
+    m_Input->SetMousePosition(120.0f, kModuleScreenHeight - 120.0f);
+    call("ProcessMouseEvent", {});
+    EXPECT_EQ(Calls(), (Strings{"Button enter"}));
+    m_Input->SetMousePosition(5.0f, kModuleScreenHeight - 5.0f);
+    int32_t id = 0;
+    call("ProcessMouseEvent", {&id});
+    EXPECT_EQ(Calls(), (Strings{"Button enter", "Button exit", "Field enter"}));
+    (void)button;
 }
 
 TEST_F(UIInputModuleTest, HeldAxesRepeatAtTheActionRateAndSubmitAndCancelShareAFrame)

@@ -6,12 +6,14 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "Runtime/CanvasUI/Canvas.h"
 #include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Class.h"
+#include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
@@ -20,6 +22,7 @@
 #include "scripting-api/UI/Layout/LayoutGroups.h"
 #include "scripting-api/UI/Layout/LayoutRebuilder.h"
 #include "tests/scripting-api/UI/LayoutTestSupport.h"
+#include "tests/scripting-api/UI/UITestSupport.h"
 
 namespace
 {
@@ -74,6 +77,49 @@ TEST_F(UILayoutQueryTest, TheHighestPrioritySpecifyingProviderWinsAndTheLargestA
         EXPECT_EQ(UI::LayoutQuery::FlexibleHeight(RectOf(go)), 0.0f) << c.what << ": nothing specifies it";
     }
     EXPECT_EQ(UI::LayoutQuery::MinWidth(nullptr), 0.0f);
+}
+
+// Scripts ask the queries through LayoutQuery's managed class.
+TEST_F(UILayoutQueryTest, ScriptsReachEveryQuery)
+{
+    GameObject* go = Sized("sized", canvasObject, 20, 10, 2);
+    auto* element = Add<UI::LayoutElement>(go);
+    element->set_preferredHeight(50);
+    MovraEngine::RectTransform* rect = RectOf(go);
+    tressel::Class* query = tressel::ClassOf<UI::LayoutQuery>();
+    struct Case
+    {
+        const char* name;
+        int32_t axis; // -1: the query takes none
+        float expected;
+    };
+    const Case cases[] = {
+        {"MinWidth", -1, 20},    {"PreferredWidth", -1, 20},  {"FlexibleWidth", -1, 2},
+        {"MinHeight", -1, 20},   {"PreferredHeight", -1, 50}, {"FlexibleHeight", -1, 2},
+        {"MinSize", 1, 20},      {"PreferredSize", 0, 20},    {"PreferredSize", 1, 50},
+        {"FlexibleSize", 0, 2},
+    };
+    for (Case c : cases)
+    {
+        std::vector<void*> arguments{rect};
+        if (c.axis >= 0)
+            arguments.push_back(&c.axis);
+        EXPECT_EQ(UITests::Answer<float>(UITests::ScriptCall(query, nullptr, c.name, arguments)), c.expected)
+            << c.name << " " << c.axis;
+    }
+    UI::LayoutProperty property = UI::LayoutProperty::PreferredHeight;
+    float fallback = 7;
+    EXPECT_EQ(UITests::Answer<float>(UITests::ScriptCall(query, nullptr, "ResolveProperty", {rect, &property, &fallback})),
+              50.0f);
+    MovraEngine::Component* source = nullptr;
+    UITests::ScriptCall(query, nullptr, "ResolveProperty", {rect, &property, &fallback, &source});
+    EXPECT_EQ(source, element) << "the out form names the supplying component";
+    property = UI::LayoutProperty::MinHeight;
+    element->set_enabled(false);
+    Add<SizedProvider>(MakeUI("none", canvasObject, 1, 1));
+    UITests::ScriptCall(query, nullptr, "ResolveProperty", {RectOf(canvasObject), &property, &fallback, &source});
+    EXPECT_EQ(source, nullptr) << "the default was kept";
+    EXPECT_NE(tressel::ClassOf<UI::LayoutProperty>(), nullptr);
 }
 
 TEST_F(UILayoutQueryTest, AnImageAnswersWithItsSpritesSize)
@@ -149,6 +195,45 @@ TEST_F(UILayoutRebuilderTest, ComputePassesSkipSubtreesWithoutProvidersAndRunChi
     // The group computed after its children: its totals hold both (the plain child counts 0).
     EXPECT_EQ(group->get_preferredHeight(), 30.0f);
     EXPECT_EQ(group->get_preferredWidth(), 30.0f);
+}
+
+// Scripts ask for rebuilds and test for layout components through the rebuilder's managed class.
+TEST_F(UILayoutRebuilderTest, ScriptsReachTheRequestsAndTheLayoutTests)
+{
+    GameObject* outer = MakeUI("outer", canvasObject, 200, 200);
+    auto* group = Add<UI::VerticalLayoutGroup>(outer);
+    GameObject* leaf = Sized("leaf", outer, 10, 20);
+    GameObject* lone = MakeUI("lone", canvasObject, 50, 50);
+    Add<UI::LayoutElement>(lone);
+    Settle();
+    tressel::Class* rebuilder = tressel::ClassOf<UI::LayoutRebuilder>();
+    struct Test
+    {
+        const char* name;
+        GameObject* object;
+        bool expected;
+    };
+    for (const Test& t : {Test{"HasLayoutGroup", outer, true}, Test{"HasLayoutGroup", leaf, false},
+                          Test{"HasLayoutDriver", outer, true}, Test{"HasLayoutDriver", lone, false}})
+        EXPECT_EQ(UITests::Answer<bool>(UITests::ScriptCall(rebuilder, nullptr, t.name, {RectOf(t.object)})), t.expected)
+            << t.name << " " << tressel::StringToUtf8(t.object->get_name());
+
+    UITests::ScriptCall(rebuilder, nullptr, "RequestLayoutRebuild", {RectOf(leaf)});
+    UITests::ScriptCall(rebuilder, nullptr, "RequestRootRebuild", {RectOf(outer)});
+    EXPECT_EQ(Queued(), 1);
+    Settle();
+    UITests::ScriptCall(rebuilder, nullptr, "OnDrivenPropertiesReapplied", {RectOf(leaf)});
+    EXPECT_EQ(Queued(), 1);
+    Settle();
+
+    group->set_enabled(false);
+    tressel::List<MovraEngine::Component*>* components = tressel::NewList<MovraEngine::Component*>();
+    outer->GetComponents<MovraEngine::Component>(components);
+    const int32_t all = components->size;
+    UITests::ScriptCall(rebuilder, nullptr, "DropDisabledBehaviours", {components});
+    EXPECT_EQ(components->size, all - 1) << "only the disabled group goes";
+    for (int32_t i = 0; i < components->size; ++i)
+        EXPECT_NE(components->items->Items()[i], static_cast<MovraEngine::Component*>(group));
 }
 
 TEST_F(UILayoutRebuilderTest, TheReapplyDrivenEventAsksForARebuild)

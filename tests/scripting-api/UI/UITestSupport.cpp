@@ -1,9 +1,12 @@
 #include "tests/scripting-api/UI/UITestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "platform/tressel/Registration.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/EventSystems/EventHandlers.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -75,6 +78,21 @@ ClassDef<CallTarget, MovraEngine::MovraBehaviour> s_CallTarget(EngineApiTests::k
 
 ClassDef<NotAHandler> s_NotAHandler(EngineApiTests::kGameImage, "Game", "UINotAHandler");
 } // namespace
+
+tressel::Object* ScriptCall(tressel::Class* klass, tressel::Object* target, const char* name,
+                            std::vector<void*> arguments, tressel::Object** failure)
+{
+    tressel::Method* method = tressel::FindMethod(klass, name, static_cast<int>(arguments.size())).method;
+    EXPECT_NE(method, nullptr) << name << " taking " << arguments.size();
+    tressel::Object* raised = nullptr;
+    tressel::Object* answer =
+        method != nullptr ? tressel::InvokeMethod(method, target, arguments.data(), &raised) : nullptr;
+    if (failure != nullptr)
+        *failure = raised;
+    else
+        EXPECT_EQ(raised, nullptr) << name << " raised " << tressel::ClassName(tressel::ObjectClass(raised));
+    return answer;
+}
 
 void ListUIImage()
 {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/tressel/Class.h"
+
 #include "platform/tressel/CoreLibrary.h"
 #include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
@@ -76,6 +78,18 @@ struct CallTarget : MovraEngine::MovraBehaviour
 struct NotAHandler : tressel::Object
 {
 };
+
+// Calls the managed member `name` taking that many arguments as a script does (target null for
+// a static member; values by address, references by value). What it raises lands in *failure
+// when given, and fails the test otherwise; a missing member fails the test.
+tressel::Object* ScriptCall(tressel::Class* klass, tressel::Object* target, const char* name,
+                            std::vector<void*> arguments, tressel::Object** failure = nullptr);
+// The boxed answer of a member returning T.
+template <class T>
+T Answer(tressel::Object* boxed)
+{
+    return boxed != nullptr ? *static_cast<T*>(tressel::Unbox(boxed)) : T{};
+}
 
 template <class T>
 T* Label(T* script, const char* text)
