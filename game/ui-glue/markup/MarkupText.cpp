@@ -448,6 +448,7 @@ std::u16string MarkupText::ConvertToRichText(const std::u16string& text)
         return Rewrite(GetRichTextGrammar(), text, kRichFailed, &SinkAsState);
     if (scan.outcome == RichTextScan::Outcome::OverBudget)
     {
+        Parser::ReportBudgetExceeded(budget, text.size());
         LuaLog::Error(kRichFailed);
         return text;
     }

@@ -277,12 +277,15 @@ TEST_F(MarkupTransforms, NestedUnterminatedBlocksRunOutOfTheStepBudget)
         line += "{ff8800}";
     line += "x{/}{/}";
     std::u16string text = U(line);
+    // Both the direct scan and the general engine say that the budget ran out, then fail.
     EXPECT_EQ(MarkupText::ConvertToRichText(text), text);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_NE(Errors()[0].find("could not be parsed"), std::string::npos);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[0].find("Parse stopped after"), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[1].find("could not be parsed"), std::string::npos);
     ClearLogs();
     EXPECT_EQ(MarkupText::SimplifyMarkup(text), text);
-    EXPECT_EQ(Errors().size(), 1u);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[0].find("Parse stopped after"), std::string::npos) << Errors()[0];
 
     // The steps of a few levels do grow that way.
     int64_t previous = 0;
