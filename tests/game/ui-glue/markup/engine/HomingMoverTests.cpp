@@ -59,7 +59,8 @@ struct CountedMover : Game::HomingMover
     }
 };
 tressel::ClassDef<CountedMover, Game::HomingMover> s_CountedMover(
-    "Game.dll", "Game", "CountedMover", [](tressel::ClassBuilder<CountedMover>& c) { c.Virtual<&CountedMover::Step>("Step"); });
+    "Game.dll", "Game", "CountedMover",
+    [](tressel::ClassBuilder<CountedMover>& c) { c.Virtual<&CountedMover::Step>("Step"); });
 
 std::vector<std::string> g_HomingLogs;
 void CaptureHomingLog(const char* message, const char*, int) { g_HomingLogs.push_back(message); }
