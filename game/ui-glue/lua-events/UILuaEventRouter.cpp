@@ -18,6 +18,7 @@
 #include "game/ui-widgets/tweens/UIPlayTween.h"
 #include "game/ui-widgets/tweens/UITweener.h"
 #include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
@@ -32,7 +33,6 @@ namespace Names = LuaEventNames;
 using MovraEngine::GameObject;
 
 constexpr const char* kRouterImage = "Game.dll";
-constexpr const char* kBadArgumentPrefix = "UILuaEventRouter: dropped ";
 
 tressel::ClassDef<UILuaEventRouter, MovraEngine::MovraBehaviour> s_UILuaEventRouter(
     kRouterImage, "", "UILuaEventRouter",
@@ -79,10 +79,13 @@ lua_State* RouterLuaState()
     return vm != nullptr ? vm->L : nullptr;
 }
 
-void LogDropped(const char* message, const char* expected)
+// The run time's error for an argument of the wrong kind: null reference for a missing one,
+// invalid cast for another type.
+[[noreturn]] void RaiseWrongArgument(tressel::Object* argument, const tressel::Class* expected)
 {
-    const std::string text = std::string(kBadArgumentPrefix) + message + ": its argument is not " + expected;
-    MovraEngine::Debug::LogWarning(tressel::NewString(text.c_str()));
+    if (argument == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    tressel::RaiseInvalidCast(argument->klass, expected);
 }
 
 // Rows of the dispatch map, numbered as the router's handlers.
@@ -168,8 +171,8 @@ void UILuaEventRouter::Notify(GameObject* sender, tressel::String* message, tres
         router->Dispatch(sender, message, argument);
 }
 
-// A notification whose argument is not of its kind is logged and dropped: an invalid cast
-// must not escape into the event camera's dispatch.
+// A notification whose argument is not of its kind raises before any Lua call; the event
+// camera's own guard is released as the error passes.
 void UILuaEventRouter::Dispatch(GameObject* sender, tressel::String* message, tressel::Object* argument)
 {
     if (message == nullptr)
@@ -187,7 +190,7 @@ void UILuaEventRouter::Dispatch(GameObject* sender, tressel::String* message, tr
     case kPressRow:
     case kLongPressRow:
         if (!IsBoxOf(argument, tressel::ClassOf<bool>()))
-            return LogDropped(name.c_str(), "a boolean");
+            RaiseWrongArgument(argument, tressel::ClassOf<bool>());
         if (found->second == kPressRow)
             HandlePress(sender, *static_cast<bool*>(tressel::Unbox(argument)));
         else
@@ -195,12 +198,12 @@ void UILuaEventRouter::Dispatch(GameObject* sender, tressel::String* message, tr
         return;
     case kKeyRow:
         if (!IsBoxedInt32(argument))
-            return LogDropped(name.c_str(), "a key code");
+            RaiseWrongArgument(argument, tressel::ClassOf<int32_t>());
         HandleKey(sender, *static_cast<int32_t*>(tressel::Unbox(argument)));
         return;
     case kDragRow:
         if (!IsBoxOf(argument, tressel::ClassOf<MovraEngine::Vector2>()))
-            return LogDropped(name.c_str(), "a 2-vector");
+            RaiseWrongArgument(argument, tressel::ClassOf<MovraEngine::Vector2>());
         HandleDrag(sender, *static_cast<MovraEngine::Vector2*>(tressel::Unbox(argument)));
         return;
     case kDragOverRow:
@@ -208,7 +211,7 @@ void UILuaEventRouter::Dispatch(GameObject* sender, tressel::String* message, tr
     {
         GameObject* dragged = nullptr;
         if (!AsGameObjectArgument(argument, dragged))
-            return LogDropped(name.c_str(), "a game object");
+            RaiseWrongArgument(argument, tressel::ClassOf<GameObject>());
         if (found->second == kDragOverRow)
             HandleDragOver(sender, dragged);
         else

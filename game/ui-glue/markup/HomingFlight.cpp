@@ -101,12 +101,14 @@ bool Homing::Step(HomingState& state, HomingHooks& hooks, float deltaTime)
     return distance - state.speed * deltaTime >= state.arriveDistance;
 }
 
+bool HomingHooks::StepMover(HomingState& state, float deltaTime) { return Homing::Step(state, *this, deltaTime); }
+
 void Homing::Update(HomingState& state, HomingHooks& hooks, float deltaTime)
 {
     if (!state.started || state.finished)
         return;
     state.remainingLifetime -= deltaTime;
-    bool still = Step(state, hooks, deltaTime);
+    bool still = hooks.StepMover(state, deltaTime);
     if (still && state.remainingLifetime > 0.0f)
         return;
     state.finished = true;

@@ -45,6 +45,9 @@ public:
     virtual void SendEndToChildren() = 0;
     // The mover's game object onto the Lua stack (one value).
     virtual void PushMoverObject(lua_State* L) = 0;
+    // The step the per-frame work takes; a mover whose step can be overridden answers through
+    // its own dispatch.
+    virtual bool StepMover(HomingState& state, float deltaTime);
 };
 
 namespace Homing

@@ -448,6 +448,7 @@ std::u16string MarkupText::ConvertToRichText(const std::u16string& text)
         return Rewrite(GetRichTextGrammar(), text, kRichFailed, &SinkAsState);
     if (scan.outcome == RichTextScan::Outcome::OverBudget)
     {
+        Parser::ReportBudgetExceeded(budget, text.size());
         LuaLog::Error(kRichFailed);
         return text;
     }
@@ -539,9 +540,9 @@ std::optional<std::u16string> MarkupText::CallTagHandler(const std::u16string& t
         return std::nullopt;
     }
     std::optional<std::u16string> replacement = ReadText(L, -3);
-    int bufferType = ::lua_type(L, -2);
-    // A wrong buffer is logged and dropped like a failed call: only the buffer handler raises into Lua.
-    if (bufferType == LUA_TUSERDATA)
+    // A value that is no store object gives no buffer; an object of another class is logged and
+    // dropped like a failed call: only the buffer handler raises into Lua.
+    if (::lua_type(L, -2) == LUA_TUSERDATA)
     {
         tressel::Object* object = nullptr;
         if (LuaMarshal::TryGetObject(::lua_touserdata(L, -2), object))
@@ -552,8 +553,6 @@ std::optional<std::u16string> MarkupText::CallTagHandler(const std::u16string& t
                 LuaLog::Error("The markup tag handler returned an object that is not a data buffer");
         }
     }
-    else if (bufferType != LUA_TNIL)
-        LuaLog::Error("The markup tag handler returned a data buffer of the wrong type");
     bool use = ::lua_toboolean(L, -1) != 0;
     ::lua_settop(L, top);
     return use ? replacement : std::nullopt;

@@ -66,8 +66,8 @@ struct MarkupText
     // unit's worth); past it the transform treats the text as unparsable.
     static constexpr int64_t kStepsPerUnit = 600;
 
-    // The transforms. On a failed (or over-budget) parse the transform's message is logged
-    // as an error and the text comes back unchanged.
+    // The transforms. On a failed parse the transform's message is logged as an error and
+    // the text comes back unchanged; an over-budget parse logs the budget's error before it.
     static std::u16string StripHexTags(const std::u16string& text);
     static std::u16string ProcessTagsCollect(const std::u16string& text, QNET::Common::Octets*& buffer);
     static std::u16string ProcessTags(const std::u16string& text);

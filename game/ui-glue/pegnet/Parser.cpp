@@ -1,5 +1,8 @@
 #include "game/ui-glue/pegnet/Parser.h"
 
+#include "base/FormatString.h"
+#include "base/Logging.h"
+
 namespace Game::PegNet
 {
 namespace
@@ -78,6 +81,13 @@ Parser::Parser(MatcherPtr grammar, std::shared_ptr<const std::u16string> text, V
     : root(std::move(grammar)), input(std::move(text)), state(std::move(userState)),
       stepBudget(DefaultStepBudget(input != nullptr ? input->size() : 0))
 {
+}
+
+void Parser::ReportBudgetExceeded(int64_t budget, size_t inputLength)
+{
+    ErrorString(FormatString("Parse stopped after %lld steps on a text of %zu code units: the grammar backtracks too "
+                             "much on it",
+                             static_cast<long long>(budget), inputLength));
 }
 
 StringSlice Parser::Text() { return EventText(*input, eventStart, eventEnd); }
@@ -268,6 +278,7 @@ ParseResultPtr Parser::Run()
             budgetExceeded = true;
             frames.clear();
             scopes.clear();
+            ReportBudgetExceeded(stepBudget, input->size());
             return nullptr;
         }
         else if (stepBudget <= 0)

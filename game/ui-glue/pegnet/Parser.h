@@ -101,15 +101,15 @@ class Parser : public ICaptorState
 public:
     Parser(MatcherPtr root, std::shared_ptr<const std::u16string> input, ValuePtr state);
 
-    // Null when the root failed (or the step budget ran out).
+    // Null when the root failed, or when the step budget ran out (which is logged as an error).
     ParseResultPtr Run();
     // For captors and checks of a scope replay: the key's definition for the rest of
     // this parse (a second definition replaces the first).
     void DefineRule(const MatcherPtr& key, const MatcherPtr& definition);
 
-    // A parse takes at most this many engine steps unless told otherwise: a grammar that
-    // runs in time linear in its input takes a few dozen steps per code unit; one that
-    // backtracks over nested alternatives can take steps exponential in the input.
+    // A pattern that backtracks exponentially over a text from outside would hang the
+    // frame, so a parse takes at most this many engine steps unless told otherwise: a
+    // grammar linear in its input takes a few dozen steps per code unit.
     static constexpr int64_t kDefaultBaseSteps = int64_t(1) << 20;
     static constexpr int64_t kDefaultStepsPerUnit = 4096;
     static int64_t DefaultStepBudget(size_t inputLength)
@@ -117,12 +117,15 @@ public:
         return kDefaultBaseSteps + kDefaultStepsPerUnit * int64_t(inputLength);
     }
 
-    // At most this many engine steps (0: no limit). Past it the parse stops and Run
-    // answers null, as for a failed match.
+    // At most this many engine steps (0: no limit). Past it the parse stops, Run answers
+    // null, BudgetExceeded turns true and ReportBudgetExceeded logs why.
     void SetStepBudget(int64_t steps) { stepBudget = steps; }
     int64_t StepBudget() const { return stepBudget; }
     bool BudgetExceeded() const { return budgetExceeded; }
     int64_t StepsTaken() const { return steps; }
+    // The error a parse stopped by its budget logs, so that it does not pass for a text the
+    // grammar does not match.
+    static void ReportBudgetExceeded(int64_t budget, size_t inputLength);
 
     int32_t FrameCount() const { return int32_t(frames.size()); }
     int32_t MaxFrameCount() const { return maxFrames; }

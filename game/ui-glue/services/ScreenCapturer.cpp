@@ -125,9 +125,12 @@ void ScreenCapturer::FinishPending()
 
 bool ReadScreenAsJpg(const CaptureRect& rect, int quality, std::string& bytes)
 {
-    // The texture takes the whole rectangle: one pixel less would drop its last column and top row.
-    const int width = static_cast<int>(std::trunc(rect.width));
-    const int height = static_cast<int>(std::trunc(rect.height));
+    // The texture is one pixel smaller each way; the read clamps to it, so the picture leaves
+    // out the rectangle's rightmost column and top row.
+    const int readWidth = static_cast<int>(std::trunc(rect.width));
+    const int readHeight = static_cast<int>(std::trunc(rect.height));
+    const int width = readWidth - 1;
+    const int height = readHeight - 1;
     if (width <= 0 || height <= 0 || !IsGfxDeviceCreated())
         return false;
     Texture2D* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
@@ -136,7 +139,8 @@ bool ReadScreenAsJpg(const CaptureRect& rect, int quality, std::string& bytes)
     bool ok = texture->InitTexture(width, height, kTexFormatARGB32, 0, 1, 0);
     if (ok)
     {
-        texture->ReadPixels(0, static_cast<int>(rect.x), static_cast<int>(rect.y), width, height, 0, 0, false, false);
+        texture->ReadPixels(0, static_cast<int>(rect.x), static_cast<int>(rect.y), readWidth, readHeight, 0, 0, false,
+                            false);
         DynamicByteArray encoded;
         ok = texture->EncodeToJPG(encoded, quality);
         if (ok)

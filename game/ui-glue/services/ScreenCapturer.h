@@ -1,9 +1,10 @@
 #pragma once
 // ScreenCapturer: pictures of the rendered screen as JPG files in the capture folder under
 // the game's data folder. A request names the file and a screen rectangle; at the end of its
-// frame the rectangle is read back at its full size, encoded at quality 75 and written, and
-// the request's callback runs once with (id, success, path). Each request keeps its own
-// rectangle, name and path, so several requests in one frame write several files.
+// frame the rectangle, less its rightmost column and top row, is read back, encoded at
+// quality 75 and written, and the request's callback runs once with (id, success, path).
+// Each request keeps its own rectangle, name and path, so several requests in one frame
+// write several files.
 #include <cstdint>
 #include <functional>
 #include <map>

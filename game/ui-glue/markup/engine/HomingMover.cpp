@@ -46,6 +46,7 @@ public:
     {
         LuaMarshal::PushManaged(L, mover->get_gameObject(), MarkupText::GameObjectClassName);
     }
+    bool StepMover(HomingState&, float deltaTime) override { return mover->CallStep(deltaTime); }
 
 private:
     HomingMover* mover;
@@ -115,6 +116,19 @@ bool HomingMover::Step(float deltaTime)
     return Homing::Step(state, hooks, deltaTime);
 }
 
+bool HomingMover::CallStep(float deltaTime)
+{
+    static tressel::Method* const slot =
+        tressel::FindMethod(tressel::ClassOf<HomingMover>(), "Step", 1,
+                            tressel::kFindInstanceOnly | tressel::kFindThisClassOnly)
+            .method;
+    const tressel::MethodHandle handle = tressel::VirtualMethodFor(this, tressel::MethodHandle{slot, nullptr});
+    // Not overridden: called directly, without boxing the argument or the result.
+    if (handle.method == nullptr || handle.method == slot)
+        return Step(deltaTime);
+    return *static_cast<bool*>(tressel::Unbox(tressel::Call(handle.method, this, deltaTime)));
+}
+
 Vector3f HomingMover::GetTargetPosition()
 {
     MoverHooks hooks(this);
@@ -149,7 +163,7 @@ tressel::ClassDef<HomingMover, MovraEngine::MovraBehaviour> s_HomingMover(
         c.Field("target", &HomingMover::target);
         c.Method<&HomingMover::Awake>("Awake");
         c.Method<&HomingMover::Update>("Update");
-        c.Method<&HomingMover::Step>("Step");
+        c.Virtual<&HomingMover::Step>("Step");
     });
 tressel::ClassDef<HomingPickup, HomingMover> s_HomingPickup("Game.dll", "Game", "HomingPickup",
                                                             [](tressel::ClassBuilder<HomingPickup>&) {});

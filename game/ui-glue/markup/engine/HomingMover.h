@@ -26,7 +26,10 @@ struct HomingMover : MovraEngine::MovraBehaviour
                             float lifetime, float arriveDistance);
     void StartTowardsPoint(int32_t callback, Vector3f launchVector, Vector3f point, float speed, float lifetime,
                            float arriveDistance);
+    // Overridable: a subclass registers its own "Step" as a virtual, and the per-frame work
+    // calls whichever the mover's class has (CallStep).
     bool Step(float deltaTime);
+    bool CallStep(float deltaTime);
     Vector3f GetTargetPosition();
 };
 

@@ -12,6 +12,8 @@
 #include "game/ui-glue/lua-events/UILuaEventRouter.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/events/UIEventListener.h"
+#include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Object.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
@@ -130,18 +132,51 @@ TEST_F(RouterTest, TheNearestActiveRouterTakesTheNotification)
     EXPECT_EQ(Log(), "outer double Button");
 }
 
-TEST_F(RouterTest, AnArgumentOfTheWrongKindIsLoggedAndDropped)
+// The run time's error, raised before any Lua call; the camera's guard is released, so the
+// next notification arrives.
+TEST_F(RouterTest, AnArgumentOfTheWrongKindRaisesBeforeLuaIsCalled)
 {
     GameObject* root = WidgetTests::MakeObject("Root");
     Bind(root->AddComponent<UILuaEventRouter>(), "full", "outer");
     const int top = ::lua_gettop(L());
-    for (const char* message : {XUI::kOnPress, XUI::kOnKey, XUI::kOnDrag, XUI::kOnLongPress})
-        EXPECT_NO_THROW(XUI::UICamera::SendEvent(root, message, tressel::NewString("wrong"))) << message;
-    XUI::UICamera::SendEvent(root, XUI::kOnDragOver, Boxed(1.0f));
-    XUI::UICamera::SendEvent(root, XUI::kOnPress, nullptr);
-    EXPECT_EQ(Log(), "");
-    EXPECT_EQ(WidgetTests::ConsoleCount("UILuaEventRouter: dropped"), 6);
-    EXPECT_EQ(::lua_gettop(L()), top);
+    struct Row
+    {
+        const char* message;
+        tressel::Object* argument;
+        const char* error;
+    };
+    tressel::String* text = tressel::NewString("wrong");
+    const Row rows[] = {
+        {XUI::kOnPress, text, "System.InvalidCastException"},
+        {XUI::kOnKey, text, "System.InvalidCastException"},
+        {XUI::kOnKey, Boxed(2.0f), "System.InvalidCastException"},
+        {XUI::kOnDrag, text, "System.InvalidCastException"},
+        {XUI::kOnLongPress, Boxed<int32_t>(1), "System.InvalidCastException"},
+        {XUI::kOnDragOver, Boxed(1.0f), "System.InvalidCastException"},
+        {XUI::kOnDragOut, text, "System.InvalidCastException"},
+        {XUI::kOnPress, nullptr, "System.NullReferenceException"},
+        {XUI::kOnKey, nullptr, "System.NullReferenceException"},
+        {XUI::kOnDrag, nullptr, "System.NullReferenceException"},
+    };
+    for (const Row& row : rows)
+    {
+        ClearLog();
+        std::string raised;
+        try
+        {
+            XUI::UICamera::SendEvent(root, row.message, row.argument);
+        }
+        catch (const tressel::ManagedException& error)
+        {
+            raised = tressel::ClassFullName(error.GetObject()->klass);
+        }
+        EXPECT_EQ(raised, row.error) << row.message;
+        EXPECT_EQ(Log(), "") << row.message;
+        EXPECT_EQ(::lua_gettop(L()), top) << row.message;
+        EXPECT_FALSE(XUI::UICamera::notifying) << row.message;
+    }
+    XUI::UICamera::SendEvent(root, XUI::kOnDoubleClick, nullptr);
+    EXPECT_EQ(Log(), "outer double Root");
 }
 
 TEST_F(RouterTest, AFailingHandlerIsLoggedAndTheNextNotificationStillArrives)

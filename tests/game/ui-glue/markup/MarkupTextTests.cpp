@@ -108,15 +108,36 @@ TEST_F(MarkupTransforms, CollectedBuffersAreConcatenated)
     EXPECT_EQ(BufferBytes(added), "ab");
 }
 
-TEST_F(MarkupTransforms, ATagHandlerReturningAnotherClassGivesNoBufferAndOneError)
+// Only an object of another class is an error; a value that is no object gives no buffer.
+TEST_F(MarkupTransforms, ATagHandlersSecondResultThatIsNoBufferGivesNone)
 {
     UseRecordingHandlers();
-    Game::LuaMarshal::PushManaged(L(), tressel::NewString("not a buffer"), "String");
-    lua_setglobal(L(), "OTHER");
-    Octets* collected = nullptr;
-    EXPECT_EQ(S(MarkupText::ProcessTagsCollect(U("{other}"), collected)), "{other}");
-    EXPECT_EQ(collected, nullptr);
-    EXPECT_EQ(Errors().size(), 1u);
+    struct Case
+    {
+        const char* name;
+        const char* script; // leaves the second result on top of the stack; empty: another class
+        size_t errors;
+    };
+    const Case cases[] = {
+        {"object of another class", "", 1},
+        {"string", "return 'abc'", 0},
+        {"number", "return 5", 0},
+        {"table", "return {}", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearLogs();
+        if (*c.script == '\0')
+            Game::LuaMarshal::PushManaged(L(), tressel::NewString("not a buffer"), "String");
+        else
+            ASSERT_EQ(luaL_dostring(L(), c.script), 0);
+        lua_setglobal(L(), "OTHER");
+        Octets* collected = nullptr;
+        EXPECT_EQ(S(MarkupText::ProcessTagsCollect(U("{other}"), collected)), "{other}");
+        EXPECT_EQ(collected, nullptr);
+        EXPECT_EQ(Errors().size(), c.errors);
+    }
 }
 
 TEST_F(MarkupTransforms, HandlerErrorsAreLoggedOnceAndCountAsNil)
@@ -277,12 +298,15 @@ TEST_F(MarkupTransforms, NestedUnterminatedBlocksRunOutOfTheStepBudget)
         line += "{ff8800}";
     line += "x{/}{/}";
     std::u16string text = U(line);
+    // Both the direct scan and the general engine say that the budget ran out, then fail.
     EXPECT_EQ(MarkupText::ConvertToRichText(text), text);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_NE(Errors()[0].find("could not be parsed"), std::string::npos);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[0].find("Parse stopped after"), std::string::npos) << Errors()[0];
+    EXPECT_NE(Errors()[1].find("could not be parsed"), std::string::npos);
     ClearLogs();
     EXPECT_EQ(MarkupText::SimplifyMarkup(text), text);
-    EXPECT_EQ(Errors().size(), 1u);
+    ASSERT_EQ(Errors().size(), 2u);
+    EXPECT_NE(Errors()[0].find("Parse stopped after"), std::string::npos) << Errors()[0];
 
     // The steps of a few levels do grow that way.
     int64_t previous = 0;

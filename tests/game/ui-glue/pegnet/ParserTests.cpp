@@ -2,6 +2,7 @@
 // replacement, the unbounded repetition's empty-iteration stop and the step budget.
 #include <gtest/gtest.h>
 
+#include "base/Logging.h"
 #include "game/ui-glue/pegnet/PegBuilder.h"
 
 using namespace Game::PegNet;
@@ -236,6 +237,35 @@ TEST(PegParser, StepBudgetStopsAParseByCountedSteps)
     tight.SetStepBudget(needed - 1);
     EXPECT_EQ(tight.Run(), nullptr);
     EXPECT_TRUE(tight.BudgetExceeded());
+}
+
+std::vector<std::string>& LoggedErrors()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST(PegParser, AParseStoppedByItsBudgetIsLoggedWhereAFailedMatchIsNot)
+{
+    LoggedErrors().clear();
+    const LogPreprocessHook previous = GetLogPreprocessHook();
+    SetLogPreprocessHook([](std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int) {
+        if (LogTypeForMode(mode) == LogTypeForMode(kLogModeError))
+            LoggedErrors().push_back(message);
+    });
+    auto star = Matchers::AtLeast(Matchers::AnyChars(1), 0);
+    Parser unmatched(Matchers::Literal(u"x"), Text(u"abcdef"), nullptr);
+    EXPECT_EQ(unmatched.Run(), nullptr);
+    EXPECT_FALSE(unmatched.BudgetExceeded());
+    EXPECT_EQ(LoggedErrors(), std::vector<std::string>{});
+
+    Parser tight(star, Text(u"abcdef"), nullptr);
+    tight.SetStepBudget(3);
+    EXPECT_EQ(tight.Run(), nullptr);
+    SetLogPreprocessHook(previous);
+    ASSERT_EQ(LoggedErrors().size(), 1u);
+    EXPECT_NE(LoggedErrors()[0].find("after 3 steps on a text of 6 code units"), std::string::npos)
+        << LoggedErrors()[0];
 }
 
 TEST(PegParser, GrammarErrorsSurfaceAsExceptions)

@@ -47,6 +47,21 @@ tressel::ClassDef<HomingEndCounter, MovraEngine::MovraBehaviour> s_HomingEndCoun
     "Game.dll", "Game", "HomingEndCounter",
     [](tressel::ClassBuilder<HomingEndCounter>& c) { c.Method<&HomingEndCounter::OnHomingEnded>("OnHomingEnded"); });
 
+int g_OverriddenSteps = 0;
+
+// A mover whose step overrides the base's: it stays put and ends the flight on its third step.
+struct CountedMover : Game::HomingMover
+{
+    bool Step(float)
+    {
+        ++g_OverriddenSteps;
+        return g_OverriddenSteps < 3;
+    }
+};
+tressel::ClassDef<CountedMover, Game::HomingMover> s_CountedMover(
+    "Game.dll", "Game", "CountedMover",
+    [](tressel::ClassBuilder<CountedMover>& c) { c.Virtual<&CountedMover::Step>("Step"); });
+
 std::vector<std::string> g_HomingLogs;
 void CaptureHomingLog(const char* message, const char*, int) { g_HomingLogs.push_back(message); }
 int QuietHomingConsole(int, const char*, va_list) { return 0; }
@@ -223,6 +238,28 @@ TEST_F(HomingMoverTest, LuaStartRefusesABadCallbackOrTarget)
               std::string::npos);
     EXPECT_FALSE(mover->state.started);
     EXPECT_EQ(lua_gettop(L()), 0);
+}
+
+TEST_F(HomingMoverTest, APerFrameStepGoesToTheSubclassesOverride)
+{
+    g_OverriddenSteps = 0;
+    GameObject* pickup = Make("pickup", Vector3(0, 0, 0));
+    auto* mover = pickup->AddComponent<CountedMover>();
+    Push("mover", mover, "HomingMover");
+    Eval("ended = {} HomingMover.Start(mover, {x=0,y=0,z=0}, {x=20,y=0,z=0}, 3, 4, 0.2, "
+         "function(o, still) ended[#ended + 1] = tostring(still) end)");
+    EXPECT_EQ(Fly(mover), 3);
+    EXPECT_EQ(g_OverriddenSteps, 3);
+    // The base step never ran: the mover did not move, and it ended as arrived.
+    EXPECT_EQ(Distance(pickup->get_transform()->get_position(), Vector3(0, 0, 0)), 0.0f);
+    EXPECT_EQ(Eval("return table.concat(ended, ',')"), "false");
+    // Called through the managed slot, the subclass answers too.
+    tressel::MethodHandle step = tressel::FindMethod(tressel::ClassOf<Game::HomingMover>(), "Step", 1);
+    ASSERT_TRUE(step);
+    float dt = 0.1f;
+    tressel::Object* result = tressel::Call(tressel::VirtualMethodFor(mover, step).method, mover, dt);
+    EXPECT_FALSE(*static_cast<bool*>(tressel::Unbox(result)));
+    EXPECT_EQ(g_OverriddenSteps, 4);
 }
 
 TEST_F(HomingMoverTest, TheLinkRelayHandsItsTextToTheClickHandler)
