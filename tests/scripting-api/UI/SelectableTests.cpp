@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Animation/Animator.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/Button.h"
@@ -496,6 +497,22 @@ TEST_F(UISelectableTest, ToggleGroupsAreExclusiveAndKeepOneOnUnlessAllOffIsAllow
     EXPECT_EQ(listener->Heard(), "a true, a false");
 }
 
+// Enumerates a sequence through its bound members, stopping after at most `limit` items.
+std::vector<UI::Toggle*> OnThroughBinding(tressel::Object* sequence, size_t limit)
+{
+    tressel::Object* failure = nullptr;
+    tressel::Object* enumerator = tressel::InvokeMethod(
+        tressel::FindMethod(sequence->klass, "GetEnumerator", 0).method, sequence, nullptr, &failure);
+    const tressel::Method* next = tressel::FindMethod(enumerator->klass, "MoveNext", 0).method;
+    const tressel::Method* current = tressel::FindMethod(enumerator->klass, "get_Current", 0).method;
+    std::vector<UI::Toggle*> seen;
+    while (seen.size() < limit &&
+           *static_cast<bool*>(tressel::Unbox(tressel::InvokeMethod(next, enumerator, nullptr, &failure))))
+        seen.push_back(static_cast<UI::Toggle*>(tressel::InvokeMethod(current, enumerator, nullptr, &failure)));
+    EXPECT_EQ(failure, nullptr);
+    return seen;
+}
+
 TEST_F(UISelectableTest, ADisabledToggleLeavesItsGroupAndAGroupRefusesAStranger)
 {
     auto* group = Add<UI::ToggleGroup>(Make("group"));
@@ -514,7 +531,29 @@ TEST_F(UISelectableTest, ADisabledToggleLeavesItsGroupAndAGroupRefusesAStranger)
     EXPECT_EQ(raised.rfind("ArgumentException: ", 0), 0u) << raised;
     EXPECT_TRUE(a->isOn);
     EXPECT_FALSE(stranger->isOn);
-    EXPECT_EQ(group->MembersOn()->size, 1);
+    EXPECT_EQ(OnThroughBinding(group->MembersOn(), 10), (std::vector<UI::Toggle*>{a}));
+}
+
+TEST_F(UISelectableTest, MembersOnIsReadFromTheGroupWhenEnumerated)
+{
+    auto* group = Add<UI::ToggleGroup>(Make("group"));
+    auto* a = Widget<UI::Toggle>("a");
+    auto* b = Widget<UI::Toggle>("b");
+    auto* late = Widget<UI::Toggle>("late");
+    a->set_group(group);
+    b->set_group(group);
+    tressel::Object* failure = nullptr;
+    tressel::Object* made = tressel::InvokeMethod(
+        tressel::FindMethod(tressel::ClassOf<UI::ToggleGroup>(), "MembersOn", 0).method, group, nullptr, &failure);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(OnThroughBinding(made, 10).empty());
+
+    // A member that joins on, and one whose stored state is on, after the sequence was made.
+    late->isOn = true;
+    late->set_group(group);
+    b->isOn = true;
+    EXPECT_EQ(OnThroughBinding(made, 10), (std::vector<UI::Toggle*>{b, late}));
+    EXPECT_EQ(OnThroughBinding(made, 1), (std::vector<UI::Toggle*>{b})) << "stopping early";
 }
 
 TEST_F(UISelectableTest, SliderValuesClampRoundHalfToEvenAndReportOnlyChanges)
