@@ -618,6 +618,28 @@ TEST_F(UISelectableTest, SliderPartsFollowTheFractionAndAFilledImageKeepsFullAnc
     EXPECT_EQ(RectOf(fill)->get_anchorMax().x, 1.0f);
 }
 
+TEST_F(UISelectableTest, APartUnderAPlainTransformHasNoContainerAndIsNotPlaced)
+{
+    auto* slider = Widget<UI::Slider>("slider", 0, 0, 200, 20);
+    MovraEngine::GameObject* area = MakeUI("area", slider->get_gameObject(), 200, 20);
+    MovraEngine::GameObject* fill = MakeUI("fill", area, 0, 0);
+    MovraEngine::GameObject* handle = MakeUI("handle", area, 10, 20);
+    slider->set_fill(RectOf(fill));
+    slider->set_handle(RectOf(handle));
+    slider->set_value(0.25f);
+    ASSERT_NEAR(RectOf(fill)->get_anchorMax().x, 0.25f, 1e-6f);
+
+    MovraEngine::GameObject* plain = Make("plain");
+    plain->get_transform()->SetParent(slider->get_transform(), false);
+    RectOf(fill)->SetParent(plain->get_transform(), false);
+    RectOf(handle)->SetParent(plain->get_transform(), false);
+    slider->set_enabled(false);
+    slider->set_enabled(true); // caches the parts again
+    slider->set_value(0.75f);
+    EXPECT_NEAR(RectOf(fill)->get_anchorMax().x, 0.25f, 1e-6f) << "the old container is gone";
+    EXPECT_NEAR(RectOf(handle)->get_anchorMin().x, 0.25f, 1e-6f);
+}
+
 TEST_F(UISelectableTest, APressOnTheTrackJumpsAndAPressOnTheHandleDragsFromTheGrabPoint)
 {
     // An overlay canvas: screen points are canvas points, the slider's track spans x 468..668.
