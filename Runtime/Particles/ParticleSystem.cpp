@@ -872,12 +872,13 @@ void ParticleSystem::UpdateBounds()
 
 void ParticleSystem::EndUpdate()
 {
-    ExternalForcesModule::ReleaseZones(m_State);
-    CollisionModule::ReleasePlanes(m_State);
+    // Flushed first: a system that is its own sub-emitter still steps in its zones and planes.
     if (!m_State.pendingSubEmissions.empty())
         FlushSubEmissions();
     for (std::vector<ParticleSubEmitterEntry>& entries : m_State.subEmitters)
         entries.clear();
+    ExternalForcesModule::ReleaseZones(m_State);
+    CollisionModule::ReleasePlanes(m_State);
     MergeSecondaryBuffer();
     m_State.inFrameUpdate = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())
