@@ -308,8 +308,6 @@ void ParticleSystem::Cull()
 void ParticleSystem::OnRendererBecameInvisible()
 {
     ParticleSystemRenderer* renderer = GetRenderer();
-    if (renderer != nullptr)
-        m_State.renderMode = renderer->GetRenderMode();
     if (renderer != nullptr && renderer->IsInScene() && !m_State.culled && CanUseClosedForm())
         Cull();
 }
@@ -377,7 +375,15 @@ bool ParticleSystem::ComputeSupportsClosedForm() const
     return true;
 }
 
-bool ParticleSystem::CanUseClosedForm() const
+bool ParticleSystem::CanUseClosedForm()
+{
+    // A mode set since the last update counts at once.
+    if (ParticleSystemRenderer* renderer = GetRenderer())
+        m_State.renderMode = renderer->GetRenderMode();
+    return ClosedFormAllowed();
+}
+
+bool ParticleSystem::ClosedFormAllowed() const
 {
     if (m_State.renderMode == kParticleRenderStretched)
         return false;
@@ -802,7 +808,8 @@ void ParticleSystem::UpdateBounds()
         return;
     }
     Vector3f lo, hi;
-    if (CanUseClosedForm())
+    // Also the job body: the mode taken before the jobs began, which setting it waits for.
+    if (ClosedFormAllowed())
     {
         // Predicted from the start values, so that the closed form can skip measuring.
         const float life = Largest(m_InitialModule.startLifetime);
@@ -865,12 +872,13 @@ void ParticleSystem::UpdateBounds()
 
 void ParticleSystem::EndUpdate()
 {
-    ExternalForcesModule::ReleaseZones(m_State);
-    CollisionModule::ReleasePlanes(m_State);
+    // Flushed first: a system that is its own sub-emitter still steps in its zones and planes.
     if (!m_State.pendingSubEmissions.empty())
         FlushSubEmissions();
     for (std::vector<ParticleSubEmitterEntry>& entries : m_State.subEmitters)
         entries.clear();
+    ExternalForcesModule::ReleaseZones(m_State);
+    CollisionModule::ReleasePlanes(m_State);
     MergeSecondaryBuffer();
     m_State.inFrameUpdate = false;
     if (ParticleSystemRenderer* renderer = GetRenderer())

@@ -197,7 +197,8 @@ public:
     void EndUpdate();
     void UpdateBounds();
     void MergeSecondaryBuffer();
-    bool CanUseClosedForm() const;
+    // Asks the renderer what it draws now (main thread).
+    bool CanUseClosedForm();
     bool ComputeSupportsClosedForm() const;
     void OnRendererBecameVisible();
     void OnRendererBecameInvisible();
@@ -251,6 +252,8 @@ private:
     void AddToList();
     void RemoveFromList();
     void Cull();
+    // As CanUseClosedForm, with the render mode of the last look at the renderer.
+    bool ClosedFormAllowed() const;
     void ReadTransform();
     void RunSteps(ParticleSystemParticles& ps, float step, bool closedForm);
     void StepParticles(ParticleSystemParticles& ps, size_t fromIndex, float dt);

@@ -88,6 +88,7 @@ void ComputeParticleGeometryParams(const ParticleGeometryInput& input, ParticleG
     }
     else
     {
+        // The untransformed axes: the view-space ones would turn this world-space normal by the view twice.
         const Vector3f facing = NormalizeOrZero(Cross(right0, up0));
         out.normalBase = std::sin(a) * ParticleTransformDirection(out.viewToWorld,
                                                                   ParticleTransformDirection(input.view, facing));

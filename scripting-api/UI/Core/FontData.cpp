@@ -178,13 +178,15 @@ void FontUpdateTracker::UntrackText(Text* text)
 void FontUpdateTracker::RebuildForFont(Font* font)
 {
     Tracked& tracked = Tracker();
-    auto found = tracked.byFont.find(font);
-    if (found == tracked.byFont.end())
-        return;
-    // A copy: a text that untracks itself on the way must not make the next one miss the rebuild.
-    const TextList texts = found->second;
-    for (Text* text : texts)
-        text->FontAtlasRebuilt();
+    // By index over the live list: texts appended on the way are told, removed ones are not.
+    // The entry is looked up again each step, since the last text leaving drops it.
+    for (size_t index = 0;; ++index)
+    {
+        auto found = tracked.byFont.find(font);
+        if (found == tracked.byFont.end() || index >= found->second.size())
+            return;
+        found->second[index]->FontAtlasRebuilt();
+    }
 }
 
 int32_t FontUpdateTracker::TrackedCount(Font* font)

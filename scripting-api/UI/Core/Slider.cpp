@@ -93,10 +93,12 @@ float RoundHalfEven(float value) { return std::nearbyint(value); }
 float AxisOf(Vector2 v, int32_t axis) { return axis == 0 ? v.x : v.y; }
 void SetComponent(Vector2& v, int32_t axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 
-RectTransform* ParentRect(Transform* transform)
+// A part with a parent takes the parent's rect transform, empty when the parent is a plain
+// transform; a part without a parent keeps the container it had.
+void CacheContainer(Transform* part, RectTransform*& container)
 {
-    Transform* parent = transform != nullptr ? transform->get_parent() : nullptr;
-    return parent != nullptr ? AsInstance<RectTransform>(parent) : nullptr;
+    if (Transform* parent = part != nullptr ? part->get_parent() : nullptr; parent != nullptr)
+        container = AsInstance<RectTransform>(parent);
 }
 } // namespace
 
@@ -231,8 +233,7 @@ void Slider::CacheParts()
     {
         fillTransform = fill->get_transform();
         fillImage = fill->GetComponent<ImageGraphic>();
-        if (RectTransform* container = ParentRect(fillTransform))
-            fillContainer = container;
+        CacheContainer(fillTransform, fillContainer);
     }
     else
     {
@@ -242,8 +243,7 @@ void Slider::CacheParts()
     if (SliderAlive(handle))
     {
         handleTransform = handle->get_transform();
-        if (RectTransform* container = ParentRect(handleTransform))
-            handleContainer = container;
+        CacheContainer(handleTransform, handleContainer);
     }
     else
         handleContainer = nullptr;

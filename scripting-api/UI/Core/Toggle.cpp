@@ -68,6 +68,23 @@ ClassDef<ToggleGroup, UIComponentBase> s_ToggleGroup(kUIImageName, kUINamespace,
     c.Method<&ToggleGroup::TurnAllOff>("TurnAllOff");
 });
 
+ClassDef<ToggleOnEnumerator> s_ToggleOnEnumerator(kUIImageName, kUINamespace, "ToggleGroup/MembersOnEnumerator",
+                                                   [](ClassBuilder<ToggleOnEnumerator>& c) {
+    c.Implements<tressel::IEnumerator>();
+    c.Field("group", &ToggleOnEnumerator::group, tressel::kFieldPrivate);
+    c.Field("index", &ToggleOnEnumerator::index, tressel::kFieldPrivate);
+    c.Field("current", &ToggleOnEnumerator::current, tressel::kFieldPrivate);
+    c.Virtual<&ToggleOnEnumerator::MoveNext>("MoveNext");
+    c.Virtual<&ToggleOnEnumerator::get_Current>("get_Current");
+    c.Virtual<&ToggleOnEnumerator::Reset>("Reset");
+}, tressel::kTypeSealed);
+
+ClassDef<ToggleOnSequence> s_ToggleOnSequence(kUIImageName, kUINamespace, "ToggleGroup/MembersOnSequence",
+                                              [](ClassBuilder<ToggleOnSequence>& c) {
+    c.Field("group", &ToggleOnSequence::group, tressel::kFieldPrivate);
+    c.Method<&ToggleOnSequence::GetEnumerator>("GetEnumerator");
+}, tressel::kTypeSealed);
+
 int32_t ToggleIndexOf(ToggleList* list, Toggle* toggle)
 {
     for (int32_t i = 0; i < list->size; ++i)
@@ -222,13 +239,49 @@ bool ToggleGroup::AnyMemberOn()
     return false;
 }
 
-ToggleList* ToggleGroup::MembersOn()
+ToggleOnSequence* ToggleGroup::MembersOn()
 {
-    ToggleList* on = tressel::NewList<Toggle*>();
-    for (int32_t i = 0; i < members->size; ++i)
-        if (Toggle* toggle = members->items->Items()[i]; toggle->isOn)
-            tressel::ListAdd(on, toggle);
-    return on;
+    auto* sequence = static_cast<ToggleOnSequence*>(tressel::NewObject(tressel::ClassOf<ToggleOnSequence>()));
+    sequence->group = this;
+    return sequence;
+}
+
+tressel::IEnumerator* ToggleOnSequence::GetEnumerator()
+{
+    auto* enumerator = static_cast<ToggleOnEnumerator*>(tressel::NewObject(tressel::ClassOf<ToggleOnEnumerator>()));
+    enumerator->Construct(group);
+    return enumerator;
+}
+
+void ToggleOnEnumerator::Construct(ToggleGroup* owner)
+{
+    group = owner;
+    Reset();
+}
+
+void ToggleOnEnumerator::Reset()
+{
+    index = -1;
+    current = nullptr;
+}
+
+bool ToggleOnEnumerator::MoveNext()
+{
+    if (group == nullptr)
+        tressel::RaiseNullReferenceEmpty();
+    ToggleList* members = group->members;
+    // The count is read afresh each step, so a list changed on the way is never overrun.
+    while (++index < members->size)
+    {
+        if (Toggle* toggle = members->items->Items()[index]; toggle->isOn)
+        {
+            current = toggle;
+            return true;
+        }
+    }
+    index = members->size;
+    current = nullptr;
+    return false;
 }
 
 void ToggleGroup::TurnAllOff()

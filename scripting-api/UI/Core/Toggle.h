@@ -57,6 +57,26 @@ struct Toggle : Selectable
 
 using ToggleList = tressel::List<Toggle*>;
 
+// The members of a group that are on, read from the group's list as it is enumerated: a member
+// added or turned on after the sequence was made shows, and stopping early reads no further.
+struct ToggleOnEnumerator : tressel::IEnumerator
+{
+    ToggleGroup* group;
+    int32_t index;
+    Toggle* current;
+
+    void Construct(ToggleGroup* owner);
+    bool MoveNext();
+    tressel::Object* get_Current() { return current; }
+    void Reset();
+};
+
+struct ToggleOnSequence : tressel::Object
+{
+    ToggleGroup* group;
+    tressel::IEnumerator* GetEnumerator();
+};
+
 struct ToggleGroup : UIComponentBase
 {
     bool allowAllOff;
@@ -71,8 +91,8 @@ struct ToggleGroup : UIComponentBase
     // Raises ArgumentException for a toggle the group does not hold.
     void MemberTurnedOn(Toggle* toggle);
     bool AnyMemberOn();
-    // The members that are on, in list order.
-    ToggleList* MembersOn();
+    // The members that are on, in list order, evaluated as it is enumerated.
+    ToggleOnSequence* MembersOn();
     void TurnAllOff();
 };
 

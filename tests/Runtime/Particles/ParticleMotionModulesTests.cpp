@@ -627,3 +627,41 @@ TEST_F(ParticleWindTest, TheFramesModulePassPushesThenLimits)
         EXPECT_GT(ps.rotation[i], 0.5f) << "turning at half a turn a second";
     }
 }
+
+TEST_F(ParticleWindTest, AnOwnSubEmissionCatchesUpInTheWindBeforeTheZonesAreReleased)
+{
+    ParticleSystem* system = MakeSystem();
+    Quiet(*system);
+    system->GetShapeModule().enabled = false;
+    system->GetInitialModule().gravityModifier = 0.0f;
+    MotionConstant(system->GetInitialModule().startSpeed, 0.0f);
+    EmissionData& emission = system->GetEmissionModule().data;
+    emission.burstCount = 1;
+    emission.burstTime[0] = 0.0f;
+    emission.burstParticleCount[0] = 3;
+    system->GetExternalForcesModule().enabled = true;
+    system->GetSubModule().enabled = true;
+    system->GetSubModule().subEmitterDeath = system;
+    MakeZone(0, Vector3f(0, 0, 0), 50.0f, 0.0f); // along world +z
+    ParticleSystemParticles& ps = system->GetParticles();
+    ps.Resize(1);
+    ps.position[0] = ps.velocity[0] = ps.animatedVelocity[0] = Vector3f(0, 0, 0);
+    ps.lifetime[0] = 4.0f;
+    ps.startLifetime[0] = 5.0f;
+
+    ParticleSystemRuntimeState& state = system->GetState();
+    state.inFrameUpdate = true;
+    system->PrepareUpdate(false, 0.02f);
+    ASSERT_EQ(state.windZones.size(), 1u);
+    ASSERT_EQ(state.subEmitters[2].size(), 1u);
+    ParticleSystemEmissionState fresh;
+    system->TriggerSubEmitter(fresh, state.subEmitters[2][0], ps, 2, 0, 0, 0.0f, 0.0001f, 1.0f);
+    ASSERT_EQ(state.pendingSubEmissions.size(), 1u);
+    const float f = ParticleSystem::ComputeSubStep(true, 0.0f);
+    state.pendingSubEmissions[0].age = 2.5f * f; // two catch-up steps
+    system->EndUpdate();
+    ASSERT_EQ(ps.GetCount(), 4u);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_NEAR(ps.velocity[i].z, 2.0f * 50.0f * f, 1e-3f) << "its catch-up steps felt the wind";
+    EXPECT_TRUE(state.windZones.empty());
+}

@@ -10,6 +10,7 @@
 
 #include "Runtime/Concurrency/JobScheduler.h"
 #include "Runtime/Maths/Quaternion.h"
+#include "Runtime/Objects/GameManager.h"
 #include "tests/Runtime/Particles/ParticleTestSupport.h"
 
 using ParticleTests::ParticleSceneTest;
@@ -356,10 +357,47 @@ TEST_F(ParticleUpdateTest, ClosedFormSupportAndCulling)
     auto* renderer = dynamic_cast<ParticleSystemRenderer*>(holder->FindComponentExact(ParticleSystemRenderer::kClassId));
     ASSERT_NE(renderer, nullptr) << "a new system adds its renderer";
     renderer->SetRenderMode(kParticleRenderStretched);
-    system->GetState().renderMode = kParticleRenderStretched;
     system->OnRendererBecameInvisible();
     EXPECT_FALSE(system->GetState().culled);
     EXPECT_FALSE(system->CanUseClosedForm());
+}
+
+TEST_F(ParticleUpdateTest, TheClosedFormTestReadsTheModeTheRendererDrawsNow)
+{
+    const bool wasPlaying = IsWorldPlaying();
+    SetWorldPlaying(true);
+    struct Case
+    {
+        int mode;
+        bool closedForm;
+    };
+    for (const Case& c : {Case{kParticleRenderBillboard, true}, Case{kParticleRenderStretched, false}})
+    {
+        // Culled while drawn as billboards; the mode changes after the last update.
+        auto culledSystem = [&] {
+            ParticleSystem* system = MakeSystem();
+            system->GetEmissionModule().data.rate.scalar = 200.0f;
+            system->GetEmissionModule().data.rate.BuildOptimizedCurves();
+            Frame(0.25f);
+            Renderer::ProcessPendingSceneRegistrations();
+            auto* renderer = dynamic_cast<ParticleSystemRenderer*>(
+                system->GetGameObject()->FindComponentExact(ParticleSystemRenderer::kClassId));
+            EXPECT_TRUE(renderer->IsInScene()) << "merely not seen";
+            system->OnRendererBecameInvisible();
+            EXPECT_TRUE(system->GetState().culled);
+            renderer->SetRenderMode(c.mode);
+            return system;
+        };
+        ParticleSystem* played = culledSystem();
+        played->Play(true);
+        EXPECT_EQ(played->IsInUpdateList(), !c.closedForm) << c.mode << ": culled again by Play";
+
+        ParticleSystem* seen = culledSystem();
+        seen->OnRendererBecameVisible();
+        EXPECT_FALSE(seen->GetState().culled);
+        EXPECT_EQ(seen->GetParticleCount() > 0, c.closedForm) << c.mode << ": caught up when seen";
+    }
+    SetWorldPlaying(wasPlaying);
 }
 
 TEST_F(ParticleUpdateTest, JobGroupsAndTheListDuringAFrame)

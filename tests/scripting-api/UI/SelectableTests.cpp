@@ -17,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingWrapper.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/Animation/Animator.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/Button.h"
@@ -496,6 +497,22 @@ TEST_F(UISelectableTest, ToggleGroupsAreExclusiveAndKeepOneOnUnlessAllOffIsAllow
     EXPECT_EQ(listener->Heard(), "a true, a false");
 }
 
+// Enumerates a sequence through its bound members, stopping after at most `limit` items.
+std::vector<UI::Toggle*> OnThroughBinding(tressel::Object* sequence, size_t limit)
+{
+    tressel::Object* failure = nullptr;
+    tressel::Object* enumerator = tressel::InvokeMethod(
+        tressel::FindMethod(sequence->klass, "GetEnumerator", 0).method, sequence, nullptr, &failure);
+    const tressel::Method* next = tressel::FindMethod(enumerator->klass, "MoveNext", 0).method;
+    const tressel::Method* current = tressel::FindMethod(enumerator->klass, "get_Current", 0).method;
+    std::vector<UI::Toggle*> seen;
+    while (seen.size() < limit &&
+           *static_cast<bool*>(tressel::Unbox(tressel::InvokeMethod(next, enumerator, nullptr, &failure))))
+        seen.push_back(static_cast<UI::Toggle*>(tressel::InvokeMethod(current, enumerator, nullptr, &failure)));
+    EXPECT_EQ(failure, nullptr);
+    return seen;
+}
+
 TEST_F(UISelectableTest, ADisabledToggleLeavesItsGroupAndAGroupRefusesAStranger)
 {
     auto* group = Add<UI::ToggleGroup>(Make("group"));
@@ -514,7 +531,29 @@ TEST_F(UISelectableTest, ADisabledToggleLeavesItsGroupAndAGroupRefusesAStranger)
     EXPECT_EQ(raised.rfind("ArgumentException: ", 0), 0u) << raised;
     EXPECT_TRUE(a->isOn);
     EXPECT_FALSE(stranger->isOn);
-    EXPECT_EQ(group->MembersOn()->size, 1);
+    EXPECT_EQ(OnThroughBinding(group->MembersOn(), 10), (std::vector<UI::Toggle*>{a}));
+}
+
+TEST_F(UISelectableTest, MembersOnIsReadFromTheGroupWhenEnumerated)
+{
+    auto* group = Add<UI::ToggleGroup>(Make("group"));
+    auto* a = Widget<UI::Toggle>("a");
+    auto* b = Widget<UI::Toggle>("b");
+    auto* late = Widget<UI::Toggle>("late");
+    a->set_group(group);
+    b->set_group(group);
+    tressel::Object* failure = nullptr;
+    tressel::Object* made = tressel::InvokeMethod(
+        tressel::FindMethod(tressel::ClassOf<UI::ToggleGroup>(), "MembersOn", 0).method, group, nullptr, &failure);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(OnThroughBinding(made, 10).empty());
+
+    // A member that joins on, and one whose stored state is on, after the sequence was made.
+    late->isOn = true;
+    late->set_group(group);
+    b->isOn = true;
+    EXPECT_EQ(OnThroughBinding(made, 10), (std::vector<UI::Toggle*>{b, late}));
+    EXPECT_EQ(OnThroughBinding(made, 1), (std::vector<UI::Toggle*>{b})) << "stopping early";
 }
 
 TEST_F(UISelectableTest, SliderValuesClampRoundHalfToEvenAndReportOnlyChanges)
@@ -577,6 +616,28 @@ TEST_F(UISelectableTest, SliderPartsFollowTheFractionAndAFilledImageKeepsFullAnc
     EXPECT_NEAR(image->get_fillAmount(), 0.5f, 1e-6f);
     EXPECT_EQ(RectOf(fill)->get_anchorMin().x, 0.0f);
     EXPECT_EQ(RectOf(fill)->get_anchorMax().x, 1.0f);
+}
+
+TEST_F(UISelectableTest, APartUnderAPlainTransformHasNoContainerAndIsNotPlaced)
+{
+    auto* slider = Widget<UI::Slider>("slider", 0, 0, 200, 20);
+    MovraEngine::GameObject* area = MakeUI("area", slider->get_gameObject(), 200, 20);
+    MovraEngine::GameObject* fill = MakeUI("fill", area, 0, 0);
+    MovraEngine::GameObject* handle = MakeUI("handle", area, 10, 20);
+    slider->set_fill(RectOf(fill));
+    slider->set_handle(RectOf(handle));
+    slider->set_value(0.25f);
+    ASSERT_NEAR(RectOf(fill)->get_anchorMax().x, 0.25f, 1e-6f);
+
+    MovraEngine::GameObject* plain = Make("plain");
+    plain->get_transform()->SetParent(slider->get_transform(), false);
+    RectOf(fill)->SetParent(plain->get_transform(), false);
+    RectOf(handle)->SetParent(plain->get_transform(), false);
+    slider->set_enabled(false);
+    slider->set_enabled(true); // caches the parts again
+    slider->set_value(0.75f);
+    EXPECT_NEAR(RectOf(fill)->get_anchorMax().x, 0.25f, 1e-6f) << "the old container is gone";
+    EXPECT_NEAR(RectOf(handle)->get_anchorMin().x, 0.25f, 1e-6f);
 }
 
 TEST_F(UISelectableTest, APressOnTheTrackJumpsAndAPressOnTheHandleDragsFromTheGrabPoint)

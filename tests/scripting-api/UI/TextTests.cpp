@@ -137,7 +137,7 @@ TEST_F(UITextTest, TheTrackerKeepsOneEntryPerTextInOrderAndListensOnlyWhileTrack
     first->set_enabled(false);
 }
 
-TEST_F(UITextTest, ATextThatUntracksItselfDuringTheRebuildDoesNotHideTheNextOne)
+TEST_F(UITextTest, ATextThatUntracksItselfDuringTheRebuildMakesTheNextOneMissThatPass)
 {
     GameObject* goneObject = MakeUI("gone", canvasObject, 100, 20);
     UI::Text* gone = Add<UI::Text>(goneObject);
@@ -147,10 +147,62 @@ TEST_F(UITextTest, ATextThatUntracksItselfDuringTheRebuildDoesNotHideTheNextOne)
     ASSERT_EQ(UI::FontUpdateTracker::TrackedAt(font, 0), gone);
     DestroyNow(gone);
     RenderCanvases();
+    auto* queue = UI::CanvasUpdateRegistry::GetInstance()->graphicRebuildQueue;
     MovraEngine::Font::InvokeTextureRebuilt(font);
     EXPECT_EQ(UI::FontUpdateTracker::TrackedCount(font), 1);
-    EXPECT_TRUE(UI::CanvasUpdateRegistry::GetInstance()->graphicRebuildQueue->Contains(next));
+    EXPECT_FALSE(queue->Contains(next)) << "the walk does not step back over the removed text";
+    MovraEngine::Font::InvokeTextureRebuilt(font);
+    EXPECT_TRUE(queue->Contains(next)) << "the next pass tells it";
     next->set_enabled(false);
+}
+
+// Records which texts a rebuild tells; the first one told may change the tracked list.
+std::vector<UI::Text*> g_Told;
+struct RebuildWitness : tressel::Object
+{
+    UI::Text* text;
+    UI::Text* untrack;
+    UI::Text* track;
+    void Told()
+    {
+        g_Told.push_back(text);
+        if (untrack != nullptr)
+            UI::FontUpdateTracker::UntrackText(untrack);
+        if (track != nullptr)
+            UI::FontUpdateTracker::TrackText(track);
+        untrack = track = nullptr;
+    }
+};
+tressel::ClassDef<RebuildWitness> s_RebuildWitness(EngineApiTests::kGameImage, "Game", "UIRebuildWitness",
+                                                   [](tressel::ClassBuilder<RebuildWitness>& c) {
+    c.Method<&RebuildWitness::Told>("Told");
+});
+
+TEST_F(UITextTest, TheRebuildWalksTheLiveListSoRemovedTextsAreSkippedAndAppendedOnesTold)
+{
+    UI::Text* first = MakeText("first", canvasObject, 100, 20, "abc");
+    UI::Text* removed = MakeText("removed", canvasObject, 100, 20, "abc");
+    UI::Text* kept = MakeText("kept", canvasObject, 100, 20, "abc");
+    UI::Text* appended = MakeText("appended", canvasObject, 100, 20, "abc");
+    UI::FontUpdateTracker::UntrackText(appended);
+    ASSERT_EQ(UI::FontUpdateTracker::TrackedCount(font), 3);
+    tressel::Method* told = tressel::FindMethod(tressel::ClassOf<RebuildWitness>(), "Told", 0).method;
+    for (UI::Text* text : {first, removed, kept, appended})
+    {
+        auto* witness = static_cast<RebuildWitness*>(tressel::NewObject(tressel::ClassOf<RebuildWitness>()));
+        witness->text = text;
+        witness->untrack = text == first ? removed : nullptr;
+        witness->track = text == first ? appended : nullptr;
+        text->AddDirtyVerticesCallback(static_cast<MovraEngine::Events::EngineAction*>(
+            tressel::CreateDelegate(tressel::ClassOf<MovraEngine::Events::EngineAction>(), witness, told)));
+    }
+    RenderCanvases();
+    g_Told.clear();
+    MovraEngine::Font::InvokeTextureRebuilt(font);
+    EXPECT_EQ(g_Told, (std::vector<UI::Text*>{first, kept, appended}));
+    g_Told.clear();
+    for (UI::Text* text : {first, removed, kept, appended})
+        text->set_enabled(false);
 }
 
 TEST_F(UITextTest, EmptyingTheTextMarksOnlyTheVertices)
