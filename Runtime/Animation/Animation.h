@@ -360,6 +360,9 @@ public:
     // transform below another listed one is reached through it. Answers the kinds bound.
     static int BindCurves(const std::vector<LegacyCurveKey>& keys, Transform* root,
                           std::vector<LegacyBoundCurve>& bound, std::vector<Transform*>& animatedTransforms);
+    // Writes one sampled float to a bound curve that is not a transform value: true when its
+    // kind was handled, false for an unbound curve or a material slot the renderer lacks.
+    static bool SetFloatValue(const LegacyBoundCurve& curve, float value);
 
 private:
     void BuildAnimationStates();
@@ -391,8 +394,6 @@ private:
     // The engine's time, or while an update runs the time it advances to (what plays from an
     // event handler or from the queue starts there).
     double TimeNow() const;
-
-    bool WriteMaterialValue(const LegacyBoundCurve& curve, float value) const;
 
     struct QueuedAnimation
     {

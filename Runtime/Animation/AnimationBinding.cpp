@@ -8,6 +8,7 @@
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Animation/RendererAnimationBinding.h"
 #include "Runtime/Objects/PPtr.h"
+#include "Runtime/Scene/GameObjectLookups.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
@@ -45,102 +46,98 @@ void RegistrarThunk(int classID, int slot, IAnimationBinding* binding)
     AnimationBindingRegistry::Get().Register(classID, slot, binding);
 }
 
-// Whether the behaviour runs the script of that instance ID: the same script asset, or a
-// behaviour added by class that runs the script's class. 0 names no script: any behaviour.
-bool RunsScript(MovraBehaviour& behaviour, int32_t script)
-{
-    if (script == 0 || behaviour.GetScriptInstanceID() == script)
-        return true;
-    MovraScript* asset = dynamic_cast<MovraScript*>(FindObjectByInstanceId(script));
-    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
-    return klass != nullptr && behaviour.GetScriptClass() == klass;
-}
-
-// The game object's script behaviour running the script of that instance ID (any script
-// behaviour when the binding names none).
+// The game object's script behaviour for the script of that instance ID: one whose class is the
+// script's class or derives from it. A reference that is not a script names no class: none.
 MovraBehaviour* FindScriptBehaviour(GameObject& gameObject, int32_t script)
 {
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
-    {
-        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
-        if (behaviour != nullptr && RunsScript(*behaviour, script))
-            return behaviour;
-    }
-    return nullptr;
+    MovraScript* asset = script != 0 ? dynamic_cast<MovraScript*>(PPtrResolve(script)) : nullptr;
+    ScriptingClassPtr klass = asset != nullptr ? asset->GetClass() : nullptr;
+    return dynamic_cast<MovraBehaviour*>(FindComponentOfScriptClass(gameObject, kMovraBehaviourClassId, klass));
 }
-constexpr int kMaxValueNesting = 4;
 
-// Float and boolean fields of a managed class, by dotted path; fields of value types (a colour,
-// a vector) are walked into, their offsets taken into the holder's instance.
-void CollectScriptFieldRecords(ScriptingClassPtr klass, const std::string& prefix, int baseOffset, int limit, int depth,
-                               std::vector<AnimationBindingRegistry::FieldRecord>& records)
+// The managed field of that name in the class or the nearest of its parents.
+ScriptingFieldPtr FieldInClassOrParents(ScriptingClassPtr klass, const char* name)
 {
-    std::vector<ScriptingFieldPtr> fields;
-    ScriptApi::CollectFields(klass, fields);
-    for (ScriptingFieldPtr field : fields)
-    {
-        const char* name = ScriptApi::FieldName(field);
-        const int fieldOffset = ScriptApi::FieldOffset(field);
-        if (name == nullptr || fieldOffset < 0)
-            continue; // static
-        // Fields of a value type count the object header in their offsets.
-        const int offset = baseOffset + (depth > 0 ? fieldOffset - tressel::kObjectHeaderSize : fieldOffset);
-        if (offset < 0 || offset >= limit)
-            continue;
-        const std::string path = prefix.empty() ? std::string(name) : prefix + "." + name;
-        ScriptingTypePtr type = ScriptApi::FieldType(field);
-        const int code = ScriptApi::TypeCode(type);
-        int kind = kUnbound;
-        if (code == tressel::kTypeCodeR4)
-            kind = kBindFieldFloat;
-        else if (code == tressel::kTypeCodeBoolean)
-            kind = kBindFieldBool;
-        else if (code == tressel::kTypeCodeValueType && depth < kMaxValueNesting)
-        {
-            ScriptingClassPtr valueClass = ScriptApi::ClassFromType(type);
-            if (valueClass != nullptr && !ScriptApi::ClassIsEnum(valueClass))
-                CollectScriptFieldRecords(valueClass, path, offset, limit, depth + 1, records);
-            continue;
-        }
-        else if (code == tressel::kTypeCodeClass && depth == 0)
-        {
-            // A reference to an engine object: bindable to object-reference curves.
-            ScriptingClassPtr fieldClass = ScriptApi::ClassFromType(type);
-            ScriptingManager* manager = GetScriptingManager();
-            const int classID = fieldClass != nullptr && manager != nullptr ? manager->NativeClassIDFor(fieldClass) : -1;
-            if (classID != -1 && classID != 0 && classID != kMovraBehaviourClassId &&
-                offset + static_cast<int>(sizeof(void*)) <= limit)
-                records.push_back({AnimationAttributeHash(path), offset, kBindScriptReference, classID});
-            continue;
-        }
-        if (kind != kUnbound)
-            records.push_back({AnimationAttributeHash(path), offset, kind, -1});
-    }
+    for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptApi::ClassParent(current))
+        if (ScriptingFieldPtr field = ScriptApi::FieldByName(current, name))
+            return field;
+    return nullptr;
 }
 
 constexpr uint32_t kExcludedFromAnimation = 0x800000;
 constexpr uint32_t kUInt8IsBool = 0x100;
 
-// Float and boolean fields of a native object's type tree, by dotted path.
-void CollectTypeTreeRecords(const TypeTreeNode& node, uLong parentCrc, bool topLevel,
-                            std::vector<AnimationBindingRegistry::FieldRecord>& records)
+// The attribute id of a node: its parent's running CRC-32, a point, and its name.
+uLong NodeCrc(const TypeTreeNode& node, uLong parentCrc, bool topLevel)
 {
     uLong crc = parentCrc;
     if (!topLevel)
         crc = crc32(crc, reinterpret_cast<const Bytef*>("."), 1);
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(node.m_Name.data()), static_cast<uInt>(node.m_Name.size()));
-    int kind = kUnbound;
-    if ((node.m_MetaFlag & kExcludedFromAnimation) == 0)
-    {
-        if (node.m_Type == "float")
-            kind = kBindFieldFloat;
-        else if (node.m_Type == "bool" || (node.m_Type == "UInt8" && (node.m_MetaFlag & kUInt8IsBool) != 0))
-            kind = kBindFieldBool;
-    }
+    return crc32(crc, reinterpret_cast<const Bytef*>(node.m_Name.data()), static_cast<uInt>(node.m_Name.size()));
+}
+
+int NodeKind(const TypeTreeNode& node)
+{
+    if ((node.m_MetaFlag & kExcludedFromAnimation) != 0)
+        return kUnbound;
+    if (node.m_Type == "float")
+        return kBindFieldFloat;
+    if (node.m_Type == "bool" || (node.m_Type == "UInt8" && (node.m_MetaFlag & kUInt8IsBool) != 0))
+        return kBindFieldBool;
+    return kUnbound;
+}
+
+// Float and boolean fields of a native object's type tree, by dotted path.
+void CollectTypeTreeRecords(const TypeTreeNode& node, uLong parentCrc, bool topLevel,
+                            std::vector<AnimationBindingRegistry::FieldRecord>& records)
+{
+    const uLong crc = NodeCrc(node, parentCrc, topLevel);
+    const int kind = NodeKind(node);
     if (kind != kUnbound && node.m_ByteOffset != -1)
         records.push_back({static_cast<uint32_t>(crc), node.m_ByteOffset, kind, -1});
     for (const TypeTreeNode& child : node.m_Children)
         CollectTypeTreeRecords(child, crc, false, records);
+}
+
+// A script behaviour's stored fields, from its type tree: floats and booleans by the offset of
+// their data in the managed instance, and top-level references to engine objects.
+struct ScriptInstanceView
+{
+    uintptr_t instance;
+    int size;
+    ScriptingClassPtr klass;
+};
+
+void CollectScriptTypeTreeRecords(const TypeTreeNode& node, uLong parentCrc, bool topLevel,
+                                  const ScriptInstanceView& view,
+                                  std::vector<AnimationBindingRegistry::FieldRecord>& records)
+{
+    const uLong crc = NodeCrc(node, parentCrc, topLevel);
+    const int kind = NodeKind(node);
+    if (kind != kUnbound)
+    {
+        // Data outside the instance (a nested class's own object) is not bindable.
+        const uintptr_t address = reinterpret_cast<uintptr_t>(node.m_DirectPtr);
+        if (address >= view.instance && address - view.instance < static_cast<uintptr_t>(view.size))
+            records.push_back({static_cast<uint32_t>(crc), static_cast<int32_t>(address - view.instance), kind, -1});
+    }
+    else if (topLevel)
+    {
+        ScriptingFieldPtr field = FieldInClassOrParents(view.klass, node.m_Name.c_str());
+        ScriptingTypePtr type = field != nullptr ? ScriptApi::FieldType(field) : nullptr;
+        if (type != nullptr && ScriptApi::TypeCode(type) == tressel::kTypeCodeClass)
+        {
+            ScriptingClassPtr fieldClass = ScriptApi::ClassFromType(type);
+            ScriptingManager* manager = GetScriptingManager();
+            const int classID = fieldClass != nullptr && manager != nullptr ? manager->NativeClassIDFor(fieldClass) : -1;
+            const int offset = ScriptApi::FieldOffset(field);
+            if (classID != -1 && classID != 0 && classID != kMovraBehaviourClassId && offset >= 0 &&
+                offset + static_cast<int>(sizeof(void*)) <= view.size)
+                records.push_back({static_cast<uint32_t>(crc), offset, kBindScriptReference, classID});
+        }
+    }
+    for (const TypeTreeNode& child : node.m_Children)
+        CollectScriptTypeTreeRecords(child, crc, false, view, records);
 }
 
 const AnimationBindingRegistry::FieldRecord* FindFieldRecord(const AnimationBindingRegistry::FieldTable& table,
@@ -330,15 +327,20 @@ int AnimationBindingRegistry::BindCustom(const GenericBinding& binding, Object& 
     return result;
 }
 
-const AnimationBindingRegistry::FieldTable* AnimationBindingRegistry::ScriptTableFor(const void* scriptClass)
+const AnimationBindingRegistry::FieldTable* AnimationBindingRegistry::ScriptTableFor(MovraBehaviour& behaviour)
 {
+    ScriptingClassPtr klass = behaviour.GetScriptClass();
     for (const FieldTable& table : m_ScriptTables)
-        if (table.scriptClass == scriptClass)
+        if (table.scriptClass == klass)
             return &table;
-    ScriptingClassPtr klass = static_cast<ScriptingClassPtr>(const_cast<void*>(scriptClass));
     FieldTable table;
-    table.scriptClass = scriptClass;
-    CollectScriptFieldRecords(klass, std::string(), 0, ScriptApi::ClassInstanceSize(klass), 0, table.records);
+    table.scriptClass = klass;
+    TypeTreeNode root;
+    GenerateTypeTree(behaviour, root, 0);
+    const ScriptInstanceView view{reinterpret_cast<uintptr_t>(behaviour.GetInstance()),
+                                  ScriptApi::ClassInstanceSize(klass), klass};
+    for (const TypeTreeNode& field : root.m_Children)
+        CollectScriptTypeTreeRecords(field, crc32(0L, Z_NULL, 0), true, view, table.records);
     std::sort(table.records.begin(), table.records.end(),
               [](const FieldRecord& a, const FieldRecord& b) { return a.attribute < b.attribute; });
     m_ScriptTables.push_back(std::move(table));
@@ -349,44 +351,29 @@ int AnimationBindingRegistry::BindScriptField(const GenericBinding& binding, Obj
                                               BoundCurve& bound)
 {
     GameObject& gameObject = static_cast<GameObject&>(gameObjectObject);
-    // Without a script asset named, the first script behaviour that has the field is taken.
-    for (int i = 0; i < gameObject.GetComponentCount(); ++i)
+    MovraBehaviour* behaviour = FindScriptBehaviour(gameObject, binding.script);
+    ScriptingObjectPtr instance = behaviour != nullptr ? behaviour->GetInstance() : nullptr;
+    if (instance == nullptr || behaviour->GetScriptClass() == nullptr)
     {
-        MovraBehaviour* behaviour = dynamic_cast<MovraBehaviour*>(gameObject.GetComponentAtIndex(i));
-        if (behaviour == nullptr || !RunsScript(*behaviour, binding.script))
-            continue;
-        ScriptingObjectPtr instance = behaviour->GetInstance();
-        ScriptingClassPtr klass = behaviour->GetScriptClass();
-        if (instance == nullptr || klass == nullptr)
-        {
-            if (binding.script != 0)
-                return kBindNoValue;
-            continue;
-        }
-        const FieldTable* table = ScriptTableFor(klass);
-        auto found = std::lower_bound(table->records.begin(), table->records.end(), binding.attribute,
-                                      [](const FieldRecord& record, uint32_t id) { return record.attribute < id; });
-        if (found == table->records.end() || found->attribute != binding.attribute)
-        {
-            if (binding.script != 0)
-                return kBindNoValue;
-            continue;
-        }
-        int result = kBindNoValue;
-        if (!pptrCurve && found->kind == kBindFieldBool)
-            result = kBindBoolValue;
-        else if (!pptrCurve && found->kind == kBindFieldFloat)
-            result = kBindFloatValue;
-        else if (pptrCurve && found->kind == kBindScriptReference)
-            result = found->classID;
-        if (result == kBindNoValue)
-            return kBindNoValue;
-        bound.targetObject = behaviour;
-        bound.targetPtr = reinterpret_cast<char*>(instance) + found->offset;
-        bound.targetType = found->kind;
-        return result;
+        bound.targetType = kUnbound;
+        return kBindNoValue;
     }
-    return kBindNoValue;
+    const FieldRecord* found = FindFieldRecord(*ScriptTableFor(*behaviour), binding.attribute);
+    if (found == nullptr)
+        return kBindNoValue;
+    int result = kBindNoValue;
+    if (!pptrCurve && found->kind == kBindFieldBool)
+        result = kBindBoolValue;
+    else if (!pptrCurve && found->kind == kBindFieldFloat)
+        result = kBindFloatValue;
+    else if (pptrCurve && found->kind == kBindScriptReference)
+        result = found->classID;
+    if (result == kBindNoValue)
+        return kBindNoValue;
+    bound.targetObject = behaviour;
+    bound.targetPtr = reinterpret_cast<char*>(instance) + found->offset;
+    bound.targetType = found->kind;
+    return result;
 }
 
 int AnimationBindingRegistry::BindFloat(const GenericBinding& binding, Transform& transform, BoundCurve& bound)

@@ -9,6 +9,7 @@
 class Object;
 class Transform;
 class IAnimationBinding;
+class MovraBehaviour;
 
 // A curve's stored binding (16 bytes).
 struct GenericBinding
@@ -137,7 +138,7 @@ private:
     const FieldTable* ClassTableFor(Object& component, int classID);
     int BindCustom(const GenericBinding& binding, Object& gameObject, BoundCurve& bound);
     int BindScriptField(const GenericBinding& binding, Object& gameObject, bool pptrCurve, BoundCurve& bound);
-    const FieldTable* ScriptTableFor(const void* scriptClass);
+    const FieldTable* ScriptTableFor(MovraBehaviour& behaviour);
 
     IAnimationBinding* m_Bindings[kBindingSlotCount] = {};
     std::vector<FieldTable> m_ScriptTables;

@@ -291,9 +291,10 @@ void TransferRecordVector(TransferFunction& transfer, std::vector<Item>& items, 
         (void)minItemSize;
         (void)name;
         (void)typeName;
-        (void)metaFlags;
+        transfer.PushMetaFlags(metaFlags);
         for (Item& item : items)
             walk(item, transfer);
+        transfer.PopMetaFlags();
     }
     else
     {
@@ -682,7 +683,7 @@ AnimationClip::AnimationClip(MemoryLabel label, int mode)
 AnimationClip::~AnimationClip()
 {
     // Playing states learn that the clip is gone; any still linked are unlinked.
-    if (g_ClipChangedCallback != nullptr && !m_PlayingStates.empty())
+    if (g_ClipChangedCallback != nullptr)
         g_ClipChangedCallback(nullptr, m_PlayingStates);
     if (!m_PlayingStates.empty())
         AnimationState::OnClipChanged(nullptr, m_PlayingStates);
@@ -696,7 +697,6 @@ AnimationClip::ClipChangedCallback AnimationClip::GetClipChangedCallback() { ret
 void AnimationClip::OnAfterLoad(int mode)
 {
     NamedObject::OnAfterLoad(mode);
-    DecompressRotationCurves();
     ClipWasModified(false);
 }
 
@@ -924,7 +924,6 @@ void AnimationClip::AddPPtrCurve(const PPtrCurve& curve)
 void AnimationClip::ClearCurves()
 {
     m_RotationCurves.clear();
-    m_CompressedRotationCurves.clear();
     m_PositionCurves.clear();
     m_ScaleCurves.clear();
     m_FloatCurves.clear();
@@ -1023,41 +1022,6 @@ std::pair<float, float> AnimationClip::GetRange()
     return range;
 }
 
-void AnimationClip::CompressRotationCurves()
-{
-    std::vector<QuaternionCurve> plain;
-    for (const QuaternionCurve& c : m_RotationCurves)
-    {
-        CompressedAnimationCurve compressed;
-        if (CompressRotationCurve(compressed, c))
-            m_CompressedRotationCurves.push_back(std::move(compressed));
-        else
-            plain.push_back(c);
-    }
-    m_RotationCurves.swap(plain);
-    ClipWasModified(false);
-}
-
-void AnimationClip::DecompressRotationCurves()
-{
-    std::vector<CompressedAnimationCurve> kept;
-    for (const CompressedAnimationCurve& compressed : m_CompressedRotationCurves)
-    {
-        QuaternionCurve restored;
-        if (DecompressRotationCurve(compressed, restored))
-            m_RotationCurves.push_back(std::move(restored));
-        else
-        {
-            // Kept as stored: a damaged curve animates nothing but is not lost.
-            ErrorString("Animation clip '" + std::string(GetName()) + "': damaged compressed rotation curve '" +
-                        compressed.m_Path + "' not restored");
-            kept.push_back(compressed);
-        }
-    }
-    m_CompressedRotationCurves.swap(kept);
-    ClipWasModified(false);
-}
-
 template <class TransferFunction>
 void AnimationClip::Transfer(TransferFunction& transfer)
 {
@@ -1071,21 +1035,23 @@ void AnimationClip::Transfer(TransferFunction& transfer)
         transfer.Align();
     }
 
-    // Rotations: plain and compressed lists. Writing compressed moves every curve that packs
-    // without changing its timing into the compressed list; the others stay plain.
-    std::vector<QuaternionCurve> plainWritten;
-    std::vector<CompressedAnimationCurve> compressedWritten;
+    // Rotations: a compressed clip stores them all packed and an empty plain list; the list
+    // the clip does not use is read and dropped.
+    std::vector<QuaternionCurve> plainDropped;
+    std::vector<CompressedAnimationCurve> packed;
     std::vector<QuaternionCurve>* rotations = &m_RotationCurves;
-    std::vector<CompressedAnimationCurve>* compressed = &m_CompressedRotationCurves;
+    if constexpr (TransferFunction::kIsWriting || TransferFunction::kIsReading)
+        if (m_Compressed)
+            rotations = &plainDropped;
     if constexpr (TransferFunction::kIsWriting)
     {
         if (m_Compressed)
         {
             bool reported = false;
-            compressedWritten = m_CompressedRotationCurves;
-            for (const QuaternionCurve& c : m_RotationCurves)
+            packed.resize(m_RotationCurves.size());
+            for (size_t i = 0; i < m_RotationCurves.size(); ++i)
             {
-                CompressedAnimationCurve packed;
+                const QuaternionCurve& c = m_RotationCurves[i];
                 if (!reported && !c.curve.keys.empty() && c.curve.keys.front().time < -0.00001f)
                 {
                     reported = true;
@@ -1096,13 +1062,8 @@ void AnimationClip::Transfer(TransferFunction& transfer)
                                      .c_str(),
                                  kLogModeLog, GetInstanceID());
                 }
-                if (CompressRotationCurve(packed, c))
-                    compressedWritten.push_back(std::move(packed));
-                else
-                    plainWritten.push_back(c);
+                CompressRotationCurve(packed[i], c);
             }
-            rotations = &plainWritten;
-            compressed = &compressedWritten;
         }
     }
     TransferRecordVector(transfer, *rotations, "m_RotationCurves", "QuaternionCurve", 20,
@@ -1111,8 +1072,30 @@ void AnimationClip::Transfer(TransferFunction& transfer)
                                                        c.path);
                              c.curve.ResetCache();
                          });
-    TransferRecordVector(transfer, *compressed, "m_CompressedRotationCurves", "CompressedAnimationCurve", 24,
+    TransferRecordVector(transfer, packed, "m_CompressedRotationCurves", "CompressedAnimationCurve", 24,
                          [](CompressedAnimationCurve& c, TransferFunction& t) { TransferCompressedCurve(c, t); });
+    if constexpr (TransferFunction::kIsReading)
+    {
+        if (m_Compressed)
+        {
+            m_RotationCurves.resize(packed.size());
+            std::string damaged;
+            size_t kept = 0;
+            for (const CompressedAnimationCurve& c : packed)
+            {
+                if (DecompressRotationCurve(c, m_RotationCurves[kept]))
+                    ++kept;
+                else
+                    damaged += (damaged.empty() ? "'" : ", '") + c.m_Path + "'";
+            }
+            // Packed counts that disagree would read past their streams: such a curve is dropped.
+            m_RotationCurves.resize(kept);
+            if (!damaged.empty())
+                ErrorStringObject(FormatString("AnimationClip '%s': damaged compressed rotation curves dropped: %s.",
+                                               GetName(), damaged.c_str()),
+                                  GetInstanceID());
+        }
+    }
     for (std::vector<Vector3Curve>* curves : {&m_PositionCurves, &m_ScaleCurves})
         TransferRecordVector(transfer, *curves, curves == &m_PositionCurves ? "m_PositionCurves" : "m_ScaleCurves",
                              "Vector3Curve", 20, [](Vector3Curve& c, TransferFunction& t) {
@@ -1252,7 +1235,6 @@ void AnimationClip::VirtualRead(BinaryReadTransfer& transfer)
     ErrorStringObject(FormatString("AnimationClip '%s' could not be loaded: %s.", GetName(), problem.c_str()),
                       GetInstanceID());
     m_RotationCurves.clear();
-    m_CompressedRotationCurves.clear();
     m_PositionCurves.clear();
     m_ScaleCurves.clear();
     m_FloatCurves.clear();

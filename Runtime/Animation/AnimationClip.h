@@ -178,13 +178,7 @@ public:
     static ClipChangedCallback GetClipChangedCallback();
     std::vector<AnimationState*>& GetPlayingStates() { return m_PlayingStates; }
 
-    // Moves each rotation curve into the compressed list (a curve that cannot be compressed
-    // without changing its timing stays plain), and back.
-    void CompressRotationCurves();
-    void DecompressRotationCurves();
-
     std::vector<QuaternionCurve>& GetRotationCurves() { return m_RotationCurves; }
-    std::vector<CompressedAnimationCurve>& GetCompressedRotationCurves() { return m_CompressedRotationCurves; }
     std::vector<FloatCurve>& GetFloatCurves() { return m_FloatCurves; }
     std::vector<Vector3Curve>& GetPositionCurves() { return m_PositionCurves; }
     std::vector<Vector3Curve>& GetScaleCurves() { return m_ScaleCurves; }
@@ -216,7 +210,6 @@ private:
     bool m_UseHighQualityCurve = true;
     int m_WrapMode = 0;
     std::vector<QuaternionCurve> m_RotationCurves;
-    std::vector<CompressedAnimationCurve> m_CompressedRotationCurves;
     std::vector<Vector3Curve> m_PositionCurves;
     std::vector<Vector3Curve> m_ScaleCurves;
     std::vector<FloatCurve> m_FloatCurves;

@@ -332,7 +332,9 @@ void Animation::RebuildBoundCurves()
     }
 }
 
-bool Animation::WriteMaterialValue(const LegacyBoundCurve& curve, float value) const
+namespace
+{
+bool WriteMaterialValue(const Animation::LegacyBoundCurve& curve, float value)
 {
     Renderer* renderer = static_cast<Renderer*>(curve.bound.targetObject);
     if (curve.materialSlot < 0 || curve.materialSlot >= renderer->GetMaterialCount())
@@ -346,6 +348,18 @@ bool Animation::WriteMaterialValue(const LegacyBoundCurve& curve, float value) c
         material->SetColorComponent(curve.materialProperty, curve.materialComponent, value);
     else
         material->SetTextureScaleOffsetComponent(curve.materialProperty, curve.materialComponent, value);
+    return true;
+}
+} // namespace
+
+bool Animation::SetFloatValue(const LegacyBoundCurve& curve, float value)
+{
+    if (curve.materialKind != 0)
+        return WriteMaterialValue(curve, value);
+    if (curve.bound.targetType == kUnbound || curve.rotation || curve.vectorKind != kUnbound)
+        return false;
+    // The bound record answers whether the value changed; every handled write counts here.
+    curve.bound.SetFloatValue(value);
     return true;
 }
 
@@ -382,14 +396,12 @@ void Animation::WriteBlendedCurve(size_t c, const AnimationState* const* states,
     for (size_t k = 0; k < count; ++k)
         value += weights[k] * const_cast<AnimationCurve*>(states[k]->m_Slots[c].floatCurve)
                                   ->Evaluate(states[k]->GetWrappedTime());
-    if (curve.materialKind != 0)
-    {
-        WriteMaterialValue(curve, value);
-        return;
-    }
-    // Fields written on one object are announced to it once per run of curves.
-    if (curve.bound.SetFloatValue(value) && curve.bound.targetObject != nullptr &&
-        curve.bound.targetObject != pendingNotify)
+    SetFloatValue(curve, value);
+    // Fields written on one object are announced to it once per run of curves, whether or not
+    // the value changed.
+    const bool field = curve.materialKind == 0 && (curve.bound.targetType == kBindFieldFloat ||
+                                                   curve.bound.targetType == kBindFieldBool);
+    if (field && curve.bound.targetObject != nullptr && curve.bound.targetObject != pendingNotify)
     {
         if (pendingNotify != nullptr)
             pendingNotify->OnAfterLoad(0);

@@ -497,7 +497,7 @@ bool AnimationState::UpdateTime(double currentTime, Object* eventTarget)
             else if (candidate >= stop || candidate < start)
             {
                 const double u = m_Time - start;
-                const double length = stop - start;
+                const double length = static_cast<double>(stop) - start;
                 m_WrappedTime = static_cast<float>(start + (u - length * std::floor(u / length)));
                 // The float step and the double time can disagree by a rounding at the stop:
                 // the wrapped time always lies within the range and on the far side of the
@@ -527,8 +527,10 @@ bool AnimationState::UpdateTime(double currentTime, Object* eventTarget)
     bool stopped = false;
     if ((m_Flags & kFadingOut) == 0 && (m_WrapMode == kWrapDefault || m_WrapMode == kWrapOnce))
     {
-        const double overDouble = m_Speed >= 0.0f ? m_Time - (m_StopTime - m_FadeOutLength)
-                                                   : (m_StopTime + m_FadeOutLength) - m_Time;
+        // In double: a fade shorter than the stop time's float step still starts before it.
+        const double stopTime = m_StopTime;
+        const double overDouble = m_Speed >= 0.0f ? m_Time - (stopTime - m_FadeOutLength)
+                                                   : (stopTime + m_FadeOutLength) - m_Time;
         const float over = static_cast<float>(overDouble);
         if (over > 0.0f)
         {

@@ -52,21 +52,9 @@ void UnpackKeyTimes(const PackedBitVector& times, QuaternionAnimationCurve& curv
     }
 }
 
-bool CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve)
+void CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve)
 {
     const std::vector<QuaternionKeyframe>& keys = curve.curve.keys;
-    // Packed times restart at zero, so a curve with a key before zero would come back shifted:
-    // it stays plain.
-    if (!keys.empty() && std::min_element(keys.begin(), keys.end(), [](const QuaternionKeyframe& a,
-                                                                        const QuaternionKeyframe& b) {
-                             return a.time < b.time;
-                         })->time < 0.0f)
-        return false;
-    // Times that whole hundredths in 32 bits cannot hold would come back changed: the curve
-    // stays plain.
-    if (std::any_of(keys.begin(), keys.end(),
-                    [](const QuaternionKeyframe& key) { return !(key.time * 100.0f < 4294967296.0f); }))
-        return false;
     const int count = static_cast<int>(keys.size());
     PackKeyTimes(compressed.m_Times, curve.curve);
 
@@ -89,7 +77,6 @@ bool CompressRotationCurve(CompressedAnimationCurve& compressed, const Quaternio
     compressed.m_PreInfinity = curve.curve.preInfinity;
     compressed.m_PostInfinity = curve.curve.postInfinity;
     compressed.m_Path = curve.path;
-    return true;
 }
 
 bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& curve)

@@ -28,9 +28,9 @@ struct CompressedAnimationCurve
     void TransferTypeTree(TypeTreeBuildTransfer& transfer);
 };
 
-// Fills the compressed curve. False, with nothing changed, for a curve whose first key lies
-// before 0: its times could not come back unshifted, so the clip keeps it plain.
-bool CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve);
+// Fills the compressed curve. Times are whole hundredths from the smallest key time (or from 0
+// when none is negative), so they come back starting at 0; times past 32 bits saturate.
+void CompressRotationCurve(CompressedAnimationCurve& compressed, const QuaternionCurve& curve);
 // Rebuilds the curve's keys, wrap modes and path. False, with the curve unchanged, when the
 // streams disagree (values not one per key, slopes not 4 or 8 per key, damaged bits).
 bool DecompressRotationCurve(const CompressedAnimationCurve& compressed, QuaternionCurve& curve);

@@ -15,20 +15,31 @@ TypeTreeBuildTransfer& BuilderOf(const CommandContext& context)
     return *static_cast<TypeTreeBuildTransfer*>(context.transfer);
 }
 
-void Leaf(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, int32_t size, uint32_t metaFlags)
+// Nodes of an instance's fields carry the field's address (null when a class is described
+// alone): animation binds script fields by the address their node names.
+void Leaf(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, int32_t size, uint32_t metaFlags,
+          uint8_t* address = nullptr)
 {
-    transfer.BeginField(name, typeName, nullptr, metaFlags);
+    transfer.BeginField(name, typeName, address, metaFlags);
     transfer.SetCurrentByteSize(size);
     transfer.EndField();
 }
 
-void FloatsNode(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, uint32_t metaFlags,
-                const char* const* names, int count, int version)
+// Consecutive floats named by `names`, the first at `address`.
+void FloatLeaves(TypeTreeBuildTransfer& transfer, const char* const* names, int count, uint32_t leafMeta,
+                 uint8_t* address)
 {
-    transfer.BeginField(name, typeName, nullptr, metaFlags);
+    for (int i = 0; i < count; ++i)
+        Leaf(transfer, names[i], "float", 4, leafMeta, address != nullptr ? address + 4 * i : nullptr);
+}
+
+void FloatsNode(TypeTreeBuildTransfer& transfer, const char* name, const char* typeName, uint32_t metaFlags,
+                const char* const* names, int count, int version, uint8_t* address = nullptr)
+{
+    transfer.BeginField(name, typeName, address, metaFlags);
     if (version != 1)
         transfer.SetVersion(version);
-    TypeTreeVectorFloats(transfer, names, count, 0);
+    FloatLeaves(transfer, names, count, 0, address);
     transfer.EndField();
 }
 
@@ -43,40 +54,40 @@ std::string ReferenceTypeName(ScriptingClassPtr klass)
 
 // The node of one value of a category, named `name`, with `metaFlags` on its outermost node.
 void ValueNode(TypeTreeBuildTransfer& transfer, const char* name, int32_t category, uint32_t metaFlags,
-               ScriptingClassPtr klass)
+               ScriptingClassPtr klass, uint8_t* address = nullptr)
 {
     static const char* const kXYZW[] = {"x", "y", "z", "w"};
     static const char* const kRect[] = {"x", "y", "width", "height"};
     switch (category)
     {
     case kFieldCategoryBool:
-    case kFieldCategoryUInt8: Leaf(transfer, name, "UInt8", 1, metaFlags); break;
-    case kFieldCategorySInt8: Leaf(transfer, name, "SInt8", 1, metaFlags); break;
-    case kFieldCategoryUInt16: Leaf(transfer, name, "UInt16", 2, metaFlags); break;
-    case kFieldCategorySInt16: Leaf(transfer, name, "SInt16", 2, metaFlags); break;
-    case kFieldCategoryInt32: Leaf(transfer, name, "int", 4, metaFlags); break;
-    case kFieldCategoryUInt32: Leaf(transfer, name, "unsigned int", 4, metaFlags); break;
-    case kFieldCategorySInt64: Leaf(transfer, name, "SInt64", 8, metaFlags); break;
-    case kFieldCategoryUInt64: Leaf(transfer, name, "UInt64", 8, metaFlags); break;
-    case kFieldCategoryFloat: Leaf(transfer, name, "float", 4, metaFlags); break;
-    case kFieldCategoryDouble: Leaf(transfer, name, "double", 8, metaFlags); break;
+    case kFieldCategoryUInt8: Leaf(transfer, name, "UInt8", 1, metaFlags, address); break;
+    case kFieldCategorySInt8: Leaf(transfer, name, "SInt8", 1, metaFlags, address); break;
+    case kFieldCategoryUInt16: Leaf(transfer, name, "UInt16", 2, metaFlags, address); break;
+    case kFieldCategorySInt16: Leaf(transfer, name, "SInt16", 2, metaFlags, address); break;
+    case kFieldCategoryInt32: Leaf(transfer, name, "int", 4, metaFlags, address); break;
+    case kFieldCategoryUInt32: Leaf(transfer, name, "unsigned int", 4, metaFlags, address); break;
+    case kFieldCategorySInt64: Leaf(transfer, name, "SInt64", 8, metaFlags, address); break;
+    case kFieldCategoryUInt64: Leaf(transfer, name, "UInt64", 8, metaFlags, address); break;
+    case kFieldCategoryFloat: Leaf(transfer, name, "float", 4, metaFlags, address); break;
+    case kFieldCategoryDouble: Leaf(transfer, name, "double", 8, metaFlags, address); break;
     case kFieldCategoryString:
         transfer.BeginField(name, "string", nullptr, metaFlags);
         TypeTreeStringArray(transfer);
         transfer.EndField();
         break;
     case kFieldCategoryVector2:
-        FloatsNode(transfer, name, "Vector2f", metaFlags | kVectorLikeMetaFlag, kXYZW, 2, 1);
+        FloatsNode(transfer, name, "Vector2f", metaFlags | kVectorLikeMetaFlag, kXYZW, 2, 1, address);
         break;
     case kFieldCategoryVector3:
-        FloatsNode(transfer, name, "Vector3f", metaFlags | kVectorLikeMetaFlag, kXYZW, 3, 1);
+        FloatsNode(transfer, name, "Vector3f", metaFlags | kVectorLikeMetaFlag, kXYZW, 3, 1, address);
         break;
     case kFieldCategoryVector4:
-        FloatsNode(transfer, name, "Vector4f", metaFlags | kVectorLikeMetaFlag, kXYZW, 4, 1);
+        FloatsNode(transfer, name, "Vector4f", metaFlags | kVectorLikeMetaFlag, kXYZW, 4, 1, address);
         break;
-    case kFieldCategoryRect: FloatsNode(transfer, name, "Rectf", metaFlags, kRect, 4, 2); break;
+    case kFieldCategoryRect: FloatsNode(transfer, name, "Rectf", metaFlags, kRect, 4, 2, address); break;
     case kFieldCategoryQuaternion:
-        FloatsNode(transfer, name, "Quaternionf", metaFlags | kVectorLikeMetaFlag, kXYZW, 4, 1);
+        FloatsNode(transfer, name, "Quaternionf", metaFlags | kVectorLikeMetaFlag, kXYZW, 4, 1, address);
         break;
     case kFieldCategoryMatrix4x4:
         transfer.BeginField(name, "Matrix4x4f", nullptr, metaFlags);
@@ -84,16 +95,20 @@ void ValueNode(TypeTreeBuildTransfer& transfer, const char* name, int32_t catego
         transfer.EndField();
         break;
     case kFieldCategoryBounds:
-        transfer.BeginField(name, "AABB", nullptr, metaFlags);
-        FloatsNode(transfer, "m_Center", "Vector3f", kVectorLikeMetaFlag, kXYZW, 3, 1);
-        FloatsNode(transfer, "m_Extent", "Vector3f", kVectorLikeMetaFlag, kXYZW, 3, 1);
+        transfer.BeginField(name, "AABB", address, metaFlags);
+        FloatsNode(transfer, "m_Center", "Vector3f", kVectorLikeMetaFlag, kXYZW, 3, 1, address);
+        FloatsNode(transfer, "m_Extent", "Vector3f", kVectorLikeMetaFlag, kXYZW, 3, 1,
+                   address != nullptr ? address + 12 : nullptr);
         transfer.EndField();
         break;
     case kFieldCategoryColor:
-        transfer.BeginField(name, "ColorRGBA", nullptr, metaFlags | kVectorLikeMetaFlag);
-        TypeTreeColorRGBAf(transfer);
+    {
+        static const char* const kRGBA[] = {"r", "g", "b", "a"};
+        transfer.BeginField(name, "ColorRGBA", address, metaFlags | kVectorLikeMetaFlag);
+        FloatLeaves(transfer, kRGBA, 4, 1, address);
         transfer.EndField();
         break;
+    }
     case kFieldCategoryColor32:
         transfer.BeginField(name, "ColorRGBA", nullptr, metaFlags);
         transfer.SetVersion(2);
@@ -144,7 +159,9 @@ void TypeTreeField(const FieldDescriptor& descriptor, CommandContext& context)
 {
     TypeTreeBuildTransfer& transfer = BuilderOf(context);
     PendFormerNames(transfer, descriptor);
-    ValueNode(transfer, descriptor.fieldName, descriptor.category, descriptor.metaFlags, descriptor.fieldClass);
+    uint8_t* address = context.data != nullptr ? FieldAddress(context, descriptor.offset) : nullptr;
+    ValueNode(transfer, descriptor.fieldName, descriptor.category, descriptor.metaFlags, descriptor.fieldClass,
+              address);
     transfer.PendFormerNames(nullptr);
     if (CategoryPadsAfter(descriptor.category))
         transfer.Align();

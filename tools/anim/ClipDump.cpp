@@ -54,8 +54,6 @@ void PrintClip(AnimationClip& clip)
            range.first, range.second, clip.GetWrapMode());
     for (const QuaternionCurve& curve : clip.GetRotationCurves())
         printf("rotation \"%s\": %zu keys\n", curve.path.c_str(), curve.curve.keys.size());
-    for (const CompressedAnimationCurve& curve : clip.GetCompressedRotationCurves())
-        printf("compressed rotation \"%s\"\n", curve.m_Path.c_str());
     for (const Vector3Curve& curve : clip.GetPositionCurves())
         printf("position \"%s\": %zu keys\n", curve.path.c_str(), curve.curve.keys.size());
     for (const Vector3Curve& curve : clip.GetScaleCurves())

@@ -194,8 +194,8 @@ void AnimationClip_Internal_CreateAnimationClip(ScriptingObjectPtr self)
     Object* object = ProduceObject(::AnimationClip::kClassId, 0, kClipMemoryLabel, kCreateObjectDefault);
     if (object == nullptr)
         ScriptApi::RaiseMovraException("An animation clip could not be made");
-    object->OnAfterLoad(4);
     BindScriptingWrapper(self, object);
+    object->OnAfterLoad(4);
 }
 
 float AnimationClip_get_length(ScriptingObjectPtr self) { return ThisClip(self).GetLength(); }

@@ -351,3 +351,34 @@ TEST_F(AnimationTest, LegacyCurvesBindBelowTheRootAndListTheTopmostAnimatedTrans
     ASSERT_EQ(bound.size(), keys.size());
     EXPECT_EQ(bound[0].bound.targetType, kUnbound);
 }
+
+TEST_F(AnimationTest, LegacyFloatWritesReportEveryHandledKind)
+{
+    GameObject* root = MakeObject("Root");
+    GameObject* arm = MakeChild(root, "Arm");
+    using Key = Animation::LegacyCurveKey;
+    const std::vector<Key> keys = {
+        {"Arm", 4, "m_LocalPosition.y", 0}, // a float field through the type tree
+        {"Arm", 1, "m_IsActive", 0},
+        {"Arm", 4, "probe.v", 0},
+        {"Arm", 4, "m_NoSuchField", 0},
+    };
+    std::vector<Animation::LegacyBoundCurve> bound;
+    std::vector<Transform*> animated;
+    Animation::BindCurves(keys, TransformOf(root), bound, animated);
+    ASSERT_EQ(bound.size(), keys.size());
+    ASSERT_EQ(bound[0].bound.targetType, kBindFieldFloat);
+    struct Case
+    {
+        size_t curve;
+        float value;
+        bool handled;
+    } cases[] = {
+        {0, 3.0f, true}, {0, 3.0f, true}, // the same value again is still a handled write
+        {1, 1.0f, true}, {2, 0.5f, true}, {3, 1.0f, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Animation::SetFloatValue(bound[c.curve], c.value), c.handled) << keys[c.curve].attribute;
+    EXPECT_EQ(TransformOf(arm)->GetLocalPosition().y, 3.0f);
+    EXPECT_EQ(m_Probe.values[TransformOf(arm)], 0.5f);
+}

@@ -591,9 +591,6 @@ TEST_F(AnimationClipStoredTest, CompressedRotationsRoundTripAndReportNegativeTim
     WriteObjectToMemory(*clip, written, 0);
     AnimationClip* copy = MakeClip("Copy");
     ReadObjectFromMemory(*copy, written, 0);
-    EXPECT_EQ(copy->GetCompressedRotationCurves().size(), 2u);
-    EXPECT_TRUE(copy->GetRotationCurves().empty()); // nothing stored plain
-    copy->OnAfterLoad(0);
     ASSERT_EQ(copy->GetRotationCurves().size(), 2u);
     EXPECT_EQ(copy->GetRotationCurves()[1].path, "B");
     const QuaternionKeyframe& end = copy->GetRotationCurves()[0].curve.keys[1];
@@ -619,12 +616,48 @@ TEST_F(AnimationClipStoredTest, CompressedRotationsRoundTripAndReportNegativeTim
     const size_t first = TestConsoleText().find(message);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(TestConsoleText().find(message, first + 1), std::string::npos);
-    // Such curves cannot pack without moving their keys, so they stay plain and keep their times.
+    // Such curves are packed from their smallest time and come back starting at 0.
     AnimationClip* back = MakeClip("Back");
     ReadObjectFromMemory(*back, negative, 0);
-    back->OnAfterLoad(0);
     ASSERT_EQ(back->GetRotationCurves().size(), 2u);
-    EXPECT_FLOAT_EQ(back->GetRotationCurves()[0].curve.keys[0].time, -0.5f);
+    EXPECT_FLOAT_EQ(back->GetRotationCurves()[0].curve.keys[0].time, 0.0f);
+    EXPECT_FLOAT_EQ(back->GetRotationCurves()[1].curve.keys[1].time, 1.5f);
+}
+
+TEST_F(AnimationClipStoredTest, RemappingVisitsEveryReferenceWithItsFieldsMetaFlags)
+{
+    AnimationClip* clip = MakeClip("Refs");
+    FloatCurve field;
+    field.script = 11;
+    clip->GetFloatCurves().push_back(field);
+    PPtrCurve swaps;
+    swaps.curve = {PPtrKeyframe{0.0f, 12}};
+    swaps.script = 13;
+    clip->GetPPtrCurves().push_back(swaps);
+    GenericBinding binding;
+    binding.script = 14;
+    clip->GetGenericBindings().push_back(binding);
+    clip->GetPPtrCurveMapping().push_back(15);
+    AnimationEvent event = MakeEvent(0.5f, "Hit");
+    event.objectReferenceParameter = PPtr<Object>(16);
+    clip->AddEvent(event);
+
+    struct Recorder : GenerateIDFunctor
+    {
+        int32_t GenerateInstanceID(int32_t id, uint32_t flags) override
+        {
+            seen.push_back(std::to_string(id) + ":" + std::to_string(flags & 1u));
+            return id;
+        }
+        std::vector<std::string> seen;
+    };
+    Recorder recorder;
+    PPtrRemapTransfer transfer(0, false);
+    transfer.SetGenerateIDFunctor(&recorder);
+    clip->VirtualRemapPPtrs(transfer);
+    // The curve and event vectors carry meta flag 1; the binding constant's vectors do not.
+    EXPECT_EQ(recorder.seen, std::vector<std::string>({"11:1", "12:1", "13:1", "14:0", "15:0", "16:1"}));
+    EXPECT_EQ(transfer.GetMetaFlags(), 0u);
 }
 
 TEST_F(AnimationClipStoredTest, CurvesWithKeysThatAreNotFiniteNumbersAreDroppedOnReading)
@@ -680,14 +713,19 @@ TEST_F(AnimationClipStoredTest, CurvesWithKeysThatAreNotFiniteNumbersAreDroppedO
     EXPECT_EQ(copy->GetPositionCurves()[0].path, "Near");
     EXPECT_TRUE(copy->GetScaleCurves().empty());
 
-    // What is left packs and restores as any clip.
+    // What is left packs and restores as any clip. The step's infinite slope has no packed form
+    // (its slopes come back as NaN), so the restored step is dropped by the same rule.
     copy->SetCompressed(true);
     MemoryStreamBytes compressed;
     WriteObjectToMemory(*copy, compressed, 0);
     AnimationClip* back = MakeClip("Back");
+    TestConsoleText().clear();
     ReadObjectFromMemory(*back, compressed, 0);
     back->OnAfterLoad(0);
-    ASSERT_EQ(back->GetRotationCurves().size(), 2u);
+    EXPECT_TRUE(Logged("curves with a key that is not a finite number are dropped: rotation 'Stepped'."))
+        << TestConsoleText();
+    ASSERT_EQ(back->GetRotationCurves().size(), 1u);
+    EXPECT_EQ(back->GetRotationCurves()[0].path, "Sound");
     for (const QuaternionCurve& curve : back->GetRotationCurves())
         for (const QuaternionKeyframe& key : curve.curve.keys)
             EXPECT_TRUE(std::isfinite(key.time) && std::isfinite(key.value.x) && std::isfinite(key.value.y) &&

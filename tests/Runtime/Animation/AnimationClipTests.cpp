@@ -1,6 +1,8 @@
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "Runtime/Serialize/CopySerializedData.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 
 using namespace AnimationTests;
@@ -26,7 +28,52 @@ Quaternionf AboutZ(float degrees)
     const float half = degrees * 3.14159265f / 360.0f;
     return Quaternionf(0.0f, 0.0f, std::sin(half), std::cos(half));
 }
+
+// Counts the clip-changed calls and hands each on to the module's own callback.
+struct ClipChangeCounter
+{
+    static inline int calls = 0;
+    static inline bool lastWasNull = false;
+    static inline AnimationClip::ClipChangedCallback chained = nullptr;
+    static void Count(AnimationClip* clip, std::vector<AnimationState*>& states)
+    {
+        ++calls;
+        lastWasNull = clip == nullptr;
+        if (chained != nullptr)
+            chained(clip, states);
+    }
+    ClipChangeCounter()
+    {
+        calls = 0;
+        chained = AnimationClip::GetClipChangedCallback();
+        AnimationClip::SetClipChangedCallback(&Count);
+    }
+    ~ClipChangeCounter() { AnimationClip::SetClipChangedCallback(chained); }
+};
 } // namespace
+
+TEST_F(AnimationTest, LoadingTellsUsersAndStatesOnceAndDestructionAlwaysTellsTheStates)
+{
+    GameObject* holder = MakeObject("Holder");
+    Animation* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*holder, Animation::kClassId, nullptr, nullptr));
+    ASSERT_NE(animation, nullptr);
+    AnimationClip* clip = MakeClip("Once");
+    clip->AddObjectUser(animation);
+    ClipChangeCounter counter;
+    MotionChangesHeard() = 0;
+    clip->OnAfterLoad(0);
+    EXPECT_EQ(MotionChangesHeard(), 1);
+    EXPECT_EQ(ClipChangeCounter::calls, 1);
+    EXPECT_FALSE(ClipChangeCounter::lastWasNull);
+
+    // Without playing states the callback still hears, with no clip, that the clip is gone.
+    clip->RemoveObjectUser(animation);
+    ASSERT_TRUE(clip->GetPlayingStates().empty());
+    ClipChangeCounter::calls = 0;
+    DestroyObjectNoChecks(clip);
+    EXPECT_EQ(ClipChangeCounter::calls, 1);
+    EXPECT_TRUE(ClipChangeCounter::lastWasNull);
+}
 
 TEST_F(AnimationTest, SetCurveAddsReplacesAndRemovesFloatCurves)
 {
@@ -144,37 +191,51 @@ TEST_F(AnimationTest, PositionAndScaleCurvesGoWholeByEitherOfTheirNames)
     }
 }
 
-TEST_F(AnimationTest, RotationCurvesStayCompressedUntilLoadedAndKeepTheirTiming)
+TEST_F(AnimationTest, ACompressedClipStoresEveryRotationPackedAndRestoresThemOnReading)
 {
     AnimationClip* clip = MakeClip("Swing");
     clip->AddRotationCurve(MakeRotationCurve("A", {{0.0f, AboutZ(0.0f)}, {0.5f, AboutZ(30.0f)}, {1.0f, AboutZ(60.0f)}}));
-    // Starts before 0: compressing would shift its times, so it stays plain.
+    // Starts before 0: packed from its smallest time, it comes back starting at 0.
     clip->AddRotationCurve(MakeRotationCurve("B", {{-0.25f, AboutZ(0.0f)}, {1.0f, AboutZ(90.0f)}}));
-    clip->CompressRotationCurves();
-    ASSERT_EQ(clip->GetCompressedRotationCurves().size(), 1u);
-    ASSERT_EQ(clip->GetRotationCurves().size(), 1u);
-    EXPECT_EQ(clip->GetRotationCurves()[0].path, "B");
-    EXPECT_EQ(clip->GetRotationCurves()[0].curve.keys.front().time, -0.25f);
+    clip->SetCompressed(true);
+    MemoryStreamBytes written;
+    WriteObjectToMemory(*clip, written, 0);
+    // Name "Swing" (12 bytes), type, the two flags padded, then the counts of both lists.
+    ASSERT_GT(written.size(), 28u);
+    uint32_t plainCount = 0, packedCount = 0;
+    memcpy(&plainCount, &written[20], 4);
+    memcpy(&packedCount, &written[24], 4);
+    EXPECT_EQ(plainCount, 0u);
+    EXPECT_EQ(packedCount, 2u);
 
-    clip->OnAfterLoad(0);
-    ASSERT_EQ(clip->GetRotationCurves().size(), 2u);
-    EXPECT_TRUE(clip->GetCompressedRotationCurves().empty());
-    const QuaternionCurve& restored = clip->GetRotationCurves()[1];
+    AnimationClip* copy = MakeClip("Copy");
+    ReadObjectFromMemory(*copy, written, 0);
+    ASSERT_EQ(copy->GetRotationCurves().size(), 2u); // restored by the read itself
+    const QuaternionCurve& restored = copy->GetRotationCurves()[0];
     EXPECT_EQ(restored.path, "A");
     ASSERT_EQ(restored.curve.keys.size(), 3u);
     EXPECT_NEAR(restored.curve.keys[1].time, 0.5f, 0.005f);
-    const Quaternionf mid = restored.curve.keys[1].value;
-    EXPECT_NEAR(std::fabs(Dot(mid, AboutZ(30.0f))), 1.0f, 1e-3f);
-    EXPECT_EQ(clip->GetRange(), std::make_pair(-0.25f, 1.0f));
+    EXPECT_NEAR(std::fabs(Dot(restored.curve.keys[1].value, AboutZ(30.0f))), 1.0f, 1e-3f);
+    const QuaternionCurve& shifted = copy->GetRotationCurves()[1];
+    EXPECT_EQ(shifted.path, "B");
+    EXPECT_FLOAT_EQ(shifted.curve.keys.front().time, 0.0f);
+    EXPECT_FLOAT_EQ(shifted.curve.keys.back().time, 1.25f);
+    EXPECT_EQ(copy->GetRange(), std::make_pair(0.0f, 1.25f));
 
-    // A damaged stream is reported and kept as stored.
-    CompressedAnimationCurve damaged = CompressedAnimationCurve();
-    damaged.m_Path = "C";
-    damaged.m_Times.m_NumItems = 4;
-    damaged.m_Times.m_BitSize = 8;
-    clip->GetCompressedRotationCurves().push_back(damaged);
-    clip->OnAfterLoad(0);
-    EXPECT_TRUE(Logged("damaged compressed rotation curve 'C'"));
-    EXPECT_EQ(clip->GetCompressedRotationCurves().size(), 1u);
-    EXPECT_EQ(clip->GetRotationCurves().size(), 2u);
+    // Without the flag the packed list is read and dropped; the plain one is what plays.
+    MemoryStreamBytes mixed = written;
+    mixed[16] = 0; // m_Compressed off: a reader takes the (empty) plain list
+    AnimationClip* unflagged = MakeClip("Unflagged");
+    ReadObjectFromMemory(*unflagged, mixed, 0);
+    EXPECT_TRUE(unflagged->GetRotationCurves().empty());
+
+    // A packed curve whose counts disagree is reported and dropped, the others restored.
+    MemoryStreamBytes damaged = written;
+    const uint32_t badCount = 4; // m_Times of "A": three keys
+    memcpy(&damaged[36], &badCount, 4);
+    AnimationClip* back = MakeClip("Back");
+    ReadObjectFromMemory(*back, damaged, 0);
+    EXPECT_TRUE(Logged("damaged compressed rotation curves dropped: 'A'"));
+    ASSERT_EQ(back->GetRotationCurves().size(), 1u);
+    EXPECT_EQ(back->GetRotationCurves()[0].path, "B");
 }

@@ -63,6 +63,22 @@ TEST_F(AnimationTest, FadesMoveTheWeightAndMayStopTheState)
     EXPECT_TRUE(state.IsEnabled());
 }
 
+TEST_F(AnimationTest, TheEndOfClipFadeOutStartsWithinAFadeShorterThanTheFloatStep)
+{
+    AnimationClip* clip = MakeClip("Short");
+    AnimationCurve curve = MakeLine(0.0f, 0.0f, 1.0f, 1.0f);
+    clip->SetCurve("", 4, 0, "probe.v", &curve);
+    AnimationState state;
+    state.Init("Short", clip, kWrapOnce, 0.0);
+    state.SetEnabled(true, 0.0);
+    state.SetWeightImmediate(1.0f);
+    state.SetFadeOutLength(1e-8f);
+    // 5e-9 past the fade's start, which only double arithmetic separates from the stop time.
+    EXPECT_FALSE(state.UpdateTime(0.999999995));
+    EXPECT_LT(state.GetWeight(), 1.0f);
+    EXPECT_GT(state.GetWeight(), 0.0f);
+}
+
 TEST_F(AnimationTest, PlayingSamplesRotationAndPropertiesAndEndsAWrapOnceClip)
 {
     GameObject* root = MakeObject("Limb");

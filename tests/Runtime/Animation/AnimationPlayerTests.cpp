@@ -729,3 +729,31 @@ TEST_F(AnimationPlayerTest, ASampleTellsTheTopmostAnimatedTransformsOnceAndPhysi
     // The arm was reached through the root: its world values follow at once.
     EXPECT_NEAR(TransformOf(arm)->GetPosition().x, 1.0f, 1e-5f);
 }
+
+TEST_F(AnimationPlayerTest, AFieldRewrittenWithTheSameValueIsStillAnnouncedOncePerSample)
+{
+    Animation* animation = MakeAnimated("Lift");
+    AnimationClip* clip = MakeClip("Hold");
+    // Two float curves on fields of the same transform: one run, one announcement.
+    for (const char* attribute : {"m_LocalPosition.y", "m_LocalPosition.z"})
+    {
+        FloatCurve field;
+        field.curve = MakeLine(0.0f, 2.0f, 1.0f, 2.0f);
+        field.attribute = attribute;
+        field.classID = 4;
+        clip->GetFloatCurves().push_back(field);
+    }
+    clip->SetWrapMode(kWrapLoop);
+    animation->AddClip(clip, "Hold");
+    animation->Play("Hold", kStopSameLayer);
+    // A transform told that its stored fields were loaded announces every kind of change.
+    const int kLoadedMask = 0x4B;
+    for (int sample = 0; sample < 2; ++sample)
+    {
+        TransformChangesHeard().clear();
+        animation->Sample();
+        EXPECT_EQ(std::count(TransformChangesHeard().begin(), TransformChangesHeard().end(), kLoadedMask), 1)
+            << "sample " << sample;
+    }
+    EXPECT_EQ(TransformOf(animation->GetGameObject())->GetLocalPosition().y, 2.0f);
+}

@@ -64,7 +64,7 @@ TEST(CompressedRotationCurve, TimesAreHundredthsBetweenKeys)
 {
     const QuaternionCurve curve = RotationCurveAt({0.0f, 0.333f, 1.0f});
     CompressedAnimationCurve compressed;
-    ASSERT_TRUE(CompressRotationCurve(compressed, curve));
+    CompressRotationCurve(compressed, curve);
     ASSERT_EQ(compressed.m_Times.m_NumItems, 3u);
     EXPECT_EQ(RotationHex(compressed.m_Times.m_Data), RotationTimesBitarray({0, 33, 67}, compressed.m_Times.m_BitSize));
     EXPECT_EQ(compressed.m_Path, "Root/Arm");
@@ -85,7 +85,7 @@ TEST(CompressedRotationCurve, SlopesTakeFourOrEightItemsAKey)
 {
     QuaternionCurve curve = RotationCurveAt({0.0f, 0.5f});
     CompressedAnimationCurve shared;
-    ASSERT_TRUE(CompressRotationCurve(shared, curve));
+    CompressRotationCurve(shared, curve);
     EXPECT_EQ(shared.m_Slopes.m_NumItems, 8u);
     EXPECT_EQ(shared.m_Slopes.m_BitSize, 6);
     QuaternionCurve restored;
@@ -95,7 +95,7 @@ TEST(CompressedRotationCurve, SlopesTakeFourOrEightItemsAKey)
     // One key with different slopes makes the whole curve store both.
     curve.curve.keys[1].outSlope = Quaternionf(-1.0f, 0.0f, 0.0f, 0.0f);
     CompressedAnimationCurve separate;
-    ASSERT_TRUE(CompressRotationCurve(separate, curve));
+    CompressRotationCurve(separate, curve);
     EXPECT_EQ(separate.m_Slopes.m_NumItems, 16u);
     ASSERT_TRUE(DecompressRotationCurve(separate, restored));
     EXPECT_NEAR(restored.curve.keys[1].outSlope.x, -1.0f, 0.05f);
@@ -106,7 +106,7 @@ TEST(CompressedRotationCurve, SlopesTakeFourOrEightItemsAKey)
     for (QuaternionKeyframe& key : flat.curve.keys)
         key.inSlope = key.outSlope = Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
     CompressedAnimationCurve zero;
-    ASSERT_TRUE(CompressRotationCurve(zero, flat));
+    CompressRotationCurve(zero, flat);
     ASSERT_TRUE(DecompressRotationCurve(zero, restored));
     EXPECT_EQ(restored.curve.keys[1].inSlope.w, 0.0f);
     EXPECT_EQ(restored.curve.keys[1].outSlope.y, 0.0f);
@@ -115,25 +115,31 @@ TEST(CompressedRotationCurve, SlopesTakeFourOrEightItemsAKey)
 TEST(CompressedRotationCurve, EmptyCurvesAndCurvesBeforeZero)
 {
     CompressedAnimationCurve empty;
-    ASSERT_TRUE(CompressRotationCurve(empty, RotationCurveAt({})));
+    CompressRotationCurve(empty, RotationCurveAt({}));
     EXPECT_EQ(empty.m_Slopes.m_NumItems, 0u);
     QuaternionCurve restored = RotationCurveAt({0.5f});
     ASSERT_TRUE(DecompressRotationCurve(empty, restored));
     EXPECT_TRUE(restored.curve.keys.empty());
 
-    // A key before 0 would come back shifted: the curve stays plain.
-    CompressedAnimationCurve untouched;
-    EXPECT_FALSE(CompressRotationCurve(untouched, RotationCurveAt({-0.5f, 0.0f, 0.5f})));
-    EXPECT_EQ(untouched.m_Times.m_NumItems, 0u);
-    EXPECT_TRUE(untouched.m_Path.empty());
+    // Times count from the smallest one when a key lies before 0: the curve comes back from 0.
+    CompressedAnimationCurve early;
+    CompressRotationCurve(early, RotationCurveAt({-0.5f, 0.0f, 0.5f}));
+    EXPECT_EQ(RotationHex(early.m_Times.m_Data), RotationTimesBitarray({0, 50, 50}, early.m_Times.m_BitSize));
+    EXPECT_EQ(early.m_Path, "Root/Arm");
+    ASSERT_TRUE(DecompressRotationCurve(early, restored));
+    ASSERT_EQ(restored.curve.keys.size(), 3u);
+    EXPECT_FLOAT_EQ(restored.curve.keys[0].time, 0.0f);
+    EXPECT_FLOAT_EQ(restored.curve.keys[2].time, 1.0f);
 
-    // So does one whose times have no 32-bit count of hundredths (past about 497 days, or not
-    // a number).
+    // Times with no 32-bit count of hundredths (past about 497 days, or not a number) pack too,
+    // saturated or as 0.
     for (float late : {4.3e7f, 1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
     {
-        CompressedAnimationCurve kept;
-        EXPECT_FALSE(CompressRotationCurve(kept, RotationCurveAt({0.0f, late}))) << late;
-        EXPECT_EQ(kept.m_Times.m_NumItems, 0u) << late;
+        CompressedAnimationCurve packed;
+        CompressRotationCurve(packed, RotationCurveAt({0.0f, late}));
+        EXPECT_EQ(packed.m_Times.m_NumItems, 2u) << late;
+        ASSERT_TRUE(DecompressRotationCurve(packed, restored)) << late;
+        EXPECT_EQ(restored.curve.keys.size(), 2u) << late;
     }
     // The packer itself saturates instead of wrapping.
     PackedBitVector times;
@@ -147,7 +153,7 @@ TEST(CompressedRotationCurve, EmptyCurvesAndCurvesBeforeZero)
 TEST(CompressedRotationCurve, StreamsThatDisagreeAreRefused)
 {
     CompressedAnimationCurve compressed;
-    ASSERT_TRUE(CompressRotationCurve(compressed, RotationCurveAt({0.0f, 0.25f, 0.5f})));
+    CompressRotationCurve(compressed, RotationCurveAt({0.0f, 0.25f, 0.5f}));
     struct Damage
     {
         const char* what;
@@ -263,7 +269,7 @@ TEST(CompressedRotationCurve, StoredRecordsMatchTheIndependentWriterAndReadBackB
                 curve.curve.keys[i].outSlope = Quaternionf(-f, 0.25f * f, 1.0f, -0.5f);
         }
         CompressedAnimationCurve compressed;
-        ASSERT_TRUE(CompressRotationCurve(compressed, curve));
+        CompressRotationCurve(compressed, curve);
         const std::vector<uint8_t> first = WriteRotationRecord(compressed);
         EXPECT_EQ(RotationHex(first), IndependentRotationRecord(compressed));
 
@@ -321,7 +327,7 @@ TEST(CompressedRotationCurve, TheTypeTreeListsTheStoredFieldsAndTheirAlignMarks)
 TEST(CompressedRotationCurve, CutStoredRecordsStayInsideTheirBytesAndAreNotRestored)
 {
     CompressedAnimationCurve compressed;
-    ASSERT_TRUE(CompressRotationCurve(compressed, RotationCurveAt({0.0f, 0.25f, 0.5f, 1.0f})));
+    CompressRotationCurve(compressed, RotationCurveAt({0.0f, 0.25f, 0.5f, 1.0f}));
     const std::vector<uint8_t> whole = WriteRotationRecord(compressed);
     // Cuts inside the path, the times, the values, the slopes and the wrap modes.
     for (size_t cut : {size_t(6), size_t(16), size_t(28), size_t(40), size_t(60), whole.size() - 2})

@@ -195,6 +195,22 @@ void RegisterTestClasses()
                                                     [](ClassBuilder<DerivedScript>& c) {
     c.Field("derivedValue", &DerivedScript::derivedValue);
 });
+    static ClassDef<AnimatedBase, EngineMovraBehaviour> s_AnimatedBase(kTestImage, kNsTests, "AnimatedBase",
+                                                             [](ClassBuilder<AnimatedBase>& c) {
+    c.Field("baseSpeed", &AnimatedBase::baseSpeed);
+});
+    static ClassDef<AnimatedScript, AnimatedBase> s_AnimatedScript(kTestImage, kNsTests, "AnimatedScript",
+                                                         [](ClassBuilder<AnimatedScript>& c) {
+    c.Field("speed", &AnimatedScript::speed);
+    c.Field("on", &AnimatedScript::on);
+    c.Field("offset", &AnimatedScript::offset);
+    c.Field("unsaved", &AnimatedScript::unsaved, kFieldPublic | kFieldNotSerialized);
+    c.Field("target", &AnimatedScript::target);
+});
+    static ClassDef<OtherAnimated, EngineMovraBehaviour> s_OtherAnimated(kTestImage, kNsTests, "OtherAnimated",
+                                                               [](ClassBuilder<OtherAnimated>& c) {
+    c.Field("speed", &OtherAnimated::speed);
+});
     static ClassDef<SelfReferencing> s_SelfReferencing(kTestImage, kNsTests, "SelfReferencing",
                                             [](ClassBuilder<SelfReferencing>& c) {
     c.Field("next", &SelfReferencing::next);

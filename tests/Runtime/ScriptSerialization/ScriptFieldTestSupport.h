@@ -330,6 +330,25 @@ struct ScriptAfterRename : EngineMovraBehaviour
     Inner* inner;
 };
 
+// Animated scripts: a base class's stored float, the derived class's own values, a field
+// that is not stored and a reference to an engine object; another class with a float too.
+struct AnimatedBase : EngineMovraBehaviour
+{
+    float baseSpeed;
+};
+struct AnimatedScript : AnimatedBase
+{
+    float speed;
+    bool on;
+    MVector3 offset;
+    float unsaved;
+    EngineGameObject* target;
+};
+struct OtherAnimated : EngineMovraBehaviour
+{
+    float speed;
+};
+
 // Twenty mixed fields, for the benchmark.
 struct Mixed20 : EngineMovraBehaviour
 {
