@@ -243,10 +243,9 @@ bool UICamera::CastRay(Vector3 screenPoint)
             }
             else if (g_Targets.size() == 1)
             {
-                // A single hit meets the same depth rule as several: an object whose child
-                // widgets are all switched off is not found.
-                if (PassesFilter(g_Targets[0], g_Hits[0].point) && IsPointVisible(g_Hits[0].point, g_Targets[0]) &&
-                    UIWidgetTools::RaycastDepth(g_Targets[0]) != kNoDepth)
+                // A single hit needs no depth: an object whose child widgets are all switched off
+                // is still found when nothing else lies under the point.
+                if (PassesFilter(g_Targets[0], g_Hits[0].point) && IsPointVisible(g_Hits[0].point, g_Targets[0]))
                 {
                     lastHit = ToEngineHit(g_Hits[0]);
                     lastHitPoint = g_Hits[0].point;
@@ -292,8 +291,7 @@ bool UICamera::CastRay(Vector3 screenPoint)
             }
             else if (g_Targets.size() == 1)
             {
-                if (PassesFilter(g_Targets[0], lastHitPoint) && IsPointVisible(lastHitPoint, g_Targets[0]) &&
-                    UIWidgetTools::RaycastDepth(g_Targets[0]) != kNoDepth)
+                if (PassesFilter(g_Targets[0], lastHitPoint) && IsPointVisible(lastHitPoint, g_Targets[0]))
                 {
                     rayTarget = g_Targets[0];
                     return true;

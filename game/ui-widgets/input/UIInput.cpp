@@ -67,8 +67,6 @@ tressel::ClassDef<UIInput, MovraEngine::MovraBehaviour> s_UIInput(
         c.Field("mLastAlpha", &UIInput::mLastAlpha, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("mCached", &UIInput::mCached, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("mSelectionTime", &UIInput::mSelectionTime, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
-        c.Field("mKeyboardRequestTime", &UIInput::mKeyboardRequestTime,
-                tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.StaticField("current", &UIInput::current);
         c.StaticField("selection", &UIInput::focused, tressel::kFieldPrivate);
         c.StaticField("mDrawStart", &UIInput::scrollOffset, tressel::kFieldPrivate);

@@ -85,9 +85,6 @@ struct UIInput : MovraEngine::MovraBehaviour
     float mLastAlpha;
     tressel::String* mCached;
     int32_t mSelectionTime;
-    // When the keyboard was asked for (the toolkit's real-time clock): one that is not
-    // active a second later counts as cancelled.
-    float mKeyboardRequestTime;
 
     static UIInput* current;
     static UIInput* focused;

@@ -35,8 +35,6 @@ constexpr int32_t kFocusPageUp = 280;
 constexpr int32_t kFocusPageDown = 281;
 constexpr int32_t kFocusRightShift = 303;
 constexpr int32_t kFocusLeftShift = 304;
-// A keyboard that is still not active this long after it was asked for never will be.
-constexpr float kKeyboardWaitSeconds = 1.0f;
 
 bool FocusAlive(MovraEngine::Object* object) { return MovraEngine::Object::op_Implicit(object); }
 int32_t FocusLength(tressel::String* s) { return s == nullptr ? 0 : s->length; }
@@ -119,7 +117,6 @@ void UIInput::OpenKeyboard()
         mSelectionStart = mSelectionEnd;
     }
     waitingForKeyboard = true;
-    mKeyboardRequestTime = UIRealTimeClock::get_time();
     const auto keyboardKind = static_cast<MovraEngine::TouchScreenKeyboardType>(type);
     if (inputType == Password)
         keyboard = MovraEngine::TouchScreenKeyboard::Open(text, keyboardKind, false, false, true);
@@ -192,19 +189,7 @@ void UIInput::Update()
     if (waitingForKeyboard)
     {
         if (keyboard == nullptr || !keyboard->get_active())
-        {
-            // Counted as cancelled: the focus goes, nothing is submitted, nobody waits on.
-            if (UIRealTimeClock::get_time() - mKeyboardRequestTime >= kKeyboardWaitSeconds)
-            {
-                waitingForKeyboard = false;
-                if (keyboard != nullptr)
-                    keyboard->set_active(false);
-                keyboard = nullptr;
-                mCached = tressel::NewString("");
-                set_isSelected(false);
-            }
             return;
-        }
         waitingForKeyboard = false;
     }
     if (mSelectionTime != -1 && mSelectionTime != MovraEngine::Time::get_frameCount())

@@ -503,16 +503,11 @@ void UI2DSpriteTight::FillTight(GrowList<MovraEngine::Vector3>* v, GrowList<Movr
     MovraEngine::Color32 colour = groupColour(0);
     for (uint32_t j = 0; j < tightPoints->length; ++j)
     {
-        // Empty groups are stepped over so that each point takes the colour of its own group;
-        // points past the last running total keep the last group's colour.
-        bool stepped = false;
-        while (k + 1 < groups && static_cast<int32_t>(j) >= groupEnds->Items()[k])
-        {
-            ++k;
-            stepped = true;
-        }
-        if (stepped)
-            colour = groupColour(k);
+        // One group step per point: the point after an empty group takes that group's colour.
+        // The arrays are public, so a point past the last running total keeps the last group's
+        // colour instead of reading past the arrays.
+        if (k + 1 < groups && static_cast<int32_t>(j) >= groupEnds->Items()[k])
+            colour = groupColour(++k);
         const Vector2 p = tightPoints->Items()[j];
         v->Add(MovraEngine::Vector3(d.x + (d.z - d.x) * p.x, d.y + (d.w - d.y) * p.y, 0.0f));
         u->Add(Vector2(uMin + (uMax - uMin) * p.x, vMin + (vMax - vMin) * p.y));

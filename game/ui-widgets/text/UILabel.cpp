@@ -576,8 +576,7 @@ void UILabel::ProcessText(bool legacyMode, bool full)
             {
                 if (size - 2 > 0)
                     continue;
-                // Even the smallest size overflows: the printed size is that of the text as
-                // wrapped at this size, not the size of an earlier layout.
+                // A size left from an earlier layout would misplace this text (the pivot offset reads it).
                 calculatedSize = XUIText::MeasureText(wrapped);
                 break;
             }

@@ -697,9 +697,15 @@ TEST_F(EventCameraTest, AClippedWidgetIsPassedOverForTheOneBelow)
     EXPECT_EQ(tressel::StringToUtf8(UICamera::rayTarget->get_name()), "Below");
 }
 
-TEST_F(EventCameraTest, InvisibleWidgetsAndObjectsWithOnlyDisabledChildWidgetsAreNotFound)
+// The 2D point query's stand-in for the depth rule: every object listed, whatever the point.
+std::vector<EventObject*> g_PointTargets;
+void ListedOverlapAll(Vector2, int32_t, std::vector<EventObject*>& targets) { targets = g_PointTargets; }
+
+TEST_F(EventCameraTest, InvisibleWidgetsAreNotFoundAndObjectsWithOnlyDisabledChildWidgetsOnlyWhenAlone)
 {
-    MakeEventCamera();
+    const UICamera::PhysicsQueries saved = UICamera::physics;
+    UICamera::physics.overlapPointAll = &ListedOverlapAll;
+    UICamera* camera = MakeEventCamera();
     EventObject* root = MakeRoot();
     XUI::UITexture* faded = MakeWidget("Faded", kEventButtonAt, 100, 60, 3);
     faded->set_alpha(0.0f);
@@ -711,11 +717,30 @@ TEST_F(EventCameraTest, InvisibleWidgetsAndObjectsWithOnlyDisabledChildWidgetsAr
     child->set_width(100);
     child->set_height(60);
     XUI::UIWidgetTools::AddWidgetCollider(holder);
+    EventObject* below = MakeWidget("Below", kEventOtherAt, 100, 60, 1)->get_gameObject();
     Settle(root);
     child->set_enabled(false);
-    EXPECT_FALSE(UICamera::CastRay(Vector3(368, 320, 0)));
-    EXPECT_FALSE(UICamera::CastRay(Vector3(768, 320, 0)));
-    EXPECT_EQ(UICamera::rayTarget, nullptr);
+    for (const int mode : {UICamera::UI3D, UICamera::UI2D})
+    {
+        SCOPED_TRACE(mode == UICamera::UI3D ? "UI3D" : "UI2D");
+        camera->rayMode = mode;
+        UICamera::rayTarget = nullptr;
+        g_PointTargets = {faded->get_gameObject()};
+        EXPECT_FALSE(UICamera::CastRay(Vector3(368, 320, 0)));
+        EXPECT_EQ(UICamera::rayTarget, nullptr);
+        // Alone under the point it needs no depth.
+        below->SetActive(false);
+        g_PointTargets = {holder};
+        ASSERT_TRUE(UICamera::CastRay(Vector3(768, 320, 0)));
+        EXPECT_EQ(UICamera::rayTarget, holder);
+        // Among several hits it has none and gives way to the widget below it.
+        below->SetActive(true);
+        g_PointTargets = {holder, below};
+        ASSERT_TRUE(UICamera::CastRay(Vector3(768, 320, 0)));
+        EXPECT_EQ(UICamera::rayTarget, below);
+    }
+    g_PointTargets.clear();
+    UICamera::physics = saved;
 }
 
 TEST_F(EventCameraTest, ACameraThatFindsNothingPassesThePointToTheNextByDepth)

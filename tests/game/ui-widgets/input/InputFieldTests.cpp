@@ -547,25 +547,31 @@ TEST_F(InputFieldTest, AHiddenLineTypesThroughThePlaceholder)
     EXPECT_EQ(FieldUtf8(input->get_value()), "");
 }
 
-TEST_F(InputFieldTest, AKeyboardThatNeverBecomesActiveCountsAsCancelledAfterASecond)
+TEST_F(InputFieldTest, AKeyboardThatNeverBecomesActiveLeavesTheFieldWaiting)
 {
     UIInput* input = MakeField();
     XUI::EventDelegate::Add(input->onSubmit, LogHandler(m_Log, "Submitted"));
     input->Start();
+    input->set_value(FieldText("kept"));
     Focus(input);
     Frame(input);
-    ASSERT_NE(UIInput::keyboard, nullptr);
+    MovraEngine::TouchScreenKeyboard* opened = UIInput::keyboard;
+    ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(UIInput::waitingForKeyboard);
-    // The keyboard's views never come up: it stays inactive and not done.
+    const bool caretShown = MovraEngine::Object::op_Implicit(input->mCaret) && input->mCaret->get_enabled();
+    // The keyboard's views never come up: it stays inactive and not done, for three seconds.
     KeyboardDelegate::Destroy();
-    for (int i = 0; i < 26; ++i)
+    for (int i = 0; i < 90; ++i)
         Frame(input);
-    EXPECT_TRUE(UIInput::waitingForKeyboard) << "under a second it still waits";
-    for (int i = 0; i < 6; ++i)
-        Frame(input);
-    EXPECT_FALSE(UIInput::waitingForKeyboard);
-    EXPECT_EQ(UIInput::keyboard, nullptr);
+    EXPECT_TRUE(UIInput::waitingForKeyboard);
+    EXPECT_EQ(UIInput::keyboard, opened);
+    EXPECT_EQ(UIInput::focused, input);
+    EXPECT_EQ(FieldUtf8(input->get_value()), "kept");
     EXPECT_EQ(InputCallbackLog::submits, 0);
+    if (MovraEngine::Object::op_Implicit(input->mCaret))
+    {
+        EXPECT_EQ(input->mCaret->get_enabled(), caretShown) << "no caret blink while waiting";
+    }
 }
 
 TEST_F(InputFieldTest, KeysMoveTheCaretEditAndSubmit)

@@ -388,8 +388,9 @@ TEST_F(EngineSpriteTest, TightDataIsReadWhenWholeAndRefusedWhenDamaged)
     EXPECT_EQ(tight->groupEnds->Items()[0], 4);
     EXPECT_EQ(tight->groupEnds->Items()[1], 4);
     EXPECT_EQ(tight->groupEnds->Items()[2], 8);
+    tight->SetGroupColor(1, Color(0, 0, 1, 1));
     tight->SetGroupColor(2, Color(1, 0, 0, 1));
-    tight->SetGroupColor(3, Color(0, 0, 1, 1)); // outside: ignored
+    tight->SetGroupColor(3, Color(0, 1, 0, 1)); // outside: ignored
     tight->SetGroupColor(-1, Color(0, 0, 1, 1));
     tight->finalAlpha = 0.5f; // the drawing colour's alpha, as a frame would leave it
     const Quads q = Fill(tight);
@@ -399,12 +400,20 @@ TEST_F(EngineSpriteTest, TightDataIsReadWhenWholeAndRefusedWhenDamaged)
     EXPECT_FLOAT_EQ(q.xy[2].y, 16.0f);
     EXPECT_FLOAT_EQ(q.uv[4].x, 0.5f);
     EXPECT_FLOAT_EQ(q.uv[4].y, 0.5f);
-    // The first group white times the widget colour; the third (past an empty one) red.
+    // The first group white times the widget colour. One group step per point: the point after
+    // the empty group takes its blue, the next moves on to the third group's red.
     EXPECT_EQ(q.colour[3].r, 255);
     EXPECT_EQ(q.colour[3].g, 255);
     EXPECT_NEAR(q.colour[3].a, 128, 1);
-    EXPECT_EQ(q.colour[4].r, 255);
+    EXPECT_EQ(q.colour[4].r, 0);
     EXPECT_EQ(q.colour[4].g, 0);
+    EXPECT_EQ(q.colour[4].b, 255);
+    for (int i = 5; i < 8; ++i)
+    {
+        EXPECT_EQ(q.colour[i].r, 255) << i;
+        EXPECT_EQ(q.colour[i].g, 0) << i;
+        EXPECT_EQ(q.colour[i].b, 0) << i;
+    }
     EXPECT_NEAR(q.colour[7].a, 128, 1);
 
     struct Damage

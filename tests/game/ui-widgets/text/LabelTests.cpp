@@ -5,6 +5,7 @@
 // read back from Mesa.
 #include <gc/gc_allocator.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "game/lua/LuaMarshal.h"
 #include "game/lua/LuaVm.h"
+#include "game/lua/LuaWrapRegistry.h"
 #include "game/ui-toolkit/Localization.h"
 #include "game/ui-toolkit/XUIText.h"
 #include "game/ui-widgets/choice/UIPopupList.h"
@@ -406,6 +408,13 @@ TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
     lua_setglobal(L, "linked");
     Game::LuaMarshal::PushManaged(L, m_Font, "UIFont");
     lua_setglobal(L, "font");
+    // Each push is a new userdata: the script tells fonts apart by their names.
+    UIFont* other = MakeFont("LuaOtherFont");
+    MovraEngine::Material* override = MovraEngine::Material::New(m_Shader);
+    Game::LuaMarshal::PushManaged(L, other, "UIFont");
+    lua_setglobal(L, "otherFont");
+    Game::LuaMarshal::PushManaged(L, override, "Material");
+    lua_setglobal(L, "override");
     const char* chunk = R"(
         local failures = {}
         local function check(ok, what) if not ok then failures[#failures + 1] = what end end
@@ -442,13 +451,45 @@ TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
         label:ShowProgressPercent()
         label:ShowPopupSelection()
         check(label:get_text() == "[FF0000]x[-] y", "no bar or popup reporting: the text stays")
+        local function named(object, name) return object ~= nil and object:get_name() == name end
+        check(named(label:get_anyFont(), "LabelFont"), "any font: the bitmap font")
+        label:set_anyFont(otherFont)
+        check(named(label:get_bitmapFont(), "LuaOtherFont") and named(label:get_anyFont(), "LuaOtherFont"),
+              "any font set")
+        fontMaterial = label:get_material()
+        label:set_material(override)
+        overridden = label:get_material()
+        label:set_material(nil)
+        cleared = label:get_material()
         return table.concat(failures, ", ")
     )";
     ASSERT_EQ(luaL_loadstring(L, chunk), 0) << lua_tostring(L, -1);
     ASSERT_TRUE(Game::LuaVmHolder::Get()->PCall(0, 1)) << lua_tostring(L, -1);
     EXPECT_STREQ(lua_tostring(L, -1), "");
     lua_settop(L, 0);
+    // The materials the script read: the new font's, the override, the font's again.
+    auto scriptObject = [&](const char* global)
+    {
+        lua_getglobal(L, global);
+        tressel::Object* object = nullptr;
+        Game::LuaMarshal::TryGetObject(lua_touserdata(L, -1), object);
+        lua_pop(L, 1);
+        return object;
+    };
+    EXPECT_EQ(scriptObject("fontMaterial"), other->get_material());
+    EXPECT_EQ(scriptObject("overridden"), override);
+    EXPECT_EQ(scriptObject("cleared"), other->get_material());
+    EXPECT_EQ(label->get_bitmapFont(), other);
     Game::LuaVmHolder::Reset();
+    // The font and material properties are in the label's own member list, as its other
+    // properties are.
+    std::set<std::string> listed;
+    for (const Game::LuaClassBinding& binding : Game::LuaWrapRegistry::Classes())
+        if (binding.luaName == "UILabel")
+            for (const Game::LuaMemberEntry& member : binding.members)
+                listed.insert(member.name);
+    for (const char* name : {"get_anyFont", "set_anyFont", "get_material", "set_material"})
+        EXPECT_EQ(listed.count(name), 1u) << name;
 }
 
 TEST_F(LabelTest, AScaleBasedLabelBecomesASizedOne)
