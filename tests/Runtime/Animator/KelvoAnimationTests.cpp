@@ -664,7 +664,7 @@ TEST_F(DancerWorkersTest, TwentyDancersPoseAlikeOnNoneOneAndFourWorkers)
     }
 }
 
-TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
+TEST_F(DancerWorkersTest, AnIKLayerAsksForItsStagesAndTellsTheScriptOncePerStepWithItsIndex)
 {
     using AnimatorMessageTests::AnimatorMessagesHeard;
     const Skeleton& skeleton = *m_Rig.skeleton;
@@ -682,12 +682,22 @@ TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
     animator->SetRuntimeAnimatorController(m_Controller);
     ASSERT_TRUE(animator->IsBound());
     ASSERT_TRUE(animator->HumanoidBound());
-    std::string error;
-    ASSERT_NE(AddComponentByClassName(*made[0], "AnimatorMessageProbe", &error), nullptr) << error;
     Animator* list[] = {animator};
-
     LayerConstant& layer = *const_cast<LayerConstant*>(m_Controller->GetControllerConstant()->Layer(0));
     const bool wasIK = layer.m_IKPass;
+    // Without a receiver the layer's IK stage is asked for all the same (the write stage
+    // clears its own request once it ran).
+    for (bool ik : {true, false})
+    {
+        layer.m_IKPass = ik;
+        Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        const ControllerWorkspace& workspace = *animator->GetBindings().avatarWorkspace->m_ControllerWorkspace;
+        EXPECT_EQ(workspace.m_IKStageRequest, ik);
+        EXPECT_FALSE(workspace.m_WriteStageRequest);
+    }
+
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*made[0], "AnimatorMessageProbe", &error), nullptr) << error;
     for (bool ik : {true, false})
     {
         layer.m_IKPass = ik;
