@@ -61,12 +61,15 @@ uint32_t ReverseBits(uint32_t value, int bits)
     return out;
 }
 
+// Only the controllers derived from it are made.
+Object* ProduceNoController(MemoryLabel, int) { return nullptr; }
+
 void RegisterControllerRecord()
 {
     EnsureClassRegistered(NamedObject::kClassId);
     RegisterClass(RuntimeAnimatorController::kClassId, NamedObject::kClassId,
                   RuntimeAnimatorController::GetClassStringStatic(), sizeof(RuntimeAnimatorController),
-                  &ProduceObjectOf<RuntimeAnimatorController>, false);
+                  &ProduceNoController, true);
 }
 
 void RegisterAnimatorRecord()

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AvatarPlayback.h"
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
@@ -38,7 +39,7 @@ protected:
     void SetUp() override
     {
         m_Controller = dynamic_cast<RuntimeAnimatorController*>(
-            ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+            ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
         ASSERT_NE(m_Controller, nullptr);
         ASSERT_NE(GetAnimatorManager(), nullptr);
     }
