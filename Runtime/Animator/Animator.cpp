@@ -20,6 +20,7 @@
 #include "Runtime/Animator/Kelvo/BlendTree.h"
 #include "Runtime/Animator/Kelvo/ControllerEvaluation.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
+#include "Runtime/Animator/Kelvo/Human.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 #include "Runtime/Camera/Renderer.h"
 #include "base/FormatString.h"
@@ -1182,17 +1183,21 @@ void InitializeAnimatorClass()
     RegisterMessageHandler(Animator::kClassId, kDidModifyAvatar, &OnAnimatorAssetChanged, 0);
     RegisterMessageHandler(Animator::kClassId, kDidAddComponent, &OnAnimatorDidAddComponent, 2);
     AnimatorManager::InitializeClass();
+    KelvoAnimation::Create();
     Kelvo::RegisterControllerConstantRenames();
     Kelvo::RegisterAvatarConstantRenames();
     Kelvo::RegisterStateConstantRenames();
     KelvoBuildCRC32Table();
-    KelvoAnimation::Create();
+    // The human name tables live from here to the cleanup.
+    Kelvo::InitHumanClipValueNames();
+    InitializeHumanNames();
 }
 
 void CleanupAnimatorClass()
 {
-    KelvoAnimation::Destroy();
     AnimatorManager::CleanupClass();
+    KelvoAnimation::Destroy();
+    CleanupHumanNames();
 }
 } // namespace
 
