@@ -346,6 +346,40 @@ TEST_F(AnimatorWorkersTest, TwentyAnimatorsPoseAlikeOnNoneOneAndFourWorkers)
 
 namespace
 {
+// The avatar root is matched below the game object, but the integrated root and the default
+// bone matrices start at the game object's own transform.
+TEST_F(AnimatorWorkersTest, TheAvatarRootMotionStartsAtTheGameObjectNotAtTheMatchedRoot)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject* character = Node("Character", nullptr, Vector3f{5.0f, 0.0f, 0.0f});
+    GameObject* body = Node("Body", character, Vector3f{0.0f, 2.0f, 0.0f});
+    GameObject* arm = Node("Arm", body);
+    Node("Hand", arm);
+    Animator* animator = AddAnimator(character);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+    const xform& x = animator->GetBindings().avatarMemory->m_AvatarX;
+    EXPECT_EQ(x.t.x, 5.0f);
+    EXPECT_EQ(x.t.y, 0.0f);
+    TransformOf(character)->SetPosition(Vector3f{7.0f, 1.0f, 0.0f});
+    EXPECT_EQ(x.t.x, 7.0f);
+    EXPECT_EQ(x.t.y, 1.0f);
+    TransformOf(body)->SetLocalPosition(Vector3f{0.0f, 4.0f, 0.0f});
+    EXPECT_EQ(x.t.y, 1.0f) << "a move of the matched root alone is not the game object's";
+
+    // Not evaluated yet: the default pose hangs on the game object, the arm one unit up.
+    IAnimation* animation = GetAnimationInterface();
+    ASSERT_NE(animation, nullptr);
+    const uint16_t wanted[] = {1};
+    Matrix4x4f matrices[1];
+    ASSERT_TRUE(animation->GetBoneMatrices(*animator, wanted, 1, matrices));
+    const Vector3f origin = Origin(matrices[0]);
+    EXPECT_NEAR(origin.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(origin.y, 2.0f, 1e-4f);
+}
+
 TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
 {
     GameObject* root = Node("Sampled", nullptr);
@@ -355,6 +389,8 @@ TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
     ASSERT_NE(swing, nullptr);
     // An Animator clip through a one-state controller of its own: frames 1 and 2 halfway.
     ASSERT_TRUE(animator->SampleClip(*swing, 1.5f));
+    EXPECT_EQ(animator->GetSampleAllocator().GetBlockCount(), 1u) << "the clip's records share one block";
+    EXPECT_EQ(animator->GetSampleAllocator().GetBlockCapacity(0), Animator::kSampleBlockSize);
     Vector3f p = TransformOf(arm)->GetLocalPosition();
     EXPECT_NEAR(p.x, 0.15f, 1e-4f);
     EXPECT_NEAR(p.y, 1.5f, 1e-4f);
