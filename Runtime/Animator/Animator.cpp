@@ -20,6 +20,7 @@
 #include "Runtime/Animator/Kelvo/BlendTree.h"
 #include "Runtime/Animator/Kelvo/ControllerEvaluation.h"
 #include "Runtime/Animator/Kelvo/Controller.h"
+#include "Runtime/Animator/Kelvo/Human.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 #include "Runtime/Camera/Renderer.h"
 #include "base/FormatString.h"
@@ -61,12 +62,15 @@ uint32_t ReverseBits(uint32_t value, int bits)
     return out;
 }
 
+// Only the controllers derived from it are made.
+Object* ProduceNoController(MemoryLabel, int) { return nullptr; }
+
 void RegisterControllerRecord()
 {
     EnsureClassRegistered(NamedObject::kClassId);
     RegisterClass(RuntimeAnimatorController::kClassId, NamedObject::kClassId,
                   RuntimeAnimatorController::GetClassStringStatic(), sizeof(RuntimeAnimatorController),
-                  &ProduceObjectOf<RuntimeAnimatorController>, false);
+                  &ProduceNoController, true);
 }
 
 void RegisterAnimatorRecord()
@@ -192,17 +196,26 @@ void RuntimeAnimatorController::RegisterClipDependencies()
     }
 }
 
+namespace
+{
+void DestroyBindingSet(AnimatorBindingSet& b, Kelvo::memory::Allocator& allocator);
+} // namespace
+
 Animator::Animator(MemoryLabel label, int mode)
-    : Behaviour(label, mode), m_Allocator(Kelvo::memory::kAnimationLabel), m_AvatarUser(this), m_ControllerUser(this),
-      m_Playback(label)
+    : Behaviour(label, mode), m_Allocator(Kelvo::memory::kAnimationLabel), m_SampleAllocator(kSampleBlockSize),
+      m_AvatarUser(this), m_ControllerUser(this), m_Playback(label)
 {
 }
 
 Animator::~Animator()
 {
+    m_ControllerUser.Clear();
+    m_AvatarUser.Clear();
+    // A raw delete skips the deactivation: dangling pointers in the manager and renderers, leaked records.
     RemoveFromManager();
     ReleaseRenderers();
-    ClearBindings();
+    DestroyBindingSet(m_Bindings, m_Allocator);
+    ResetSampleBindings();
 }
 
 template <class TransferFunction>
@@ -315,6 +328,12 @@ void Animator::SetUpdateMode(int mode)
         AddToManager();
 }
 
+Transform* Animator::GetOwnTransform() const
+{
+    GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
+    return gameObject != nullptr ? dynamic_cast<Transform*>(gameObject->GetTransform()) : nullptr;
+}
+
 Transform* Animator::GetAnimatorRoot() const
 {
     GameObject* gameObject = const_cast<Animator*>(this)->GetGameObject();
@@ -350,9 +369,7 @@ bool Animator::IsBoundNoBind() const
 
 bool Animator::IsBound()
 {
-    // Without a controller reference nothing can bind: the states of the controllerless path
-    // do not rebuild the avatar part at every call.
-    if (!IsBoundNoBind() && HasControllerReference())
+    if (!IsBoundNoBind())
         BindController();
     return IsBoundNoBind();
 }
@@ -427,9 +444,12 @@ void Animator::CreateAvatarRuntime(const Kelvo::AvatarConstant* avatarConstant, 
         b.avatarBindings = m_HasTransformHierarchy
                                ? AvatarBindings::CreateSkeletonTransforms(*root, b.avatarConstant, allocator)
                                : AvatarBindings::CreateWithRenderers(*root, b.avatarConstant, allocator);
-        b.avatarMemory->m_AvatarX.t = PositionOf(root->GetPosition());
-        b.avatarMemory->m_AvatarX.q = RotationOf(root->GetRotation());
-        b.avatarMemory->m_AvatarX.s = ScaleOf(root->GetWorldScaleLossy());
+    }
+    if (Transform* own = GetOwnTransform())
+    {
+        b.avatarMemory->m_AvatarX.t = PositionOf(own->GetPosition());
+        b.avatarMemory->m_AvatarX.q = RotationOf(own->GetRotation());
+        b.avatarMemory->m_AvatarX.s = ScaleOf(own->GetWorldScaleLossy());
     }
 }
 
@@ -603,7 +623,7 @@ void Animator::OnTransformChanged(int flags)
 {
     if (!IsBoundNoBind())
         return;
-    Transform* transform = GetAnimatorRoot();
+    Transform* transform = GetOwnTransform();
     if (transform == nullptr)
         return;
     Kelvo::xform& x = m_Bindings.avatarMemory->m_AvatarX;
@@ -1179,17 +1199,21 @@ void InitializeAnimatorClass()
     RegisterMessageHandler(Animator::kClassId, kDidModifyAvatar, &OnAnimatorAssetChanged, 0);
     RegisterMessageHandler(Animator::kClassId, kDidAddComponent, &OnAnimatorDidAddComponent, 2);
     AnimatorManager::InitializeClass();
+    KelvoAnimation::Create();
     Kelvo::RegisterControllerConstantRenames();
     Kelvo::RegisterAvatarConstantRenames();
     Kelvo::RegisterStateConstantRenames();
     KelvoBuildCRC32Table();
-    KelvoAnimation::Create();
+    // The human name tables live from here to the cleanup.
+    Kelvo::InitHumanClipValueNames();
+    InitializeHumanNames();
 }
 
 void CleanupAnimatorClass()
 {
-    KelvoAnimation::Destroy();
     AnimatorManager::CleanupClass();
+    KelvoAnimation::Destroy();
+    CleanupHumanNames();
 }
 } // namespace
 

@@ -129,6 +129,8 @@ class Animator : public Behaviour
 {
 public:
     static constexpr int kClassId = 95;
+    // One block holds a clip's sampling controller and runtime.
+    static constexpr size_t kSampleBlockSize = 262144;
     static const char* GetClassStringStatic() { return "Animator"; }
     enum CullingMode
     {
@@ -180,9 +182,12 @@ public:
     bool IsBound();
     bool IsBoundNoBind() const;
     const AnimatorBindingSet& GetBindings() const { return m_Bindings; }
+    const Kelvo::memory::ChainedAllocator& GetSampleAllocator() const { return m_SampleAllocator; }
     const Kelvo::AvatarConstant* GetAvatarConstant();
     const Kelvo::SkeletonPose* GetSkeletonPose() const;
     Transform* GetAnimatorRoot() const;
+    // The game object's own transform, whatever avatar root the bindings hang on.
+    Transform* GetOwnTransform() const;
 
     // Manager listing and culling.
     void UpdateManagerMembership();

@@ -97,7 +97,7 @@ void BindSetPositionIfChanged(Transform& transform, const Vector3f& v) { transfo
 void BindSetRotationIfChanged(Transform& transform, const Quaternionf& q) { transform.SetLocalRotationDeferred(q); }
 void BindSetScaleIfChanged(Transform& transform, const Vector3f& v) { transform.SetLocalScaleDeferred(v); }
 
-// Stores one transform value in the style the bindings ask for; direct stores raise the
+// Stores one transform value in the style the bindings ask for; direct stores always raise the
 // transform's pending change bits, sent later by one notification per root.
 void BindWriteTransformValue(Transform& transform, int kind, const float4& value, bool useSetters)
 {
@@ -107,19 +107,19 @@ void BindWriteTransformValue(Transform& transform, int kind, const float4& value
         if (useSetters)
             BindSetPositionIfChanged(transform, BindVector(value));
         else
-            transform.SetLocalPositionDeferred(BindVector(value));
+            transform.StoreLocalPositionDeferred(BindVector(value));
         break;
     case kBindLocalRotation:
         if (useSetters)
             BindSetRotationIfChanged(transform, BindQuaternion(value));
         else
-            transform.SetLocalRotationDeferred(BindQuaternion(value));
+            transform.StoreLocalRotationDeferred(BindQuaternion(value));
         break;
     case kBindLocalScale:
         if (useSetters)
             BindSetScaleIfChanged(transform, BindVector(value));
         else
-            transform.SetLocalScaleDeferred(BindVector(value));
+            transform.StoreLocalScaleDeferred(BindVector(value));
         break;
     default: break;
     }
@@ -797,8 +797,8 @@ void SkeletonBindings::WritePositions(const AvatarBindings& bindings, const Skel
         if (transform == nullptr)
             continue;
         const xform& x = localPose.m_X.Get()[i];
-        transform->SetLocalPositionDeferred(BindVector(x.t));
-        transform->SetLocalRotationDeferred(BindQuaternion(x.q));
+        transform->StoreLocalPositionDeferred(BindVector(x.t));
+        transform->StoreLocalRotationDeferred(BindQuaternion(x.q));
     }
 }
 

@@ -330,14 +330,13 @@ void Animator::UpdateAnimators(Animator* const* animators, int count, bool first
                 const Kelvo::ControllerConstant& constant = *animator->GetBindings().controllerConstant;
                 const bool ik = static_cast<uint32_t>(layer) < constant.LayerCount() &&
                                 constant.Layer(static_cast<uint32_t>(layer))->m_IKPass;
-                // Without a receiver nothing has touched the goals or the pose since the stages
-                // above: solving and writing again would give the same transforms.
-                const bool received = ik && animator->SendAnimatorIK(layer);
+                if (ik)
+                    animator->SendAnimatorIK(layer);
                 if (!animator->IsBoundNoBind())
                     continue;
                 Kelvo::ControllerWorkspace* workspace = animator->GetBindings().avatarWorkspace->m_ControllerWorkspace;
-                workspace->m_IKStageRequest = received;
-                workspace->m_WriteStageRequest = received;
+                workspace->m_IKStageRequest = ik;
+                workspace->m_WriteStageRequest = ik;
                 still.push_back(animator);
             }
             RunStage<&Animator::IKJob>(still);

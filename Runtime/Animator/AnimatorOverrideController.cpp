@@ -161,8 +161,7 @@ void AnimatorOverrideController::BuildAnimationSetBindings() const
     ClearAnimationSetBindings();
     RuntimeAnimatorController* base = ResolveBase();
     Kelvo::ControllerConstant* constant = base != nullptr ? base->GetControllerConstant() : nullptr;
-    // Without a base (perhaps not loaded yet) there is no set, but the overrides stay: they
-    // are the user's data and apply again once the base is there.
+    // m_Clips stays: emptying it would lose the user's overrides for good when the base is unloaded a while.
     if (constant == nullptr)
         return;
     const_cast<AnimatorOverrideController*>(this)->RegisterClipDependencies();

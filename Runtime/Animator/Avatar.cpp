@@ -255,20 +255,7 @@ void Avatar::VirtualBuildTypeTree(TypeTreeBuildTransfer& transfer)
     transfer.EndField();
 }
 
-namespace
-{
-// The name tables live from the class initialisation to its cleanup.
-void InitializeAvatarClass()
-{
-    InitializeHumanNames();
-    Kelvo::InitHumanClipValueNames();
-}
-} // namespace
-
-void RegisterAvatarClass()
-{
-    AddClassRegistration(Avatar::kClassId, &RegisterAvatarRecord, &InitializeAvatarClass, nullptr, &CleanupHumanNames);
-}
+void RegisterAvatarClass() { AddClassRegistration(Avatar::kClassId, &RegisterAvatarRecord); }
 
 std::string FingerBoneName(int index, bool left)
 {

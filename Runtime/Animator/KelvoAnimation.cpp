@@ -247,7 +247,7 @@ bool KelvoAnimation::GetBoneMatrices(Object& object, const uint16_t* nodeIndices
     if (pose == nullptr)
         return false;
     Kelvo::SkeletonPose::Copy(*avatar->m_DefaultPose, *pose);
-    if (Transform* root = animator->GetAnimatorRoot(); root != nullptr && pose->m_Count > 0)
+    if (Transform* root = animator->GetOwnTransform(); root != nullptr && pose->m_Count > 0)
     {
         const Vector3f p = root->GetPosition();
         const Quaternionf q = root->GetRotation();

@@ -619,6 +619,27 @@ void Transform::SetLocalScaleDeferred(const Vector3f& v)
     UpdateScaleKind();
 }
 
+void Transform::StoreLocalPositionDeferred(const Vector3f& v)
+{
+    m_LocalPosition = v;
+    m_PendingFlags |= kPositionChanged;
+}
+
+void Transform::StoreLocalRotationDeferred(const Quaternionf& q)
+{
+    m_LocalRotation = q;
+    m_PendingFlags |= kRotationChanged;
+    if (m_MatrixKind & kOddNegativeScaleTransform)
+        m_PendingFlags |= kScaleChanged;
+}
+
+void Transform::StoreLocalScaleDeferred(const Vector3f& v)
+{
+    m_LocalScale = v;
+    m_PendingFlags |= kScaleChanged;
+    UpdateScaleKind();
+}
+
 void Transform::SendPendingChanges()
 {
     if (m_PendingFlags != 0)

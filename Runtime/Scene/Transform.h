@@ -135,6 +135,10 @@ public:
     void SetLocalPositionDeferred(const Vector3f& v);
     void SetLocalRotationDeferred(const Quaternionf& q);
     void SetLocalScaleDeferred(const Vector3f& v);
+    // Stores that always raise their change bits, also for a value equal to the current one.
+    void StoreLocalPositionDeferred(const Vector3f& v);
+    void StoreLocalRotationDeferred(const Quaternionf& q);
+    void StoreLocalScaleDeferred(const Vector3f& v);
     void SendPendingChanges();
 
     Vector3f GetPosition() const;

@@ -148,24 +148,41 @@ TEST_F(AnimatorBindingsTest, TransformsBindByPathAndAMissingOneKeepsItsValueInde
     ValueArray::Destroy(values, m_Allocator);
 }
 
-TEST_F(AnimatorBindingsTest, TheComparingSettersRaiseChangeBitsAndSendNothing)
+TEST_F(AnimatorBindingsTest, DirectStoresAlwaysRaiseChangeBitsAndTheComparingSettersOnlyOnAChange)
 {
     const uint32_t hips = PathHash("Hips");
     AnimationClip* clip = m_Clips.Make("Sway", {TransformBindingOf(hips, 1), TransformBindingOf(hips, 2)}, 7);
     const AnimationSetBindings& set = Set({clip});
     m_Bindings = AnimatorGenericBindings::Create(set, *m_Root, nullptr, nullptr, false, m_Allocator);
     ASSERT_NE(m_Bindings, nullptr);
-    m_Bindings->m_UsesSetters = true; // as with a RectTransform in the hierarchy
     ValueArray* values = ValueArray::CreateDefault(*m_Bindings->m_BindingConstant->m_ValueConstant, m_Allocator);
-    values->m_PositionValues.Get()[0] = {3, 0, 0, 0};
     values->m_QuaternionValues.Get()[0] = {0, 0, 0, 1};
-    GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
-    EXPECT_EQ(m_Hips->GetLocalPosition().x, 3.0f);
-    EXPECT_EQ(m_Hips->GetPendingFlags(), kPositionChanged) << "the unchanged rotation raises nothing";
-    GenericBindings::NotifyTransformsChanged(*m_Root, *m_Bindings, nullptr);
-    EXPECT_EQ(m_Hips->GetPendingFlags(), 0);
-    GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
-    EXPECT_EQ(m_Hips->GetPendingFlags(), 0) << "the same value again is no change";
+    struct Case
+    {
+        bool usesSetters; // as with a RectTransform in the hierarchy
+        int firstWrite;   // the rotation is unchanged
+        int sameAgain;
+    };
+    const Case cases[] = {
+        {true, kPositionChanged, 0},
+        {false, kPositionChanged | kRotationChanged, kPositionChanged | kRotationChanged},
+    };
+    float x = 3.0f;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.usesSetters ? "comparing setters" : "direct stores");
+        m_Bindings->m_UsesSetters = c.usesSetters;
+        values->m_PositionValues.Get()[0] = {x, 0, 0, 0};
+        GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
+        EXPECT_EQ(m_Hips->GetLocalPosition().x, x);
+        EXPECT_EQ(m_Hips->GetPendingFlags(), c.firstWrite);
+        GenericBindings::NotifyTransformsChanged(*m_Root, *m_Bindings, nullptr);
+        EXPECT_EQ(m_Hips->GetPendingFlags(), 0) << "sent from the root";
+        GenericBindings::WriteTransformValues(*m_Bindings, *values, nullptr);
+        EXPECT_EQ(m_Hips->GetPendingFlags(), c.sameAgain) << "the same value again";
+        GenericBindings::NotifyTransformsChanged(*m_Root, *m_Bindings, nullptr);
+        x += 1.0f;
+    }
     ValueArray::Destroy(values, m_Allocator);
 }
 

@@ -120,6 +120,17 @@ protected:
 };
 } // namespace
 
+TEST_F(AnimatorControllerTest, TheControllerInterfaceIsAbstractAndMakesNoObject)
+{
+    const ClassRecord* record = FindClassRecord(RuntimeAnimatorController::kClassId);
+    ASSERT_NE(record, nullptr);
+    EXPECT_TRUE(record->isAbstract);
+    EXPECT_EQ(ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault), nullptr);
+    const ClassRecord* concrete = FindClassRecord(AnimatorController::kClassId);
+    ASSERT_NE(concrete, nullptr);
+    EXPECT_FALSE(concrete->isAbstract);
+}
+
 TEST_F(AnimatorControllerTest, FreshControllerWritesAnEmptyConstant)
 {
     AnimatorController* controller = Make("Fresh");
@@ -210,7 +221,7 @@ TEST_F(AnimatorControllerTest, ClipNoticesReachTheUsersAndDestructionTellsThemFi
     Object* clip = ProduceObject(74, 0, 40, kCreateObjectDefault);
     ASSERT_NE(clip, nullptr);
     auto* user = dynamic_cast<RuntimeAnimatorController*>(
-        ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     UserListNode node(user);
 
     AnimatorController* controller = Make("Dancer");

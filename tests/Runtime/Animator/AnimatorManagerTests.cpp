@@ -4,6 +4,7 @@
 // access on an Animator that is not bound.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/AnimatorManager.h"
 #include "Runtime/Animator/AvatarPlayback.h"
 #include "Runtime/Animator/Kelvo/AnimatorRuntime.h"
@@ -38,7 +40,7 @@ protected:
     void SetUp() override
     {
         m_Controller = dynamic_cast<RuntimeAnimatorController*>(
-            ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+            ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
         ASSERT_NE(m_Controller, nullptr);
         ASSERT_NE(GetAnimatorManager(), nullptr);
     }
@@ -268,6 +270,24 @@ TEST_F(AnimatorManagerTest, AControllerThatCannotBindIsTriedAgainAtEveryPassAndS
     EXPECT_EQ(g_BindingsCleared, 5) << "both passes try";
     a->RemoveEvent(&CountBindingsCleared, nullptr);
     EXPECT_TRUE(TestConsoleText().empty()) << TestConsoleText();
+}
+
+TEST_F(AnimatorManagerTest, WithoutAControllerEachAskBuildsTheAvatarPartAndOnlyTheDeactivationClearsAtTheEnd)
+{
+    Animator* a = MakeAnimator("Bare", false);
+    ASSERT_NE(a, nullptr);
+    a->AddEvent(&CountBindingsCleared, nullptr);
+    g_BindingsCleared = 0;
+    a->ClearBindings();
+    ASSERT_EQ(a->GetBindings().avatarMemory, nullptr);
+    EXPECT_FALSE(a->IsBound());
+    EXPECT_NE(a->GetBindings().avatarMemory, nullptr) << "an unbound Animator tries to bind";
+    EXPECT_EQ(g_BindingsCleared, 2);
+    // Destroying the object deactivates the Animator, which clears; its destructor does not again.
+    GameObject* object = a->GetGameObject();
+    m_Objects.erase(std::find(m_Objects.begin(), m_Objects.end(), object));
+    DestroyObjectImmediately(object);
+    EXPECT_EQ(g_BindingsCleared, 3);
 }
 
 TEST_F(AnimatorManagerTest, AnUnboundAnimatorAnswersNotBoundAndZeroesWithoutMessages)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -413,9 +414,9 @@ void RegisterAvatarNoticeRecorder()
 TEST_F(AvatarTest, LoadAndDestructionNotifyEveryUserLastLinkedFirst)
 {
     auto* first = static_cast<RuntimeAnimatorController*>(
-        ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     auto* second = static_cast<RuntimeAnimatorController*>(
-        ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     UserListNode firstNode(first), secondNode(second);
 
     Avatar* avatar = AvatarNew("Shared");

@@ -346,6 +346,40 @@ TEST_F(AnimatorWorkersTest, TwentyAnimatorsPoseAlikeOnNoneOneAndFourWorkers)
 
 namespace
 {
+// The avatar root is matched below the game object, but the integrated root and the default
+// bone matrices start at the game object's own transform.
+TEST_F(AnimatorWorkersTest, TheAvatarRootMotionStartsAtTheGameObjectNotAtTheMatchedRoot)
+{
+    Avatar* avatar = MakeAvatar();
+    GameObject* character = Node("Character", nullptr, Vector3f{5.0f, 0.0f, 0.0f});
+    GameObject* body = Node("Body", character, Vector3f{0.0f, 2.0f, 0.0f});
+    GameObject* arm = Node("Arm", body);
+    Node("Hand", arm);
+    Animator* animator = AddAnimator(character);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+    const xform& x = animator->GetBindings().avatarMemory->m_AvatarX;
+    EXPECT_EQ(x.t.x, 5.0f);
+    EXPECT_EQ(x.t.y, 0.0f);
+    TransformOf(character)->SetPosition(Vector3f{7.0f, 1.0f, 0.0f});
+    EXPECT_EQ(x.t.x, 7.0f);
+    EXPECT_EQ(x.t.y, 1.0f);
+    TransformOf(body)->SetLocalPosition(Vector3f{0.0f, 4.0f, 0.0f});
+    EXPECT_EQ(x.t.y, 1.0f) << "a move of the matched root alone is not the game object's";
+
+    // Not evaluated yet: the default pose hangs on the game object, the arm one unit up.
+    IAnimation* animation = GetAnimationInterface();
+    ASSERT_NE(animation, nullptr);
+    const uint16_t wanted[] = {1};
+    Matrix4x4f matrices[1];
+    ASSERT_TRUE(animation->GetBoneMatrices(*animator, wanted, 1, matrices));
+    const Vector3f origin = Origin(matrices[0]);
+    EXPECT_NEAR(origin.x, 7.0f, 1e-4f);
+    EXPECT_NEAR(origin.y, 2.0f, 1e-4f);
+}
+
 TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
 {
     GameObject* root = Node("Sampled", nullptr);
@@ -355,6 +389,8 @@ TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)
     ASSERT_NE(swing, nullptr);
     // An Animator clip through a one-state controller of its own: frames 1 and 2 halfway.
     ASSERT_TRUE(animator->SampleClip(*swing, 1.5f));
+    EXPECT_EQ(animator->GetSampleAllocator().GetBlockCount(), 1u) << "the clip's records share one block";
+    EXPECT_EQ(animator->GetSampleAllocator().GetBlockCapacity(0), Animator::kSampleBlockSize);
     Vector3f p = TransformOf(arm)->GetLocalPosition();
     EXPECT_NEAR(p.x, 0.15f, 1e-4f);
     EXPECT_NEAR(p.y, 1.5f, 1e-4f);
@@ -664,7 +700,7 @@ TEST_F(DancerWorkersTest, TwentyDancersPoseAlikeOnNoneOneAndFourWorkers)
     }
 }
 
-TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
+TEST_F(DancerWorkersTest, AnIKLayerAsksForItsStagesAndTellsTheScriptOncePerStepWithItsIndex)
 {
     using AnimatorMessageTests::AnimatorMessagesHeard;
     const Skeleton& skeleton = *m_Rig.skeleton;
@@ -682,12 +718,22 @@ TEST_F(DancerWorkersTest, AnIKLayerTellsTheScriptOncePerStepWithItsIndex)
     animator->SetRuntimeAnimatorController(m_Controller);
     ASSERT_TRUE(animator->IsBound());
     ASSERT_TRUE(animator->HumanoidBound());
-    std::string error;
-    ASSERT_NE(AddComponentByClassName(*made[0], "AnimatorMessageProbe", &error), nullptr) << error;
     Animator* list[] = {animator};
-
     LayerConstant& layer = *const_cast<LayerConstant*>(m_Controller->GetControllerConstant()->Layer(0));
     const bool wasIK = layer.m_IKPass;
+    // Without a receiver the layer's IK stage is asked for all the same (the write stage
+    // clears its own request once it ran).
+    for (bool ik : {true, false})
+    {
+        layer.m_IKPass = ik;
+        Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+        const ControllerWorkspace& workspace = *animator->GetBindings().avatarWorkspace->m_ControllerWorkspace;
+        EXPECT_EQ(workspace.m_IKStageRequest, ik);
+        EXPECT_FALSE(workspace.m_WriteStageRequest);
+    }
+
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*made[0], "AnimatorMessageProbe", &error), nullptr) << error;
     for (bool ik : {true, false})
     {
         layer.m_IKPass = ik;

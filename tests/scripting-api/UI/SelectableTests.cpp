@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Animator/Animator.h"
+#include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/CanvasUI/CanvasGroup.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameManager.h"
@@ -383,7 +384,7 @@ TEST_F(UISelectableTest, AnimationTriggersAreResetThenTheStatesOneSetOnABoundAni
     EXPECT_TRUE(animator->GetTrigger("Pressed"));
 
     auto* controller = static_cast<RuntimeAnimatorController*>(
-        ProduceObject(RuntimeAnimatorController::kClassId, 0, 40, kCreateObjectDefault));
+        ProduceObject(AnimatorController::kClassId, 0, 40, kCreateObjectDefault));
     animator->SetRuntimeAnimatorController(controller);
     // A controller without an animation set leaves the Animator unbound: the reset and set
     // calls answer "not bound" and touch nothing.
