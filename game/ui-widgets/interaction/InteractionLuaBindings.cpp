@@ -4,6 +4,7 @@
 #include "game/lua/LuaBinderLists.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/interaction/InteractionClasses.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/interaction/UIGrid.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
@@ -12,6 +13,15 @@
 
 namespace XUI
 {
+namespace
+{
+// A script's step goes through the slot as the per-frame one does.
+void AdvanceSpringPanel(SpringPanel* spring)
+{
+    interaction::CallVirtualSlot<&SpringPanel::AdvanceTowardsPosition>(spring, "AdvanceTowardsPosition");
+}
+} // namespace
+
 void AddInteractionLuaBindings()
 {
     using Game::LuaClass;
@@ -71,7 +81,7 @@ void AddInteractionLuaBindings()
     LuaClass<SpringPanel>("SpringPanel")
         .Base("Behaviour")
         .Static<&SpringPanel::StartOn>("StartOn")
-        .Method<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition")
+        .Method<&AdvanceSpringPanel>("AdvanceTowardsPosition")
         .Field<&SpringPanel::target>("target")
         .Field<&SpringPanel::strength>("strength")
         .DelegateField<&SpringPanel::onFinished, 0>("onFinished")
