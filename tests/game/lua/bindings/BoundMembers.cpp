@@ -42,6 +42,7 @@ const std::vector<BoundClassRow>& BoundClassRows()
         {"UIScrollBar", {}},
         {"UIScrollView", {}},
         {"SpringPanel", {}},
+        {"SpringPosition", {}},
         {"UICamera",
          {"get_controllerTarget", "get_firstActive", "get_firstActiveCamera", "get_hoverTarget", "get_lastHitPoint",
           "get_lastPointerPosition", "get_tooltipsEnabled", "set_tooltipsEnabled"}},

@@ -598,6 +598,40 @@ TEST_F(LayoutTest, ASpringPanelStepsThroughItsOverridableSlot)
     Game::LuaVmHolder::Reset();
 }
 
+// The scripts' view of a spring position: started with a target table, its settings read and
+// written, its finish callback a Lua function called with the spring current and then cleared.
+TEST_F(LayoutTest, ScriptsStartASpringPositionAndHearItFinish)
+{
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Sprung", root);
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Game::LuaMarshal::PushManaged(L, object, "GameObject");
+    lua_setglobal(L, "object");
+    ASSERT_TRUE(vm->RunChunk("local spring = SpringPosition.StartOn(object, {x = 10, y = 20, z = 0}, 5) "
+                             "local t = spring.target "
+                             "spring.worldSpace = true "
+                             "spring.onFinished = function() "
+                             "  heard = tostring(SpringPosition.get_current() ~= nil) end "
+                             "spring:NotifyListeners() "
+                             "result = t.x .. ' ' .. t.y .. ' ' .. spring.strength .. ' ' .. "
+                             "  getmetatable(spring).__typename .. ' ' .. heard .. ' ' .. "
+                             "  tostring(SpringPosition.get_current()) "
+                             "spring.onFinished = nil "
+                             "none = tostring(SpringPosition.StartOn(nil, {x = 0, y = 0, z = 0}, 1))"));
+    lua_getglobal(L, "result");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "10 20 5 SpringPosition true nil");
+    lua_getglobal(L, "none");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "nil") << "no object, no spring";
+    lua_pop(L, 2);
+    XUI::SpringPosition* spring = object->GetComponent<XUI::SpringPosition>();
+    ASSERT_NE(spring, nullptr);
+    EXPECT_TRUE(spring->worldSpace);
+    EXPECT_TRUE(spring->get_enabled());
+    Game::LuaVmHolder::Reset();
+}
+
 // The grid's comparisons and the sprite's fill inversion under their member names, in the
 // managed member lists and from Lua.
 TEST_F(LayoutTest, ScriptsReachTheGridComparisonsAndTheFillInversionByTheirNames)
