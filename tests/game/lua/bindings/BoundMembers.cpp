@@ -90,6 +90,7 @@ const std::vector<BoundClassRow>& BoundClassRows()
         {"TweenPosition", {}},
         {"TweenRotation", {}},
         {"TweenScale", {}},
+        {"TweenTransform", {}},
         {"UIFont", {"get_engineFontTexture"}},
         {"UILabel",
          {"GetCharacterAtWorldPosition", "LinkAtPosition", "LinkAtWorldPosition", "WordAtPosition",
