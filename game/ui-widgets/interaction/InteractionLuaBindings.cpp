@@ -4,6 +4,7 @@
 #include "game/lua/LuaBinderLists.h"
 #include "game/ui-widgets/events/UICamera.h"
 #include "game/ui-widgets/interaction/InteractionClasses.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/interaction/UIGrid.h"
 #include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
@@ -12,6 +13,15 @@
 
 namespace XUI
 {
+namespace
+{
+// A script's step goes through the slot as the per-frame one does.
+void AdvanceSpringPanel(SpringPanel* spring)
+{
+    interaction::CallVirtualSlot<&SpringPanel::AdvanceTowardsPosition>(spring, "AdvanceTowardsPosition");
+}
+} // namespace
+
 void AddInteractionLuaBindings()
 {
     using Game::LuaClass;
@@ -71,12 +81,26 @@ void AddInteractionLuaBindings()
     LuaClass<SpringPanel>("SpringPanel")
         .Base("Behaviour")
         .Static<&SpringPanel::StartOn>("StartOn")
-        .Method<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition")
+        .Method<&AdvanceSpringPanel>("AdvanceTowardsPosition")
         .Field<&SpringPanel::target>("target")
         .Field<&SpringPanel::strength>("strength")
         .DelegateField<&SpringPanel::onFinished, 0>("onFinished")
         .DelegateField<&SpringPanel::onProgress, 2>("onProgress")
         .StaticField<&SpringPanel::current>("current", true)
+        .Commit();
+    LuaClass<SpringPosition>("SpringPosition")
+        .Base("Behaviour")
+        .Static<&SpringPosition::StartOn>("StartOn")
+        .Field<&SpringPosition::target>("target")
+        .Field<&SpringPosition::strength>("strength")
+        .Field<&SpringPosition::worldSpace>("worldSpace")
+        .Field<&SpringPosition::ignoreTimeScale>("ignoreTimeScale")
+        .Field<&SpringPosition::updateScrollView>("updateScrollView")
+        .DelegateField<&SpringPosition::onFinished, 0>("onFinished")
+        .Field<&SpringPosition::finishReceiver>("finishReceiver")
+        .Field<&SpringPosition::finishMessage>("finishMessage")
+        .Method<&SpringPosition::NotifyListeners>("NotifyListeners")
+        .StaticField<&SpringPosition::current>("current", true)
         .Commit();
     LuaClass<UICamera>("UICamera")
         .StaticField<&UICamera::cameras>("list")

@@ -4,6 +4,7 @@
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIMath.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "platform/tressel/Registration.h"
@@ -43,7 +44,7 @@ tressel::ClassDef<SpringPanel, MovraEngine::MovraBehaviour> s_SpringPanel(
         c.Field("mTrans", &SpringPanel::mTrans, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Field("mDrag", &SpringPanel::mDrag, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&SpringPanel::StartOn>("StartOn");
-        c.Method<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition");
+        c.Virtual<&SpringPanel::AdvanceTowardsPosition>("AdvanceTowardsPosition");
         c.Method<&SpringPanel::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&SpringPanel::Update>("Update", MovraEngine::kPrivateMethod);
     });
@@ -119,6 +120,11 @@ void SpringPanel::Progress(int32_t state, Vector3 position)
         throw;
     }
     current = nullptr;
+}
+
+void SpringPanel::Update()
+{
+    interaction::CallVirtualSlot<&SpringPanel::AdvanceTowardsPosition>(this, "AdvanceTowardsPosition");
 }
 
 void SpringPanel::AdvanceTowardsPosition()

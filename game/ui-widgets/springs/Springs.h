@@ -41,8 +41,10 @@ struct SpringPanel : MovraEngine::MovraBehaviour
     void Ctor();
     static SpringPanel* StartOn(MovraEngine::GameObject* gameObject, MovraEngine::Vector3 position, float strength);
     void Start();
-    void Update() { AdvanceTowardsPosition(); }
-    // One step of the glide with the toolkit's unscaled frame time.
+    // Steps through AdvanceTowardsPosition's slot, so a managed subclass's override runs.
+    void Update();
+    // One step of the glide with the toolkit's unscaled frame time; the class's first
+    // overridable member.
     void AdvanceTowardsPosition();
 
 private:

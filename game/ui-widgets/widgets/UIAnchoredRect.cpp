@@ -94,7 +94,11 @@ tressel::ClassDef<UIAnchoredRect, MovraEngine::MovraBehaviour> s_UIAnchoredRect(
         c.Method<&UIAnchoredRect::Update>("Update");
     });
 
-float AnchorLerp(float from, float to, float factor) { return from * (1.0f - factor) + to * factor; }
+float AnchorLerp(float from, float to, float factor)
+{
+    factor = std::clamp(factor, 0.0f, 1.0f);
+    return from * (1.0f - factor) + to * factor;
+}
 
 int32_t FloorToInt(float value)
 {

@@ -544,18 +544,26 @@ TEST_F(WidgetPanelTest, AnchorsRoundPickTheNearestAndPlaceTheWidgetOnItsTarget)
     EXPECT_FLOAT_EQ(follower->get_transform()->get_localPosition().x, -30.0f);
 
     // An edge position turned back into an offset: the attach point interpolates between the
-    // target's sides (left -90, right 30, bottom -30, top 30) and goes past them for a
-    // fraction past 1 or below 0, as the anchoring step places it.
+    // target's sides (left -90, right 30, bottom -30, top 30), a fraction outside 0..1 held
+    // at the nearer side.
     MovraEngine::Transform* parent = follower->get_transform()->get_parent();
-    follower->leftAnchor->relative = 1.5f;
-    follower->leftAnchor->SetHorizontal(parent, 50.4f);
-    EXPECT_EQ(follower->leftAnchor->absolute, -40);
-    follower->bottomAnchor->relative = -1.0f;
-    follower->bottomAnchor->SetVertical(parent, -40.6f);
-    EXPECT_EQ(follower->bottomAnchor->absolute, 49);
-    follower->topAnchor->relative = 0.5f;
-    follower->topAnchor->SetVertical(parent, 12.5f);
-    EXPECT_EQ(follower->topAnchor->absolute, 13);
+    const struct
+    {
+        bool horizontal;
+        float relative, localPos;
+        int absolute;
+    } offsets[] = {{true, 1.5f, 50.4f, 20},   {true, -0.5f, 50.4f, 140}, {true, 0.5f, 20.2f, 50},
+                   {false, -0.5f, -40.6f, -11}, {false, 1.5f, -40.6f, -71}, {false, 0.5f, 12.5f, 13}};
+    for (const auto& o : offsets)
+    {
+        XUI::UIAnchoredRect::SideAnchor* side = o.horizontal ? follower->leftAnchor : follower->bottomAnchor;
+        side->relative = o.relative;
+        if (o.horizontal)
+            side->SetHorizontal(parent, o.localPos);
+        else
+            side->SetVertical(parent, o.localPos);
+        EXPECT_EQ(side->absolute, o.absolute) << o.horizontal << " " << o.relative << " " << o.localPos;
+    }
 }
 
 TEST_F(WidgetPanelTest, SizeChangesOfAnAnchoredWidgetMoveItsEdgesByPivot)

@@ -111,6 +111,24 @@ tressel::ClassDef<OverridingWrap, XUI::UIWrapContent> s_OverridingWrap("Game.dll
                                                                                 "UpdateItem");
                                                                         });
 
+// A managed subclass of the spring panel whose override of the step records its calls.
+struct SteppingSpring : XUI::SpringPanel
+{
+    void Ctor() { SpringPanel::Ctor(); }
+    void AdvanceTowardsPosition()
+    {
+        g_Calls.push_back("advance");
+        SpringPanel::AdvanceTowardsPosition();
+    }
+};
+tressel::ClassDef<SteppingSpring, XUI::SpringPanel> s_SteppingSpring("Game.dll", "InteractionTests", "SteppingSpring",
+                                                                      [](tressel::ClassBuilder<SteppingSpring>& c)
+                                                                      {
+                                                                          c.Constructor<&SteppingSpring::Ctor>();
+                                                                          c.Virtual<&SteppingSpring::AdvanceTowardsPosition>(
+                                                                              "AdvanceTowardsPosition");
+                                                                      });
+
 class LayoutTest : public WidgetTest
 {
 protected:
@@ -547,6 +565,70 @@ TEST_F(LayoutTest, LuaFunctionsBecomeTheSpringPanelsDelegates)
     EXPECT_EQ(spring->onProgress, nullptr);
     EXPECT_EQ(spring->onFinished, nullptr);
     EXPECT_EQ(XUI::SpringPanel::current, nullptr);
+    Game::LuaVmHolder::Reset();
+}
+
+// The spring panel's step is its overridable member: the per-frame message and a script's call
+// both reach a managed subclass's override.
+TEST_F(LayoutTest, ASpringPanelStepsThroughItsOverridableSlot)
+{
+    const tressel::Method* step =
+        tressel::FindMethod(tressel::ClassOf<XUI::SpringPanel>(), "AdvanceTowardsPosition", 0,
+                            tressel::kFindInstanceOnly | tressel::kFindThisClassOnly)
+            .method;
+    ASSERT_NE(step, nullptr);
+    EXPECT_NE(step->flags & tressel::kMethodVirtual, 0);
+    InteractionTests::SetClock(0.1f);
+    XUI::UIPanel* panel = InteractionTests::MakeClipPanel("Overridden", 100, 100);
+    MovraEngine::GameObject* object = panel->get_gameObject();
+    auto* spring = object->AddComponent<SteppingSpring>();
+    ASSERT_NE(spring, nullptr);
+    spring->target = Vector3(0, 100, 0);
+    spring->Update();
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"advance"});
+    EXPECT_GT(object->get_transform()->get_localPosition().y, 0.0f) << "the override ran the base step";
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Game::LuaMarshal::PushManaged(L, spring, "SpringPanel");
+    lua_setglobal(L, "spring");
+    ASSERT_TRUE(vm->RunChunk("spring:AdvanceTowardsPosition()"));
+    EXPECT_EQ(g_Calls, (std::vector<std::string>{"advance", "advance"}));
+    Game::LuaVmHolder::Reset();
+}
+
+// The scripts' view of a spring position: started with a target table, its settings read and
+// written, its finish callback a Lua function called with the spring current and then cleared.
+TEST_F(LayoutTest, ScriptsStartASpringPositionAndHearItFinish)
+{
+    MovraEngine::GameObject* object = WidgetTests::MakeObject("Sprung", root);
+    Game::LuaVmHolder::Set(std::make_unique<Game::LuaVm>());
+    Game::LuaVm* vm = Game::LuaVmHolder::Get();
+    vm->RegisterWrapClasses();
+    lua_State* L = vm->GetState();
+    Game::LuaMarshal::PushManaged(L, object, "GameObject");
+    lua_setglobal(L, "object");
+    ASSERT_TRUE(vm->RunChunk("local spring = SpringPosition.StartOn(object, {x = 10, y = 20, z = 0}, 5) "
+                             "local t = spring.target "
+                             "spring.worldSpace = true "
+                             "spring.onFinished = function() "
+                             "  heard = tostring(SpringPosition.get_current() ~= nil) end "
+                             "spring:NotifyListeners() "
+                             "result = t.x .. ' ' .. t.y .. ' ' .. spring.strength .. ' ' .. "
+                             "  getmetatable(spring).__typename .. ' ' .. heard .. ' ' .. "
+                             "  tostring(SpringPosition.get_current()) "
+                             "spring.onFinished = nil "
+                             "none = tostring(SpringPosition.StartOn(nil, {x = 0, y = 0, z = 0}, 1))"));
+    lua_getglobal(L, "result");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "10 20 5 SpringPosition true nil");
+    lua_getglobal(L, "none");
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), "nil") << "no object, no spring";
+    lua_pop(L, 2);
+    XUI::SpringPosition* spring = object->GetComponent<XUI::SpringPosition>();
+    ASSERT_NE(spring, nullptr);
+    EXPECT_TRUE(spring->worldSpace);
+    EXPECT_TRUE(spring->get_enabled());
     Game::LuaVmHolder::Reset();
 }
 

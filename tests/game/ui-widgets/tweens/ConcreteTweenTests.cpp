@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "game/lua/LuaWrapRegistry.h"
 #include "game/ui-toolkit/UIWidgetContainer.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
@@ -331,4 +333,42 @@ TEST_F(ConcreteTweenTest, AnimatedAlphaDrivesWidgetAndPanelAndAppliesOnEnable)
     RegisterTag(3, "EditorOnly");
     point->AddComponent<XUI::UISnapshotPoint>()->Start();
     EXPECT_EQ(tressel::StringToUtf8(point->get_tag()), XUI::kSnapshotPointTag);
+}
+
+// Each member's own Lua binding lists its start operation and its value, the value also under
+// its older name (all but the transform blend, which has neither value).
+TEST_F(ConcreteTweenTest, EveryMembersLuaBindingListsItsStartAndItsValueUnderBothNames)
+{
+    const struct
+    {
+        const char* luaName;
+        const char* olderName;
+    } members[] = {{"TweenAlpha", "alpha"},
+                   {"TweenColor", "color"},
+                   {"TweenFieldOfView", "fov"},
+                   {"TweenOrthographicSize", "orthoSize"},
+                   {"TweenWidth", "width"},
+                   {"TweenHeight", "height"},
+                   {"TweenVolume", "volume"},
+                   {"TweenPosition", "position"},
+                   {"TweenRotation", "rotation"},
+                   {"TweenScale", "scale"},
+                   {"TweenTransform", nullptr}};
+    for (const auto& m : members)
+    {
+        std::set<std::string> listed;
+        for (const Game::LuaClassBinding& b : Game::LuaWrapRegistry::Classes())
+            if (b.luaName == m.luaName)
+                for (const Game::LuaMemberEntry& entry : b.members)
+                    listed.insert(entry.name);
+        EXPECT_EQ(listed.count("StartOn"), 1u) << m.luaName;
+        if (m.olderName == nullptr)
+        {
+            EXPECT_EQ(listed.count("get_value"), 0u) << m.luaName;
+            continue;
+        }
+        for (const std::string& name : {std::string("get_value"), std::string("set_value"),
+                                        "get_" + std::string(m.olderName), "set_" + std::string(m.olderName)})
+            EXPECT_EQ(listed.count(name), 1u) << m.luaName << "." << name;
+    }
 }

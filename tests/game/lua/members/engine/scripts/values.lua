@@ -86,6 +86,58 @@ run_rows({
     local tr = TweenRotation.StartOn(o, 1, Quaternion.Euler(0, 0, 30))
     expect_near(tr.to.z, 30, 1e-3, "rotation target in angles")
   end},
+  {"every tween starts from Lua; its value is also reachable under the member's older name", function()
+    local o = Test.Object("viewed")
+    o:AddComponent("Camera")
+    local speaker = Test.Object("speaker")
+    speaker:AddComponent("AudioSource")
+    local _, w = texture_widget("resized")
+    local numbers = {
+      {"fov", TweenFieldOfView.StartOn(o, 1, 30), 50},
+      {"orthoSize", TweenOrthographicSize.StartOn(o, 1, 3), 7},
+      {"width", TweenWidth.StartOn(w, 1, 80), 60},
+      {"height", TweenHeight.StartOn(w, 1, 80), 70},
+      {"volume", TweenVolume.StartOn(speaker, 1, 0.5), 0.25},
+    }
+    for _, n in ipairs(numbers) do
+      local name, tween, value = n[1], n[2], n[3]
+      tween[name] = value
+      expect_near(tween.value, value, 1e-5, name .. " written under the older name")
+      tween.value = value * 2
+      expect_near(tween[name], value * 2, 1e-5, name .. " read under the older name")
+    end
+    local moved = Test.Object("moved")
+    local tp = TweenPosition.StartOn(moved, 1, Vector3(1, 2, 3))
+    tp.position = Vector3(4, 5, 6)
+    expect_eq(tp.value.y, 5, "position under its older name")
+    expect_eq(tp.position.z, 6, "and read back")
+    local ts = TweenScale.StartOn(moved, 1, Vector3(2, 2, 2))
+    ts.scale = Vector3(3, 4, 5)
+    expect_eq(moved.transform.localScale.y, 4, "scale under its older name")
+    expect_eq(ts.scale.z, 5, "and read back")
+    local tr = TweenRotation.StartOn(moved, 1, Quaternion.Euler(0, 0, 30))
+    tr.rotation = Quaternion.Euler(0, 0, 45)
+    expect_near(moved.transform.eulerAngles.z, 45, 1e-3, "rotation under its older name")
+    expect_near(Quaternion.Angle(tr.rotation, tr.value), 0, 1e-3, "and read back")
+  end},
+  {"a transform blend starts from Lua with or without a start transform", function()
+    local first, last = Test.Object("first"), Test.Object("last")
+    first.transform.position = Vector3(2, 0, 0)
+    last.transform.position = Vector3(10, 0, 0)
+    local free = Test.Object("free")
+    local tt = TweenTransform.StartOn(free, 1, last.transform)
+    expect_eq(tt.from, nil, "no start transform")
+    tt:Sample(0.5, false)
+    expect_near(free.transform.position.x, 5, 1e-4, "from where the object was")
+    local held = Test.Object("held")
+    local between = TweenTransform.StartOn(held, 1, first.transform, last.transform)
+    expect_eq(between.from.position.x, 2, "the start transform")
+    between:Sample(0.5, false)
+    expect_near(held.transform.position.x, 6, 1e-4, "between the two transforms")
+    local at_once = TweenTransform.StartOn(Test.Object("at once"), 0, last.transform)
+    expect_eq(at_once.enabled, false, "no duration: applied and stopped")
+    expect_near(at_once.transform.position.x, 10, 1e-4, "at the end at once")
+  end},
   {"labels: colours boxed, the effect distance and printed size as vectors", function()
     local o = Test.Object("text")
     local label = o:AddComponent("UILabel")
