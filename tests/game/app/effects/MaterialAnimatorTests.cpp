@@ -27,10 +27,12 @@
 #include "Runtime/Scene/TimeManager.h"
 #include "Runtime/Scene/Transform.h"
 #include "Runtime/Scripting/MovraBehaviour.h"
+#include "Runtime/Scripting/MovraScript.h"
 #include "Runtime/Scripting/ScriptApi.h"
 #include "Runtime/Scripting/ScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManager.h"
 #include "Runtime/Scripting/ScriptingWrapper.h"
+#include "Runtime/ScriptSerialization/ScriptFieldTransferInstall.h"
 #include "Runtime/ScriptingBindings/Animation/AnimationBindings.h"
 #include "Runtime/ScriptingBindings/Behaviour/BehaviourBindings.h"
 #include "Runtime/ScriptingBindings/Engine/EngineBindings.h"
@@ -98,6 +100,8 @@ public:
         RegisterEngineBindings();
         RegisterRenderingBindings();
         AnimationBindings::LinkAnimationBindings();
+        // Animated script fields are bound through the behaviour's stored fields.
+        InstallScriptFieldTransfer();
         const char* argv[] = {""};
         InitScriptingRuntime(".", ".", 1, argv);
         MovraManager* manager =
@@ -195,6 +199,12 @@ protected:
         ::AnimationClip* clip = dynamic_cast<::AnimationClip*>(ProduceObject(::AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
         m_Made.push_back(clip->GetInstanceID());
         clip->SetName(key);
+        // The curves name the parameters' script, as a managed SetCurve with the parameters' type does.
+        if (m_ParamsScript == nullptr)
+        {
+            m_ParamsScript = CreateMovraScriptObject(tressel::ClassOf<Game::MaterialAnimParams>());
+            m_Made.push_back(m_ParamsScript->GetInstanceID());
+        }
         for (const auto& field : fields)
         {
             AnimationCurve curve;
@@ -202,7 +212,7 @@ protected:
             a.inSlope = a.outSlope = b.inSlope = b.outSlope = 0.0f;
             curve.AddKey(a);
             curve.AddKey(b);
-            clip->SetCurve("", MovraBehaviour::kClassId, 0, field.first, &curve);
+            clip->SetCurve("", MovraBehaviour::kClassId, m_ParamsScript->GetInstanceID(), field.first, &curve);
         }
         auto* asset = MovraEngine::ScriptableObject::CreateInstance<Game::MaterialAnimClip>();
         m_Made.push_back(ScriptApi::GetInstanceID(asset));
@@ -244,6 +254,7 @@ protected:
     ::Animation* m_Animation = nullptr;
     double m_Now = 0.0;
     std::vector<int32_t> m_Made;
+    MovraScript* m_ParamsScript = nullptr;
 };
 } // namespace
 
