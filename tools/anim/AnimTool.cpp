@@ -36,6 +36,7 @@
 
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Kelvo/ClipEvaluation.h"
+#include "Runtime/Animator/Kelvo/Human.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/ClassSystemStart.h"
@@ -577,6 +578,9 @@ int main(int argc, char** argv)
     if (args.size() >= 3 && args[0] == "avatar")
     {
         StartClassSystem([] { RegisterAvatarClass(); });
+        // The Animator class builds the human name tables; the tool works without it.
+        Kelvo::InitHumanClipValueNames();
+        InitializeHumanNames();
         if (args[1] == "build")
             return args.size() == 4 ? AvatarBuild(args[2], args[3]) : AnimUsage();
         return AvatarPose(args);

@@ -17,6 +17,7 @@
 #include "Runtime/Animator/AnimatorController.h"
 #include "Runtime/Animator/Avatar.h"
 #include "Runtime/Animator/Kelvo/AvatarStages.h"
+#include "Runtime/Animator/Kelvo/Human.h"
 #include "Runtime/Animator/Kelvo/ControllerEvaluation.h"
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -386,6 +387,9 @@ int EvaluateTool(const std::vector<std::string>& args)
         RegisterAvatarClass();
         RegisterSceneClasses();
     });
+    // The Animator class builds the human name tables; the tool works without it.
+    Kelvo::InitHumanClipValueNames();
+    InitializeHumanNames();
     LocalReferences references;
     SetPersistentManager(&references);
     struct Restore
