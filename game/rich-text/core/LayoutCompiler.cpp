@@ -411,7 +411,7 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
                     return;
                 }
                 // A closing block tag outside any block is passed over: ending the compile there
-                // would leave out everything a stray tag in a message is followed by.
+                // would lose all the document's text after a stray tag.
                 break;
             }
             if (depth + 1 > kMaximumBlockDepth)
@@ -434,7 +434,8 @@ void LayoutCompiler::Compile(MarkupChunkEnumerator& chunks, int32_t width, const
                 {
                     RichTextSettings::Log(kLogWarning, "block without room left out");
                     block->Dispose();
-                    // Its content is laid out as part of this text; its closing tag with it.
+                    // Its content joins this text and its closing tag is skipped: taken as this
+                    // compile's end, it would lose the rest of the enclosing text.
                     ++skippedBlocks;
                     break;
                 }

@@ -4,6 +4,7 @@
 
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/XUITools.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/widgets/UIAnchoredRect.h"
 #include "platform/tressel/Registration.h"
 #include "platform/tressel/Text.h"
@@ -15,8 +16,6 @@
 namespace XUI
 {
 using MovraEngine::Vector3;
-
-void (*FollowTarget::updateHook)(FollowTarget*, bool) = nullptr;
 
 namespace
 {
@@ -34,7 +33,7 @@ tressel::ClassDef<FollowTarget, MovraEngine::MovraBehaviour> s_FollowTarget(
         c.Field("mTrans", &FollowTarget::cachedTransform, tressel::kFieldPrivate);
         c.Field("isVisible", &FollowTarget::isVisible, tressel::kFieldPrivate);
         c.Method<&FollowTarget::SetVisible>("SetVisible");
-        c.Method<&FollowTarget::OnUpdate>("OnUpdate");
+        c.Virtual<&FollowTarget::OnUpdate>("OnUpdate");
         c.Method<&FollowTarget::Awake>("Awake", MovraEngine::kPrivateMethod);
         c.Method<&FollowTarget::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&FollowTarget::Update>("Update", MovraEngine::kPrivateMethod);
@@ -67,12 +66,6 @@ void FollowTarget::SetVisible(bool visible)
         XUITools::SetActiveTree(own->GetChild(i)->get_gameObject(), visible);
 }
 
-void FollowTarget::OnUpdate(bool visible)
-{
-    if (updateHook != nullptr)
-        updateHook(this, visible);
-}
-
 void FollowTarget::Update()
 {
     // A target destroyed after Start stops the step as a missing camera does.
@@ -96,7 +89,7 @@ void FollowTarget::Update()
         const Vector3 local = cachedTransform->get_localPosition();
         cachedTransform->set_localPosition(Vector3(std::floor(local.x), std::floor(local.y), 0.0f));
     }
-    OnUpdate(visible);
+    interaction::CallVirtualSlot<&FollowTarget::OnUpdate>(this, "OnUpdate", visible);
 }
 
 void detail::LinkFollowTarget() { (void)s_FollowTarget; }

@@ -29,10 +29,9 @@ struct FollowTarget : MovraEngine::MovraBehaviour
     void Start();
     void Update();
     void SetVisible(bool visible);
-    // Called at the end of every per-frame step with the visibility computed; does nothing
-    // here. Derived behaviours and tests watch it through updateHook.
-    void OnUpdate(bool visible);
-    static void (*updateHook)(FollowTarget* follower, bool visible);
+    // Virtual: called through its slot at the end of every per-frame step with the visibility
+    // computed, for derived components; does nothing here.
+    void OnUpdate(bool) {}
 };
 
 // The error logged (with the component as context) when Start finds no target.

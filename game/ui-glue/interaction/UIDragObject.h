@@ -1,7 +1,7 @@
 #pragma once
 // Drags a target transform with a finger on a plane through the touched point; after the
 // release the target glides on with momentum and can be kept inside its panel's clip area at
-// once or by springing back. Lua changes the per-axis legacyScrollFactor and stops the movement.
+// once or by springing back. Lua changes the per-axis dragAxisScale and stops the movement.
 #include <cstdint>
 
 #include "scripting-api/MovraEngine/Maths/Bounds.h"

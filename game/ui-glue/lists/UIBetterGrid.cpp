@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/events/UICamera.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/interaction/UIScrollView.h"
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
@@ -125,7 +126,8 @@ tressel::ClassDef<UIBetterGrid, MovraEngine::MovraBehaviour> s_UIBetterGrid(
         c.Method<&UIBetterGrid::Reposition>("Reposition");
         c.Method<&UIBetterGrid::ScrollToEnd>("ScrollToEnd");
         c.Method<&UIBetterGrid::ReleaseItems>("ReleaseItems");
-        c.Method<&UIBetterGrid::OnPanelMoved>("OnPanelMoved");
+        c.Virtual<&UIBetterGrid::OnPanelMoved>("OnPanelMoved");
+        c.Method<&UIBetterGrid::UpdateItem>("UpdateItem", MovraEngine::kPrivateMethod | tressel::kMethodVirtual);
         c.Method<&UIBetterGrid::Start>("Start", MovraEngine::kPrivateMethod);
         c.Method<&UIBetterGrid::OnDestroy>("OnDestroy", MovraEngine::kPrivateMethod);
     });
@@ -264,7 +266,7 @@ void UIBetterGrid::CullItems()
         Transform* item = CheckedItem(items->items->Items()[j]);
         const Vector3 p = item->get_localPosition();
         if (firstLayout)
-            UpdateItem(item, j);
+            interaction::CallVirtualSlot<&UIBetterGrid::UpdateItem>(this, "UpdateItem", item, j);
         MovraEngine::GameObject* object = item->get_gameObject();
         if (!cullContent || UICamera::IsPressed(object))
             continue;
@@ -402,10 +404,12 @@ void UIBetterGrid::Start()
     CullItems();
     if (GridAlive(scrollView))
     {
+        // Bound through the slot, so a subclass's override is the one the panel calls.
         if (UIPanel* viewPanel = scrollView->GetComponent<UIPanel>(); GridAlive(viewPanel))
             viewPanel->clipMoved = tressel::CreateDelegate(
                 tressel::ClassOf<ClipMovedCallback>(), this,
-                tressel::FindMethod(tressel::ClassOf<UIBetterGrid>(), "OnPanelMoved", 1).method);
+                tressel::VirtualMethodFor(this, tressel::FindMethod(tressel::ClassOf<UIBetterGrid>(), "OnPanelMoved", 1))
+                    .method);
         scrollView->restrictWithinPanel = true;
     }
     firstLayout = false;

@@ -50,11 +50,11 @@ struct UIBetterGrid : MovraEngine::MovraBehaviour
     void Reposition();
     void ScrollToEnd();
 
-    // Engine messages and the panel's clip-move callback.
+    // Engine messages and the panel's clip-move callback (virtual).
     void Start();
     void OnDestroy() { ReleaseItems(); }
     void OnPanelMoved(UIPanel* movedPanel);
-    // Per-item hook of the first layout (nothing here).
+    // Virtual per-item hook of the first layout, for subclasses (nothing here).
     void UpdateItem(MovraEngine::Transform*, int32_t) {}
     void ReleaseItems() { items->Clear(); }
 

@@ -21,8 +21,8 @@ bool NotifierAlive(MovraEngine::Object* object) { return MovraEngine::Object::op
 struct PanelArea
 {
     float xMin, yMin, xMax, yMax;
-    // The position itself is compared with the corners: its offset from the centre would only
-    // fit a panel centred on the world's origin.
+    // The world position is compared with the world corners: comparing its offset from the
+    // centre with them gives a wrong answer for any panel off the origin (its own centre outside).
     bool Contains(const Vector3& p) const { return xMin < p.x && p.x < xMax && yMin < p.y && p.y < yMax; }
 };
 

@@ -13,6 +13,7 @@
 #include "game/ui-glue/hud/HudLuaBindings.h"
 #include "game/ui-glue/hud/UIWorldFollower.h"
 #include "game/ui-toolkit/UIRoot.h"
+#include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -339,6 +340,21 @@ TEST_F(WorldFollowerTest, LuaReadsAndWritesTheFollowersFields)
     Game::LuaVmHolder::Reset();
 }
 
+// A derived managed component that overrides the per-frame hook.
+struct RecordingFollow : XUI::FollowTarget
+{
+    void Ctor() { FollowTarget::Ctor(); }
+    void OnUpdate(bool visible) { s_Updates.push_back(visible); }
+    static inline std::vector<bool> s_Updates;
+};
+tressel::ClassDef<RecordingFollow, XUI::FollowTarget> s_RecordingFollow(
+    "Game.dll", "WorldFollowerTests", "RecordingFollow",
+    [](tressel::ClassBuilder<RecordingFollow>& c)
+    {
+        c.Constructor<&RecordingFollow::Ctor>();
+        c.Virtual<&RecordingFollow::OnUpdate>("OnUpdate");
+    });
+
 // FollowTarget: one orthographic camera at the origin renders both the target and the UI
 // object, so a viewport point maps back onto the same world point.
 class FollowTargetTest : public WidgetTest
@@ -350,22 +366,16 @@ protected:
         WidgetTests::ClearConsole();
         m_Camera = AddCamera(WidgetTests::MakeObject("Follow Eye"), true);
         m_Camera->set_orthographicSize(20.0f);
-        XUI::FollowTarget::updateHook = &RecordUpdate;
-        s_Updates.clear();
+        RecordingFollow::s_Updates.clear();
     }
-    void TearDown() override
-    {
-        XUI::FollowTarget::updateHook = nullptr;
-        WidgetTest::TearDown();
-    }
-    static void RecordUpdate(XUI::FollowTarget*, bool visible) { s_Updates.push_back(visible); }
-    XUI::FollowTarget* MakeFollow(Vector3 at)
+    template <class Follow = XUI::FollowTarget>
+    Follow* MakeFollow(Vector3 at)
     {
         GameObject* object = WidgetTests::MakeObject("Marker");
         WidgetTests::MakeObject("Marker Child", object);
         GameObject* target = WidgetTests::MakeObject("Marked");
         target->get_transform()->set_position(at);
-        auto* follow = object->AddComponent<XUI::FollowTarget>();
+        auto* follow = object->AddComponent<Follow>();
         follow->target = target->get_transform();
         follow->gameCamera = m_Camera;
         follow->uiCamera = m_Camera;
@@ -378,7 +388,6 @@ protected:
         return follow->get_transform()->GetChild(0)->get_gameObject()->get_activeSelf();
     }
     MovraEngine::Camera* m_Camera = nullptr;
-    static inline std::vector<bool> s_Updates;
 };
 
 TEST_F(FollowTargetTest, PlacesOnWholeUnitsRoundingDown)
@@ -392,8 +401,21 @@ TEST_F(FollowTargetTest, PlacesOnWholeUnitsRoundingDown)
     EXPECT_FLOAT_EQ(local.x, 10.0f);
     EXPECT_FLOAT_EQ(local.y, -4.0f);
     EXPECT_FLOAT_EQ(local.z, 0.0f);
-    ASSERT_EQ(s_Updates.size(), 1u);
-    EXPECT_TRUE(s_Updates[0]);
+}
+
+TEST_F(FollowTargetTest, ADerivedComponentsOverrideOfOnUpdateRunsEveryStep)
+{
+    RecordingFollow* follow = MakeFollow<RecordingFollow>(Vector3(0, 0, 5));
+    ASSERT_NE(follow, nullptr);
+    follow->Update();
+    m_Camera->set_orthographic(false);
+    follow->target->set_position(Vector3(0, 0, -5));
+    follow->Update();
+    EXPECT_EQ(RecordingFollow::s_Updates, (std::vector<bool>{true, false}));
+    // A step that stops early for a missing target does not reach the hook.
+    follow->target = nullptr;
+    follow->Update();
+    EXPECT_EQ(RecordingFollow::s_Updates.size(), 2u);
 }
 
 TEST_F(FollowTargetTest, VisibilityRules)

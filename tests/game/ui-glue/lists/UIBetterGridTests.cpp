@@ -14,6 +14,8 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "game/ui-widgets/widgets/UITexture.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
+#include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-glue/lua-events/LuaEventsTestSupport.h"
 
@@ -24,11 +26,37 @@ using MovraEngine::Transform;
 using MovraEngine::Vector3;
 using XUI::UIBetterGrid;
 
+// A managed subclass overriding both virtual hooks.
+std::vector<std::string> g_GridCalls;
+struct OverridingGrid : UIBetterGrid
+{
+    void Ctor() { UIBetterGrid::Ctor(); }
+    void UpdateItem(Transform* item, int32_t index)
+    {
+        g_GridCalls.push_back("update " + tressel::StringToUtf8(item->get_name()) + " " + std::to_string(index));
+    }
+    void OnPanelMoved(XUI::UIPanel* moved)
+    {
+        g_GridCalls.push_back("move");
+        UIBetterGrid::OnPanelMoved(moved);
+    }
+};
+tressel::ClassDef<OverridingGrid, UIBetterGrid> s_OverridingGrid("Game.dll", "BetterGridTests", "OverridingGrid",
+                                                                  [](tressel::ClassBuilder<OverridingGrid>& c)
+                                                                  {
+                                                                      c.Constructor<&OverridingGrid::Ctor>();
+                                                                      c.Virtual<&OverridingGrid::UpdateItem>(
+                                                                          "UpdateItem");
+                                                                      c.Virtual<&OverridingGrid::OnPanelMoved>(
+                                                                          "OnPanelMoved");
+                                                                  });
+
 class BetterGridTest : public LuaEventsTests::LuaEventsTest
 {
 protected:
     // A view clipping 200 x 100 units around its origin, moving along one axis, with the strip.
-    UIBetterGrid* MakeStrip(int32_t movement)
+    template <class Strip = UIBetterGrid>
+    Strip* MakeStrip(int32_t movement)
     {
         view = WidgetTests::MakeObject("StripView");
         panel = view->AddComponent<XUI::UIPanel>();
@@ -39,7 +67,7 @@ protected:
         scroll = view->AddComponent<XUI::UIScrollView>();
         scroll->movement = movement;
         stripObject = WidgetTests::MakeObject("Strip", view);
-        return stripObject->AddComponent<UIBetterGrid>();
+        return stripObject->AddComponent<Strip>();
     }
     Transform* MakeItem(const char* name, int width, int height)
     {
@@ -190,6 +218,25 @@ TEST_F(BetterGridTest, CullingUsesTheWidenedViewAndLeavesAPressedItemAlone)
     XUI::UICamera::mouseButtons->Items()[0]->pressed = nullptr;
     strip->Reposition();
     EXPECT_FALSE(items[8]->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(BetterGridTest, ManagedSubclassesOverrideTheItemAndPanelMoveHooks)
+{
+    g_GridCalls.clear();
+    OverridingGrid* strip = MakeStrip<OverridingGrid>(XUI::UIScrollView::Horizontal);
+    ASSERT_NE(strip, nullptr);
+    strip->cullContent = true;
+    strip->AddItem(MakeItem("A", 50, 20), false);
+    strip->AddItem(MakeItem("B", 50, 20), false);
+    // Start lays out and culls twice while the first layout lasts; each pass visits every item.
+    strip->Start();
+    EXPECT_EQ(g_GridCalls, (std::vector<std::string>{"update A 0", "update B 1", "update A 0", "update B 1"}));
+    // Later layouts skip the hook; the panel's clip-move callback is the override.
+    g_GridCalls.clear();
+    strip->Reposition();
+    EXPECT_TRUE(g_GridCalls.empty());
+    panel->set_clipRegionOffset(MovraEngine::Vector2(-10.0f, 0.0f));
+    EXPECT_EQ(g_GridCalls, std::vector<std::string>{"move"});
 }
 
 TEST_F(BetterGridTest, WithoutAOneAxisScrollViewNothingIsLaidOut)
