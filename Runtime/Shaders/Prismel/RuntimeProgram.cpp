@@ -82,6 +82,11 @@ SubProgram::~SubProgram()
     DestroyParameterSets();
 }
 
+void DestroySubProgram(SubProgram* subProgram)
+{
+    delete subProgram;
+}
+
 SubProgram* SubProgram::CreateFromText(const std::string& text, ShaderErrors* errors)
 {
     CreateGpuProgramOutput output;
@@ -146,8 +151,17 @@ Program::Program(int reserve, int kind) : m_Choices(32), m_Kind(kind)
 
 Program::~Program()
 {
+    // The device frees the variants on its own thread; the threaded device defers it there.
+    GfxDevice* device = CurrentGfxDevice();
     for (SubProgram* sub : m_SubPrograms)
-        delete sub;
+    {
+        if (sub == nullptr)
+            continue;
+        if (device != nullptr)
+            device->DestroySubProgram(sub);
+        else
+            DestroySubProgram(sub);
+    }
 }
 
 void Program::Release()
