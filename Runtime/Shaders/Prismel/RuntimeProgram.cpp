@@ -35,17 +35,10 @@ int FindTexEnvTexGenAnySheet(const PropertySheet* sheet, int nameID)
 {
     if (nameID == -1)
         return -1;
-    const PropertySheet& global = GetGlobalProperties();
-    if ((static_cast<uint32_t>(nameID) & 0xC0000000u) != 0)
-    {
-        PropertySource source = kPropertySourceDefault;
-        const TexEnv* env = (sheet ? *sheet : global).FindTexEnvWithSource(nameID, kTexDimAny, source);
-        return source == kPropertySourceBuiltin && env ? env->texGen : -1;
-    }
-    const TexEnv* env = sheet ? sheet->FindTexEnv(nameID) : nullptr;
-    if (!env)
-        env = global.FindTexEnv(nameID);
-    return env ? env->texGen : -1;
+    int dimension = -1;
+    int texGen = -1;
+    (sheet ? *sheet : GetGlobalProperties()).FindTexEnvAnySheet(nameID, dimension, texGen);
+    return texGen;
 }
 
 void SubProgram::AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const
