@@ -49,6 +49,7 @@ public:
     void AddDrawTicks(int64_t ticks) { m_DrawTicks += ticks; }
     void AddBatchTicks(int64_t ticks) { m_BatchTicks += ticks; }
     void AddShadowCasters(int count) { m_ShadowCasters += count; }
+    // The time of the cameras' target clears, in nanoseconds.
     void AddCameraStepTicks(int64_t ticks) { m_CameraStepTicks += ticks; }
     // A copy of the current render target into a texture.
     void AddScreenGrab() { m_ScreenGrabs += 1; }
@@ -71,6 +72,7 @@ public:
     int64_t GetDrawTicks() const { return m_DrawTicks; }
     int64_t GetBatchTicks() const { return m_BatchTicks; }
     int GetShadowCasters() const { return m_ShadowCasters; }
+    int64_t GetCameraStepTicks() const { return m_CameraStepTicks; }
     int GetScreenGrabs() const { return m_ScreenGrabs; }
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }

@@ -318,10 +318,17 @@ const uint64_t* PropertySheet::FindBuffer(int nameID) const
     return m_Buffers.Find(nameID);
 }
 
+namespace
+{
+PropertySheet* g_GlobalSheet = nullptr;
+}
+
 PropertySheet& GetGlobalProperties()
 {
-    static PropertySheet sheet;
-    return sheet;
+    // Values set or read after shutdown would otherwise go through a null sheet.
+    if (g_GlobalSheet == nullptr)
+        g_GlobalSheet = new PropertySheet();
+    return *g_GlobalSheet;
 }
 }
 
@@ -704,13 +711,18 @@ uint32_t HashPropertyFloats(const std::vector<int>& nameIDs, const PropertySheet
 void InitGlobalPropertySheet()
 {
     GetGlobalProperties();
-    GetDefaultTexEnv(kTexDimAny);
+    CreateDefaultTexEnvs();
 }
 
 void CleanupGlobalState()
 {
-    GetGlobalProperties().Clear();
+    // The threaded device may still hold the sheet: it goes with the last reference.
+    if (g_GlobalSheet != nullptr)
+        g_GlobalSheet->Release();
+    g_GlobalSheet = nullptr;
+    DestroyDefaultTexEnvs();
     CleanupNames();
     gCurrentShaderName.clear();
+    CleanupParserStates();
 }
 }

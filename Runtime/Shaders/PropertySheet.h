@@ -217,6 +217,7 @@ void ReleaseBuiltinValueTables(const void* begin, const void* end);
 PropertySheet& GetGlobalProperties();
 // Start-up: makes the global sheet and the default texture environments.
 void InitGlobalPropertySheet();
-// Shutdown: empties the global sheet, forgets names, tags and keywords and the last shader name.
+// Shutdown: lets go of the global sheet and the default texture environments, forgets names,
+// tags and keywords, the last shader name and the parser's states. A later start makes them anew.
 void CleanupGlobalState();
 }

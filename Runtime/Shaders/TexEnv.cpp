@@ -319,19 +319,38 @@ void TexEnv::PrepareData(int unit, int overrideMatrixName, const PropertySheet* 
     out.flags = TextureUnitBinding::MakeFlags(dim, texGen, identity);
 }
 
+namespace
+{
+TexEnv* g_DefaultTexEnvs = nullptr;
+}
+
+void CreateDefaultTexEnvs()
+{
+    if (g_DefaultTexEnvs != nullptr)
+        return;
+    g_DefaultTexEnvs = new TexEnv[kTexDimCount];
+    for (int d = 0; d < kTexDimCount; ++d)
+    {
+        g_DefaultTexEnvs[d].dimension = d;
+        g_DefaultTexEnvs[d].declaredDimension = d;
+    }
+}
+
+void DestroyDefaultTexEnvs()
+{
+    delete[] g_DefaultTexEnvs;
+    g_DefaultTexEnvs = nullptr;
+}
+
+bool DefaultTexEnvsExist()
+{
+    return g_DefaultTexEnvs != nullptr;
+}
+
 const TexEnv& GetDefaultTexEnv(int dimension)
 {
-    static TexEnv defaults[kTexDimCount];
-    static bool made = false;
-    if (!made)
-    {
-        for (int d = 0; d < kTexDimCount; ++d)
-        {
-            defaults[d].dimension = d;
-            defaults[d].declaredDimension = d;
-        }
-        made = true;
-    }
-    return defaults[dimension >= 0 && dimension < kTexDimCount ? dimension : kTexDimAny];
+    // A lookup after shutdown would otherwise read freed environments.
+    CreateDefaultTexEnvs();
+    return g_DefaultTexEnvs[dimension >= 0 && dimension < kTexDimCount ? dimension : kTexDimAny];
 }
 }

@@ -110,6 +110,11 @@ private:
 
 // The environment lookups answer for a dimension when nothing else has a usable texture.
 const TexEnv& GetDefaultTexEnv(int dimension);
+// The six defaults (one per dimension) live from the graphics start to the shader module's
+// shutdown; creating them twice keeps the first ones.
+void CreateDefaultTexEnvs();
+void DestroyDefaultTexEnvs();
+bool DefaultTexEnvsExist();
 
 // The device's default texture per dimension, installed by the texture module at start-up
 // (the module sits above this one). Without a provider every default is 0.

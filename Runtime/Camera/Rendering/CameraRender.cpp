@@ -26,6 +26,8 @@
 #include "Runtime/Camera/Rendering/Skybox.h"
 #include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/ColorSpace.h"
+#include "Runtime/Core/SystemClock.h"
+#include "Runtime/Camera/ImmediateDrawing.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "base/FormatString.h"
 #include "base/Logging.h"
@@ -476,7 +478,9 @@ void Camera::Clear(bool colorOnly)
     rect = FlipRectForDevice(device, rect);
     device.SetScissorRect(rect.x, rect.y, rect.width, rect.height);
     const float rgba[4] = {color.r, color.g, color.b, color.a};
-    device.Clear(bits, rgba, 1.0f, 0);
+    const double start = GetMonotonicSeconds();
+    ClearRenderTarget(bits, rgba, 1.0f, 0);
+    device.GetCurrentStats().AddCameraStepTicks(static_cast<int64_t>((GetMonotonicSeconds() - start) * 1e9));
     device.DisableScissor();
 }
 

@@ -8,6 +8,7 @@
 
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/Shaders/PropertySheet.h"
@@ -270,9 +271,9 @@ bool GfxDeviceGLES20::IsShaderActive(int) const
     return m_Program != nullptr;
 }
 
-void GfxDeviceGLES20::DestroySubProgram(Prismel::SubProgram*)
+void GfxDeviceGLES20::DestroySubProgram(Prismel::SubProgram* subProgram)
 {
-    // Sub-programs belong to the shader module, which deletes their GPU programs with them.
+    Prismel::DestroySubProgram(subProgram);
 }
 
 void GfxDeviceGLES20::CreateShaderParameters(Prismel::SubProgram*, int)

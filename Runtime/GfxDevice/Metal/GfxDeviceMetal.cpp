@@ -753,9 +753,9 @@ bool GfxDeviceMetal::IsShaderActive(int programKind) const
     return programKind >= 0 && programKind < kShaderKindCount && m_CallerPrograms[programKind] != nullptr;
 }
 
-void GfxDeviceMetal::DestroySubProgram(Prismel::SubProgram*)
+void GfxDeviceMetal::DestroySubProgram(Prismel::SubProgram* subProgram)
 {
-    // Sub-programs are owned and freed by the shader module.
+    Prismel::DestroySubProgram(subProgram);
 }
 
 void GfxDeviceMetal::SelectFixedFunctionPrograms()

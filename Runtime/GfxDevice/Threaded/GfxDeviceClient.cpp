@@ -1045,6 +1045,12 @@ bool GfxDeviceClient::IsShaderActive(int programKind) const
 
 void GfxDeviceClient::DestroySubProgram(Prismel::SubProgram* subProgram)
 {
+    // Without a real device nothing else would free it: it would leak.
+    if (!m_Serializing && m_RealDevice == nullptr)
+    {
+        Prismel::DestroySubProgram(subProgram);
+        return;
+    }
     CLIENT_FORWARD(DestroySubProgram(subProgram));
     WriteCommand(kGfxCmd_DestroySubProgram);
     Write<void*>(subProgram);

@@ -1262,6 +1262,14 @@ ParserShader* ParseShaderText(const char* text, size_t length, int platform, Sha
     return result == 0 ? shader.release() : nullptr;
 }
 
+void CleanupParserStates()
+{
+    while (gParse.stack.size() > 1)
+        PopParserState();
+    gParse.stack.clear();
+    gParse.stack.shrink_to_fit();
+}
+
 void CleanupNames()
 {
     FastPropertyName::Cleanup();

@@ -41,6 +41,8 @@ int yyerror(const char* message);
 
 // Shutdown: forgets property names, tags and keywords.
 void CleanupNames();
+// Shutdown: drops the stack of parse states a parse may have left.
+void CleanupParserStates();
 
 // The name of the shader read last, for later messages.
 extern std::string gCurrentShaderName;

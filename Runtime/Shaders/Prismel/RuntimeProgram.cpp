@@ -35,17 +35,10 @@ int FindTexEnvTexGenAnySheet(const PropertySheet* sheet, int nameID)
 {
     if (nameID == -1)
         return -1;
-    const PropertySheet& global = GetGlobalProperties();
-    if ((static_cast<uint32_t>(nameID) & 0xC0000000u) != 0)
-    {
-        PropertySource source = kPropertySourceDefault;
-        const TexEnv* env = (sheet ? *sheet : global).FindTexEnvWithSource(nameID, kTexDimAny, source);
-        return source == kPropertySourceBuiltin && env ? env->texGen : -1;
-    }
-    const TexEnv* env = sheet ? sheet->FindTexEnv(nameID) : nullptr;
-    if (!env)
-        env = global.FindTexEnv(nameID);
-    return env ? env->texGen : -1;
+    int dimension = -1;
+    int texGen = -1;
+    (sheet ? *sheet : GetGlobalProperties()).FindTexEnvAnySheet(nameID, dimension, texGen);
+    return texGen;
 }
 
 void SubProgram::AddTextureChannelBindings(ShaderChannelBindings& bindings, const PropertySheet* sheet) const
@@ -80,6 +73,11 @@ SubProgram::~SubProgram()
     delete m_GpuProgram;
     m_GpuProgram = nullptr;
     DestroyParameterSets();
+}
+
+void DestroySubProgram(SubProgram* subProgram)
+{
+    delete subProgram;
 }
 
 SubProgram* SubProgram::CreateFromText(const std::string& text, ShaderErrors* errors)
@@ -146,8 +144,17 @@ Program::Program(int reserve, int kind) : m_Choices(32), m_Kind(kind)
 
 Program::~Program()
 {
+    // The device frees the variants on its own thread; the threaded device defers it there.
+    GfxDevice* device = CurrentGfxDevice();
     for (SubProgram* sub : m_SubPrograms)
-        delete sub;
+    {
+        if (sub == nullptr)
+            continue;
+        if (device != nullptr)
+            device->DestroySubProgram(sub);
+        else
+            DestroySubProgram(sub);
+    }
 }
 
 void Program::Release()

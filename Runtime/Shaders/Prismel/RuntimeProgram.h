@@ -55,6 +55,9 @@ private:
     GpuProgram* m_GpuProgram = nullptr;
 };
 
+// Destroys a sub-program and frees it: what the devices' DestroySubProgram runs.
+void DestroySubProgram(SubProgram* subProgram);
+
 typedef uint64_t KeywordMask;
 
 // Masks differ mostly in their low bits, but all 64 bits take part.

@@ -11,6 +11,12 @@
 #include "base/FormatString.h"
 #include "base/Logging.h"
 
+namespace Prismel
+{
+class SubProgram;
+void DestroySubProgram(SubProgram* subProgram) __attribute__((weak));
+}
+
 class RecordingVBO : public VBO
 {
 public:
@@ -236,7 +242,13 @@ public:
     }
     void SetTextureName(TextureID, const char*) override {}
     bool IsShaderActive(int) const override { return false; }
-    void DestroySubProgram(Prismel::SubProgram*) override {}
+    void DestroySubProgram(Prismel::SubProgram* subProgram) override
+    {
+        Record("DestroySubProgram");
+        // Only programs that link the shader module make sub-programs.
+        if (&Prismel::DestroySubProgram != nullptr)
+            Prismel::DestroySubProgram(subProgram);
+    }
     void DisableLights(int) override {}
     void SetLight(int index, const VertexLightData& data) override { SetupVertexLightParams(*this, index, data); }
     void SetAmbient(const float* a) override { m_BuiltinParamValues.SetVectorParam(kShaderVecLightModelAmbient, a); }

@@ -51,3 +51,28 @@ TEST(TexEnv, PrepareDataWritesTheBinding)
     EXPECT_FALSE(binding.IsIdentity());
     EXPECT_EQ(binding.matrix[0], 2.0f);
 }
+
+// Shutdown lets go of the global sheet (a holder keeps its own reference) and the default
+// environments; the next start makes a fresh sheet and the six defaults again.
+TEST(PropertySheet, CleanupDropsTheGlobalSheetAndTheDefaultsAndAStartMakesThemAgain)
+{
+    Prismel::InitGlobalPropertySheet();
+    ASSERT_TRUE(Prismel::DefaultTexEnvsExist());
+    Prismel::PropertySheet* old = &Prismel::GetGlobalProperties();
+    old->SetFloat(11, 3.0f);
+    old->AddRef();
+    const int before = old->GetRefCount();
+
+    Prismel::CleanupGlobalState();
+    EXPECT_EQ(old->GetRefCount(), before - 1);
+    EXPECT_FALSE(Prismel::DefaultTexEnvsExist());
+
+    Prismel::InitGlobalPropertySheet();
+    EXPECT_TRUE(Prismel::DefaultTexEnvsExist());
+    Prismel::PropertySheet& fresh = Prismel::GetGlobalProperties();
+    EXPECT_NE(&fresh, old);
+    EXPECT_EQ(fresh.FindFloat(11), nullptr);
+    for (int d = 0; d < Prismel::kTexDimCount; ++d)
+        EXPECT_EQ(Prismel::GetDefaultTexEnv(d).declaredDimension, d);
+    old->Release();
+}

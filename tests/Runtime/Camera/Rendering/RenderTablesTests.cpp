@@ -60,6 +60,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Objects/BuiltinTextures.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
+#include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 
 using rendering_test::Scene;
 
@@ -1465,6 +1466,77 @@ TEST_F(RenderTablesTest, PartialViewportClearsDrawTheClearShader)
         EXPECT_EQ(scene.Pixel(48, 32)[0], 0) << "outside the viewport";
     }
     Shader::InstallClearShader(nullptr);
+    caps.partialViewportClear = partial;
+}
+
+namespace render_tables_test
+{
+// Keeps the viewport it is given and answers a 64 x 64 target.
+class ViewportRecordingDevice : public RecordingGfxDevice
+{
+public:
+    void SetViewport(int x, int y, int width, int height) override
+    {
+        viewport[0] = x;
+        viewport[1] = y;
+        viewport[2] = width;
+        viewport[3] = height;
+    }
+    void GetViewport(int* out) const override { std::memcpy(out, viewport, sizeof viewport); }
+    int GetCurrentTargetWidth() const override { return 64; }
+    int GetCurrentTargetHeight() const override { return 64; }
+    int viewport[4] = {};
+};
+
+int g_ClearPasses = 0;
+bool CountClearPass(int)
+{
+    ++g_ClearPasses;
+    return true;
+}
+} // namespace render_tables_test
+
+// A camera clears through the render-target clear: a device clear when its viewport covers the
+// target or the device clears partial viewports, else the clear quad over the viewport alone;
+// either way the time lands in the device's frame statistics.
+TEST_F(RenderTablesTest, CameraClearUsesTheDeviceClearOnlyWhereTheDeviceCanClearTheViewport)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathForward);
+    camera->SetClearFlags(kClearSolidColor);
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const bool partial = caps.partialViewportClear;
+    GfxDevice* real = CurrentGfxDevice();
+    render_tables_test::ViewportRecordingDevice device;
+    SetGfxDevice(&device);
+    SetClearShaderPassFunction(&render_tables_test::CountClearPass);
+    struct Case
+    {
+        int width;
+        bool partialClear;
+        int deviceClears;
+        int quads;
+    };
+    const Case cases[] = {
+        {64, false, 1, 0},
+        {32, false, 0, 1},
+        {32, true, 1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        caps.partialViewportClear = c.partialClear;
+        device.calls.clear();
+        render_tables_test::g_ClearPasses = 0;
+        device.SetViewport(0, 0, c.width, 64);
+        const int64_t before = device.GetCurrentStats().GetCameraStepTicks();
+        camera->Clear(false);
+        EXPECT_EQ(device.CountCalls("Clear "), c.deviceClears) << "width " << c.width << " partial " << c.partialClear;
+        EXPECT_EQ(device.CountCalls("ImmediateEnd"), c.quads) << "width " << c.width << " partial " << c.partialClear;
+        EXPECT_EQ(render_tables_test::g_ClearPasses, c.quads);
+        EXPECT_GT(device.GetCurrentStats().GetCameraStepTicks(), before) << "the clear's time is counted";
+    }
+    SetClearShaderPassFunction(nullptr);
+    SetGfxDevice(real);
     caps.partialViewportClear = partial;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -127,6 +128,27 @@ TEST_F(RuntimeChannelTest, TexGenIsFoundInTheGlobalSheetToo)
     Pass::ResolveChannels(*holder.pass, &sheet);
     EXPECT_EQ(holder.pass->channels.GetSourceForTarget(kNormalIn), kShaderChannelNormal);
     EXPECT_EQ(holder.pass->channels.GetSourceForTarget(kUnit0In), -1);
+}
+
+// A built-in name takes the device's environment as it is, with or without a texture.
+TEST_F(RuntimeChannelTest, TexGenOfABuiltinNameIsTheDevicesEvenWithoutATexture)
+{
+    TexEnv deviceEnvs[BuiltinShaderParams::kTexEnvCount];
+    BuiltinValueTables tables;
+    tables.texEnvs = deviceEnvs;
+    SetBuiltinValueTables(tables);
+    const int builtin = FastPropertyName(GetBuiltinTexEnvParamName(0)).index;
+    ASSERT_NE(static_cast<uint32_t>(builtin) & FastPropertyName::kTagMask, 0u);
+    deviceEnvs[0].texGen = kTexGenCubeReflect;
+    PassHolder holder;
+    TextureStage stage;
+    stage.textureName = builtin;
+    holder.pass->stages.push_back(stage);
+    PropertySheet sheet;
+    Pass::ResolveChannels(*holder.pass, &sheet);
+    EXPECT_EQ(holder.pass->channels.GetSourceForTarget(kNormalIn), kShaderChannelNormal);
+    EXPECT_EQ(holder.pass->channels.GetSourceForTarget(kUnit0In), -1);
+    SetBuiltinValueTables(BuiltinValueTables());
 }
 
 TEST_F(RuntimeChannelTest, GivenBindingsSpreadTheAllUnitsSourceOverPlainStagesOfTheSheet)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
@@ -141,6 +142,23 @@ TEST_F(RuntimeProgramTest, LastReleaseDestroys)
     program->Release();
     EXPECT_EQ(program->GetRefCount(), 1);
     program->Release(); // frees the program and its variant (checked by the sanitizer build)
+}
+
+// The kept variants go to the current device, which may defer their destruction to its own
+// thread; a variant dropped as unsupported is destroyed at once.
+TEST_F(RuntimeProgramTest, LastReleaseHandsTheVariantsToTheDevice)
+{
+    RecordingGfxDevice device;
+    GfxDevice* saved = CurrentGfxDevice();
+    SetGfxDevice(&device);
+    Program* program = new Program(3, 1);
+    program->AddSubProgram(MakeVariant(true), 0);
+    program->AddSubProgram(MakeVariant(false), Y);
+    program->AddSubProgram(MakeVariant(true), X);
+    EXPECT_EQ(device.CountCalls("DestroySubProgram"), 0);
+    program->Release();
+    EXPECT_EQ(device.CountCalls("DestroySubProgram"), 2);
+    SetGfxDevice(saved);
 }
 
 TEST(RuntimeSubProgram, ParameterSetsSharedOrPerFogMode)
