@@ -160,6 +160,40 @@ TEST_F(KelvoAnimationTest, TheAvatarRootIsTheBestMatchingTransformAndTiesKeepThe
     EXPECT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
 }
 
+TEST_F(KelvoAnimationTest, LegacySamplingStoresEachTransformValueThenReloadsTheTransform)
+{
+    GameObject* root = Node("Sampled", nullptr);
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*root, "AnimatorMessageProbe", &error), nullptr) << error;
+    auto* clip = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(clip, nullptr);
+    m_Made.push_back(clip->GetInstanceID());
+    const auto line = [](float from, float to) {
+        AnimationCurve curve;
+        curve.AddKey(Keyframe(0.0f, from));
+        curve.AddKey(Keyframe(1.0f, to));
+        return curve;
+    };
+    AnimationCurve turnY = line(0.0f, 1.0f), turnW = line(1.0f, 1.0f), moveZ = line(0.0f, 4.0f), stretchY = line(1.0f, 3.0f);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalRotation.y", &turnY);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalRotation.w", &turnW);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalPosition.z", &moveZ);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalScale.y", &stretchY);
+    AnimatorMessageTests::TransformChangesHeard().clear();
+    SampleAnimationClip(*root, *clip, 0, 0.5f);
+    // Rotation, position, scale: each stored, then the transform reloaded (position, rotation,
+    // scale and reload bits).
+    EXPECT_EQ(AnimatorMessageTests::TransformChangesHeard(), (std::vector<int>{0x4B, 0x4B, 0x4B}));
+    Transform& transform = *TransformOf(root);
+    EXPECT_EQ(transform.GetScaleKind(), kNonUniformScaleTransform);
+    const float n = std::sqrt(1.25f);
+    EXPECT_NEAR(transform.GetLocalRotation().y, 0.5f / n, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalRotation().w, 1.0f / n, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalPosition().z, 2.0f, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalScale().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(Origin(transform.GetLocalToWorldMatrix()).z, 2.0f, 1e-5f) << "the world matrix follows";
+}
+
 TEST_F(KelvoAnimationTest, CullingWatchesTheRenderersOfTheWholeGameObjectNotOnlyTheAvatarRoot)
 {
     Avatar* avatar = MakeAvatar();
