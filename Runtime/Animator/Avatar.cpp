@@ -227,8 +227,8 @@ void Avatar::VirtualWrite(BinaryWriteTransfer& transfer) { TransferBlob(transfer
 
 void Avatar::VirtualRead(BinaryReadTransfer& transfer)
 {
-    // A fresh read: the old constant goes with its storage.
-    DropConstant();
+    // A loaded constant is read into in place; bound users keep valid pointers until the
+    // notice after the load makes them rebind.
     TransferBlob(transfer);
     std::string problem;
     if (transfer.GetReader().IsOutOfRange())
@@ -241,6 +241,9 @@ void Avatar::VirtualRead(BinaryReadTransfer& transfer)
         return;
     // Without its constant the avatar reads as generic; nothing half-read stays behind.
     ErrorStringObject(FormatString("Avatar '%s' could not be loaded: %s.", GetName(), problem.c_str()), GetInstanceID());
+    // Users unbind while the constant still exists: dropping it under them would leave them
+    // pointing into freed storage.
+    m_Users.NotifyAll(kDidModifyAvatar);
     DropConstant();
     // The refused size sizes nothing later: a write reserves the size of the constant it has.
     m_AvatarSize = 0;

@@ -122,21 +122,28 @@ void SampleLegacyCurves(Transform& root, AnimationClip& clip, float t)
         const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
         q = length < 0.00001f ? Quaternionf{0.0f, 0.0f, 0.0f, 1.0f}
                               : Quaternionf{q.x / length, q.y / length, q.z / length, q.w / length};
-        target->SetLocalRotation(q);
+        target->StoreLocalRotation(q);
+        target->OnAfterLoad(0);
     }
     for (const Vector3Curve& c : clip.GetPositionCurves())
     {
         if (c.curve.keys.size() < 2)
             continue;
         if (Transform* target = c.path.empty() ? &root : root.FindByPath(c.path.c_str()))
-            target->SetLocalPosition(EvaluateVector3Curve(c.curve, t));
+        {
+            target->StoreLocalPosition(EvaluateVector3Curve(c.curve, t));
+            target->OnAfterLoad(0);
+        }
     }
     for (const Vector3Curve& c : clip.GetScaleCurves())
     {
         if (c.curve.keys.size() < 2)
             continue;
         if (Transform* target = c.path.empty() ? &root : root.FindByPath(c.path.c_str()))
-            target->SetLocalScale(EvaluateVector3Curve(c.curve, t));
+        {
+            target->StoreLocalScale(EvaluateVector3Curve(c.curve, t));
+            target->OnAfterLoad(0);
+        }
     }
     AnimationBindingRegistry& registry = AnimationBindingRegistry::Get();
     for (FloatCurve& c : clip.GetFloatCurves())
@@ -239,6 +246,7 @@ bool KelvoAnimation::GetBoneMatrices(Object& object, const uint16_t* nodeIndices
     const Kelvo::AvatarConstant* avatar = animator->GetAvatarConstant();
     if (avatar == nullptr && animator->GetAvatar() != nullptr)
         avatar = animator->GetAvatar()->GetAvatarConstant();
+    // A constant without a skeleton or default pose has nothing to pose: reading them would dereference null.
     if (avatar == nullptr || avatar->m_AvatarSkeleton.IsNull() || avatar->m_DefaultPose.IsNull())
         return false;
     const Kelvo::Skeleton& skeleton = *avatar->m_AvatarSkeleton;

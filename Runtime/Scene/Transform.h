@@ -118,6 +118,10 @@ public:
     Vector3f GetLocalEulerAngles() const;
     void SetLocalScale(const Vector3f& v);
     void SetLocalTRS(const Vector3f& p, const Quaternionf& q, const Vector3f& s);
+    // Stores alone, as a load does: no notice and no scale kind; OnAfterLoad follows.
+    void StoreLocalPosition(const Vector3f& v) { m_LocalPosition = v; }
+    void StoreLocalRotation(const Quaternionf& q) { m_LocalRotation = q; }
+    void StoreLocalScale(const Vector3f& v) { m_LocalScale = v; }
 
     // World values.
     void SetPosition(const Vector3f& v);

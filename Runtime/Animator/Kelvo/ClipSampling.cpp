@@ -94,10 +94,18 @@ void SamplePoseFromSlots(const ClipMuscleConstant& clip, const Read& read, Human
     }
 }
 
-// The rotation by the clip's orientation offset about Y.
+// The rotation by the clip's orientation offset about Y, with the exact tangent: the
+// offset reaches the half turn, where the muscle solver's approximation drifts.
 float4 SampleOffsetRotation(float degrees)
 {
-    return Normalize({0, TanHalf(degrees * 0.017453292f), 0, 1});
+    const float a = degrees * 0.017453292f;
+    const float s = a > 0.0f ? 1.0f : (a < 0.0f ? -1.0f : 0.0f);
+    // Adding and taking away pi/2 rounds the half angle to the float spacing near pi/2.
+    float h = s * ((std::fabs(a) * 0.5f + 1.5707964f) - 1.5707964f);
+    // Compares rather than std::clamp so a NaN offset lands on the lower bound.
+    h = h > -1.5707954f ? h : -1.5707954f;
+    h = h < 1.5707954f ? h : 1.5707954f;
+    return Normalize({0, std::tan(h), 0, 1});
 }
 
 // Rotation vector part of q over its scalar, a scalar of exactly 0 taken as 1e-6.

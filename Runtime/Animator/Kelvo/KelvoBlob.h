@@ -133,6 +133,7 @@ struct OffsetPtr
             if (m_Offset == 0)
             {
                 memory::Allocator* allocator = TransferAllocator(transfer);
+                // At least 8, and more for 16-aligned records: 8 alone would misalign them.
                 void* storage = allocator ? allocator->Allocate(sizeof(T), std::max<size_t>(8, alignof(T))) : nullptr;
                 if (!storage)
                 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "Runtime/Serialize/TypeTree.h"
@@ -484,11 +485,13 @@ void EvaluateState(const ValueArrayConstant* valuesConstant, const StateConstant
         target.m_Leaves[k].m_Count = 0;
     target.m_IKOnFeet = state.m_IKOnFeet;
     const float speed = std::fabs(state.m_Speed);
-    float duration = EvaluateStateBlendTrees(state, stateResult, blendTrees, valuesConstant, input, 1.0f, clips);
-    duration = speed != 0.0f ? duration / speed : 0.0f;
+    const float treeDuration = EvaluateStateBlendTrees(state, stateResult, blendTrees, valuesConstant, input, 1.0f, clips);
+    // A standing state (speed 0) lasts forever and does not step; 0/0 would store a NaN duration.
+    const float duration = speed != 0.0f ? treeDuration / speed
+                                         : (treeDuration != 0.0f ? std::numeric_limits<float>::infinity() : 0.0f);
     stateResult.m_Duration = duration;
     const float d = duration != 0.0f ? duration : 1.0f;
-    const float step = input.m_DeltaTime / d;
+    const float step = speed != 0.0f ? input.m_DeltaTime / d : 0.0f;
     float time;
     GotoStateInfo* gotoInfo = input.m_GotoInfo;
     if (memory.m_ActiveGotoState && gotoInfo && gotoInfo->m_StateID == 0)
@@ -618,7 +621,9 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
                 memory.m_ActiveGotoState = true;
                 gotoInfo->m_StateID = 0;
                 gotoInfo->m_NormalizedTime = memory.m_TransitionOffset;
-                gotoInfo->m_PendingSeconds = result.m_ExitOvershoot * memory.m_CurrentStateDuration;
+                // No overshoot means no pending time, also for a standing state's infinite duration (0 × inf is NaN).
+                gotoInfo->m_PendingSeconds =
+                    result.m_ExitOvershoot != 0.0f ? result.m_ExitOvershoot * memory.m_CurrentStateDuration : 0.0f;
             }
             startedOvershoot = result.m_ExitOvershoot;
             return true;
@@ -641,7 +646,9 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
         memory.m_ActiveGotoState = false;
         return;
     }
-    const float step = started ? 0.0f : input.m_DeltaTime / (currentDuration != 0.0f ? currentDuration : 1.0f);
+    // A standing source's infinite duration would hold the cross-fade forever; it fades by seconds as a zero duration does.
+    const float fadeDuration = currentDuration != 0.0f && std::isfinite(currentDuration) ? currentDuration : 1.0f;
+    const float step = started ? 0.0f : input.m_DeltaTime / fadeDuration;
     // Only the overshoot of a transition that started here counts, not that of a candidate
     // whose exit time held while a later condition failed.
     const float increment =

@@ -1,6 +1,7 @@
 #pragma once
 // A component that stands in for a script handling the Animator's messages to scripts: it
-// records every "OnAnimatorMove" and "OnAnimatorIK" its game object receives, in order.
+// records every "OnAnimatorMove" and "OnAnimatorIK" its game object receives, in order, and
+// apart from them the masks of the transform changes its game object hears of.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,14 @@ inline void RecordAnimatorIK(void*, int, MessageData& data)
     AnimatorMessagesHeard().push_back("ik " + std::to_string(data.data.intValue));
 }
 
+inline std::vector<int>& TransformChangesHeard()
+{
+    static std::vector<int> heard;
+    return heard;
+}
+
+inline void RecordTransformChange(void*, int, MessageData& data) { TransformChangesHeard().push_back(data.data.intValue); }
+
 // Called among the class registrations of the animator tests' start-up.
 inline void RegisterAnimatorMessageProbe()
 {
@@ -47,6 +56,8 @@ inline void RegisterAnimatorMessageProbe()
         [] {
             RegisterMessageHandler(AnimatorMessageProbe::kClassId, kAnimatorMove, &RecordAnimatorMove, 0);
             RegisterMessageHandler(AnimatorMessageProbe::kClassId, kAnimatorIK, &RecordAnimatorIK,
+                                   kMessageParameterInt);
+            RegisterMessageHandler(AnimatorMessageProbe::kClassId, kTransformChanged, &RecordTransformChange,
                                    kMessageParameterInt);
         });
 }

@@ -23,6 +23,7 @@
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/SceneGeneration.h"
 #include "Runtime/Scene/AddComponent.h"
+#include "Runtime/Serialize/CopySerializedData.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/Transform.h"
 #include "tests/Runtime/Animator/AnimatorBindingTestSupport.h"
@@ -157,6 +158,40 @@ TEST_F(KelvoAnimationTest, TheAvatarRootIsTheBestMatchingTransformAndTiesKeepThe
     Animator* animator = AddAnimator(character);
     animator->SetAvatar(avatar);
     EXPECT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+}
+
+TEST_F(KelvoAnimationTest, LegacySamplingStoresEachTransformValueThenReloadsTheTransform)
+{
+    GameObject* root = Node("Sampled", nullptr);
+    std::string error;
+    ASSERT_NE(AddComponentByClassName(*root, "AnimatorMessageProbe", &error), nullptr) << error;
+    auto* clip = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(clip, nullptr);
+    m_Made.push_back(clip->GetInstanceID());
+    const auto line = [](float from, float to) {
+        AnimationCurve curve;
+        curve.AddKey(Keyframe(0.0f, from));
+        curve.AddKey(Keyframe(1.0f, to));
+        return curve;
+    };
+    AnimationCurve turnY = line(0.0f, 1.0f), turnW = line(1.0f, 1.0f), moveZ = line(0.0f, 4.0f), stretchY = line(1.0f, 3.0f);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalRotation.y", &turnY);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalRotation.w", &turnW);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalPosition.z", &moveZ);
+    clip->SetCurve("", Transform::kClassId, 0, "m_LocalScale.y", &stretchY);
+    AnimatorMessageTests::TransformChangesHeard().clear();
+    SampleAnimationClip(*root, *clip, 0, 0.5f);
+    // Rotation, position, scale: each stored, then the transform reloaded (position, rotation,
+    // scale and reload bits).
+    EXPECT_EQ(AnimatorMessageTests::TransformChangesHeard(), (std::vector<int>{0x4B, 0x4B, 0x4B}));
+    Transform& transform = *TransformOf(root);
+    EXPECT_EQ(transform.GetScaleKind(), kNonUniformScaleTransform);
+    const float n = std::sqrt(1.25f);
+    EXPECT_NEAR(transform.GetLocalRotation().y, 0.5f / n, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalRotation().w, 1.0f / n, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalPosition().z, 2.0f, 1e-5f);
+    EXPECT_NEAR(transform.GetLocalScale().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(Origin(transform.GetLocalToWorldMatrix()).z, 2.0f, 1e-5f) << "the world matrix follows";
 }
 
 TEST_F(KelvoAnimationTest, CullingWatchesTheRenderersOfTheWholeGameObjectNotOnlyTheAvatarRoot)
@@ -746,6 +781,52 @@ TEST_F(DancerWorkersTest, AnIKLayerAsksForItsStagesAndTellsTheScriptOncePerStepW
                                               : (std::vector<std::string>{"move"}));
     }
     layer.m_IKPass = wasIK;
+    DestroyObjectImmediately(made[0]);
+}
+
+TEST_F(DancerWorkersTest, ReReadingALoadedAvatarKeepsItsBoundAnimatorPosingUntilTheNotice)
+{
+    MemoryStreamBytes bytes;
+    WriteObjectToMemory(*m_Avatar, bytes, 0);
+    auto* loaded = dynamic_cast<Avatar*>(ProduceObject(Avatar::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(loaded, nullptr);
+    m_Made.push_back(loaded->GetInstanceID());
+    ReadObjectFromMemory(*loaded, bytes, 0);
+    ASSERT_TRUE(loaded->IsHuman());
+
+    const Skeleton& skeleton = *m_Rig.skeleton;
+    std::vector<GameObject*> made(skeleton.m_Count, nullptr);
+    for (uint32_t i = 0; i < skeleton.m_Count; ++i)
+    {
+        const int32_t parent = skeleton.m_Node.Get()[i].m_ParentId;
+        const xform& x = m_Rig.bind->m_X.Get()[i];
+        made[i] = Node(m_Rig.names[i].c_str(), parent >= 0 ? made[static_cast<size_t>(parent)] : nullptr,
+                       Vector3f{x.t.x, x.t.y, x.t.z});
+        TransformOf(made[i])->SetLocalRotation(Quaternionf{x.q.x, x.q.y, x.q.z, x.q.w});
+    }
+    Animator* animator = AddAnimator(made[0]);
+    animator->SetAvatar(loaded);
+    animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_TRUE(animator->HumanoidBound());
+    Animator* list[] = {animator};
+    Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+
+    const AvatarConstant* constant = loaded->GetAvatarConstant();
+    const Human* human = constant->m_Human.Get();
+    const size_t blocks = loaded->GetAllocator().GetBlockCount();
+    ReadObjectFromMemory(*loaded, bytes, 0);
+    EXPECT_EQ(loaded->GetAvatarConstant(), constant) << "read into the loaded record";
+    EXPECT_EQ(loaded->GetAvatarConstant()->m_Human.Get(), human);
+    EXPECT_GT(loaded->GetAllocator().GetBlockCount(), blocks) << "the old arrays stay until the allocator is reset";
+    ASSERT_TRUE(animator->IsBoundNoBind()) << "bound until the avatar's notice";
+    Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+    ASSERT_TRUE(animator->HumanoidBound());
+
+    loaded->OnAfterLoad(0);
+    EXPECT_FALSE(animator->IsBoundNoBind());
+    Animator::UpdateAnimators(list, 1, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+    EXPECT_TRUE(animator->HumanoidBound()) << "bound again to the re-read constant";
     DestroyObjectImmediately(made[0]);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Runtime/Animator/Kelvo/KelvoMath.h"
@@ -314,6 +315,48 @@ TEST(RootMotionTest, HumanClipEdgeCases)
     // The mirrored delta turns the other way.
     EXPECT_NEAR(motion.m_DX.t.x, -plain.m_DX.t.x, 1e-5f);
     EXPECT_NEAR(motion.m_DX.q.y, -plain.m_DX.q.y, 1e-5f);
+}
+
+// The orientation offset turns the motion by the exact angle even near the half turn,
+// where an approximated tangent drifts by hundredths of a degree.
+TEST(RootMotionTest, LargeOrientationOffsetTurnsByTheExactAngle)
+{
+    struct Case
+    {
+        float degrees;
+        float halfAngle;
+    };
+    const Case cases[] = {
+        {170.0f, 170.0f * 0.5f * kPi / 180.0f},
+        {-150.0f, -150.0f * 0.5f * kPi / 180.0f},
+        {179.0f, 179.0f * 0.5f * kPi / 180.0f},
+        // Past the half turn the half angle stops just short of pi/2.
+        {400.0f, 1.5707954f},
+        {-400.0f, -1.5707954f},
+    };
+    ClipInput input;
+    input.m_PreviousTime = 0.2f;
+    input.m_Time = 0.6f;
+    HumanClipRig plain(false);
+    MotionOutput reference;
+    HumanPose pose;
+    plain.Evaluate(input, reference, pose);
+    for (const Case& c : cases)
+    {
+        HumanClipRig rig(false);
+        rig.clip->m_OrientationOffsetY = c.degrees;
+        MotionOutput motion;
+        rig.Evaluate(input, motion, pose);
+        const double t = std::tan(static_cast<double>(c.halfAngle)), n = std::sqrt(1.0 + t * t);
+        const float4 turn = {0, static_cast<float>(t / n), 0, static_cast<float>(1.0 / n)};
+        const float4 expected = QuatMul(reference.m_MotionX.q, turn);
+        const float dot = expected.x * motion.m_MotionX.q.x + expected.y * motion.m_MotionX.q.y +
+                          expected.z * motion.m_MotionX.q.z + expected.w * motion.m_MotionX.q.w;
+        const float sign = dot < 0.0f ? -1.0f : 1.0f;
+        for (const auto& [actual, wanted] : {std::pair{motion.m_MotionX.q.x, expected.x}, std::pair{motion.m_MotionX.q.y, expected.y},
+                                             std::pair{motion.m_MotionX.q.z, expected.z}, std::pair{motion.m_MotionX.q.w, expected.w}})
+            EXPECT_NEAR(sign * actual, wanted, 2e-5f) << c.degrees;
+    }
 }
 
 TEST(RootMotionTest, LoopBlendChangesOnlyPoseFeetAndTarget)

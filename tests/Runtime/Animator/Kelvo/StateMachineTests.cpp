@@ -251,6 +251,37 @@ TEST_F(StateMachineTest, NegativeSpeedReversesWithTheSameDuration)
     EXPECT_EQ(memory->m_MotionSetAutoWeightArray[0], 1.0f);
 }
 
+TEST_F(StateMachineTest, StandingStateKeepsItsTimeAndStillFadesOut)
+{
+    b.Clips({2.0f, 1.0f});
+    TransitionConstant* leave = b.Transition(1, 0.25f, {b.Condition(ConditionModeIf, kFlagA, 0)});
+    Build({State(0, {leave}, 1, 0.0f), State(1, {}, 2)});
+    memory->m_CurrentStatePreviousTime = 0.3f;
+    for (int frame = 0; frame < 2; ++frame)
+    {
+        Step(0.1f);
+        EXPECT_FLOAT_EQ(output->m_Current.m_Time, 0.3f) << "speed 0 stands still";
+        EXPECT_FLOAT_EQ(output->m_Current.m_PreviousTime, 0.3f);
+        EXPECT_FLOAT_EQ(memory->m_CurrentStatePreviousTime, 0.3f);
+        EXPECT_TRUE(std::isinf(memory->m_CurrentStateDuration)) << memory->m_CurrentStateDuration;
+    }
+    b.SetBool(kFlagA, true);
+    Step(0.1f);
+    ASSERT_TRUE(memory->m_InTransition);
+    EXPECT_EQ(gotoInfo.m_PendingSeconds, 0.0f) << "no overshoot, no pending time";
+    EXPECT_EQ(output->m_Next.m_Time, 0.0f);
+    Step(0.1f);
+    EXPECT_NEAR(output->m_TransitionWeight, 0.4f, 1e-5f) << "the fade runs in seconds";
+    EXPECT_FLOAT_EQ(output->m_Current.m_Time, 0.3f);
+    EXPECT_NEAR(output->m_Next.m_Time, 0.1f, 1e-5f);
+    Step(0.1f);
+    Step(0.1f);
+    EXPECT_FALSE(memory->m_InTransition);
+    EXPECT_EQ(memory->m_CurrentStateIndex, 1u);
+    EXPECT_FLOAT_EQ(memory->m_CurrentStateDuration, 1.0f);
+    EXPECT_NEAR(memory->m_CurrentStatePreviousTime, 0.3f, 1e-5f);
+}
+
 TEST_F(StateMachineTest, ABlendTreeLeafTakesItsOwnPlaceInTheClipListEvenWhenItsClipRepeats)
 {
     // Leaves 7, 9, 7 in node order; at 1.5 only the last two carry weight, and the second 7 is
