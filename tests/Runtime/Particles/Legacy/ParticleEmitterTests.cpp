@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Memory/MemoryLabel.h"
 #include "tests/Runtime/Particles/Legacy/LegacyParticleTestSupport.h"
 
 using LegacyParticleTests::LegacyParticleTest;
@@ -11,6 +12,7 @@ TEST_F(LegacyParticleTest, TheRateCarriesItsRemainderAndTinyStepsChangeNothing)
 {
     EllipsoidParticleEmitter* emitter = PointEmitter();
     ASSERT_TRUE(emitter->IsListed());
+    EXPECT_STREQ(GetMemoryLabelName(emitter->GetParticles().get_allocator().GetLabel()), "Particles");
     ParticleEmitter::UpdateAllWithDelta(0.016f);
     EXPECT_EQ(emitter->GetParticles().size(), 0u);
     EXPECT_NEAR(emitter->GetEmissionRemainder(), 0.8f, 1e-5f);
