@@ -26,6 +26,25 @@ struct ParticleCollisionHit
     bool HasHit() const { return distance != 3.4028235e38f; }
 };
 
+// The settings of one update step as the contact response uses them.
+struct ParticleCollisionStep
+{
+    float bounceLoss;      // 1 - bounce
+    float energyLoss;      // energyLossOnCollision
+    float minKillSpeedSqr; // minKillSpeed squared
+    float radius;          // particleRadius
+    float dampenFactor;    // 1 - dampen
+};
+
+// Where and against what one particle collides.
+struct ParticleCollisionContact
+{
+    Vector3f point;
+    Vector3f normal;
+    int32_t colliderInstanceID;
+    int32_t bodyInstanceID;
+};
+
 // Surfaces found by ray casts, keyed by the world-space cell of a ray's start and the main
 // axis of its direction. Planes are kept in world space, so that a system simulating in its
 // own space can move without meeting surfaces where they no longer are; the cache starts over

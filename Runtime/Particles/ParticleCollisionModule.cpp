@@ -44,14 +44,14 @@ bool SimulatesLocally(const ParticleSystemSettings& settings)
     return settings.moveWithTransform;
 }
 
-struct StepParameters
+// The rebound of a motion relative to the contact: reflected about the plane, damped, then
+// the part of the normal component that bounce does not give back taken off again.
+Vector3f Rebound(const Vector3f& q, const Vector3f& n, const ParticleCollisionStep& step)
 {
-    float dampenFactor;
-    float bounce;
-    float energyLoss;
-    float minKillSpeedSqr;
-    float radius;
-};
+    const Vector3f reflected = q - n * (2.0f * Dot(q, n));
+    const Vector3f damped = reflected * step.dampenFactor;
+    return damped - n * Dot(damped, n) * step.bounceLoss;
+}
 
 GameObject* GameObjectOfLiveObject(int32_t instanceID)
 {
@@ -237,15 +237,14 @@ void CollisionModule::FindWorldHits(ParticleCollisionHit* hits, const ParticleSy
 
 void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& ps, size_t first, float dt)
 {
-    size_t count = ps.GetCount();
+    const size_t count = ps.GetCount();
     if (first >= count)
         return;
     const ParticleSystemSettings& settings = system.GetSettings();
     ParticleSystemRuntimeState& state = system.GetState();
     ps.SetCollisionEventsEnabled(collisionMessages);
-    const StepParameters step = {1.0f - dampen, bounce, energyLossOnCollision, minKillSpeed * minKillSpeed,
-                                 particleRadius};
-    const bool local = SimulatesLocally(settings);
+    const ParticleCollisionStep step = {1.0f - bounce, energyLossOnCollision, minKillSpeed * minKillSpeed,
+                                        particleRadius, 1.0f - dampen};
 
     static thread_local std::vector<ParticleCollisionHit> s_Hits;
     std::vector<ParticleCollisionHit>& hits = s_Hits;
@@ -253,23 +252,7 @@ void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& ps
 
     size_t candidates = 0;
     if (type == 0)
-    {
-        for (size_t i = first; i < count; ++i)
-        {
-            for (const ParticleCollisionPlane& plane : state.collisionPlanes)
-            {
-                if (Dot(plane.normal, ps.position[i]) + plane.distance <= particleRadius)
-                {
-                    hits[i].normal = plane.normal;
-                    hits[i].distance = plane.distance;
-                    hits[i].colliderInstanceID = 0;
-                    hits[i].bodyInstanceID = 0;
-                    ++candidates;
-                    break;
-                }
-            }
-        }
-    }
+        candidates = FindPlaneHits(hits.data(), state, ps, first, step.radius);
     else
     {
         const size_t cursor = static_cast<size_t>(std::max<int64_t>(state.rayCursor, 0));
@@ -285,9 +268,47 @@ void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& ps
     if (candidates == 0)
         return;
 
+    Respond(step, system, ps, hits.data(), first, dt);
+    if (ps.GetCollisionEventsEnabled())
+    {
+        std::vector<ParticleCollisionEvent>& events = ps.collisionEvents[ps.currentCollisionEvents];
+        std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
+            return a.otherInstanceID < b.otherInstanceID;
+        });
+    }
+}
+
+size_t CollisionModule::FindPlaneHits(ParticleCollisionHit* hits, const ParticleSystemRuntimeState& state,
+                                      const ParticleSystemParticles& ps, size_t first, float radius) const
+{
+    size_t found = 0;
+    const size_t count = ps.GetCount();
+    for (size_t i = first; i < count; ++i)
+    {
+        hits[i] = ParticleCollisionHit();
+        for (const ParticleCollisionPlane& plane : state.collisionPlanes)
+        {
+            if (Dot(plane.normal, ps.position[i]) + plane.distance <= radius)
+            {
+                hits[i].normal = plane.normal;
+                hits[i].distance = plane.distance;
+                hits[i].colliderInstanceID = 0;
+                hits[i].bodyInstanceID = 0;
+                ++found;
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+void CollisionModule::Respond(const ParticleCollisionStep& step, ParticleSystem& system, ParticleSystemParticles& ps,
+                              ParticleCollisionHit* hits, size_t first, float dt) const
+{
+    size_t count = ps.GetCount();
     for (size_t i = first; i < count;)
     {
-        const ParticleCollisionHit hit = hits[i];
+        const ParticleCollisionHit& hit = hits[i];
         if (!hit.HasHit())
         {
             ++i;
@@ -326,25 +347,7 @@ void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& ps
             h = p - m + m * t + n * 1e-5f;
         }
 
-        // Mirror about the plane through h, keep the normal part scaled by bounce, damp both.
-        const Vector3f q = p - h;
-        const Vector3f qn = n * Dot(q, n);
-        ps.position[i] = h + ((q - qn) - qn * step.bounce) * step.dampenFactor;
-        const Vector3f vn = n * Dot(v, n);
-        const Vector3f bounced = ((v - vn) - vn * step.bounce) * step.dampenFactor;
-        ps.velocity[i] = bounced - ps.animatedVelocity[i];
-        system.TriggerSubEmitters(ps, 1, i);
-        ps.lifetime[i] -= step.energyLoss * ps.startLifetime[i];
-        if (ps.GetCollisionEventsEnabled() && hit.colliderInstanceID != 0)
-        {
-            ParticleCollisionEvent event;
-            event.intersection = local ? CollidePoint(state.localToWorld, h) : h;
-            event.normal = local ? CollideVector(state.localToWorld, n) : n;
-            event.velocity = local ? CollideVector(state.localToWorld, v) : v;
-            event.colliderInstanceID = hit.colliderInstanceID;
-            event.otherInstanceID = hit.bodyInstanceID;
-            ps.collisionEvents[ps.currentCollisionEvents].push_back(event);
-        }
+        Bounce(system, ps, i, step, v, ParticleCollisionContact{h, n, hit.colliderInstanceID, hit.bodyInstanceID});
         if (ps.lifetime[i] < 0.0f || step.minKillSpeedSqr > SqrMagnitude(ps.velocity[i] + ps.animatedVelocity[i]))
         {
             hits[i] = hits[count - 1];
@@ -354,12 +357,29 @@ void CollisionModule::Update(ParticleSystem& system, ParticleSystemParticles& ps
         ++i;
     }
     ps.Resize(count);
-    if (ps.GetCollisionEventsEnabled())
+}
+
+void CollisionModule::Bounce(ParticleSystem& system, ParticleSystemParticles& ps, size_t i,
+                             const ParticleCollisionStep& step, const Vector3f& v,
+                             const ParticleCollisionContact& contact) const
+{
+    const Vector3f& h = contact.point;
+    const Vector3f& n = contact.normal;
+    ps.position[i] = h + Rebound(ps.position[i] - h, n, step);
+    ps.velocity[i] = Rebound(v, n, step) - ps.animatedVelocity[i];
+    system.TriggerSubEmitters(ps, 1, i);
+    ps.lifetime[i] -= step.energyLoss * ps.startLifetime[i];
+    if (ps.GetCollisionEventsEnabled() && contact.colliderInstanceID != 0)
     {
-        std::vector<ParticleCollisionEvent>& events = ps.collisionEvents[ps.currentCollisionEvents];
-        std::sort(events.begin(), events.end(), [](const ParticleCollisionEvent& a, const ParticleCollisionEvent& b) {
-            return a.otherInstanceID < b.otherInstanceID;
-        });
+        const ParticleSystemRuntimeState& state = system.GetState();
+        const bool local = SimulatesLocally(system.GetSettings());
+        ParticleCollisionEvent event;
+        event.intersection = local ? CollidePoint(state.localToWorld, h) : h;
+        event.normal = local ? CollideVector(state.localToWorld, n) : n;
+        event.velocity = local ? CollideVector(state.localToWorld, v) : v;
+        event.colliderInstanceID = contact.colliderInstanceID;
+        event.otherInstanceID = contact.bodyInstanceID;
+        ps.collisionEvents[ps.currentCollisionEvents].push_back(event);
     }
 }
 

@@ -569,6 +569,17 @@ public:
     static void ReleasePlanes(ParticleSystemRuntimeState& state);
     // Collides particles [first, count) of the step with the planes or the world; may kill.
     void Update(ParticleSystem& system, ParticleSystemParticles& ps, size_t first, float dt);
+    // Plane hits of particles [first, count): the first plane each centre is within radius of
+    // or behind. Answers the number of hits.
+    size_t FindPlaneHits(ParticleCollisionHit* hits, const ParticleSystemRuntimeState& state,
+                         const ParticleSystemParticles& ps, size_t first, float radius) const;
+    // The contact response of every particle from first on that has a hit; kills shrink the buffer.
+    void Respond(const ParticleCollisionStep& step, ParticleSystem& system, ParticleSystemParticles& ps,
+                 ParticleCollisionHit* hits, size_t first, float dt) const;
+    // Puts particle i back on the near side of the contact, reflects its motion, and does the
+    // contact's sub-emission, energy loss and event; v is its total velocity.
+    void Bounce(ParticleSystem& system, ParticleSystemParticles& ps, size_t i, const ParticleCollisionStep& step,
+                const Vector3f& v, const ParticleCollisionContact& contact) const;
     // World ray casts of one step: the rays cast and the particles left to the cache.
     void FindWorldHits(ParticleCollisionHit* hits, const ParticleSystemSettings& settings,
                        const ParticleSystemRuntimeState& state, const ParticleSystemParticles& ps, size_t first,

@@ -17,6 +17,9 @@ template <class T>
 class ParticleArray
 {
 public:
+    // Owned storage is charged to 58 "DynamicArray".
+    static constexpr MemoryLabel kStorageLabel = 58;
+    MemoryLabel StorageLabel() const { return m_Owned.get_allocator().GetLabel(); }
     size_t size() const { return m_Size; }
     T* data() { return m_View != nullptr ? m_View : m_Owned.data(); }
     const T* data() const { return m_View != nullptr ? m_View : m_Owned.data(); }
@@ -48,7 +51,7 @@ public:
     }
     void Adopt(T* block, size_t capacity)
     {
-        std::vector<T, STLAllocator<T>>().swap(m_Owned);
+        std::vector<T, STLAllocator<T>>(m_Owned.get_allocator()).swap(m_Owned);
         m_View = block;
         m_ViewCapacity = capacity;
         if (m_Size > capacity)
@@ -56,7 +59,7 @@ public:
     }
 
 private:
-    std::vector<T, STLAllocator<T>> m_Owned;
+    std::vector<T, STLAllocator<T>> m_Owned{STLAllocator<T>(kStorageLabel)};
     T* m_View = nullptr;
     size_t m_ViewCapacity = 0;
     size_t m_Size = 0;

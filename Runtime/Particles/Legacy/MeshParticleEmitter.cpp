@@ -120,6 +120,11 @@ void MeshParticleEmitter::InitParticles(LegacyParticleArray& particles, const Ve
         m_VertexCursor = 0;
     if (m_VertexCursor < 0)
         m_VertexCursor = 0;
+    uint32_t lastGoodEnd = 2;
+    if (rule == kPlaceTriangles && source.topology == kTopologyTriangleStrip)
+        for (uint32_t end = 2; end < source.indexCount; ++end)
+            if (!IsDegenerate(source.indices, end))
+                lastGoodEnd = end;
 
     for (size_t i = firstIndex; i < particles.size() && rule != kPlaceNothing; ++i)
     {
@@ -140,16 +145,13 @@ void MeshParticleEmitter::InitParticles(LegacyParticleArray& particles, const Ve
                 uint32_t end = generator.Get() % span + 2;
                 if (IsDegenerate(source.indices, end))
                 {
-                    // Draw a new end and scan forward from it; a non-degenerate triangle exists
-                    // (checked above), and after many misses the scan starts at the first one.
-                    for (int attempt = 0;; ++attempt)
-                    {
-                        end = attempt < 64 ? generator.Get() % span + 2 : 2;
-                        while (end < source.indexCount && IsDegenerate(source.indices, end))
-                            ++end;
-                        if (end < source.indexCount)
-                            break;
-                    }
+                    // Draw new ends until the forward scan from one finds a triangle; one exists
+                    // (checked above), so this ends. Ends past the last good triangle need no scan.
+                    do
+                        end = generator.Get() % span + 2;
+                    while (end > lastGoodEnd);
+                    while (IsDegenerate(source.indices, end))
+                        ++end;
                 }
                 first = end - 2;
             }

@@ -8,6 +8,7 @@
 
 #include "Runtime/Maths/Matrix3x3.h"
 #include "Runtime/Maths/Vector3.h"
+#include "Runtime/Memory/STLAllocator.h"
 #include "Runtime/Objects/Component.h"
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Particles/Rand.h"
@@ -29,7 +30,10 @@ struct Particle
     uint32_t color;
 };
 
-typedef std::vector<Particle> LegacyParticleArray;
+typedef std::vector<Particle, STLAllocator<Particle>> LegacyParticleArray;
+
+// The emitter's particle array is charged to 12 "Particles".
+constexpr MemoryLabel kLegacyParticleLabel = 12;
 
 // Box around particle positions, kept as min and max while particles are walked.
 struct ParticleBox
@@ -159,7 +163,7 @@ protected:
 
     Vector3f m_CurrentEmitterPosition;
     Vector3f m_PreviousEmitterPosition;
-    LegacyParticleArray m_Particles;
+    LegacyParticleArray m_Particles{STLAllocator<Particle>(kLegacyParticleLabel)};
     ParticleEmitterInfo m_Info;
     float m_EmissionRemainder = 0.0f;
     bool m_FirstEmission = true;

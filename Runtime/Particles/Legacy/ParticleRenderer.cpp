@@ -232,6 +232,7 @@ void ParticleRenderer::BuildUVFrames()
     if (m_UVAnimation.yTile < 1)
         m_UVAnimation.yTile = 1;
     int64_t frames = static_cast<int64_t>(m_UVAnimation.xTile) * m_UVAnimation.yTile;
+    // Only a product no sane sheet has is cut: bad data must not exhaust memory or overflow the count.
     if (frames > kMaxLegacyParticleFrames)
     {
         if (!g_FrameLimitLogged)

@@ -21,8 +21,9 @@ enum LegacyStretchMode
     kLegacyVertical = 5,
 };
 
-// The largest frame table: bigger tile products are cut to it (logged once).
-enum { kMaxLegacyParticleFrames = 4096 };
+// The largest frame table (16 MB): a bigger tile product, one that overflows the signed 32-bit
+// frame count included, would exhaust memory on bad data, so it is cut to this (logged once).
+enum { kMaxLegacyParticleFrames = 1 << 20 };
 
 struct ParticleFrameRect
 {

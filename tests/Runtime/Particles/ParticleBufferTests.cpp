@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "Runtime/Memory/MemoryLabel.h"
 #include "Runtime/Particles/ParticleSystemParticles.h"
 
 namespace ParticleBufferTests
@@ -114,4 +115,31 @@ TEST(ParticleBufferTest, AppendingTheSecondaryBufferAndAdoptingAView)
     main.Resize(capacity + 1);
     EXPECT_NE(static_cast<void*>(main.position.data()), static_cast<void*>(block.data()));
     EXPECT_EQ(main.position[0], Vector3f(7, 8, 9));
+}
+
+TEST(ParticleBufferTest, EveryArrayIsChargedToTheDynamicArrayLabel)
+{
+    ParticleSystemParticles ps;
+    ps.EnableAxisOfRotation();
+    ps.EnableRotationalSpeed();
+    ps.SetAccumulatorCount(2);
+    ps.Resize(3);
+    const auto labels = [&ps] {
+        return std::vector<MemoryLabel>{
+            ps.position.StorageLabel(),       ps.velocity.StorageLabel(),          ps.animatedVelocity.StorageLabel(),
+            ps.axisOfRotation.StorageLabel(), ps.rotation.StorageLabel(),          ps.rotationalSpeed.StorageLabel(),
+            ps.size.StorageLabel(),           ps.color.StorageLabel(),             ps.randomSeed.StorageLabel(),
+            ps.lifetime.StorageLabel(),       ps.startLifetime.StorageLabel(),     ps.emitAccumulator[0].StorageLabel(),
+            ps.emitAccumulator[1].StorageLabel()};
+    };
+    const std::vector<MemoryLabel> dynamicArray(13, 58);
+    EXPECT_STREQ(GetMemoryLabelName(58), "DynamicArray");
+    EXPECT_EQ(labels(), dynamicArray);
+
+    // Adopting a view and outgrowing it again keeps the label of the owned storage.
+    std::vector<float> block(2 * 21, 0.0f);
+    ps.Resize(2);
+    ps.AdoptStorage(block.data(), 2);
+    ps.Resize(4);
+    EXPECT_EQ(labels(), dynamicArray);
 }

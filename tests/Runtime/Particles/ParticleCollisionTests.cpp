@@ -113,6 +113,50 @@ TEST_F(ParticleCollisionTest, ContactResponseOnPlanes)
     }
 }
 
+// The rebound is rounded as reflect, damp, then take off the unbounced share of the normal
+// part; the algebraically equal split into tangential and normal parts rounds otherwise.
+TEST_F(ParticleCollisionTest, BounceRoundsAsReflectDampThenTakeOffTheNormalShare)
+{
+    const auto reflectDampTakeOff = [](const Vector3f& q, const Vector3f& n, float bounce, float dampen) {
+        const Vector3f reflected = q - n * (2.0f * Dot(q, n));
+        const Vector3f damped = reflected * (1.0f - dampen);
+        return damped - n * Dot(damped, n) * (1.0f - bounce);
+    };
+    const auto splitParts = [](const Vector3f& q, const Vector3f& n, float bounce, float dampen) {
+        const Vector3f qn = n * Dot(q, n);
+        return ((q - qn) - qn * bounce) * (1.0f - dampen);
+    };
+    struct Case
+    {
+        Vector3f offset, velocity;
+        float bounce, dampen;
+    };
+    const Case cases[] = {
+        {{1.0f, -3.0f, 0.5f}, {0.3f, -0.7f, 0.2f}, 0.7f, 0.3f},
+        {{0.3f, -0.7f, 0.2f}, {2.5f, -1.25f, -0.75f}, 0.7f, 0.3f},
+        {{2.5f, -1.25f, -0.75f}, {1.0f, -3.0f, 0.5f}, 0.7f, 0.3f},
+    };
+    const Vector3f n = Vector3f(0.6f, 0.8f, 0.0f) * (1.0f / Magnitude(Vector3f(0.6f, 0.8f, 0.0f)));
+    const Vector3f h(0.0f, 0.0f, 0.0f);
+    for (const Case& c : cases)
+    {
+        ParticleSystem* system = Holding({{h + c.offset, c.velocity}});
+        CollisionModule& module = system->GetCollisionModule();
+        const ParticleCollisionStep step = {1.0f - c.bounce, 0.0f, 0.0f, 0.01f, 1.0f - c.dampen};
+        ParticleSystemParticles& ps = system->GetParticles();
+        module.Bounce(*system, ps, 0, step, c.velocity, ParticleCollisionContact{h, n, 0, 0});
+        const Vector3f position = h + reflectDampTakeOff(c.offset, n, c.bounce, c.dampen);
+        const Vector3f velocity = reflectDampTakeOff(c.velocity, n, c.bounce, c.dampen);
+        ASSERT_NE(velocity, splitParts(c.velocity, n, c.bounce, c.dampen)) << "a case where the orders round apart";
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            EXPECT_EQ(ps.position[0][axis], position[axis]) << axis;
+            EXPECT_EQ(ps.velocity[0][axis], velocity[axis]) << axis;
+        }
+        EXPECT_EQ(ps.lifetime[0], 4.0f);
+    }
+}
+
 TEST_F(ParticleCollisionTest, StoredValuesAreClamped)
 {
     CollisionModule module;

@@ -1,8 +1,11 @@
 // The emitters: how many particles are born and when, their start values, the emitter's own
 // movement, the update list, and where the ellipsoid and mesh emitters place particles.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Memory/MemoryLabel.h"
 #include "tests/Runtime/Particles/Legacy/LegacyParticleTestSupport.h"
 
 using LegacyParticleTests::LegacyParticleTest;
@@ -11,6 +14,7 @@ TEST_F(LegacyParticleTest, TheRateCarriesItsRemainderAndTinyStepsChangeNothing)
 {
     EllipsoidParticleEmitter* emitter = PointEmitter();
     ASSERT_TRUE(emitter->IsListed());
+    EXPECT_STREQ(GetMemoryLabelName(emitter->GetParticles().get_allocator().GetLabel()), "Particles");
     ParticleEmitter::UpdateAllWithDelta(0.016f);
     EXPECT_EQ(emitter->GetParticles().size(), 0u);
     EXPECT_NEAR(emitter->GetEmissionRemainder(), 0.8f, 1e-5f);
@@ -247,6 +251,49 @@ TEST_F(LegacyParticleTest, MeshesWithoutUsableTrianglesPlaceAtVerticesOrOnThePat
         EXPECT_GT(particle.energy, 0.0f);
         EXPECT_FLOAT_EQ(particle.position.y, 10.0f * particle.position.x) << "exactly at a vertex";
     }
+}
+
+TEST_F(LegacyParticleTest, AStripSearchKeepsDrawingEndsUntilItReachesItsGoodTriangle)
+{
+    GameObject* holder = MakeHolder({"MeshParticleEmitter"});
+    auto* emitter = Get<MeshParticleEmitter>(holder);
+    emitter->m_InterpolateTriangles = true;
+    Mesh* mesh = dynamic_cast<Mesh*>(MakeAt(Mesh::kClassId, 0));
+    FourVertexMesh(*this, mesh, false);
+    // Only the strip's first triangle (end index 2) is whole; every later end is degenerate.
+    std::vector<uint16_t> strip(400, 2);
+    strip[0] = 0;
+    strip[1] = 1;
+    ASSERT_TRUE(mesh->SetIndices(strip.data(), static_cast<uint32_t>(strip.size()), kTopologyTriangleStrip));
+    emitter->SetMesh(mesh->GetInstanceID());
+    const uint32_t span = static_cast<uint32_t>(strip.size()) - 2;
+    int longestSearch = 0;
+    for (int emission = 0; emission < 3; ++emission)
+    {
+        SCOPED_TRACE(emission);
+        Rand probe = ParticleEmitter::MeshRand();
+        emitter->ClearParticles();
+        emitter->EmitParticles(1, 1.0f);
+        ASSERT_EQ(emitter->GetParticles().size(), 1u);
+        // The draws the search makes: the energy, then ends until one scans forward to end index 2.
+        probe.GetFloat();
+        int draws = 1;
+        while (probe.Get() % span + 2 != 2)
+            ++draws;
+        longestSearch = std::max(longestSearch, draws);
+        float a = probe.GetFloat();
+        float b = probe.GetFloat();
+        if (a + b > 1.0f)
+        {
+            a = 1.0f - a;
+            b = 1.0f - b;
+        }
+        const float c = 1.0f - a - b;
+        const Vector3f& position = emitter->GetParticles()[0].position;
+        EXPECT_NEAR(position.x, b + 2.0f * c, 1e-5f);
+        EXPECT_NEAR(position.y, 10.0f * b + 20.0f * c, 1e-4f);
+    }
+    EXPECT_GT(longestSearch, 64) << "the stream needs more than 64 ends to reach the triangle";
 }
 
 TEST_F(LegacyParticleTest, EachGeneratorsClassPutsItsOwnReseedIntoTheLevelLoadList)

@@ -74,7 +74,17 @@ TEST_F(LegacyParticleTest, TheFrameTableRunsLeftToRightFromTheTopRow)
     EXPECT_EQ(renderer->m_UVAnimation.cycles, 0.0f);
     EXPECT_EQ(renderer->m_MaxParticleSize, 0.0f);
 
-    // Huge tile counts are cut to the largest table, with one warning.
+    // A large sheet keeps every frame: 128 x 64 is 8192 frames, the last at the bottom right.
+    renderer->m_UVAnimation.xTile = 128;
+    renderer->m_UVAnimation.yTile = 64;
+    renderer->BuildUVFrames();
+    ASSERT_EQ(renderer->GetFrameCount(), 8192);
+    const ParticleFrameRect& last = renderer->GetFrames()[8191];
+    EXPECT_EQ((std::vector<float>{last.u, last.v, last.width, last.height}),
+              (std::vector<float>{127.0f / 128.0f, 0, 1.0f / 128.0f, 1.0f / 64.0f}));
+    EXPECT_EQ(TestConsoleText().find("texture tiles are more than"), std::string::npos);
+
+    // Tile counts whose product overflows the frame count are cut to the largest table, with one warning.
     renderer->m_UVAnimation.xTile = 100000;
     renderer->m_UVAnimation.yTile = 100000;
     renderer->BuildUVFrames();
