@@ -30,7 +30,6 @@ ClassDef<Text, MaskedGraphic> s_Text(kUIImageName, kUINamespace, "Text", [](Clas
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_TextCache", &Text::displayGenerator, kState);
     c.Field("m_TextCacheForLayout", &Text::layoutGenerator, kState);
-    c.Field("m_TextCacheForHeight", &Text::heightGenerator, kState);
     c.Field("m_DisableFontTextureRebuiltCallback", &Text::fillingVertices, kState);
     c.StaticField("s_DefaultText", &Text::s_DefaultTextMaterial, tressel::kFieldPrivate);
     c.Constructor<&Text::Construct>();
@@ -120,13 +119,6 @@ TextGenerator* Text::get_cachedTextGeneratorForLayout()
     if (layoutGenerator == nullptr)
         layoutGenerator = TextGenerator::New();
     return layoutGenerator;
-}
-
-TextGenerator* Text::HeightGenerator()
-{
-    if (heightGenerator == nullptr)
-        heightGenerator = TextGenerator::New();
-    return heightGenerator;
 }
 
 Material* Text::get_defaultMaterial()
@@ -368,7 +360,7 @@ float Text::get_preferredHeight()
     RectTransform* rect = get_rectTransform();
     const float width = rect != nullptr ? rect->get_rect().get_width() : 0.0f;
     const TextLayoutSettings settings = GenerationSettings(Vector2(width, 0.0f));
-    return HeightGenerator()->MeasureHeight(ShownText(), settings) / get_pixelsPerUnit();
+    return get_cachedTextGeneratorForLayout()->MeasureHeight(ShownText(), settings) / get_pixelsPerUnit();
 }
 
 namespace detail
