@@ -128,8 +128,8 @@ ClassDef<GridLayoutGroup, UILayoutComponent> s_GridLayoutGroup(kUIImageName, kUI
     c.Method<&GridLayoutGroup::set_spacing>("set_spacing");
     c.Method<&GridLayoutGroup::get_constraint>("get_constraint");
     c.Method<&GridLayoutGroup::set_constraint>("set_constraint");
-    c.Method<&GridLayoutGroup::get_constraintCount>("get_constraintCount");
-    c.Method<&GridLayoutGroup::set_constraintCount>("set_constraintCount");
+    c.Method<&GridLayoutGroup::get_fixedCount>("get_fixedCount");
+    c.Method<&GridLayoutGroup::set_fixedCount>("set_fixedCount");
     c.Virtual<&GridLayoutGroup::ComputeHorizontalInput>("ComputeHorizontalInput");
     c.Virtual<&GridLayoutGroup::ComputeVerticalInput>("ComputeVerticalInput");
     c.Virtual<&GridLayoutGroup::DriveHorizontal>("DriveHorizontal");

@@ -14,6 +14,7 @@
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
@@ -417,15 +418,27 @@ TEST_F(UIGridTest, CountsFollowTheConstraint)
 
     grid = Grid(1000, 1000, 7);
     grid->set_constraint(UI::GridConstraint::FixedColumns);
-    grid->set_constraintCount(3);
+    grid->set_fixedCount(3);
     RenderCanvases();
     EXPECT_EQ(grid->get_preferredHeight(), 300.0f) << "3 rows";
 
     grid = Grid(1000, 1000, 4);
     grid->set_constraint(UI::GridConstraint::FixedRows);
-    grid->set_constraintCount(0);
-    EXPECT_EQ(grid->get_constraintCount(), 1) << "raised to at least 1";
-    grid->set_constraintCount(2);
+    // Scripts reach the count by its own name; 0 is raised to at least 1.
+    tressel::Class* gridClass = tressel::ClassOf<UI::GridLayoutGroup>();
+    const tressel::Method* setter = tressel::FindMethod(gridClass, "set_fixedCount", 1).method;
+    const tressel::Method* getter = tressel::FindMethod(gridClass, "get_fixedCount", 0).method;
+    ASSERT_NE(setter, nullptr);
+    ASSERT_NE(getter, nullptr);
+    EXPECT_EQ(tressel::FindMethod(gridClass, "set_constraintCount", 1).method, nullptr);
+    int32_t zero = 0;
+    void* arguments[] = {&zero};
+    tressel::Object* exception = nullptr;
+    tressel::InvokeMethod(setter, grid, arguments, &exception);
+    tressel::Object* boxed = tressel::InvokeMethod(getter, grid, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(boxed)), 1) << "raised to at least 1";
+    grid->set_fixedCount(2);
     RenderCanvases();
     EXPECT_EQ(grid->get_preferredWidth(), 200.0f) << "2 columns";
     EXPECT_EQ(Row(3, 100), 1);
