@@ -6,6 +6,7 @@
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/UILibrary.h"
 
 namespace MovraEngine::UI
@@ -22,6 +23,7 @@ void StoredRawField(tressel::FieldBuilder field)
 }
 
 ClassDef<RawImage, MaskedGraphic> s_RawImage(kUIImageName, kUINamespace, "RawImage", [](ClassBuilder<RawImage>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Raw Image", 12);
     // "m_Tex" was the texture field's earlier name.
     StoredRawField(c.Field("m_Texture", &RawImage::texture, tressel::kFieldPrivate).FormerlySerializedAs("m_Tex"));
     StoredRawField(c.Field("m_UVRect", &RawImage::uvRegion, tressel::kFieldPrivate));

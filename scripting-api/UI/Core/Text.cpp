@@ -9,6 +9,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/UI/Core/GraphicSupport.h"
 #include "scripting-api/UI/Layout/LayoutInterfaces.h"
@@ -24,6 +25,7 @@ using tressel::ClassBuilder;
 using tressel::ClassDef;
 
 ClassDef<Text, MaskedGraphic> s_Text(kUIImageName, kUINamespace, "Text", [](ClassBuilder<Text>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Text", 11);
     c.Implements<LayoutSizeProvider>();
     c.Field("m_FontData", &Text::fontData, tressel::kFieldPrivate).Attribute<SerializeField>();
     c.Field("m_Text", &Text::text, tressel::kFieldPrivate).Attribute<SerializeField>();

@@ -25,6 +25,7 @@ ClassDef<PhysicalUnit> s_PhysicalUnit(kUIImageName, kUINamespace, "CanvasScaler/
 
 ClassDef<CanvasScaler, UIComponentBase> s_CanvasScaler(kUIImageName, kUINamespace, "CanvasScaler",
                                                        [](ClassBuilder<CanvasScaler>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Canvas Scaler", 101);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Canvas>());
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
