@@ -16,6 +16,7 @@
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
 #include "scripting-api/UI/Layout/Fitters.h"
@@ -684,6 +685,47 @@ TEST_F(UICanvasScalerTest, ModeHandlersAreVirtualsInSlotOrderAndTheModeHasPlainA
     }
     EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "get_scaleMode", 0).method, nullptr);
     EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "set_scaleMode", 1).method, nullptr);
+}
+
+TEST_F(UICanvasScalerTest, EverySettingCarriesTheTooltipTheEditorShows)
+{
+    struct Case
+    {
+        const char* field;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"m_UiScaleMode", "Determines how UI elements in the Canvas are scaled."},
+        {"m_ReferencePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI."},
+        {"m_ScaleFactor", "Scales all UI elements in the Canvas by this factor."},
+        {"m_ReferenceResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, "
+         "and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode."},
+        {"m_ScreenMatchMode", "A mode used to scale the canvas area if the aspect ratio of the current resolution "
+                              "doesn't fit the reference resolution."},
+        {"m_MatchWidthOrHeight",
+         "Determines if the scaling is using the width or height as reference, or a mix in between."},
+        {"m_PhysicalUnit", "The physical unit to specify positions and sizes in."},
+        {"m_FallbackScreenDPI", "The DPI to assume if the screen DPI is not known."},
+        {"m_DefaultSpriteDPI", "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that "
+                               "matches the 'Reference Pixels Per Unit' setting."},
+        {"m_DynamicPixelsPerUnit",
+         "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text."},
+    };
+    tressel::Class* scaler = tressel::ClassOf<UI::CanvasScaler>();
+    tressel::Class* tooltipClass = tressel::ClassOf<MovraEngine::FieldTooltipAttribute>();
+    for (const Case& c : cases)
+    {
+        const tressel::Field* field = tressel::FieldByName(scaler, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_TRUE(tressel::FieldHasAttribute(scaler, field, tooltipClass)) << c.field;
+        MovraEngine::FieldTooltipAttribute* tooltip = MovraEngine::GetFieldTooltipAttribute(field);
+        ASSERT_NE(tooltip, nullptr) << c.field;
+        EXPECT_EQ(tressel::StringToUtf8(tooltip->tooltip), c.tooltip) << c.field;
+    }
+    EXPECT_EQ(MovraEngine::GetFieldTooltipAttribute(tressel::FieldByName(scaler, "m_Canvas")), nullptr)
+        << "the cached state has no tooltip";
 }
 
 TEST_F(UICanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesTakeTheDynamicUnits)
