@@ -196,7 +196,9 @@ ClassDef<ComponentMenuPathAttribute, tressel::Attribute> s_MenuPath(kEngineImage
                                                                     "ComponentMenuPathAttribute",
                                                                     [](ClassBuilder<ComponentMenuPathAttribute>& c) {
     c.Field("m_Path", &ComponentMenuPathAttribute::m_Path, tressel::kFieldPrivate);
+    c.Field("m_Order", &ComponentMenuPathAttribute::m_Order, tressel::kFieldPrivate);
     c.Constructor<&ComponentMenuPathAttribute::Construct>();
+    c.Constructor<&ComponentMenuPathAttribute::ConstructWithOrder>();
 }, kAttribute);
 ClassDef<ContextMenuEntryAttribute, tressel::Attribute> s_ContextMenu(kEngineImageName, "MovraEngine",
                                                                       "ContextMenuEntryAttribute",

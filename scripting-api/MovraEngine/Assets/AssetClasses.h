@@ -178,7 +178,17 @@ struct NativeClassAttribute : tressel::Attribute
 struct ComponentMenuPathAttribute : tressel::Attribute
 {
     tressel::String* m_Path;
-    void Construct(tressel::String* path) { m_Path = path; }
+    int32_t m_Order;
+    void Construct(tressel::String* path)
+    {
+        m_Path = path;
+        m_Order = 0;
+    }
+    void ConstructWithOrder(tressel::String* path, int32_t order)
+    {
+        m_Path = path;
+        m_Order = order;
+    }
 };
 struct ContextMenuEntryAttribute : tressel::Attribute
 {

@@ -4,6 +4,7 @@
 // programs that link the engine image without the library that owns a class.
 #include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Runtime.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Scripting/ClassLibraryServices.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
@@ -380,6 +382,85 @@ tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(
         attributes->Items()[i] = attribute;
     }
     return attributes;
+}
+
+namespace
+{
+struct MenuDeclaration
+{
+    std::string path;
+    int32_t order;
+};
+std::map<const tressel::Class*, MenuDeclaration>& MenuDeclarations()
+{
+    static std::map<const tressel::Class*, MenuDeclaration> declarations;
+    return declarations;
+}
+std::map<const tressel::Field*, std::string>& TooltipDeclarations()
+{
+    static std::map<const tressel::Field*, std::string> declarations;
+    return declarations;
+}
+
+void AddAttributeClass(std::vector<tressel::Class*>& classes, tressel::Class* attribute)
+{
+    if (attribute != nullptr && std::find(classes.begin(), classes.end(), attribute) == classes.end())
+        classes.push_back(attribute);
+}
+} // namespace
+
+void DeclareComponentMenu(tressel::Class* script, const char* path, int32_t order)
+{
+    if (script == nullptr || path == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
+        MenuDeclarations()[script] = MenuDeclaration{path, order};
+    }
+    AddAttributeClass(script->attributeClasses, tressel::ClassOf<ComponentMenuPathAttribute>());
+}
+
+ComponentMenuPathAttribute* GetComponentMenuAttribute(tressel::Class* klass)
+{
+    MenuDeclaration found;
+    {
+        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
+        auto it = MenuDeclarations().find(klass);
+        if (it == MenuDeclarations().end())
+            return nullptr;
+        found = it->second;
+    }
+    auto* attribute = static_cast<ComponentMenuPathAttribute*>(
+        tressel::NewObject(tressel::ClassOf<ComponentMenuPathAttribute>()));
+    attribute->ConstructWithOrder(tressel::NewString(found.path.c_str()), found.order);
+    return attribute;
+}
+
+void DeclareFieldTooltip(tressel::Field* field, const char* text)
+{
+    if (field == nullptr || text == nullptr)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
+        TooltipDeclarations()[field] = text;
+    }
+    AddAttributeClass(field->attributeClasses, tressel::ClassOf<FieldTooltipAttribute>());
+}
+
+FieldTooltipAttribute* GetFieldTooltipAttribute(const tressel::Field* field)
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
+        auto it = TooltipDeclarations().find(field);
+        if (it == TooltipDeclarations().end())
+            return nullptr;
+        text = it->second;
+    }
+    auto* attribute =
+        static_cast<FieldTooltipAttribute*>(tressel::NewObject(tressel::ClassOf<FieldTooltipAttribute>()));
+    attribute->Construct(tressel::NewString(text.c_str()));
+    return attribute;
 }
 
 tressel::TypeObject* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(tressel::TypeObject* type)

@@ -79,6 +79,17 @@ void DeclareRequiredComponents(tressel::Class* script, tressel::Class* first, tr
 // The RequiredComponentsAttribute instances declared on the class itself, in order.
 tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(tressel::Class* klass);
 
+struct ComponentMenuPathAttribute;
+// Declares the menu label and order under which a component class is offered (from its
+// ClassDef's describe function); a second declaration replaces the first.
+void DeclareComponentMenu(tressel::Class* script, const char* path, int32_t order = 0);
+// The class's own menu attribute, made by its constructor; null when it declares none.
+ComponentMenuPathAttribute* GetComponentMenuAttribute(tressel::Class* klass);
+// Declares the tooltip the editor shows for a serialized field.
+void DeclareFieldTooltip(tressel::Field* field, const char* text);
+// The field's tooltip attribute, made by its constructor; null when it declares none.
+FieldTooltipAttribute* GetFieldTooltipAttribute(const tressel::Field* field);
+
 struct AttributeHelperEngine : tressel::Object
 {
     static tressel::TypeObject* GetParentTypeDisallowingMultipleInclusion(tressel::TypeObject* type);

@@ -4,6 +4,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
 #include "scripting-api/UI/EventSystems/EventHandlers.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -21,6 +22,7 @@ ClassDef<ButtonClickEvent, Events::EngineEvent<>> s_ButtonClickEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Button, Selectable> s_Button(kUIImageName, kUINamespace, "Button", [](ClassBuilder<Button>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Button");
     c.Implements<PointerClickHandler>();
     c.Implements<SubmitHandler>();
     c.Field("onClick", &Button::onClick, tressel::kFieldPrivate).Attribute<SerializeField>();

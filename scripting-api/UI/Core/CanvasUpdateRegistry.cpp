@@ -111,11 +111,10 @@ void CanvasUpdateRegistry::Construct()
     performingGraphicUpdate = false;
     layoutRebuildQueue = new Queue();
     graphicRebuildQueue = new Queue();
-    deferredGraphicQueue = new Queue();
     // The registry lives as long as the process; its queues are listed where the leak checker
     // sees them too (the registry itself is the collector's memory).
     static std::vector<Queue*> kept;
-    kept.insert(kept.end(), {layoutRebuildQueue, graphicRebuildQueue, deferredGraphicQueue});
+    kept.insert(kept.end(), {layoutRebuildQueue, graphicRebuildQueue});
 }
 
 CanvasUpdateRegistry* CanvasUpdateRegistry::GetInstance()
@@ -141,11 +140,8 @@ void CanvasUpdateRegistry::QueueGraphicRebuild(tressel::Object* item)
     CanvasUpdateRegistry* self = GetInstance();
     if (self->performingGraphicUpdate)
     {
-        LogWithItem("Trying to add ", item,
-                    " for a graphic rebuild while the graphic rebuild phases run; it is rebuilt next frame.");
-        // Kept aside rather than dropped: the walk in progress must not grow, but the change
-        // that asked for it would otherwise never be drawn.
-        self->deferredGraphicQueue->Add(item);
+        // The walk in progress must not grow: the item is not queued, now or for the next frame.
+        LogWithItem("Trying to add ", item, " for a graphic rebuild while the graphic rebuild phases run.");
         return;
     }
     self->graphicRebuildQueue->Add(item);
@@ -163,10 +159,7 @@ void CanvasUpdateRegistry::RemoveFromRebuildQueues(tressel::Object* item)
     if (self->performingGraphicUpdate)
         LogWithItem(opening, item, closing);
     else
-    {
         self->graphicRebuildQueue->Remove(item);
-        self->deferredGraphicQueue->Remove(item);
-    }
 }
 
 bool CanvasUpdateRegistry::IsRunningLayoutPhases() { return GetInstance()->performingLayoutUpdate; }
@@ -190,10 +183,6 @@ void CanvasUpdateRegistry::RunRebuilds()
         RunPhase(*graphicRebuildQueue, phase);
     graphicRebuildQueue->Clear();
     performingGraphicUpdate = false;
-
-    for (int32_t i = 0; i < deferredGraphicQueue->get_Count(); ++i)
-        graphicRebuildQueue->Add(deferredGraphicQueue->get_Item(i));
-    deferredGraphicQueue->Clear();
 }
 
 int32_t CanvasUpdateRegistry::CountAncestors(Transform* transform)

@@ -41,8 +41,6 @@ struct CanvasUpdateRegistry : tressel::Object
     // Native lists in collector-scanned memory; the registry lives as long as the process.
     Queue* layoutRebuildQueue;
     Queue* graphicRebuildQueue;
-    // Items refused during the graphic phases, queued again once those phases end.
-    Queue* deferredGraphicQueue;
 
     static CanvasUpdateRegistry* s_Instance;
 

@@ -37,6 +37,7 @@ ClassDef<BlockingObjects> s_BlockingObjects(kUIImageName, kUINamespace, "Graphic
 
 ClassDef<GraphicRaycaster, RaycasterBase> s_GraphicRaycaster(kUIImageName, kUINamespace, "GraphicRaycaster",
                                                              [](ClassBuilder<GraphicRaycaster>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Graphic Raycaster");
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Canvas>());
     StoredRaycasterField(
         c.Field("m_IgnoreReversedGraphics", &GraphicRaycaster::ignoreReversedGraphics, tressel::kFieldPrivate)

@@ -12,6 +12,7 @@
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/UI/Layout/LayoutInterfaces.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -34,6 +35,7 @@ void StoredImageField(tressel::FieldBuilder field)
 
 ClassDef<ImageGraphic, MaskedGraphic> s_ImageGraphic(kUIImageName, kUINamespace, "ImageGraphic",
                                                      [](ClassBuilder<ImageGraphic>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Image");
     c.Implements<CanvasRaycastFilter>();
     c.Implements<ISerializationCallbackReceiver>();
     c.Implements<LayoutSizeProvider>();

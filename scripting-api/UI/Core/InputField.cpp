@@ -17,6 +17,7 @@
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/UI/Core/Graphic.h"
@@ -58,6 +59,7 @@ ClassDef<CharacterValidator, tressel::MulticastDelegate> s_CharacterValidator(
     tressel::kTypePublic | tressel::kTypeSealed);
 
 ClassDef<InputField, Selectable> s_InputField(kUIImageName, kUINamespace, "InputField", [](ClassBuilder<InputField>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Input Field", 31);
     c.Implements<BeginDragHandler>();
     c.Implements<DragHandler>();
     c.Implements<EndDragHandler>();

@@ -187,6 +187,9 @@ struct InputField : Selectable
     void InsertCharacter(char16_t c);
     void AppendText(tressel::String* s);
     void AppendCharacter(char16_t c);
+    // Typing and pasting go through these, so a script's override of the two is reached.
+    void CallAppendText(tressel::String* s);
+    void CallAppendCharacter(char16_t c);
     tressel::String* SelectedText();
     void NotifyValueChanged();
     void NotifySubmit();

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
+#include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/UI/Core/InputField.h"
@@ -251,6 +253,7 @@ void InputField::DeleteBackward()
     {
         const int32_t e = EffectiveAnchor();
         std::u16string t = FieldText(get_text());
+        // An anchor past the text (a script may set one) would erase outside the string.
         if (e <= 0 || e > static_cast<int32_t>(t.size()))
             return;
         t.erase(static_cast<size_t>(e - 1), 1);
@@ -270,6 +273,7 @@ void InputField::DeleteForward()
     {
         const int32_t e = EffectiveAnchor();
         std::u16string t = FieldText(get_text());
+        // An anchor at or past the end of the text has nothing after it to erase.
         if (e < 0 || e >= static_cast<int32_t>(t.size()))
             return;
         t.erase(static_cast<size_t>(e), 1);
@@ -303,7 +307,26 @@ void InputField::AppendText(tressel::String* s)
     const std::u16string typed = FieldText(s);
     for (const char16_t c : typed)
         if (c >= 32)
-            AppendCharacter(c);
+            CallAppendCharacter(c);
+}
+
+void InputField::CallAppendText(tressel::String* s)
+{
+    static tressel::Method* const slot = Reflection::BaseVirtual(tressel::ClassOf<InputField>(), "AppendText", 1);
+    if (tressel::VirtualMethodFor(this, tressel::MethodHandle{slot, nullptr}).method == slot)
+        AppendText(s);
+    else
+        Reflection::CallVirtual<void>(this, slot, s);
+}
+
+void InputField::CallAppendCharacter(char16_t c)
+{
+    static tressel::Method* const slot =
+        Reflection::BaseVirtual(tressel::ClassOf<InputField>(), "AppendCharacter", 1);
+    if (tressel::VirtualMethodFor(this, tressel::MethodHandle{slot, nullptr}).method == slot)
+        AppendCharacter(c);
+    else
+        Reflection::CallVirtual<void>(this, slot, c);
 }
 
 void InputField::AppendCharacter(char16_t c)

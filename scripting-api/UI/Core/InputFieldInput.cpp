@@ -76,7 +76,7 @@ KeyResult InputField::HandleKey(Event* event)
     case 118:
         if (!shortcutOnly)
             break;
-        AppendText(get_clipboard());
+        CallAppendText(get_clipboard());
         return KeyResult::KeepEditing;
     case 120:
         if (!shortcutOnly)
@@ -121,7 +121,7 @@ KeyResult InputField::TypedCharacter(Event* event)
     if (c == 13 || c == 3)
         c = 10;
     if (IsDrawableCharacter(c))
-        AppendCharacter(c);
+        CallAppendCharacter(c);
     if (c == 0 && CompositionLength() != 0)
         UpdateDisplay();
     return KeyResult::KeepEditing;

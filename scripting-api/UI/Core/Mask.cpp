@@ -7,6 +7,7 @@
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/UI/Core/MaskedGraphic.h"
 #include "scripting-api/UI/Core/StencilMaterialCache.h"
@@ -23,6 +24,7 @@ constexpr int32_t kMaskCopyHideFlags = 13;
 constexpr int32_t kAllColourChannels = 15;
 
 ClassDef<Mask, UIComponentBase> s_Mask(kUIImageName, kUINamespace, "Mask", [](ClassBuilder<Mask>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Mask", 13);
     c.Implements<MaterialModifier>();
     c.Implements<GraphicStateListener>();
     c.Implements<MaskSource>();

@@ -6,6 +6,7 @@
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/UILibrary.h"
 
 namespace MovraEngine::UI
@@ -22,6 +23,7 @@ void StoredRawField(tressel::FieldBuilder field)
 }
 
 ClassDef<RawImage, MaskedGraphic> s_RawImage(kUIImageName, kUINamespace, "RawImage", [](ClassBuilder<RawImage>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Raw Image", 12);
     // "m_Tex" was the texture field's earlier name.
     StoredRawField(c.Field("m_Texture", &RawImage::texture, tressel::kFieldPrivate).FormerlySerializedAs("m_Tex"));
     StoredRawField(c.Field("m_UVRect", &RawImage::uvRegion, tressel::kFieldPrivate));
@@ -46,6 +48,13 @@ Vector2 RegionPixels(Texture* t, Rect region)
 {
     return Vector2(static_cast<float>(Mathf::RoundToInt(static_cast<float>(t->get_width()) * region.get_width())),
                    static_cast<float>(Mathf::RoundToInt(static_cast<float>(t->get_height()) * region.get_height())));
+}
+// size / size rounded up to even.
+float EvenRoundedFraction(float size)
+{
+    const float even = static_cast<int32_t>(size) % 2 != 0 ? size + 1.0f : size;
+    // A zero-size region would divide by zero and put NaN into the vertex positions.
+    return even != 0.0f ? size / even : 1.0f;
 }
 } // namespace
 
@@ -94,13 +103,15 @@ void RawImage::FillVertices(VertexList* vertices)
     if (!MovraEngine::Object::op_Implicit(t))
         return;
     tressel::ListClear(vertices);
-    // The quad covers the whole rect whatever the region's size; the even-rounding that once
-    // stood here left it short of the far edges for odd sizes.
+    // An odd region size is rounded up to even, so the quad stops short of the far edge by
+    // 1 / (size + 1) of the rect.
+    const Vector2 size = RegionPixels(t, uvRegion);
+    const float wFraction = EvenRoundedFraction(size.x), hFraction = EvenRoundedFraction(size.y);
     RectTransform* rectTransform = get_rectTransform();
     const Rect r = rectTransform->get_rect();
     const Vector2 p = rectTransform->get_pivot();
     const float x0 = -p.x * r.get_width(), y0 = -p.y * r.get_height();
-    const float x1 = (1.0f - p.x) * r.get_width(), y1 = (1.0f - p.y) * r.get_height();
+    const float x1 = (wFraction - p.x) * r.get_width(), y1 = (hFraction - p.y) * r.get_height();
     const float left = uvRegion.get_x(), bottom = uvRegion.get_y();
     const float right = left + uvRegion.get_width(), top = bottom + uvRegion.get_height();
     UIVertex v = TemplateVertex();

@@ -35,6 +35,7 @@ ClassDef<ScrollPositionEvent, Vector2Event> s_ScrollPositionEvent(
 
 ClassDef<ScrollRect, UIComponentBase> s_ScrollRect(kUIImageName, kUINamespace, "ScrollRect",
                                                    [](ClassBuilder<ScrollRect>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Scroll Rect", 33);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<InitializePotentialDragHandler>();
     c.Implements<BeginDragHandler>();

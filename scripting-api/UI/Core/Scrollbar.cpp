@@ -29,6 +29,7 @@ ClassDef<ScrollValueEvent, FloatEvent> s_ScrollValueEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Scrollbar, Selectable> s_Scrollbar(kUIImageName, kUINamespace, "Scrollbar", [](ClassBuilder<Scrollbar>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Scrollbar", 32);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<BeginDragHandler>();
     c.Implements<DragHandler>();

@@ -12,6 +12,7 @@
 #include "scripting-api/MovraEngine/Maths/Quaternion.h"
 #include "scripting-api/MovraEngine/Rendering/ParticleSystem.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "scripting-api/UI/Core/Graphic.h"
@@ -116,6 +117,7 @@ ClassDef<SpriteState> s_SpriteState(kUIImageName, kUINamespace, "SpriteState", [
 
 ClassDef<Selectable, UIComponentBase> s_Selectable(kUIImageName, kUINamespace, "Selectable",
                                                    [](ClassBuilder<Selectable>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Selectable", 70);
     c.Implements<MoveHandler>();
     c.Implements<PointerDownHandler>();
     c.Implements<PointerUpHandler>();

@@ -29,6 +29,7 @@ ClassDef<SliderEvent, FloatEvent> s_SliderEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Slider, Selectable> s_Slider(kUIImageName, kUINamespace, "Slider", [](ClassBuilder<Slider>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Slider", 34);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<DragHandler>();
     c.Implements<InitializePotentialDragHandler>();

@@ -9,6 +9,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Text/Font.h"
 #include "scripting-api/UI/Core/GraphicSupport.h"
 #include "scripting-api/UI/Layout/LayoutInterfaces.h"
@@ -24,13 +25,13 @@ using tressel::ClassBuilder;
 using tressel::ClassDef;
 
 ClassDef<Text, MaskedGraphic> s_Text(kUIImageName, kUINamespace, "Text", [](ClassBuilder<Text>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Text", 11);
     c.Implements<LayoutSizeProvider>();
     c.Field("m_FontData", &Text::fontData, tressel::kFieldPrivate).Attribute<SerializeField>();
     c.Field("m_Text", &Text::text, tressel::kFieldPrivate).Attribute<SerializeField>();
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_TextCache", &Text::displayGenerator, kState);
     c.Field("m_TextCacheForLayout", &Text::layoutGenerator, kState);
-    c.Field("m_TextCacheForHeight", &Text::heightGenerator, kState);
     c.Field("m_DisableFontTextureRebuiltCallback", &Text::fillingVertices, kState);
     c.StaticField("s_DefaultText", &Text::s_DefaultTextMaterial, tressel::kFieldPrivate);
     c.Constructor<&Text::Construct>();
@@ -120,13 +121,6 @@ TextGenerator* Text::get_cachedTextGeneratorForLayout()
     if (layoutGenerator == nullptr)
         layoutGenerator = TextGenerator::New();
     return layoutGenerator;
-}
-
-TextGenerator* Text::HeightGenerator()
-{
-    if (heightGenerator == nullptr)
-        heightGenerator = TextGenerator::New();
-    return heightGenerator;
 }
 
 Material* Text::get_defaultMaterial()
@@ -368,7 +362,7 @@ float Text::get_preferredHeight()
     RectTransform* rect = get_rectTransform();
     const float width = rect != nullptr ? rect->get_rect().get_width() : 0.0f;
     const TextLayoutSettings settings = GenerationSettings(Vector2(width, 0.0f));
-    return HeightGenerator()->MeasureHeight(ShownText(), settings) / get_pixelsPerUnit();
+    return get_cachedTextGeneratorForLayout()->MeasureHeight(ShownText(), settings) / get_pixelsPerUnit();
 }
 
 namespace detail

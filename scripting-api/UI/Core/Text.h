@@ -22,9 +22,6 @@ struct Text : MaskedGraphic
     tressel::String* text;
     TextGenerator* displayGenerator;
     TextGenerator* layoutGenerator;
-    // The preferred height is measured with other settings (the rect's width) than the
-    // preferred width; a cache of its own keeps the two from regenerating each other.
-    TextGenerator* heightGenerator;
     bool fillingVertices;
 
     static Material* s_DefaultTextMaterial;
@@ -33,7 +30,6 @@ struct Text : MaskedGraphic
 
     TextGenerator* get_cachedTextGenerator();
     TextGenerator* get_cachedTextGeneratorForLayout();
-    TextGenerator* HeightGenerator();
     Material* get_defaultMaterial();
     Texture* get_mainTexture();
 

@@ -28,6 +28,7 @@ ClassDef<ToggleEvent, BoolEvent> s_ToggleEvent(
     tressel::kTypePublic | tressel::kTypeSerializable);
 
 ClassDef<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace, "Toggle", [](ClassBuilder<Toggle>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Toggle", 35);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<PointerClickHandler>();
     c.Implements<SubmitHandler>();
@@ -55,6 +56,7 @@ ClassDef<Toggle, Selectable> s_Toggle(kUIImageName, kUINamespace, "Toggle", [](C
 
 ClassDef<ToggleGroup, UIComponentBase> s_ToggleGroup(kUIImageName, kUINamespace, "ToggleGroup",
                                                      [](ClassBuilder<ToggleGroup>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Toggle Group", 36);
     c.Field("allowAllOff", &ToggleGroup::allowAllOff, tressel::kFieldPrivate).Attribute<SerializeField>();
     c.Field("members", &ToggleGroup::members, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
     c.Constructor<&ToggleGroup::Construct>();

@@ -5,6 +5,7 @@
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Core/GraphicSupport.h"
 #include "scripting-api/UI/UILibrary.h"
 
@@ -32,6 +33,7 @@ ClassDef<VertexEffectBase, UIComponentBase> s_VertexEffectBase(
     }, tressel::kTypePublic | tressel::kTypeAbstract);
 
 ClassDef<Shadow, VertexEffectBase> s_Shadow(kUIImageName, kUINamespace, "Shadow", [](ClassBuilder<Shadow>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Effects/Shadow", 14);
     StoredEffectField(c.Field("m_EffectColor", &Shadow::effectColor, tressel::kFieldPrivate));
     StoredEffectField(c.Field("m_EffectDistance", &Shadow::effectDistance, tressel::kFieldPrivate));
     StoredEffectField(c.Field("m_UseGraphicAlpha", &Shadow::useGraphicAlpha, tressel::kFieldPrivate));
@@ -46,12 +48,14 @@ ClassDef<Shadow, VertexEffectBase> s_Shadow(kUIImageName, kUINamespace, "Shadow"
 });
 
 ClassDef<Outline, Shadow> s_Outline(kUIImageName, kUINamespace, "Outline", [](ClassBuilder<Outline>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Effects/Outline", 15);
     c.Constructor<&Outline::Construct>();
     c.Virtual<&Outline::ModifyVertices>("ModifyVertices");
 });
 
 ClassDef<PositionAsUV1, VertexEffectBase> s_PositionAsUV1(kUIImageName, kUINamespace, "PositionAsUV1",
                                                           [](ClassBuilder<PositionAsUV1>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "UI/Effects/Position As UV1", 16);
     c.Constructor<&PositionAsUV1::Construct>();
     c.Virtual<&PositionAsUV1::ModifyVertices>("ModifyVertices");
 });

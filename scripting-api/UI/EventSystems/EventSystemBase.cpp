@@ -8,6 +8,7 @@
 #include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/UI/EventSystems/EventData.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
@@ -89,6 +90,7 @@ void StoredField(tressel::FieldBuilder field)
 
 ClassDef<EventSystem, UIComponentBase> s_EventSystem(kUIImageName, kEventSystemsNamespace, "EventSystem",
                                                      [](ClassBuilder<EventSystem>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Event System");
     using E = EventSystem;
     constexpr uint16_t kRunTimeState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
     c.Field("m_InputModules", &E::m_InputModules, kRunTimeState);

@@ -2,6 +2,7 @@
 
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Core/ObjectPool.h"
 #include "scripting-api/UI/EventSystems/EventHandlers.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -30,6 +31,7 @@ ClassDef<EventTriggerEntry> s_EventTriggerEntry(kUIImageName, kEventSystemsNames
 
 ClassDef<EventTrigger, MovraBehaviour> s_EventTrigger(kUIImageName, kEventSystemsNamespace, "EventTrigger",
                                                       [](ClassBuilder<EventTrigger>& c) {
+MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Event Trigger");
 #define MOVRA_UI_TRIGGER_IMPLEMENTS(index, Interface, Method, Data) c.Implements<Interface>();
     MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_TRIGGER_IMPLEMENTS)
 #undef MOVRA_UI_TRIGGER_IMPLEMENTS

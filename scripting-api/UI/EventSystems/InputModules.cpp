@@ -13,6 +13,7 @@
 #include "scripting-api/MovraEngine/Events/ClassReflection.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/UI/EventSystems/EventDispatch.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -92,6 +93,7 @@ ClassDef<PointerInputModuleBase, InputModuleBase> s_PointerInputModuleBase(
 
 ClassDef<StandaloneInputModule, PointerInputModuleBase> s_StandaloneInputModule(
     kUIImageName, kEventSystemsNamespace, "StandaloneInputModule", [](ClassBuilder<StandaloneInputModule>& c) {
+        MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Standalone Input Module");
         using S = StandaloneInputModule;
         c.Field("m_NextAction", &S::m_NextAction, kModuleState);
         c.Field("m_LastMousePosition", &S::m_LastMousePosition, kModuleState);
@@ -136,6 +138,7 @@ ClassDef<StandaloneInputModule, PointerInputModuleBase> s_StandaloneInputModule(
 
 ClassDef<TouchInputModule, PointerInputModuleBase> s_TouchInputModule(
     kUIImageName, kEventSystemsNamespace, "TouchInputModule", [](ClassBuilder<TouchInputModule>& c) {
+        MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Touch Input Module");
         using T = TouchInputModule;
         c.Field("m_LastMousePosition", &T::m_LastMousePosition, kModuleState);
         c.Field("m_MousePosition", &T::m_MousePosition, kModuleState);

@@ -18,6 +18,7 @@ namespace
 {
 tressel::ClassDef<PhysicsRaycaster, RaycasterBase> s_PhysicsRaycaster(
     kUIImageName, kEventSystemsNamespace, "PhysicsRaycaster", [](tressel::ClassBuilder<PhysicsRaycaster>& c) {
+        MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Physics Raycaster");
         MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Camera>());
         c.Field("m_EventCamera", &PhysicsRaycaster::m_EventCamera,
                 tressel::kFieldPrivate | tressel::kFieldNotSerialized);
@@ -33,6 +34,7 @@ tressel::ClassDef<PhysicsRaycaster, RaycasterBase> s_PhysicsRaycaster(
 
 tressel::ClassDef<Physics2DRaycaster, PhysicsRaycaster> s_Physics2DRaycaster(
     kUIImageName, kEventSystemsNamespace, "Physics2DRaycaster", [](tressel::ClassBuilder<Physics2DRaycaster>& c) {
+        MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Physics 2D Raycaster");
         c.Constructor<&Physics2DRaycaster::Construct>();
         c.Virtual<&Physics2DRaycaster::Raycast>("Raycast");
     });

@@ -23,21 +23,38 @@ ClassDef<ScaleMode> s_ScaleMode(kUIImageName, kUINamespace, "CanvasScaler/ScaleM
 ClassDef<ScreenMatchMode> s_ScreenMatchMode(kUIImageName, kUINamespace, "CanvasScaler/ScreenMatchMode");
 ClassDef<PhysicalUnit> s_PhysicalUnit(kUIImageName, kUINamespace, "CanvasScaler/Unit");
 
+void Tip(tressel::FieldBuilder& field, const char* text) { MovraEngine::DeclareFieldTooltip(field.Get(), text); }
+
 ClassDef<CanvasScaler, UIComponentBase> s_CanvasScaler(kUIImageName, kUINamespace, "CanvasScaler",
                                                        [](ClassBuilder<CanvasScaler>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Canvas Scaler", 101);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Canvas>());
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     constexpr uint16_t kState = tressel::kFieldPrivate | tressel::kFieldNotSerialized;
-    c.Field("m_UiScaleMode", &CanvasScaler::scaleMode, kPrivate).Attribute<SerializeField>();
-    c.Field("m_ReferencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit, kPrivate).Attribute<SerializeField>();
-    c.Field("m_ScaleFactor", &CanvasScaler::scaleFactor, kPrivate).Attribute<SerializeField>();
-    c.Field("m_ReferenceResolution", &CanvasScaler::referenceResolution, kPrivate).Attribute<SerializeField>();
-    c.Field("m_ScreenMatchMode", &CanvasScaler::screenMatchMode, kPrivate).Attribute<SerializeField>();
-    c.Field("m_MatchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, kPrivate).Attribute<SerializeField>();
-    c.Field("m_PhysicalUnit", &CanvasScaler::physicalUnit, kPrivate).Attribute<SerializeField>();
-    c.Field("m_FallbackScreenDPI", &CanvasScaler::fallbackScreenDPI, kPrivate).Attribute<SerializeField>();
-    c.Field("m_DefaultSpriteDPI", &CanvasScaler::defaultSpriteDPI, kPrivate).Attribute<SerializeField>();
-    c.Field("m_DynamicPixelsPerUnit", &CanvasScaler::dynamicPixelsPerUnit, kPrivate).Attribute<SerializeField>();
+    Tip(c.Field("m_UiScaleMode", &CanvasScaler::scaleMode, kPrivate).Attribute<SerializeField>(),
+        "Determines how UI elements in the Canvas are scaled.");
+    Tip(c.Field("m_ReferencePixelsPerUnit", &CanvasScaler::referencePixelsPerUnit, kPrivate)
+            .Attribute<SerializeField>(),
+        "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI.");
+    Tip(c.Field("m_ScaleFactor", &CanvasScaler::scaleFactor, kPrivate).Attribute<SerializeField>(),
+        "Scales all UI elements in the Canvas by this factor.");
+    Tip(c.Field("m_ReferenceResolution", &CanvasScaler::referenceResolution, kPrivate).Attribute<SerializeField>(),
+        "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, "
+        "and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode.");
+    Tip(c.Field("m_ScreenMatchMode", &CanvasScaler::screenMatchMode, kPrivate).Attribute<SerializeField>(),
+        "A mode used to scale the canvas area if the aspect ratio of the current resolution doesn't fit the "
+        "reference resolution.");
+    Tip(c.Field("m_MatchWidthOrHeight", &CanvasScaler::matchWidthOrHeight, kPrivate).Attribute<SerializeField>(),
+        "Determines if the scaling is using the width or height as reference, or a mix in between.");
+    Tip(c.Field("m_PhysicalUnit", &CanvasScaler::physicalUnit, kPrivate).Attribute<SerializeField>(),
+        "The physical unit to specify positions and sizes in.");
+    Tip(c.Field("m_FallbackScreenDPI", &CanvasScaler::fallbackScreenDPI, kPrivate).Attribute<SerializeField>(),
+        "The DPI to assume if the screen DPI is not known.");
+    Tip(c.Field("m_DefaultSpriteDPI", &CanvasScaler::defaultSpriteDPI, kPrivate).Attribute<SerializeField>(),
+        "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that matches the 'Reference "
+        "Pixels Per Unit' setting.");
+    Tip(c.Field("m_DynamicPixelsPerUnit", &CanvasScaler::dynamicPixelsPerUnit, kPrivate).Attribute<SerializeField>(),
+        "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text.");
     c.Field("m_Canvas", &CanvasScaler::cachedCanvas, kState);
     c.Field("m_PrevScaleFactor", &CanvasScaler::lastScaleFactor, kState);
     c.Field("m_PrevReferencePixelsPerUnit", &CanvasScaler::lastReferencePixelsPerUnit, kState);
@@ -208,6 +225,7 @@ void CanvasScaler::OnEnable()
 
 void CanvasScaler::OnDisable()
 {
+    // A canvas destroyed before its scaler must not be reset: the calls would reach a dead object.
     if (MovraEngine::Object::op_Implicit(cachedCanvas))
     {
         SetScaleFactor(1.0f);

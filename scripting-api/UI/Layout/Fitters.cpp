@@ -22,6 +22,7 @@ ClassDef<AspectMode> s_AspectMode(kUIImageName, kUINamespace, "AspectRatioFitter
 
 ClassDef<ContentSizeFitter, UIComponentBase> s_ContentSizeFitter(kUIImageName, kUINamespace, "ContentSizeFitter",
                                                                  [](ClassBuilder<ContentSizeFitter>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Content Size Fitter", 141);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<SelfLayoutDriver>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
@@ -43,6 +44,7 @@ ClassDef<ContentSizeFitter, UIComponentBase> s_ContentSizeFitter(kUIImageName, k
 
 ClassDef<AspectRatioFitter, UIComponentBase> s_AspectRatioFitter(kUIImageName, kUINamespace, "AspectRatioFitter",
                                                                  [](ClassBuilder<AspectRatioFitter>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Aspect Ratio Fitter", 142);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<SelfLayoutDriver>();
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;

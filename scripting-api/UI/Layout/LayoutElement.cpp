@@ -19,6 +19,7 @@ using tressel::ClassDef;
 
 ClassDef<LayoutElement, UIComponentBase> s_LayoutElement(kUIImageName, kUINamespace, "LayoutElement",
                                                          [](ClassBuilder<LayoutElement>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Layout Element", 140);
     MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::RectTransform>());
     c.Implements<LayoutSizeProvider>();
     c.Implements<LayoutExemption>();

@@ -10,6 +10,7 @@
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/UI/Core/GraphicSupport.h"
 #include "scripting-api/UI/Layout/LayoutElement.h"
@@ -91,6 +92,7 @@ ClassDef<LinearLayoutGroup, UILayoutComponent> s_LinearLayoutGroup(kUIImageName,
 ClassDef<HorizontalLayoutGroup, LinearLayoutGroup> s_HorizontalLayoutGroup(kUIImageName, kUINamespace,
                                                                            "HorizontalLayoutGroup",
                                                                            [](ClassBuilder<HorizontalLayoutGroup>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Horizontal Layout Group", 150);
     c.Constructor<&HorizontalLayoutGroup::Construct>();
     c.Virtual<&HorizontalLayoutGroup::ComputeHorizontalInput>("ComputeHorizontalInput");
     c.Virtual<&HorizontalLayoutGroup::ComputeVerticalInput>("ComputeVerticalInput");
@@ -101,6 +103,7 @@ ClassDef<HorizontalLayoutGroup, LinearLayoutGroup> s_HorizontalLayoutGroup(kUIIm
 ClassDef<VerticalLayoutGroup, LinearLayoutGroup> s_VerticalLayoutGroup(kUIImageName, kUINamespace,
                                                                        "VerticalLayoutGroup",
                                                                        [](ClassBuilder<VerticalLayoutGroup>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Vertical Layout Group", 151);
     c.Constructor<&VerticalLayoutGroup::Construct>();
     c.Virtual<&VerticalLayoutGroup::ComputeHorizontalInput>("ComputeHorizontalInput");
     c.Virtual<&VerticalLayoutGroup::ComputeVerticalInput>("ComputeVerticalInput");
@@ -110,6 +113,7 @@ ClassDef<VerticalLayoutGroup, LinearLayoutGroup> s_VerticalLayoutGroup(kUIImageN
 
 ClassDef<GridLayoutGroup, UILayoutComponent> s_GridLayoutGroup(kUIImageName, kUINamespace, "GridLayoutGroup",
                                                                [](ClassBuilder<GridLayoutGroup>& c) {
+    MovraEngine::DeclareComponentMenu(c.GetClass(), "Layout/Grid Layout Group", 152);
     constexpr uint16_t kPrivate = tressel::kFieldPrivate;
     c.Field("m_StartCorner", &GridLayoutGroup::startCorner, kPrivate).Attribute<SerializeField>();
     c.Field("m_StartAxis", &GridLayoutGroup::startAxis, kPrivate).Attribute<SerializeField>();
@@ -128,8 +132,8 @@ ClassDef<GridLayoutGroup, UILayoutComponent> s_GridLayoutGroup(kUIImageName, kUI
     c.Method<&GridLayoutGroup::set_spacing>("set_spacing");
     c.Method<&GridLayoutGroup::get_constraint>("get_constraint");
     c.Method<&GridLayoutGroup::set_constraint>("set_constraint");
-    c.Method<&GridLayoutGroup::get_constraintCount>("get_constraintCount");
-    c.Method<&GridLayoutGroup::set_constraintCount>("set_constraintCount");
+    c.Method<&GridLayoutGroup::get_fixedCount>("get_fixedCount");
+    c.Method<&GridLayoutGroup::set_fixedCount>("set_fixedCount");
     c.Virtual<&GridLayoutGroup::ComputeHorizontalInput>("ComputeHorizontalInput");
     c.Virtual<&GridLayoutGroup::ComputeVerticalInput>("ComputeVerticalInput");
     c.Virtual<&GridLayoutGroup::DriveHorizontal>("DriveHorizontal");

@@ -152,8 +152,8 @@ struct GridLayoutGroup : UILayoutComponent
     void set_spacing(Vector2 value);
     GridConstraint get_constraint() { return constraint; }
     void set_constraint(GridConstraint value) { SetProperty(constraint, value); }
-    int32_t get_constraintCount() { return fixedCount; }
-    void set_constraintCount(int32_t value) { SetProperty(fixedCount, value < 1 ? 1 : value); }
+    int32_t get_fixedCount() { return fixedCount; }
+    void set_fixedCount(int32_t value) { SetProperty(fixedCount, value < 1 ? 1 : value); }
 
     void ComputeHorizontalInput();
     void ComputeVerticalInput();

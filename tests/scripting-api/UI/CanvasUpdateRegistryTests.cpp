@@ -138,7 +138,7 @@ TEST_F(UIRegistryTest, ItemsQueuedDuringThePhasesJoinAtTheRightPoint)
                                 "late:AfterLayout", "drawn:BeforeRender", "drawn:LateBeforeRender"}));
 }
 
-TEST_F(UIRegistryTest, AGraphicQueuedDuringTheGraphicPhasesIsRefusedWithAnErrorAndRebuiltNextFrame)
+TEST_F(UIRegistryTest, AGraphicQueuedDuringTheGraphicPhasesIsRefusedWithAnErrorAndNotRebuiltNextFrame)
 {
     RebuildRecorder* a = Item("a");
     RebuildRecorder* b = Item("b");
@@ -150,6 +150,9 @@ TEST_F(UIRegistryTest, AGraphicQueuedDuringTheGraphicPhasesIsRefusedWithAnErrorA
     EXPECT_TRUE(ConsoleContains("for a graphic rebuild while the graphic rebuild phases run"));
     Calls().clear();
     a->queueIn = -1;
+    Run();
+    EXPECT_TRUE(Calls().empty()) << "the refused item waits until it is queued again";
+    CanvasUpdateRegistry::QueueGraphicRebuild(b);
     Run();
     EXPECT_EQ(Calls(), Of("b", {"BeforeRender", "LateBeforeRender"}));
 }

@@ -7,17 +7,29 @@
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Canvas/Canvas.h"
 #include "scripting-api/MovraEngine/Canvas/RectTransform.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
+#include "scripting-api/UI/Core/Button.h"
 #include "scripting-api/UI/Core/GraphicRaycaster.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
+#include "scripting-api/UI/Core/InputField.h"
+#include "scripting-api/UI/Core/Mask.h"
+#include "scripting-api/UI/Core/RawImage.h"
 #include "scripting-api/UI/Core/ScrollRect.h"
 #include "scripting-api/UI/Core/Scrollbar.h"
+#include "scripting-api/UI/Core/Selectable.h"
 #include "scripting-api/UI/Core/Slider.h"
+#include "scripting-api/UI/Core/Text.h"
 #include "scripting-api/UI/Core/Toggle.h"
+#include "scripting-api/UI/Core/VertexEffects.h"
+#include "scripting-api/UI/EventSystems/EventSystemBase.h"
+#include "scripting-api/UI/EventSystems/EventTrigger.h"
+#include "scripting-api/UI/EventSystems/InputModules.h"
 #include "scripting-api/UI/EventSystems/PhysicsRaycasters.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
 #include "scripting-api/UI/Layout/Fitters.h"
@@ -26,6 +38,7 @@
 #include "scripting-api/UI/Core/OneArgumentEvents.h"
 #include "scripting-api/UI/Core/UIComponentBase.h"
 #include "scripting-api/UI/Core/UniqueIndexedList.h"
+#include "scripting-api/UI/Layout/LayoutGroups.h"
 #include "tests/scripting-api/UI/UITestSupport.h"
 
 namespace
@@ -99,6 +112,59 @@ TEST_F(UICoreTest, AddingAComponentAddsTheComponentsItRequires)
             EXPECT_TRUE(MovraEngine::Object::op_Implicit(holder->GetComponent(c.required[k])))
                 << c.name << " requirement " << k;
     }
+}
+
+TEST_F(UICoreTest, EveryComponentCarriesItsMenuLabelAndOrder)
+{
+    struct Case
+    {
+        tressel::Class* klass;
+        const char* label;
+        int32_t order;
+    };
+    const Case cases[] = {
+        {tressel::ClassOf<UI::EventSystem>(), "Event/Event System", 0},
+        {tressel::ClassOf<UI::StandaloneInputModule>(), "Event/Standalone Input Module", 0},
+        {tressel::ClassOf<UI::TouchInputModule>(), "Event/Touch Input Module", 0},
+        {tressel::ClassOf<UI::EventTrigger>(), "Event/Event Trigger", 0},
+        {tressel::ClassOf<UI::PhysicsRaycaster>(), "Event/Physics Raycaster", 0},
+        {tressel::ClassOf<UI::Physics2DRaycaster>(), "Event/Physics 2D Raycaster", 0},
+        {tressel::ClassOf<UI::GraphicRaycaster>(), "Event/Graphic Raycaster", 0},
+        {tressel::ClassOf<UI::LayoutElement>(), "Layout/Layout Element", 140},
+        {tressel::ClassOf<UI::ImageGraphic>(), "UI/Image", 0},
+        {tressel::ClassOf<UI::RawImage>(), "UI/Raw Image", 12},
+        {tressel::ClassOf<UI::Text>(), "UI/Text", 11},
+        {tressel::ClassOf<UI::Selectable>(), "UI/Selectable", 70},
+        {tressel::ClassOf<UI::Button>(), "UI/Button", 0},
+        {tressel::ClassOf<UI::Toggle>(), "UI/Toggle", 35},
+        {tressel::ClassOf<UI::ToggleGroup>(), "UI/Toggle Group", 36},
+        {tressel::ClassOf<UI::Slider>(), "UI/Slider", 34},
+        {tressel::ClassOf<UI::Scrollbar>(), "UI/Scrollbar", 32},
+        {tressel::ClassOf<UI::HorizontalLayoutGroup>(), "Layout/Horizontal Layout Group", 150},
+        {tressel::ClassOf<UI::VerticalLayoutGroup>(), "Layout/Vertical Layout Group", 151},
+        {tressel::ClassOf<UI::GridLayoutGroup>(), "Layout/Grid Layout Group", 152},
+        {tressel::ClassOf<UI::ContentSizeFitter>(), "Layout/Content Size Fitter", 141},
+        {tressel::ClassOf<UI::AspectRatioFitter>(), "Layout/Aspect Ratio Fitter", 142},
+        {tressel::ClassOf<UI::CanvasScaler>(), "Layout/Canvas Scaler", 101},
+        {tressel::ClassOf<UI::ScrollRect>(), "UI/Scroll Rect", 33},
+        {tressel::ClassOf<UI::Mask>(), "UI/Mask", 13},
+        {tressel::ClassOf<UI::Shadow>(), "UI/Effects/Shadow", 14},
+        {tressel::ClassOf<UI::Outline>(), "UI/Effects/Outline", 15},
+        {tressel::ClassOf<UI::PositionAsUV1>(), "UI/Effects/Position As UV1", 16},
+        {tressel::ClassOf<UI::InputField>(), "UI/Input Field", 31},
+    };
+    tressel::Class* menuClass = tressel::ClassOf<MovraEngine::ComponentMenuPathAttribute>();
+    for (const Case& c : cases)
+    {
+        EXPECT_TRUE(tressel::ClassHasAttribute(c.klass, menuClass)) << c.label;
+        MovraEngine::ComponentMenuPathAttribute* menu = MovraEngine::GetComponentMenuAttribute(c.klass);
+        ASSERT_NE(menu, nullptr) << c.label;
+        EXPECT_EQ(tressel::StringToUtf8(menu->m_Path), c.label);
+        EXPECT_EQ(menu->m_Order, c.order) << c.label;
+    }
+    // The label is the class's own: a script deriving from a component offers none.
+    EXPECT_EQ(MovraEngine::GetComponentMenuAttribute(tressel::ClassOf<HookProbe>()), nullptr);
+    EXPECT_EQ(MovraEngine::GetComponentMenuAttribute(tressel::ClassOf<UI::UIComponentBase>()), nullptr);
 }
 
 TEST_F(UICoreTest, IsActiveNeedsTheFlagTheActiveAndEnabledStateAndAnActiveHierarchy)

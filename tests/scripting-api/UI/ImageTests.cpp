@@ -255,13 +255,16 @@ TEST_F(UIImageTest, TheAlphaHitTestRefusesTransparentPixels)
 }
 
 // --- Raw images ---
-TEST_F(UIImageTest, ARawImageCoversItsRectForOddRegionSizes)
+TEST_F(UIImageTest, ARawImageStopsShortOfItsRectForAnOddRegionSize)
 {
     item = MakeUI("raw", canvasObject, 101, 64);
     RectOf(item)->set_pivot(Vector2(0, 0));
     auto* raw = Add<UI::RawImage>(item);
     raw->set_texture(MakeTexture(101, 64));
-    ExpectPositions(Drawn(), {{0, 0}, {0, 64}, {101, 64}, {101, 0}});
+    // 101 rounds up to 102: the right edge stops at 101 * 101 / 102; the even 64 reaches the top.
+    const float x1 = 101.0f * 101.0f / 102.0f;
+    ExpectPositions(Drawn(), {{0, 0}, {0, 64}, {x1, 64}, {x1, 0}}, 1e-3f);
+    EXPECT_LT(Drawn()[2].position.x, 101.0f - 0.5f);
     raw->set_uvRegion(Rect(0, 0, 1, 1));
     EXPECT_FALSE(raw->verticesDirty);
     raw->set_uvRegion(Rect(0, 0, 0.5f, 1));

@@ -239,6 +239,29 @@ tressel::ClassDef<FieldValidatorScript, MovraEngine::MovraBehaviour> s_FieldVali
         c.Method<&FieldValidatorScript::Validate>("Validate");
     });
 
+// A scripted field that overrides both appends: it records them and types upper case.
+struct ShoutingField : InputField
+{
+    void Construct() { InputField::Construct(); }
+    void AppendText(tressel::String* s)
+    {
+        UITests::Calls().push_back("text " + FieldU8(s));
+        InputField::AppendText(s);
+    }
+    void AppendCharacter(char16_t c)
+    {
+        UITests::Calls().push_back(std::string("char ") + static_cast<char>(c));
+        InputField::AppendCharacter(c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c);
+    }
+};
+
+tressel::ClassDef<ShoutingField, InputField> s_ShoutingField(EngineApiTests::kGameImage, "Game", "UIShoutingField",
+                                                             [](tressel::ClassBuilder<ShoutingField>& c) {
+    c.Constructor<&ShoutingField::Construct>();
+    c.Virtual<&ShoutingField::AppendText>("AppendText");
+    c.Virtual<&ShoutingField::AppendCharacter>("AppendCharacter");
+});
+
 class UIInputFieldTest : public UITests::UIGraphicTest
 {
 protected:
@@ -279,7 +302,8 @@ protected:
     }
 
     // A field of the size with its label filling it, listened to by a recorder.
-    InputField* Field(float width = 100.0f, float height = 20.0f, LineMode mode = LineMode::SingleLine)
+    template <class F = InputField>
+    F* Field(float width = 100.0f, float height = 20.0f, LineMode mode = LineMode::SingleLine)
     {
         MovraEngine::GameObject* go = MakeUI("field", canvasObject, width, height);
         MovraEngine::GameObject* labelObject = MakeUI("label", go, width, height);
@@ -288,7 +312,7 @@ protected:
         label->set_fontSize(10);
         label->set_horizontalOverflow(mode == LineMode::SingleLine ? 1 : 0);
         label->set_verticalOverflow(1);
-        InputField* field = Add<InputField>(go);
+        F* field = Add<F>(go);
         field->set_enabled(false);
         field->set_textDisplay(label);
         field->set_lineMode(mode);
@@ -618,6 +642,22 @@ TEST_F(UIInputFieldTest, CopyCutAndPasteAndAPasswordNeverReachesTheCopyBuffer)
     EXPECT_EQ(FieldU8(InputField::get_clipboard()), "kept");
     EXPECT_EQ(FieldU8(field->textValue), "secret") << "cut deletes nothing in a password";
     EXPECT_EQ(Heard(), "");
+}
+
+TEST_F(UIInputFieldTest, TypingAndPastingReachAScriptsOverridesOfTheAppends)
+{
+    ShoutingField* field = Field<ShoutingField>();
+    Editing(field, "", 0, 0);
+    field->HandleKey(Key(97, u'a'));
+    InputField::set_clipboard(FieldS("bc"));
+    field->HandleKey(Key(118, u'v', 2));
+    EXPECT_EQ(FieldU8(field->textValue), "ABC");
+    const std::vector<std::string> expected = {"char a", "text bc", "char b", "char c"};
+    std::vector<std::string> heard;
+    for (const std::string& call : UITests::Calls())
+        if (call.rfind("text ", 0) == 0 || call.rfind("char ", 0) == 0)
+            heard.push_back(call);
+    EXPECT_EQ(heard, expected);
 }
 
 TEST_F(UIInputFieldTest, TheWindowFollowsTheCaretOnOneLine)

@@ -14,7 +14,9 @@
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
+#include "platform/tressel/Runtime.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/UI/Core/ImageGraphic.h"
 #include "scripting-api/UI/Layout/CanvasScaler.h"
 #include "scripting-api/UI/Layout/Fitters.h"
@@ -417,15 +419,27 @@ TEST_F(UIGridTest, CountsFollowTheConstraint)
 
     grid = Grid(1000, 1000, 7);
     grid->set_constraint(UI::GridConstraint::FixedColumns);
-    grid->set_constraintCount(3);
+    grid->set_fixedCount(3);
     RenderCanvases();
     EXPECT_EQ(grid->get_preferredHeight(), 300.0f) << "3 rows";
 
     grid = Grid(1000, 1000, 4);
     grid->set_constraint(UI::GridConstraint::FixedRows);
-    grid->set_constraintCount(0);
-    EXPECT_EQ(grid->get_constraintCount(), 1) << "raised to at least 1";
-    grid->set_constraintCount(2);
+    // Scripts reach the count by its own name; 0 is raised to at least 1.
+    tressel::Class* gridClass = tressel::ClassOf<UI::GridLayoutGroup>();
+    const tressel::Method* setter = tressel::FindMethod(gridClass, "set_fixedCount", 1).method;
+    const tressel::Method* getter = tressel::FindMethod(gridClass, "get_fixedCount", 0).method;
+    ASSERT_NE(setter, nullptr);
+    ASSERT_NE(getter, nullptr);
+    EXPECT_EQ(tressel::FindMethod(gridClass, "set_constraintCount", 1).method, nullptr);
+    int32_t zero = 0;
+    void* arguments[] = {&zero};
+    tressel::Object* exception = nullptr;
+    tressel::InvokeMethod(setter, grid, arguments, &exception);
+    tressel::Object* boxed = tressel::InvokeMethod(getter, grid, nullptr, &exception);
+    ASSERT_EQ(exception, nullptr);
+    EXPECT_EQ(*static_cast<int32_t*>(tressel::Unbox(boxed)), 1) << "raised to at least 1";
+    grid->set_fixedCount(2);
     RenderCanvases();
     EXPECT_EQ(grid->get_preferredWidth(), 200.0f) << "2 columns";
     EXPECT_EQ(Row(3, 100), 1);
@@ -671,6 +685,47 @@ TEST_F(UICanvasScalerTest, ModeHandlersAreVirtualsInSlotOrderAndTheModeHasPlainA
     }
     EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "get_scaleMode", 0).method, nullptr);
     EXPECT_NE(tressel::FindMethod(tressel::ClassOf<UI::CanvasScaler>(), "set_scaleMode", 1).method, nullptr);
+}
+
+TEST_F(UICanvasScalerTest, EverySettingCarriesTheTooltipTheEditorShows)
+{
+    struct Case
+    {
+        const char* field;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {"m_UiScaleMode", "Determines how UI elements in the Canvas are scaled."},
+        {"m_ReferencePixelsPerUnit",
+         "If a sprite has this 'Pixels Per Unit' setting, then one pixel in the sprite will cover one unit in the UI."},
+        {"m_ScaleFactor", "Scales all UI elements in the Canvas by this factor."},
+        {"m_ReferenceResolution",
+         "The resolution the UI layout is designed for. If the screen resolution is larger, the UI will be scaled up, "
+         "and if it's smaller, the UI will be scaled down. This is done in accordance with the Screen Match Mode."},
+        {"m_ScreenMatchMode", "A mode used to scale the canvas area if the aspect ratio of the current resolution "
+                              "doesn't fit the reference resolution."},
+        {"m_MatchWidthOrHeight",
+         "Determines if the scaling is using the width or height as reference, or a mix in between."},
+        {"m_PhysicalUnit", "The physical unit to specify positions and sizes in."},
+        {"m_FallbackScreenDPI", "The DPI to assume if the screen DPI is not known."},
+        {"m_DefaultSpriteDPI", "The pixels per inch to use for sprites that have a 'Pixels Per Unit' setting that "
+                               "matches the 'Reference Pixels Per Unit' setting."},
+        {"m_DynamicPixelsPerUnit",
+         "The amount of pixels per unit to use for dynamically created bitmaps in the UI, such as Text."},
+    };
+    tressel::Class* scaler = tressel::ClassOf<UI::CanvasScaler>();
+    tressel::Class* tooltipClass = tressel::ClassOf<MovraEngine::FieldTooltipAttribute>();
+    for (const Case& c : cases)
+    {
+        const tressel::Field* field = tressel::FieldByName(scaler, c.field);
+        ASSERT_NE(field, nullptr) << c.field;
+        EXPECT_TRUE(tressel::FieldHasAttribute(scaler, field, tooltipClass)) << c.field;
+        MovraEngine::FieldTooltipAttribute* tooltip = MovraEngine::GetFieldTooltipAttribute(field);
+        ASSERT_NE(tooltip, nullptr) << c.field;
+        EXPECT_EQ(tressel::StringToUtf8(tooltip->tooltip), c.tooltip) << c.field;
+    }
+    EXPECT_EQ(MovraEngine::GetFieldTooltipAttribute(tressel::FieldByName(scaler, "m_Canvas")), nullptr)
+        << "the cached state has no tooltip";
 }
 
 TEST_F(UICanvasScalerTest, NestedCanvasesAreLeftAloneAndWorldCanvasesTakeTheDynamicUnits)

@@ -324,22 +324,22 @@ TEST_F(UITextTest, PreferredSizesMeasureTheStringAndWrapToTheCurrentWidth)
     label->set_enabled(false);
 }
 
-TEST_F(UITextTest, PreferredWidthAndHeightKeepTheirOwnCaches)
+TEST_F(UITextTest, PreferredWidthAndHeightBothMeasureWithTheLayoutGenerator)
 {
-    // A layout pass asks for the width, then the height, on every rebuild: each answer comes
-    // from its own cache, so neither measurement regenerates the text the other just made.
     UI::Text* label = MakeText("label", canvasObject, 30, 20, "aaaa aaaa");
     const float width = label->get_preferredWidth();
     const float height = label->get_preferredHeight();
     MovraEngine::TextGenerator* layout = label->get_cachedTextGeneratorForLayout();
     ASSERT_TRUE(layout->m_HasGenerated);
-    EXPECT_EQ(layout->m_LastSettings.horizontalOverflow, 1) << "still the width's populate";
-    EXPECT_EQ(layout->m_LastSettings.extents.x, 0.0f);
-    const bool valid = layout->m_LastValid;
+    EXPECT_EQ(layout->m_LastSettings.extents.x, 30.0f) << "the height's populate, wrapped to the rect";
     EXPECT_FLOAT_EQ(label->get_preferredWidth(), width);
+    EXPECT_EQ(layout->m_LastSettings.extents.x, 0.0f) << "the width's populate";
     EXPECT_FLOAT_EQ(label->get_preferredHeight(), height);
-    EXPECT_EQ(layout->m_LastSettings.horizontalOverflow, 1);
-    EXPECT_EQ(layout->m_LastValid, valid);
+    // Two generators only: the display one and the layout one.
+    int generators = 0;
+    for (const tressel::Field& field : tressel::ClassOf<UI::Text>()->fields)
+        generators += field.type != nullptr && field.type->klass == tressel::ClassOf<MovraEngine::TextGenerator>();
+    EXPECT_EQ(generators, 2);
     label->set_enabled(false);
 }
 

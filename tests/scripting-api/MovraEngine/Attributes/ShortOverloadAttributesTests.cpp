@@ -168,6 +168,7 @@ bool IsSeparateOverload(const std::string& member)
         // Its own body: Init with a null array.
         "MovraEngine.AnimationCurve::.ctor()",
         "MovraEngine.Application::LoadLevelAsync(System.String)",
+        "MovraEngine.ComponentMenuPathAttribute::.ctor(System.String)",
         "MovraEngine.ContextMenuEntryAttribute::.ctor(System.String)",
         "MovraEngine.Texture2D::.ctor(System.Int32,System.Int32)",
         "MovraEngine.Texture2D::.ctor(System.Int32,System.Int32,System.Int32,System.Boolean)",
