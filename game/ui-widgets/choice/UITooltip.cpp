@@ -5,6 +5,7 @@
 
 #include "game/ui-toolkit/ToolkitImage.h"
 #include "game/ui-toolkit/UIRealTimeClock.h"
+#include "game/ui-widgets/interaction/InteractionSupport.h"
 #include "game/ui-widgets/widgets/UIAnchoredRect.h"
 #include "platform/tressel/Class.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
@@ -40,8 +41,8 @@ tressel::ClassDef<UITooltip, MovraEngine::MovraBehaviour> s_UITooltip(
         c.Field("widgets", &UITooltip::widgets, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&UITooltip::get_isVisible>("get_isVisible");
         c.Method<&UITooltip::ShowText>("ShowText");
-        c.Method<&UITooltip::SetText>("SetText");
-        c.Method<&UITooltip::SetAlpha>("SetAlpha");
+        c.Virtual<&UITooltip::SetText>("SetText");
+        c.Virtual<&UITooltip::SetAlpha>("SetAlpha");
         c.Method<&UITooltip::Awake>("Awake", MovraEngine::kPrivateMethod);
         c.Method<&UITooltip::OnDestroy>("OnDestroy", MovraEngine::kPrivateMethod);
         c.Method<&UITooltip::Start>("Start", MovraEngine::kPrivateMethod);
@@ -68,7 +69,7 @@ bool UITooltip::get_isVisible() { return TooltipLive(instance) && instance->targ
 void UITooltip::ShowText(tressel::String* tooltipText)
 {
     if (TooltipLive(instance))
-        instance->SetText(tooltipText);
+        interaction::CallVirtualSlot<&UITooltip::SetText>(instance, "SetText", tooltipText);
 }
 
 void UITooltip::SetAlpha(float alpha)
@@ -94,7 +95,7 @@ void UITooltip::Start()
     restingPosition = cachedTransform->get_localPosition();
     if (!TooltipLive(uiCamera))
         uiCamera = CameraRenderingLayer(get_gameObject()->get_layer());
-    SetAlpha(0.0f);
+    interaction::CallVirtualSlot<&UITooltip::SetAlpha>(this, "SetAlpha", 0.0f);
 }
 
 void UITooltip::SetText(tressel::String* tooltipText)
@@ -166,7 +167,7 @@ void UITooltip::Update()
     current = TooltipLerp(current, target, UIRealTimeClock::get_deltaTime() * appearSpeed);
     if (std::fabs(current - target) < 0.001f)
         current = target;
-    SetAlpha(current * current);
+    interaction::CallVirtualSlot<&UITooltip::SetAlpha>(this, "SetAlpha", current * current);
     if (scalingTransitions && cachedTransform != nullptr)
     {
         const Vector3 offset(size.x * 0.25f, -size.y * 0.25f, 0.0f);

@@ -3,6 +3,9 @@
 // the tooltip's fade, slide and scale and its push back from the screen's right edge.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/ScreenManager.h"
@@ -256,6 +259,30 @@ TEST_F(SavedOptionTest, OptionsWithoutAKeyNameOnObjectsOfOneNameShareTheirValue)
 
 namespace
 {
+std::vector<std::string> g_TooltipCalls;
+
+// A managed subclass of the tooltip whose overrides record their calls before the base ones run.
+struct RecordingTooltip : XUI::UITooltip
+{
+    void Ctor() { UITooltip::Ctor(); }
+    void SetText(tressel::String* text)
+    {
+        g_TooltipCalls.push_back("text");
+        UITooltip::SetText(text);
+    }
+    void SetAlpha(float alpha)
+    {
+        g_TooltipCalls.push_back(alpha == 0.0f ? "alpha 0" : "alpha");
+        UITooltip::SetAlpha(alpha);
+    }
+};
+tressel::ClassDef<RecordingTooltip, XUI::UITooltip> s_RecordingTooltip(
+    "Game.dll", "ChoiceTests", "RecordingTooltip", [](tressel::ClassBuilder<RecordingTooltip>& c) {
+        c.Constructor<&RecordingTooltip::Ctor>();
+        c.Virtual<&RecordingTooltip::SetText>("SetText");
+        c.Virtual<&RecordingTooltip::SetAlpha>("SetAlpha");
+    });
+
 class TooltipTest : public ChoiceExtrasTest
 {
 protected:
@@ -279,10 +306,11 @@ protected:
         SetScreenManager(m_PreviousScreen);
     }
     // A tooltip with a 60 x 20 background and a label at (4, -4) inside it, no camera.
-    XUI::UITooltip* MakeTooltip()
+    template <class T = XUI::UITooltip>
+    T* MakeTooltip()
     {
         MovraEngine::GameObject* object = WidgetTests::MakeObject("Tooltip");
-        XUI::UITooltip* tooltip = object->AddComponent<XUI::UITooltip>();
+        T* tooltip = object->AddComponent<T>();
         auto* label = WidgetTests::MakeObject("TooltipText", object)->AddComponent<XUI::UILabel>();
         label->set_bitmapFont(ChoiceTests::MakeFont(16));
         label->set_overflowMethod(XUI::UILabel::GrowBoth);
@@ -375,4 +403,16 @@ TEST_F(TooltipTest, ATooltipNearTheRightOrBottomEdgeIsPushedBackOnScreen)
     ASSERT_FLOAT_EQ(tooltip->size.x - std::floor(tooltip->size.x), 0.5f);
     EXPECT_EQ(background->get_width(), static_cast<int32_t>(std::nearbyint(tooltip->size.x)));
     EXPECT_EQ(background->get_height(), static_cast<int32_t>(std::nearbyint(tooltip->size.y)));
+}
+
+// Showing a text and each fade step go through the tooltip's overridable members.
+TEST_F(TooltipTest, ShowingAndFadingCallTheOverridableMembers)
+{
+    g_TooltipCalls.clear();
+    RecordingTooltip* tooltip = MakeTooltip<RecordingTooltip>();
+    EXPECT_EQ(g_TooltipCalls, std::vector<std::string>{"alpha 0"}) << "the start hides through the slot";
+    XUI::UITooltip::ShowText(Text("hello"));
+    Frame(tooltip, 0.05f);
+    EXPECT_EQ(g_TooltipCalls, (std::vector<std::string>{"alpha 0", "text", "alpha"}));
+    XUI::UITooltip::instance = nullptr;
 }
