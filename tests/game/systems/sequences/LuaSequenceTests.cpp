@@ -102,7 +102,7 @@ TEST_F(LuaSequenceTest, AShakeLeavesItsTargetWhereTheOffsetsAddUp)
     EXPECT_EQ(shake->shakenTarget, nullptr);
 }
 
-TEST_F(LuaSequenceTest, TheStartIsReportedOnceEvenBeforeTheScriptsDefineItsFunction)
+TEST_F(LuaSequenceTest, TheFirstFrameSpendsTheStartReportEvenWithoutItsFunction)
 {
     GameObject* rootObject = WidgetTests::MakeObject("Early");
     auto* root = rootObject->AddComponent<Game::SequenceRootLua>();
