@@ -750,6 +750,8 @@ bool Pass::TestSupportAndCreateCombiners(Pass& pass, const PassSupportCaps& caps
     if (pass.m_Combiners.object)
         return true;
     const PropertySheet& from = sheet ? *sheet : GetGlobalProperties();
+    // Refused before the device is asked: a device without volume textures (GLES 2) makes
+    // combiners for a 3D stage anyway and would bind the volume to a 2D unit.
     for (const TextureStage& stage : pass.stages)
     {
         const TexEnv* environment = from.FindTexEnvOrGlobal(stage.textureName);

@@ -13,6 +13,7 @@
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/GameObject.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
@@ -39,7 +40,10 @@ tressel::ClassDef<KezBloomSettings, tressel::Object> s_KezBloomSettings(
         c.Field("bloomEnabled", &KezBloomSettings::bloomEnabled);
         c.Field("lensTexture", &KezBloomSettings::lensTexture);
         c.Field("lensIntensity", &KezBloomSettings::lensIntensity);
-        c.Field("sunRatio", &KezBloomSettings::sunRatio);
+        tressel::Field* sunRatio = c.Field("sunRatio", &KezBloomSettings::sunRatio).Get();
+        MovraEngine::DeclareAttributeWith<MovraEngine::FieldTooltipAttribute>(
+            c.GetClass(), sunRatio, "阳光比例， 1： 起效，0： 完全使用Bloom  不推荐使用 0-1 以外的值");
+        MovraEngine::DeclareAttributeWith<MovraEngine::FieldRangeAttribute>(c.GetClass(), sunRatio, 0.0f, 1.0f);
         c.Field("sunIntensity", &KezBloomSettings::sunIntensity);
         c.Field("sunThreshold", &KezBloomSettings::sunThreshold);
         c.Field("sunKnee", &KezBloomSettings::sunKnee);
@@ -57,6 +61,9 @@ tressel::ClassDef<KezBloomSettings, tressel::Object> s_KezBloomSettings(
 
 tressel::ClassDef<KezBloom, MovraEngine::MovraBehaviour> s_KezBloom(
     "Game.dll", "Game", "KezBloom", [](tressel::ClassBuilder<KezBloom>& c) {
+        MovraEngine::DeclareAttributeWith<MovraEngine::ComponentMenuPathAttribute>(c.GetClass(), nullptr,
+                                                                                   "Image Effects/Cinematic/KezBloom");
+        MovraEngine::DeclareRequiredComponents(c.GetClass(), tressel::ClassOf<MovraEngine::Camera>());
         c.StaticField("ChainLength", &KezBloom::ChainLength);
         c.Field("settings", &KezBloom::settings);
         c.Field("settingsA", &KezBloom::settingsA);

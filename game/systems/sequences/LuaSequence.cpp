@@ -197,8 +197,6 @@ tressel::ClassDef<LuaShakeNode, LuaNode> s_LuaShakeNode(
         c.Field("timeLeft", &LuaShakeNode::timeLeft, tressel::kFieldPrivate);
         c.Field("offset", &LuaShakeNode::offset, tressel::kFieldPrivate);
         c.Field("shakenTarget", &LuaShakeNode::shakenTarget);
-        c.Field("startPosition", &LuaShakeNode::startPosition, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
-        c.Field("hasStart", &LuaShakeNode::hasStart, tressel::kFieldPrivate | tressel::kFieldNotSerialized);
         c.Method<&LuaShakeNode::Construct>(".ctor");
         c.Method<&LuaShakeNode::Configure>("Configure");
     });
@@ -322,8 +320,7 @@ void SequenceRootLua::Start() { CollectNodes(); }
 
 void SequenceRootLua::Update()
 {
-    // Reported from the frames, not at start: the scripts may define their functions later
-    // than the scene starts.
+    // Reported from the first frame, not at start: the scripts' start-up runs in between.
     if (!completeReported)
         ReportStart();
     if (!completeReported && AllComplete())
@@ -335,13 +332,8 @@ void SequenceRootLua::ReportStart()
     lua_State* L = SeqState();
     if (startReported || L == nullptr)
         return;
-    ::lua_getglobal(L, kStartFunction);
-    if (::lua_type(L, -1) != LUA_TFUNCTION)
-    {
-        ::lua_pop(L, 1);
-        return;
-    }
     startReported = true;
+    ::lua_getglobal(L, kStartFunction);
     LuaMarshal::PushManaged(L, this, kRootClass);
     PushText(L, Name());
     LuaVmHolder::Get()->PCallNoResults(2);
@@ -440,7 +432,6 @@ void LuaShakeNode::Construct()
 void LuaShakeNode::Configure(MovraEngine::Transform* target, float ax, float ay, float az, float seconds)
 {
     shakenTarget = target;
-    hasStart = false;
     amplitude = Vector3(ax, ay, az);
     duration = seconds;
     timeLeft = seconds;
@@ -452,26 +443,18 @@ void LuaShakeNode::Shake(float delta)
         timeLeft -= delta;
     if (timeLeft < 0.0f)
     {
-        // Back where the shake found it: the offsets add up, so without this the target
-        // drifts by their sum.
-        if (SeqAlive(shakenTarget) && hasStart)
-            shakenTarget->set_position(startPosition);
         shakenTarget = nullptr;
-        hasStart = false;
         Finish();
         return;
     }
     if (!SeqAlive(shakenTarget))
         return;
-    if (!hasStart)
-    {
-        startPosition = shakenTarget->get_position();
-        hasStart = true;
-    }
+    // A zero duration with a zero delta would divide zero by zero.
     const float c = duration > 0.0f ? 1.0f - (duration - timeLeft) / duration : 0.0f;
     offset = Vector3(MovraEngine::Random::Range(-c * amplitude.x, c * amplitude.x),
                      MovraEngine::Random::Range(-c * amplitude.y, c * amplitude.y),
                      MovraEngine::Random::Range(-c * amplitude.z, c * amplitude.z));
+    // The offsets add up: the target ends where the last one leaves it.
     shakenTarget->Translate(offset, 0);
 }
 

@@ -108,8 +108,7 @@ struct LuaWaitNode : LuaNode
     void Construct();
 };
 
-// Shakes a target by random offsets that shrink over `duration`, then puts it back where
-// it started.
+// Shakes a target by random offsets that shrink over `duration`; the offsets add up.
 struct LuaShakeNode : LuaNode
 {
     MovraEngine::Vector3 amplitude;
@@ -119,8 +118,6 @@ struct LuaShakeNode : LuaNode
     float timeLeft;
     MovraEngine::Vector3 offset;
     MovraEngine::Transform* shakenTarget;
-    MovraEngine::Vector3 startPosition;
-    bool hasStart;
 
     void Construct();
     void Configure(MovraEngine::Transform* target, float ax, float ay, float az, float seconds);

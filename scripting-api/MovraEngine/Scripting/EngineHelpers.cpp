@@ -361,6 +361,56 @@ void DeclareRequiredComponents(tressel::Class* script, tressel::Class* first, tr
     Declarations().emplace(script, RequiredDeclaration{{first, second, third}});
 }
 
+namespace
+{
+struct DeclaredAttribute
+{
+    tressel::Class* owner;
+    const tressel::Field* field;
+    tressel::Class* attribute;
+    std::function<tressel::Object*()> make;
+};
+std::mutex g_DeclaredLock;
+std::vector<DeclaredAttribute>& DeclaredAttributes()
+{
+    static std::vector<DeclaredAttribute> declared;
+    return declared;
+}
+} // namespace
+
+void DeclareAttribute(tressel::Class* owner, tressel::Field* field, tressel::Class* attribute,
+                      std::function<tressel::Object*()> make)
+{
+    if (owner == nullptr || attribute == nullptr || !make)
+        return;
+    std::vector<tressel::Class*>& marks = field ? field->attributeClasses : owner->attributeClasses;
+    if (std::find(marks.begin(), marks.end(), attribute) == marks.end())
+        marks.push_back(attribute);
+    std::lock_guard<std::mutex> guard(g_DeclaredLock);
+    for (DeclaredAttribute& present : DeclaredAttributes())
+        if (present.owner == owner && present.field == field && present.attribute == attribute)
+        {
+            present.make = std::move(make);
+            return;
+        }
+    DeclaredAttributes().push_back({owner, field, attribute, std::move(make)});
+}
+
+tressel::Object* NewDeclaredAttribute(tressel::Class* owner, const tressel::Field* field, tressel::Class* attribute)
+{
+    std::function<tressel::Object*()> make;
+    {
+        std::lock_guard<std::mutex> guard(g_DeclaredLock);
+        for (const DeclaredAttribute& present : DeclaredAttributes())
+            if (present.owner == owner && present.field == field && tressel::IsSubclassOf(present.attribute, attribute))
+            {
+                make = present.make;
+                break;
+            }
+    }
+    return make ? make() : nullptr;
+}
+
 tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(tressel::Class* klass)
 {
     std::vector<RequiredDeclaration> found;

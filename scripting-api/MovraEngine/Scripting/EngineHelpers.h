@@ -3,12 +3,15 @@
 // queries of adding script components, stack traces and exception reports for the log,
 // and the unhandled-exception catcher; with the engine image's attribute classes.
 #include <cstdint>
+#include <functional>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/Registration.h"
 
 namespace MovraEngine
 {
@@ -89,6 +92,35 @@ ComponentMenuPathAttribute* GetComponentMenuAttribute(tressel::Class* klass);
 void DeclareFieldTooltip(tressel::Field* field, const char* text);
 // The field's tooltip attribute, made by its constructor; null when it declares none.
 FieldTooltipAttribute* GetFieldTooltipAttribute(const tressel::Field* field);
+
+// Attributes with values on a class or one of its fields (a null field: the class itself),
+// declared from the class's describe function: the member then carries the attribute's class,
+// and each query makes a new instance by the attribute's constructor with the declared values.
+void DeclareAttribute(tressel::Class* owner, tressel::Field* field, tressel::Class* attribute,
+                      std::function<tressel::Object*()> make);
+// A new instance of the declared attribute of that class; null when none was declared.
+tressel::Object* NewDeclaredAttribute(tressel::Class* owner, const tressel::Field* field, tressel::Class* attribute);
+
+namespace detail
+{
+// Texts are kept as bytes and become strings when an instance is made.
+inline std::string HeldArgument(const char* text) { return text ? text : ""; }
+template <class V> V HeldArgument(V value) { return value; }
+inline tressel::String* PassedArgument(const std::string& text) { return tressel::NewString(text.c_str()); }
+template <class V> V PassedArgument(V value) { return value; }
+} // namespace detail
+
+template <class A, class... Args>
+void DeclareAttributeWith(tressel::Class* owner, tressel::Field* field, Args... arguments)
+{
+    DeclareAttribute(owner, field, tressel::ClassOf<A>(),
+                     [held = std::make_tuple(detail::HeldArgument(arguments)...)]() -> tressel::Object* {
+                         auto* made = static_cast<A*>(tressel::NewObject(tressel::ClassOf<A>()));
+                         std::apply([made](const auto&... values) { made->Construct(detail::PassedArgument(values)...); },
+                                    held);
+                         return made;
+                     });
+}
 
 struct AttributeHelperEngine : tressel::Object
 {

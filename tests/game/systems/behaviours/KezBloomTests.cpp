@@ -1,6 +1,6 @@
 // The sun-aware bloom on the Mesa device: its sun look table, the chain's passes and
 // temporary sizes, the lens pass choice, the mood blend, the missing-shader copy and a
-// white square drawn through the demo's bloom shader.
+// white square drawn through the demo's bloom shader; and the attributes the classes carry.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "game/systems/behaviours/KezBloom.h"
+#include "scripting-api/MovraEngine/Assets/AssetClasses.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-widgets/WidgetsEngine.h"
 #include "tests/TestTempDir.h"
@@ -94,6 +96,41 @@ protected:
         return bloom;
     }
 };
+
+TEST_F(KezBloomTest, TheClassesCarryTheMenuPathTheCameraAndTheRatioHint)
+{
+    tressel::Class* bloom = tressel::ClassOf<KezBloom>();
+    auto* menu = static_cast<MovraEngine::ComponentMenuPathAttribute*>(
+        MovraEngine::NewDeclaredAttribute(bloom, nullptr, tressel::ClassOf<MovraEngine::ComponentMenuPathAttribute>()));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(tressel::ClassHasAttribute(bloom, tressel::ClassOf<MovraEngine::ComponentMenuPathAttribute>()));
+    EXPECT_EQ(tressel::StringToUtf8(menu->m_Path), "Image Effects/Cinematic/KezBloom");
+
+    tressel::ArrayOf<tressel::TypeObject*>* required =
+        MovraEngine::AttributeHelperEngine::GetRequiredComponents(MovraEngine::TypeOfClass<KezBloom>());
+    ASSERT_NE(required, nullptr);
+    ASSERT_GE(required->length, 1u);
+    EXPECT_EQ(tressel::ClassFromSystemType(required->Items()[0]), tressel::ClassOf<MovraEngine::Camera>());
+
+    tressel::Class* settings = tressel::ClassOf<Game::KezBloomSettings>();
+    const tressel::Field* ratio = tressel::FieldByName(settings, "sunRatio");
+    ASSERT_NE(ratio, nullptr);
+    auto* tooltip = static_cast<MovraEngine::FieldTooltipAttribute*>(
+        MovraEngine::NewDeclaredAttribute(settings, ratio, tressel::ClassOf<MovraEngine::FieldTooltipAttribute>()));
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(tooltip->tooltip),
+              "阳光比例， 1： 起效，0： 完全使用Bloom  不推荐使用 0-1 以外的值");
+    auto* range = static_cast<MovraEngine::FieldRangeAttribute*>(
+        MovraEngine::NewDeclaredAttribute(settings, ratio, tressel::ClassOf<MovraEngine::FieldRangeAttribute>()));
+    ASSERT_NE(range, nullptr);
+    EXPECT_TRUE(tressel::FieldHasAttribute(settings, ratio, tressel::ClassOf<MovraEngine::FieldRangeAttribute>()));
+    EXPECT_EQ(range->min, 0.0f);
+    EXPECT_EQ(range->max, 1.0f);
+    EXPECT_EQ(MovraEngine::NewDeclaredAttribute(settings, tressel::FieldByName(settings, "sunKnee"),
+                                                tressel::ClassOf<MovraEngine::FieldRangeAttribute>()),
+              nullptr)
+        << "only the ratio has a range";
+}
 
 TEST_F(KezBloomTest, TheSunLookCrossFadesThroughZero)
 {

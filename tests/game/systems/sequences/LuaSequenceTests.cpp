@@ -1,5 +1,5 @@
 // Lua-reporting sequences on the engine's objects and a real Lua state: the calls the
-// scripts see, node timing, the shake's return to its start and the completion report.
+// scripts see, node timing, the shake's added offsets, and the start and completion reports.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 
 #include "game/lua/LuaVm.h"
 #include "game/systems/sequences/LuaSequence.h"
+#include "game/systems/sequences/LuaSequenceNodes.h"
 #include "platform/tressel/Exception.h"
 #include "scripting-api/MovraEngine/Scripting/Transform.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
@@ -75,7 +76,7 @@ TEST_F(LuaSequenceTest, NodesReportEnterAndFinishAndTheRootItsCompletionOnce)
     EXPECT_EQ(Log(), "start DemoSeq;enter LuaWaitNode DemoSeq 0.5;finish LuaWaitNode same;complete DemoSeq;");
 }
 
-TEST_F(LuaSequenceTest, AShakeEndsWhereItsTargetStarted)
+TEST_F(LuaSequenceTest, AShakeLeavesItsTargetWhereTheOffsetsAddUp)
 {
     GameObject* rootObject = WidgetTests::MakeObject("Shakes");
     auto* root = rootObject->AddComponent<Game::SequenceRootLua>();
@@ -85,20 +86,37 @@ TEST_F(LuaSequenceTest, AShakeEndsWhereItsTargetStarted)
     shake->Configure(cube->get_transform(), 0.5f, 0.5f, 0.5f, 0.3f);
     root->Start();
     shake->Start();
-    bool moved = false;
+    Vector3 sum(0, 0, 0);
     for (int frame = 0; frame < 20 && !shake->IsComplete(); ++frame)
     {
         shake->Step(0.05f);
-        const Vector3 p = cube->get_transform()->get_position();
-        moved = moved || p.x != 1.0f || p.y != 2.0f || p.z != 3.0f;
+        if (!shake->IsComplete())
+            sum = Vector3(sum.x + shake->offset.x, sum.y + shake->offset.y, sum.z + shake->offset.z);
     }
     EXPECT_TRUE(shake->IsComplete());
-    EXPECT_TRUE(moved) << "it shook";
+    EXPECT_NE(sum.x * sum.x + sum.y * sum.y + sum.z * sum.z, 0.0f) << "it shook";
     const Vector3 end = cube->get_transform()->get_position();
-    EXPECT_FLOAT_EQ(end.x, 1.0f);
-    EXPECT_FLOAT_EQ(end.y, 2.0f);
-    EXPECT_FLOAT_EQ(end.z, 3.0f);
+    EXPECT_NEAR(end.x, 1.0f + sum.x, 1e-5f) << "nothing is restored";
+    EXPECT_NEAR(end.y, 2.0f + sum.y, 1e-5f);
+    EXPECT_NEAR(end.z, 3.0f + sum.z, 1e-5f);
     EXPECT_EQ(shake->shakenTarget, nullptr);
+}
+
+TEST_F(LuaSequenceTest, TheFirstFrameSpendsTheStartReportEvenWithoutItsFunction)
+{
+    GameObject* rootObject = WidgetTests::MakeObject("Early");
+    auto* root = rootObject->AddComponent<Game::SequenceRootLua>();
+    WidgetTests::MakeObject("Endless", rootObject)->AddComponent<Game::LuaCountdownNode>();
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->RunChunk("saved = OnSeqStart; OnSeqStart = nil"));
+    root->Start();
+    root->Update();
+    EXPECT_TRUE(root->startReported) << "the call failed, but the start is spent";
+    ASSERT_TRUE(Game::LuaVmHolder::Get()->RunChunk("OnSeqStart = saved"));
+    root->Update();
+    EXPECT_EQ(Log(), "");
+    root->Complete();
+    EXPECT_FALSE(root->startReported) << "completing lets a rerun report its start again";
+    EXPECT_EQ(Log(), "complete Early;");
 }
 
 TEST_F(LuaSequenceTest, ATimedNodeCountsDownAndRefusesAnEmptyText)

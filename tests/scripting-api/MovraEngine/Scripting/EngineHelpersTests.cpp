@@ -1,5 +1,5 @@
-// The helpers native code calls by name: attribute queries, calls by name, stack traces
-// and exception reports, and the unhandled-exception catcher.
+// The helpers native code calls by name: attribute queries and declared attribute values,
+// calls by name, stack traces and exception reports, and the unhandled-exception catcher.
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +51,11 @@ struct EditToolChild : EditTool
 struct Unfinished : MovraEngine::MovraBehaviour
 {
 };
+struct Hinted : MovraEngine::MovraBehaviour
+{
+    float level;
+    float other;
+};
 struct Callee : tressel::Object
 {
     int32_t calls;
@@ -90,6 +95,15 @@ tressel::ClassDef<EditToolChild, EditTool> s_EditToolChild(EngineApiTests::kGame
 tressel::ClassDef<Unfinished, MovraEngine::MovraBehaviour> s_Unfinished(EngineApiTests::kGameImage, "Game", "Unfinished",
                                                                         nullptr,
                                                                         tressel::kTypePublic | tressel::kTypeAbstract);
+tressel::ClassDef<Hinted, MovraEngine::MovraBehaviour> s_Hinted(EngineApiTests::kGameImage, "Game", "Hinted",
+                                                                [](tressel::ClassBuilder<Hinted>& c) {
+    tressel::Field* level = c.Field("level", &Hinted::level).Get();
+    c.Field("other", &Hinted::other);
+    MovraEngine::DeclareAttributeWith<MovraEngine::FieldTooltipAttribute>(c.GetClass(), level, "first");
+    MovraEngine::DeclareAttributeWith<MovraEngine::FieldTooltipAttribute>(c.GetClass(), level, "how loud");
+    MovraEngine::DeclareAttributeWith<MovraEngine::FieldRangeAttribute>(c.GetClass(), level, -1.0f, 2.5f);
+    MovraEngine::DeclareAttributeWith<MovraEngine::FieldSpacingAttribute>(c.GetClass(), nullptr, 3.0f);
+});
 tressel::ClassDef<Callee> s_Callee(EngineApiTests::kGameImage, "Game", "Callee", [](tressel::ClassBuilder<Callee>& c) {
     c.Field("calls", &Callee::calls);
     c.Method<&Callee::Ping>("Ping", 0x1);
@@ -124,6 +138,35 @@ TEST_F(EngineHelpersTest, RequiredComponents)
 
     EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(TypeOfClass<GameTestScripts::Marker>()), nullptr);
     EXPECT_EQ(AttributeHelperEngine::GetRequiredComponents(nullptr), nullptr);
+}
+
+TEST_F(EngineHelpersTest, DeclaredAttributesAreMarkedAndMadeWithTheirValues)
+{
+    tressel::Class* hinted = tressel::ClassOf<Hinted>();
+    const tressel::Field* level = tressel::FieldByName(hinted, "level");
+    const tressel::Field* other = tressel::FieldByName(hinted, "other");
+    tressel::Class* tooltipClass = tressel::ClassOf<MovraEngine::FieldTooltipAttribute>();
+    tressel::Class* rangeClass = tressel::ClassOf<MovraEngine::FieldRangeAttribute>();
+    EXPECT_TRUE(tressel::FieldHasAttribute(hinted, level, tooltipClass));
+    EXPECT_FALSE(tressel::FieldHasAttribute(hinted, other, tooltipClass));
+    EXPECT_TRUE(tressel::ClassHasAttribute(hinted, tressel::ClassOf<MovraEngine::FieldSpacingAttribute>()));
+
+    auto* tooltip = static_cast<MovraEngine::FieldTooltipAttribute*>(MovraEngine::NewDeclaredAttribute(hinted, level, tooltipClass));
+    ASSERT_NE(tooltip, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(tooltip->tooltip), "how loud") << "a second declaration replaces the first";
+    EXPECT_NE(MovraEngine::NewDeclaredAttribute(hinted, level, tooltipClass), tooltip) << "a new instance per query";
+    auto* range = static_cast<MovraEngine::FieldRangeAttribute*>(MovraEngine::NewDeclaredAttribute(hinted, level, rangeClass));
+    ASSERT_NE(range, nullptr);
+    EXPECT_EQ(range->min, -1.0f);
+    EXPECT_EQ(range->max, 2.5f);
+    auto* spacing = static_cast<MovraEngine::FieldSpacingAttribute*>(
+        MovraEngine::NewDeclaredAttribute(hinted, nullptr, tressel::ClassOf<MovraEngine::FieldSpacingAttribute>()));
+    ASSERT_NE(spacing, nullptr);
+    EXPECT_EQ(spacing->height, 3.0f);
+
+    EXPECT_EQ(MovraEngine::NewDeclaredAttribute(hinted, other, tooltipClass), nullptr);
+    EXPECT_EQ(MovraEngine::NewDeclaredAttribute(hinted, nullptr, tooltipClass), nullptr) << "the field's, not the class's";
+    EXPECT_EQ(MovraEngine::NewDeclaredAttribute(nullptr, nullptr, tooltipClass), nullptr);
 }
 
 TEST_F(EngineHelpersTest, SingleInstanceAndEditModeQueries)
