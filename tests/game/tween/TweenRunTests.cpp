@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -674,7 +675,10 @@ TEST_F(TweenRunTest, OneShotsTakeTheirDurationFromClipAndPitch)
     ASSERT_NE(tween, nullptr);
     EXPECT_NEAR(tween->duration, 1.5f, 1e-4f);
     EXPECT_TRUE(tween->isRunning);
-    EXPECT_NE(tween->audioSource, nullptr); // a source was added for it
+    ASSERT_NE(tween->audioSource, nullptr); // a source was added for it
+    auto* added = dynamic_cast<AudioSource*>(FindObjectByInstanceId(tween->audioSource->GetInstanceID()));
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(added->GetPlayOnAwake()) << "turning the object off and on must not replay the clip";
 
     // A sound tween on an object without a source is refused and retired.
     ObjectTween::SoundTo(Make("Mute"), 0.5f, 1.0f, 1.0f);
