@@ -175,7 +175,7 @@ Hashtable* ObjectTween::NormalizeArgs(Hashtable* table)
 
 void ObjectTween::Launch(MovraEngine::GameObject* target, Hashtable* table)
 {
-    // The target is tested first, so a failed launch leaves nothing in the registry.
+    // Tested before the insert: a table with no component would never retire, and CountAll would count it forever.
     if (target == nullptr)
         tressel::RaiseNullReferenceEmpty();
     if (!TweenValues::Has(table, "uid"))

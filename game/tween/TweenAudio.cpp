@@ -60,9 +60,11 @@ MovraEngine::Component* SourceOf(MovraEngine::GameObject* target)
 
 MovraEngine::Component* AddSource(MovraEngine::GameObject* target)
 {
-    // This engine's source starts only when asked to, so there is no play-on-awake to clear.
     std::string error;
     auto* source = dynamic_cast<::AudioSource*>(AddComponentByClassName(NativeGameObject(target), "AudioSource", &error));
+    // The one-shot plays the clip itself; left on, re-enabling the object would play it again.
+    if (source != nullptr)
+        source->SetPlayOnAwake(false);
     return SourceHandle(source);
 }
 

@@ -15,9 +15,6 @@ namespace
 using MovraEngine::Vector3;
 
 constexpr int32_t kPiecesPerPoint = 20;
-// From this many points on, the fractions come from k / (n - 1): the integer step of
-// 20n / (n - 1) would otherwise give k / n, a jump before the last point.
-constexpr int32_t kExactFractionPoints = 22;
 
 int32_t PointCount(Vector3Array* points)
 {
@@ -120,8 +117,7 @@ float ObjectTween::MeasurePathWithFractions(Vector3Array* points, tressel::Array
             (*fractions)[n - 1] = 1.0f;
         else if (h % step == 0)
         {
-            const int32_t k = h / step;
-            (*fractions)[k] = n >= kExactFractionPoints ? PathFraction(k, n - 1) : PathFraction(h, pieces);
+            (*fractions)[h / step] = PathFraction(h, pieces);
         }
         length += distance;
         previous = current;

@@ -323,8 +323,8 @@ void ObjectTween::BuildSoundTargets()
     {
         MovraEngine::Debug::LogError(tressel::NewString(kSoundNoSource));
         Retire();
-        return;
     }
+    // Reading the missing source below raises the failure that ends generation.
     audioSource = source;
     points2 = tressel::NewArrayOf<Vector2>(tressel::ClassOf<Vector2>(), 3);
     const Vector2 now(TweenAudio::Volume(source), TweenAudio::Pitch(source));
@@ -346,7 +346,6 @@ void ObjectTween::BuildTravelPathTargets()
     {
         MovraEngine::Debug::LogError(tressel::NewString(kOneWaypoint));
         Retire();
-        return;
     }
     const Vector3 current = OwnTransform(this)->get_position();
     const bool fromCurrent = !TV::Has(args, "startfromcurrent") || TV::Read<bool>(args, "startfromcurrent");
@@ -538,19 +537,21 @@ void ObjectTween::BuildFaceTargets()
     points3 = NewPoints3(3);
     Vector3* p = points3->Items();
     p[0] = transform->get_eulerAngles();
-    if (!TV::Has(args, "facetarget"))
+    if (TV::Has(args, "facetarget"))
+    {
+        tressel::Object* up = TV::Has(args, "upvector") ? TV::Get(args, "upvector") : nullptr;
+        const Vector3 upVector = TV::Holds<Vector3>(up) ? TV::Unboxed<Vector3>(up) : TweenDefaults::upVector;
+        tressel::Object* faced = TV::Get(args, "facetarget");
+        if (Transform* other = ExactTransformOf(faced))
+            transform->LookAt(other, upVector);
+        else if (TV::Holds<Vector3>(faced))
+            transform->LookAt(TV::Unboxed<Vector3>(faced), upVector);
+    }
+    else
     {
         MovraEngine::Debug::LogError(tressel::NewString(kFaceNoTarget));
         Retire();
-        return;
     }
-    tressel::Object* up = TV::Has(args, "upvector") ? TV::Get(args, "upvector") : nullptr;
-    const Vector3 upVector = TV::Holds<Vector3>(up) ? TV::Unboxed<Vector3>(up) : TweenDefaults::upVector;
-    tressel::Object* faced = TV::Get(args, "facetarget");
-    if (Transform* other = ExactTransformOf(faced))
-        transform->LookAt(other, upVector);
-    else if (TV::Holds<Vector3>(faced))
-        transform->LookAt(TV::Unboxed<Vector3>(faced), upVector);
     p[1] = transform->get_eulerAngles();
     transform->set_eulerAngles(p[0]);
     if (TV::Has(args, "singleaxis"))

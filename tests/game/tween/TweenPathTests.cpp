@@ -117,8 +117,8 @@ TEST_F(TweenPathTest, FractionsOfThePoints)
         {4, {{0, 0.0f}, {1, 0.325f}, {2, 0.65f}, {3, 1.0f}}},
         // 21 points: the step of 21 pieces lands exactly on every point.
         {21, {{0, 0.0f}, {1, 0.05f}, {10, 0.5f}, {19, 0.95f}, {20, 1.0f}}},
-        // From 22 points on the fractions are k / (n - 1), not k / n (a jump before the last).
-        {25, {{0, 0.0f}, {1, 1.0f / 24.0f}, {12, 0.5f}, {23, 23.0f / 24.0f}, {24, 1.0f}}},
+        // From 22 points on the step is 20 pieces, so point k sits at k / n, and the last at 1.
+        {25, {{0, 0.0f}, {1, 0.04f}, {12, 0.48f}, {23, 0.92f}, {24, 1.0f}}},
     };
     for (const Case& c : cases)
     {

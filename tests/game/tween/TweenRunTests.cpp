@@ -8,6 +8,7 @@
 
 #include "Runtime/Audio/AudioClip.h"
 #include "Runtime/Audio/AudioManager.h"
+#include "Runtime/Audio/AudioSource.h"
 #include "Runtime/Core/SystemClock.h"
 #include "Runtime/Scene/Behaviour.h"
 #include "Runtime/Scene/DelayedCallManager.h"
@@ -641,6 +642,65 @@ TEST_F(TweenRunTest, ARetiredTweenCompletesItsStartButNeverMovesItsObject)
     EXPECT_EQ(lone->get_transform()->get_position(), Vector3(0, 0, 0)) << "a refused path moves nothing";
 }
 
+// A refused start logs and retires; a face without a target and a path of one point then
+// finish their targets, while a sound without a source fails and never runs.
+TEST_F(TweenRunTest, RefusedStartsFinishOrFailAsTheirKindSays)
+{
+    struct Case
+    {
+        const char* name;
+        void (*launch)(TweenObject*);
+        const char* logged;
+        const char* raised;
+        void (*check)(ObjectTween*);
+    };
+    const Case cases[] = {
+        {"face without target",
+         [](TweenObject* o) { ObjectTween::FaceTo(o, Table({{"duration", Box(1.0f)}, {"pace", Box(2.0f)}})); },
+         Game::kFaceNoTarget, "",
+         [](ObjectTween* t) {
+             ASSERT_NE(t->points3, nullptr);
+             ExpectNear3(t->points3->Items()[1], t->points3->Items()[0]);
+             ExpectNear3(t->points3->Items()[0], Vector3(0, 30, 0));
+             EXPECT_EQ(t->duration, 0.0f) << "pace applied to a zero turn";
+         }},
+        {"one waypoint",
+         [](TweenObject* o) {
+             ObjectTween::TravelTo(o, Table({{"waypoints", Points({Vector3(3, 0, 0)})}, {"pace", Box(1.0f)}}));
+         },
+         Game::kOneWaypoint, "",
+         [](ObjectTween* t) {
+             ASSERT_NE(t->points3, nullptr);
+             ASSERT_EQ(t->points3->length, 4u);
+             ExpectNear3(t->points3->Items()[1], Vector3(0, 0, 0));
+             ExpectNear3(t->points3->Items()[2], Vector3(3, 0, 0));
+             EXPECT_NE(t->splinePath, nullptr);
+             // The path runs evenly from -3 to 6: its extension points count as waypoints.
+             EXPECT_NEAR(t->duration, 9.0f, 1e-3f);
+         }},
+        {"sound without source", [](TweenObject* o) { ObjectTween::SoundTo(o, 0.5f, 1.0f, 1.0f); },
+         Game::kSoundNoSource, "System.NullReferenceException", [](ObjectTween*) {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ClearConsole();
+        TweenObject* target = Make(c.name);
+        target->get_transform()->set_eulerAngles(Vector3(0, 30, 0));
+        c.launch(target);
+        ObjectTween* tween = TweenOn(target);
+        ASSERT_NE(tween, nullptr);
+        const bool fails = *c.raised != '\0';
+        EXPECT_EQ(RaisedClass([&] { tween->BeginRun(); }), c.raised);
+        EXPECT_EQ(CountConsole(c.logged), 1);
+        EXPECT_EQ(tween->isRunning, !fails);
+        EXPECT_EQ(tween->applyFn == nullptr, fails);
+        c.check(tween);
+        Frame();
+        EXPECT_EQ(ObjectTween::Count(target), 0) << "retired";
+    }
+}
+
 TEST_F(TweenRunTest, CallbacksGoToTheirOwnerWithTheirData)
 {
     TweenObject* listener = Listening("Listener");
@@ -674,7 +734,10 @@ TEST_F(TweenRunTest, OneShotsTakeTheirDurationFromClipAndPitch)
     ASSERT_NE(tween, nullptr);
     EXPECT_NEAR(tween->duration, 1.5f, 1e-4f);
     EXPECT_TRUE(tween->isRunning);
-    EXPECT_NE(tween->audioSource, nullptr); // a source was added for it
+    ASSERT_NE(tween->audioSource, nullptr); // a source was added for it
+    auto* added = dynamic_cast<AudioSource*>(FindObjectByInstanceId(tween->audioSource->GetInstanceID()));
+    ASSERT_NE(added, nullptr);
+    EXPECT_FALSE(added->GetPlayOnAwake()) << "turning the object off and on must not replay the clip";
 
     // A sound tween on an object without a source is refused and retired.
     ObjectTween::SoundTo(Make("Mute"), 0.5f, 1.0f, 1.0f);
