@@ -120,7 +120,8 @@ void SampleLegacyCurves(Transform& root, AnimationClip& clip, float t)
             continue;
         Quaternionf q = EvaluateRotationCurve(c.curve, t);
         const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
-        q = length < 0.00001f ? Quaternionf{0.0f, 0.0f, 0.0f, 1.0f}
+        // A vanished or non-number rotation stores the identity, as the rotation setter does.
+        q = !(length >= 0.00001f) ? Quaternionf{0.0f, 0.0f, 0.0f, 1.0f}
                               : Quaternionf{q.x / length, q.y / length, q.z / length, q.w / length};
         target->StoreLocalRotation(q);
         target->OnAfterLoad(0);
