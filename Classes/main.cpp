@@ -57,6 +57,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/Metal/GfxDeviceMetal.h"
+#include "Runtime/GfxDevice/Threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/GLES30/RenderSurfacesGLES30.h"
 #include "Runtime/Meshes/Primitives.h"
 #include "Runtime/Physics/PhysicsModule.h"
@@ -876,6 +877,8 @@ int main(int argc, char** argv)
     // The Metal device is always registered; only a Metal record gives the shell a Metal device,
     // and then interface selection takes it over the recording layer.
     RegisterGfxDeviceMetal();
+    // Device creation builds the threaded client whenever its flags ask for one.
+    RegisterThreadedGfxDeviceClient();
     InstallShellMetalDisplay();
     // A Metal surface rendered below the screen's resolution goes through the engine's blit too.
     SetMetalTargetBlitFunction(&BlitMetalTargetWithEngine);

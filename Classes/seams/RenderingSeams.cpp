@@ -86,6 +86,7 @@ void AddRenderingSeams(std::vector<PlayerSeam>& seams)
          [] { return HasRealGfxDeviceFactory(kGfxRendererOpenGLES30); }},
         {"RegisterRealGfxDeviceFactory(Metal)", "Runtime/GfxDevice/Metal/GfxDeviceMetal.cpp: RegisterGfxDeviceMetal",
          [] { return HasRealGfxDeviceFactory(kGfxRendererMetal); }, kMetalRecording},
+        {"SetClientGfxDeviceFactory", "Classes/main.cpp: main", [] { return HasClientGfxDeviceFactory(); }},
         {"SetCameraRenderFunction", kCameraRendering,
          [] { return GetRenderManager().GetCameraRenderFunction() != nullptr; }},
         {"SetCameraDisplayCountQuery", "Classes/UI/MovraShellView.cpp: MovraShellView::recreateGLESSurface",

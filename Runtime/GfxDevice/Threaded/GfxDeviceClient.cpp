@@ -110,8 +110,6 @@ GfxDeviceClient::GfxDeviceClient(bool threaded, bool remote, uint32_t streamSize
     m_BackDepth->backBuffer = true;
     SetBackBufferColorSurface(RenderSurfaceHandle(m_BackColor));
     SetBackBufferDepthSurface(RenderSurfaceHandle(m_BackDepth));
-    m_ActiveColors[0] = m_BackColor;
-    m_ActiveDepth = m_BackDepth;
 }
 
 GfxDeviceClient::~GfxDeviceClient()

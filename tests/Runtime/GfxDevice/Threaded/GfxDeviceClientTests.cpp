@@ -74,6 +74,35 @@ TEST(ClientCreation, FlagFourGivesTheRealDeviceAlone)
     SetRenderThreadGfxDevice(nullptr);
 }
 
+TEST(ClientCreation, DeviceSetupSelectsTheRegisteredClientThroughItsFlags)
+{
+    SetClientGfxDeviceFactory(nullptr);
+    RegisterThreadedGfxDeviceClient();
+    ASSERT_TRUE(HasClientGfxDeviceFactory());
+    threaded_test::UseFakeDevice();
+    GfxDevice* device = CreateClientGfxDevice(kGfxRendererOpenGLES30, kGfxCreateThreadedClient);
+    ASSERT_NE(device, nullptr);
+    EXPECT_NE(device, threaded_test::LastFakeDevice()) << "a client stands before the real device";
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(device);
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->GetRealDevice(), threaded_test::LastFakeDevice());
+    EXPECT_EQ(GetGfxThreadingMode(), kGfxThreadingModeThreaded);
+    // The back-buffer records exist, yet no target is active until one is set.
+    EXPECT_TRUE(client->GetBackBufferColorSurface().IsValid());
+    EXPECT_FALSE(client->GetActiveRenderColorSurface(0).IsValid());
+    EXPECT_FALSE(client->GetActiveRenderDepthSurface().IsValid());
+    if (CurrentGfxDevice() == device)
+        SetGfxDevice(nullptr);
+    delete device;
+    SetRenderThreadGfxDevice(nullptr);
+
+    GfxDevice* real = CreateClientGfxDevice(kGfxRendererOpenGLES30, kGfxCreateDirect | kGfxCreateThreadedClient);
+    EXPECT_EQ(real, threaded_test::LastFakeDevice()) << "flag 4 still gives the real device alone";
+    delete real;
+    SetRenderThreadGfxDevice(nullptr);
+    SetClientGfxDeviceFactory(nullptr);
+}
+
 TEST(ClientCreation, StreamSizeZeroGivesAnEightMegabyteRing)
 {
     GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded | kGfxClientNoThreadStart, 0);
