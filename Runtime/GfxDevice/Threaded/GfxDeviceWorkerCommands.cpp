@@ -1368,7 +1368,9 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         int32_t maxChunk;
         READ(maxChunk);
         const uint32_t cellBytes = (4u + static_cast<uint32_t>(maxChunk) + 3u) & ~3u;
-        if (maxChunk <= 0 || (ring && cellBytes > stream.GetBufferSize() / 2))
+        // A negative capacity names no area at all; one larger than half the ring could never
+        // have been reserved by the writer (a read past the stream).
+        if (maxChunk < 0 || (ring && cellBytes > stream.GetBufferSize() / 2))
             return malformed("read-back chunk out of range");
         uint8_t* cell = static_cast<uint8_t*>(const_cast<void*>(stream.GetReadDataPointer(cellBytes, 4)));
         if (!cell)
@@ -1377,7 +1379,8 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         uint8_t values[kDeviceCapabilitiesFixedBytes];
         WriteDeviceCapabilitiesFixedPart(GetDeviceCapabilities(), values);
         const int32_t length = std::min<int32_t>(maxChunk, static_cast<int32_t>(sizeof(values)));
-        std::memcpy(cell + 4, values, static_cast<size_t>(length));
+        if (length > 0)
+            std::memcpy(cell + 4, values, static_cast<size_t>(length));
         std::atomic_thread_fence(std::memory_order_seq_cst);
         __atomic_store_n(reinterpret_cast<int32_t*>(cell), length, __ATOMIC_RELEASE);
         publish();

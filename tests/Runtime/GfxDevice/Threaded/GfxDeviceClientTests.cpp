@@ -959,6 +959,24 @@ TEST_P(ThreadedClient, UnknownCommandStopsTheReplayAndReleasesWaiters)
     EXPECT_EQ(log.Count("Gfx command not handled"), 1) << "reported once";
 }
 
+TEST_P(ThreadedClient, CapabilityWriteBackCopiesAtMostItsCapacity)
+{
+    // {capacity, copied length}: a request without room is answered with nothing, not refused.
+    const int32_t cases[][2] = {{0, 0}, {4, 4}, {288, 288}, {400, 288}};
+    for (const auto& c : cases)
+    {
+        ThreadedStreamBuffer& ring = client->GetMainStream();
+        ring.WriteValueType<int32_t>(kGfxCmd_ReadbackStats);
+        ring.WriteValueType<int32_t>(c[0]);
+        int32_t* slot = static_cast<int32_t*>(ring.GetWriteDataPointer((4u + uint32_t(c[0]) + 3u) & ~3u, 4));
+        __atomic_store_n(slot, -1, __ATOMIC_RELEASE);
+        ring.SubmitWrites();
+        client->FinishRendering();
+        EXPECT_FALSE(client->GetWorker()->HasFailed()) << "capacity " << c[0];
+        EXPECT_EQ(__atomic_load_n(slot, __ATOMIC_ACQUIRE), c[1]) << "capacity " << c[0];
+    }
+}
+
 TEST_P(ThreadedClient, TruncatedDisplayListStopsTheReplay)
 {
     // A list whose bytes end inside a record: the reader never reads past them.
