@@ -418,6 +418,12 @@ void CurrentMatrix(const DisplayListPatch& patch, float out[16])
 
 uint64_t CurrentBuffer(const DisplayListPatch& patch)
 {
+    if (patch.storage)
+    {
+        uint64_t v = 0;
+        std::memcpy(&v, patch.storage, 8);
+        return v;
+    }
     const uint64_t* value = Prismel::GetGlobalProperties().FindBuffer(patch.nameID);
     return value ? *value : 0;
 }
@@ -610,6 +616,12 @@ void ThreadedDisplayList::PatchFogCopy()
             float v[4];
             CurrentVector(p, v);
             std::memcpy(fog + (p.offset - begin), v, 16);
+        }
+    for (const DisplayListPatch& p : m_Patches.bufferPatches)
+        if (p.offset >= begin && p.offset + 8 <= end)
+        {
+            const uint64_t v = CurrentBuffer(p);
+            std::memcpy(fog + (p.offset - begin), &v, 8);
         }
 }
 

@@ -172,6 +172,7 @@ struct DisplayListPatch
 {
     int32_t nameID = -1;
     const float* storage = nullptr; // null: looked up by name in the global sheet at each play
+                                    // (a 64-bit value's patch points at its 8 bytes)
     uint64_t offset = 0;
 };
 

@@ -609,6 +609,54 @@ TEST_P(ClientOverFake, RecordingMarksFogAndRefusesUploads)
     EXPECT_EQ(fake->uploaded[3], 4);
 }
 
+// A 64-bit patch takes its value from its pointer when it has one, else from the global sheet,
+// in the played bytes and in the fog copy alike.
+TEST_P(ClientOverFake, SixtyFourBitPatchesReadTheirPointerAndReachTheFogCopy)
+{
+    ASSERT_TRUE(client->OpenRecording());
+    GfxFogParams fog;
+    fog.mode = kFogLinear;
+    client->EnableFog(fog);
+    ThreadedDisplayList* recorded = nullptr;
+    ASSERT_TRUE(client->CloseRecording(recorded));
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_GE(recorded->GetFogState(), 0);
+    const uint64_t fogAt = static_cast<uint64_t>(recorded->GetFogState());
+
+    const int sheetName = FastPropertyName("_PatchBuffer").index;
+    Prismel::GetGlobalProperties().SetBuffer(sheetName, 0x0102030405060708ull);
+    const uint64_t own = 0x1122334455667788ull;
+    struct Case
+    {
+        const uint64_t* storage;
+        uint64_t expected;
+    };
+    const Case cases[] = {{&own, own}, {nullptr, 0x0102030405060708ull}};
+    for (const Case& c : cases)
+    {
+        DisplayListRecorder recorder = recorded->GetRecorder();
+        DisplayListPatch patch;
+        patch.nameID = sheetName;
+        patch.storage = reinterpret_cast<const float*>(c.storage);
+        patch.offset = fogAt + 8;
+        recorder.bufferPatches.push_back(patch);
+        ThreadedDisplayList* list = new ThreadedDisplayList(recorded->GetBytes().data(),
+                                                            static_cast<uint32_t>(recorded->GetBytes().size()), recorder);
+        list->Call(*client);
+        uint64_t inCopy = 0;
+        std::memcpy(&inCopy, reinterpret_cast<const uint8_t*>(&list->GetFogCopy()) + 8, 8);
+        EXPECT_EQ(inCopy, c.expected);
+        client->FinishRendering(); // the worker is done with the bytes
+        list->ApplyDirect();
+        uint64_t inBytes = 0;
+        std::memcpy(&inBytes, list->GetBytes().data() + fogAt + 8, 8);
+        EXPECT_EQ(inBytes, c.expected);
+        list->Release();
+    }
+    recorded->Release();
+    Prismel::GetGlobalProperties().Clear();
+}
+
 // A recorded colour takes its value from the device, the sheet, the global sheet or the
 // default; only the sheet's own value is baked, and a built-in is read where the device keeps it.
 TEST_P(ClientOverFake, RecordedColourResolvesEverySourceOfItsValue)
