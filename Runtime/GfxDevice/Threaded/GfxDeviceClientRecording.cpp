@@ -98,7 +98,7 @@ void GfxDeviceClient::RestoreAfterDisplayList(const ThreadedDisplayList& list)
         m_FogParams = list.GetFogCopy();
     const DisplayListRecorder& recorded = list.GetRecorder();
     if (recorded.shadersSet)
-        std::memcpy(m_CurrentRecording->shaderActive, recorded.shaderActive, sizeof(recorded.shaderActive));
+        std::memcpy(m_Buffers[0].recording.shaderActive, recorded.shaderActive, sizeof(recorded.shaderActive));
 }
 
 namespace

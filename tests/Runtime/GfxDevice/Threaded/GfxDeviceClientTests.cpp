@@ -916,6 +916,34 @@ TEST_P(ClientOverFake, ShaderKindsAreActiveByTheBoundProgramsTypes)
     }
 }
 
+// A list that bound programs hands its shader kinds to the level the engine draws at, even
+// when it is played inside another recording.
+TEST_P(ClientOverFake, ListPlayedInsideARecordingGivesItsShaderKindsToTheMainLevel)
+{
+    auto sub = MakeFogSubProgram(kGpuProgramMetalFS, "_ClientNestedTint");
+    Prismel::SubProgram* programs[kShaderKindCount] = {};
+    programs[kShaderFragment] = sub.get();
+    ASSERT_TRUE(client->OpenRecording());
+    client->SetShadersMainThread(programs, nullptr);
+    ThreadedDisplayList* binding = nullptr;
+    ASSERT_TRUE(client->CloseRecording(binding));
+    ASSERT_NE(binding, nullptr);
+    Prismel::SubProgram* none[kShaderKindCount] = {};
+    client->SetShadersMainThread(none, nullptr);
+    ASSERT_FALSE(client->IsShaderActive(kShaderFragment));
+
+    ASSERT_TRUE(client->OpenRecording());
+    binding->Call(*client);
+    EXPECT_FALSE(client->IsShaderActive(kShaderFragment)) << "the open recording keeps its own kinds";
+    ThreadedDisplayList* outer = nullptr;
+    ASSERT_TRUE(client->CloseRecording(outer));
+    EXPECT_TRUE(client->IsShaderActive(kShaderFragment));
+    client->FinishRendering();
+    if (outer)
+        outer->Release();
+    binding->Release();
+}
+
 // A bind recorded into a list carries its values, and a global value in them is patched at
 // every play; making the set goes to the worker at once, outside the list.
 TEST_P(ThreadedClient, RecordedBindCarriesItsValuesWithGlobalsPatched)
