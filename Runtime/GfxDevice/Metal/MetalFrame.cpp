@@ -304,6 +304,8 @@ void MetalUpdateBuffer(mtl::BufferRef& buffer, bool discard, const void* bytes, 
 
 uint64_t MetalAlignTransientLength(uint64_t length) { return (length + 63) & ~static_cast<uint64_t>(63); }
 
+uint64_t MetalTransientReserveLength(uint64_t length) { return (length + 64) & ~static_cast<uint64_t>(64); }
+
 void MetalSelectTransientIndexRing(int frame)
 {
     MetalFrameState& s = State();
@@ -326,7 +328,7 @@ void MetalReleaseTransientIndexRings()
 
 void MetalReserveTransientIndices(MetalTransientIndexRing& ring, uint64_t length)
 {
-    const uint64_t needed = ring.used + MetalAlignTransientLength(length);
+    const uint64_t needed = ring.used + MetalTransientReserveLength(length);
     if (ring.capacity >= needed && ring.buffer)
         return;
     static const bool releasedAtExit = std::atexit(&MetalReleaseTransientIndexRings) == 0;
@@ -413,6 +415,8 @@ void MetalFrameDevice::SetRenderTargets(int count, MetalRenderSurface* const* co
     target.depth = depth;
     target.mipLevel = mipLevel;
     target.face = std::clamp(face, 0, 5);
+    // An equal target still rebinds once its encoder has ended: an ended pass opens no encoder,
+    // so every later draw on that target would be silently dropped.
     if (target == State().target && State().encoderState != kMetalEncoderEnded)
         return;
     ++m_RenderTargetChanges;

@@ -189,6 +189,8 @@ void MetalSelectTransientIndexRing(int frame);
 // (aligned) length to the used count itself.
 void MetalReserveTransientIndices(MetalTransientIndexRing& ring, uint64_t length);
 uint64_t MetalAlignTransientLength(uint64_t length);
+// The room a reservation asks for: length + 64 with bit 6 cleared (never below the length).
+uint64_t MetalTransientReserveLength(uint64_t length);
 // Releases the rings' buffers and zeroes their records: when the device is destroyed and at
 // process exit.
 void MetalReleaseTransientIndexRings();

@@ -179,11 +179,13 @@ TEST_F(MetalFrameTest, TransientIndexRings)
     MetalSelectTransientIndexRing(4);
     ASSERT_EQ(s.currentRing, &s.rings[1]);
     MetalReserveTransientIndices(*s.currentRing, 100);
-    EXPECT_EQ(s.currentRing->capacity, 128u); // aligned to 64
+    EXPECT_EQ(s.currentRing->capacity, 164u); // 100 + 64, bit 6 already clear
     const mtl::Buffer* first = s.currentRing->buffer.get();
-    s.currentRing->used += MetalAlignTransientLength(100);
+    s.currentRing->used += 100;
     MetalReserveTransientIndices(*s.currentRing, 20);
-    EXPECT_EQ(s.currentRing->capacity, 192u); // grown: a new buffer, used restarts
+    EXPECT_EQ(s.currentRing->buffer.get(), first) << "120 bytes fit";
+    MetalReserveTransientIndices(*s.currentRing, 70);
+    EXPECT_EQ(s.currentRing->capacity, 234u); // grown to 100 + 134: a new buffer, used restarts
     EXPECT_EQ(s.currentRing->used, 0u);
     EXPECT_NE(s.currentRing->buffer.get(), first);
 
@@ -206,6 +208,10 @@ TEST_F(MetalFrameTest, TransientIndexRings)
     EXPECT_EQ(MetalAlignTransientLength(0), 0u);
     EXPECT_EQ(MetalAlignTransientLength(64), 64u);
     EXPECT_EQ(MetalAlignTransientLength(65), 128u);
+    // {length, reserved}: bit 6 of length + 64 cleared, so never less than the length.
+    const uint64_t reserve[][2] = {{0, 0}, {1, 1}, {63, 63}, {64, 128}, {100, 164}, {127, 191}, {128, 128}};
+    for (const auto& c : reserve)
+        EXPECT_EQ(MetalTransientReserveLength(c[0]), c[1]) << c[0];
 
     MetalReleaseTransientIndexRings();
     EXPECT_EQ(s.currentRing, nullptr);
