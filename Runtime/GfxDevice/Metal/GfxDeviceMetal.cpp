@@ -223,6 +223,7 @@ GfxDeviceMetal::GfxDeviceMetal()
         m_Lighting = false;
         ImmediateBegin(kPrimitiveQuads);
         SetColor(color);
+        ImmediateColor(color[0], color[1], color[2], color[3]);
         ImmediateVertex(-1, -1, 0);
         ImmediateVertex(-1, 1, 0);
         ImmediateVertex(1, 1, 0);
@@ -488,7 +489,6 @@ void GfxDeviceMetal::SetColor(const float color[4])
 {
     static const int kFFColor = BuiltinVector("_glesFFColor");
     SetBuiltin(GetBuiltinParamValues(), kFFColor, color);
-    ImmediateColor(color[0], color[1], color[2], color[3]);
 }
 
 void GfxDeviceMetal::DisableLights(int startLight)

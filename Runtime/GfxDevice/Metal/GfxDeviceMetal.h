@@ -198,6 +198,7 @@ public:
     const float* GetMaterialAmbient() const { return m_MatAmbient; }
     float GetMaterialShininess() const { return m_MatShininess; }
     size_t ImmediateVertexCount() const { return m_Immediate.size(); }
+    const std::vector<MetalImmediateVertex>& ImmediateVertices() const { return m_Immediate; }
     size_t PipelineStateCount() const { return m_Pipelines.Size(); }
     const GfxBlendState* GetCurrentBlend() const { return m_Blend; }
     const GfxDepthState* GetCurrentDepth() const { return m_Depth; }

@@ -498,6 +498,25 @@ TEST_F(GfxDeviceMetalTest, FogRecordsAndTheirBinding)
     EndFrame(1);
 }
 
+TEST_F(GfxDeviceMetalTest, SetColorSetsTheFixedFunctionColourButNotTheImmediateOne)
+{
+    StartFrame(1);
+    device->ImmediateBegin(kPrimitiveTriangles);
+    device->ImmediateColor(1.0f, 0.0f, 0.0f, 1.0f);
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    device->SetColor(blue);
+    device->ImmediateVertex(0, 0, 0);
+    ASSERT_EQ(device->ImmediateVertexCount(), 1u);
+    const uint8_t* c = device->ImmediateVertices()[0].color;
+    EXPECT_EQ(c[0], 255);
+    EXPECT_EQ(c[2], 0);
+    const float* ff = Builtin(*device, "_glesFFColor");
+    EXPECT_EQ(ff[2], 1.0f);
+    EXPECT_EQ(ff[0], 0.0f);
+    device->ImmediateEnd();
+    EndFrame(1);
+}
+
 TEST_F(GfxDeviceMetalTest, ImmediateBatchesAndCoordinates)
 {
     StartFrame(1);
