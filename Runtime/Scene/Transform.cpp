@@ -592,31 +592,22 @@ void Transform::MoveLocalPointTo(const Vector3f& target, const Vector3f& localPo
 
 void Transform::SetLocalPositionDeferred(const Vector3f& v)
 {
-    if (SqrMagnitude(v - m_LocalPosition) < 1e-10f)
-        return;
-    m_LocalPosition = v;
-    m_PendingFlags |= kPositionChanged;
+    if (!(SqrMagnitude(v - m_LocalPosition) < 1e-10f))
+        StoreLocalPositionDeferred(v);
 }
 
 void Transform::SetLocalRotationDeferred(const Quaternionf& q)
 {
     const Quaternionf d = q - m_LocalRotation;
     const Quaternionf n = q + m_LocalRotation;
-    if (Dot(d, d) < 1e-10f || Dot(n, n) < 1e-10f)
-        return;
-    m_LocalRotation = q;
-    m_PendingFlags |= kRotationChanged;
-    if (m_MatrixKind & kOddNegativeScaleTransform)
-        m_PendingFlags |= kScaleChanged;
+    if (!(Dot(d, d) < 1e-10f || Dot(n, n) < 1e-10f))
+        StoreLocalRotationDeferred(q);
 }
 
 void Transform::SetLocalScaleDeferred(const Vector3f& v)
 {
-    if (SqrMagnitude(v - m_LocalScale) < 1e-10f)
-        return;
-    m_LocalScale = v;
-    m_PendingFlags |= kScaleChanged;
-    UpdateScaleKind();
+    if (!(SqrMagnitude(v - m_LocalScale) < 1e-10f))
+        StoreLocalScaleDeferred(v);
 }
 
 void Transform::StoreLocalPositionDeferred(const Vector3f& v)

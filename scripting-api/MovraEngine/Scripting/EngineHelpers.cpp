@@ -434,83 +434,38 @@ tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(
     return attributes;
 }
 
-namespace
-{
-struct MenuDeclaration
-{
-    std::string path;
-    int32_t order;
-};
-std::map<const tressel::Class*, MenuDeclaration>& MenuDeclarations()
-{
-    static std::map<const tressel::Class*, MenuDeclaration> declarations;
-    return declarations;
-}
-std::map<const tressel::Field*, std::string>& TooltipDeclarations()
-{
-    static std::map<const tressel::Field*, std::string> declarations;
-    return declarations;
-}
-
-void AddAttributeClass(std::vector<tressel::Class*>& classes, tressel::Class* attribute)
-{
-    if (attribute != nullptr && std::find(classes.begin(), classes.end(), attribute) == classes.end())
-        classes.push_back(attribute);
-}
-} // namespace
-
+// The menu and tooltip attributes are declared attributes with values.
 void DeclareComponentMenu(tressel::Class* script, const char* path, int32_t order)
 {
     if (script == nullptr || path == nullptr)
         return;
-    {
-        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
-        MenuDeclarations()[script] = MenuDeclaration{path, order};
-    }
-    AddAttributeClass(script->attributeClasses, tressel::ClassOf<ComponentMenuPathAttribute>());
+    DeclareAttribute(script, nullptr, tressel::ClassOf<ComponentMenuPathAttribute>(),
+                     [text = std::string(path), order]() -> tressel::Object* {
+                         auto* made = static_cast<ComponentMenuPathAttribute*>(
+                             tressel::NewObject(tressel::ClassOf<ComponentMenuPathAttribute>()));
+                         made->ConstructWithOrder(tressel::NewString(text.c_str()), order);
+                         return made;
+                     });
 }
 
 ComponentMenuPathAttribute* GetComponentMenuAttribute(tressel::Class* klass)
 {
-    MenuDeclaration found;
-    {
-        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
-        auto it = MenuDeclarations().find(klass);
-        if (it == MenuDeclarations().end())
-            return nullptr;
-        found = it->second;
-    }
-    auto* attribute = static_cast<ComponentMenuPathAttribute*>(
-        tressel::NewObject(tressel::ClassOf<ComponentMenuPathAttribute>()));
-    attribute->ConstructWithOrder(tressel::NewString(found.path.c_str()), found.order);
-    return attribute;
+    return static_cast<ComponentMenuPathAttribute*>(
+        NewDeclaredAttribute(klass, nullptr, tressel::ClassOf<ComponentMenuPathAttribute>()));
 }
 
 void DeclareFieldTooltip(tressel::Field* field, const char* text)
 {
     if (field == nullptr || text == nullptr)
         return;
-    {
-        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
-        TooltipDeclarations()[field] = text;
-    }
-    AddAttributeClass(field->attributeClasses, tressel::ClassOf<FieldTooltipAttribute>());
+    DeclareAttributeWith<FieldTooltipAttribute>(field->parent, field, text);
 }
 
 FieldTooltipAttribute* GetFieldTooltipAttribute(const tressel::Field* field)
 {
-    std::string text;
-    {
-        std::lock_guard<std::mutex> guard(g_DeclarationsLock);
-        auto it = TooltipDeclarations().find(field);
-        if (it == TooltipDeclarations().end())
-            return nullptr;
-        text = it->second;
-    }
-    auto* attribute =
-        static_cast<FieldTooltipAttribute*>(tressel::NewObject(tressel::ClassOf<FieldTooltipAttribute>()));
-    attribute->Construct(tressel::NewString(text.c_str()));
-    return attribute;
+    return field != nullptr ? static_cast<FieldTooltipAttribute*>(NewDeclaredAttribute(
+                                  field->parent, field, tressel::ClassOf<FieldTooltipAttribute>()))
+                            : nullptr;
 }
 
 tressel::TypeObject* AttributeHelperEngine::GetParentTypeDisallowingMultipleInclusion(tressel::TypeObject* type)
