@@ -88,7 +88,10 @@ local function installSequence()
     if typeName == "LuaShakeNode" and t.text then
       local cube = GameObject.Find(t.text)
       if cube ~= nil then
-        LuaShakeNode.Configure(node, GameObject.get_transform(cube), 0.12, 0.08, 0.12, t.countdown)
+        local transform = GameObject.get_transform(cube)
+        -- The shake's random offsets add up and leave the cube off its spot: keep the spot.
+        t.shaken, t.home = transform, Transform.get_position(transform)
+        LuaShakeNode.Configure(node, transform, 0.12, 0.08, 0.12, t.countdown)
       end
     elseif typeName == "LuaCountdownNode" or typeName == "LuaDelayNode" then
       printlog(string.format("seq %s counts %.1f s", typeName, t.countdown))
@@ -101,6 +104,10 @@ local function installSequence()
   end
   function OnSeqNodeFinish(t, typeName, seqName, node)
     printlog(string.format("seq finish %s %s", typeName, seqName))
+    if t.shaken ~= nil then
+      Transform.set_position(t.shaken, t.home)
+      printlog(string.format("seq %s put %s back at %.2f %.2f %.2f", typeName, t.text, t.home.x, t.home.y, t.home.z))
+    end
   end
   function OnSeqComplete(name, root)
     printlog("seq complete " .. name)
