@@ -232,6 +232,8 @@ TEST(WorldTour, TapsWalkTheHeroClickTheGuardAndGesturesTurnAndZoomTheCornerCamer
         EXPECT_EQ(TourLinesAfter(log, std::string("[Lua] seq finish ") + node + " DemoSeq").size(), 1u) << node;
     }
     EXPECT_EQ(TourLinesAfter(log, "[Lua] seq LuaCountdownNode counts 0.6 s").size(), 1u) << log;
+    // The shake's offsets are random; the demo puts the cube back, so the picture holds.
+    EXPECT_EQ(TourLinesAfter(log, "[Lua] seq LuaShakeNode put SeqCube back at 9.50 0.30 18.40").size(), 1u) << log;
     EXPECT_EQ(TourLinesAfter(log, "[Lua] seq complete DemoSeq").size(), 1u) << log;
     const size_t complete = log.find("[Lua] seq complete DemoSeq");
     EXPECT_GT(complete, log.rfind("[Lua] seq finish ")) << "complete after every finish";
