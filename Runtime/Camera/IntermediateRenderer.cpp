@@ -193,6 +193,7 @@ void MeshIntermediateRenderer::Render(int, const ShaderChannelBindings& bindings
     // The loop has set the world matrix and the pass; without a mesh nothing is drawn.
     if (Mesh* mesh = GetMesh())
     {
+        // A mesh that lost sub-meshes since the renderer was made would be drawn past its ranges.
         if (m_SubMeshIndex >= mesh->GetSubMeshCount())
             return;
         if (m_CustomProperties != nullptr && IsGfxDeviceCreated())
@@ -216,6 +217,7 @@ void IntermediateRendererList::ClearFrom(size_t first)
 {
     for (size_t i = first; i < nodes.size(); ++i)
         delete nodes[i].renderer;
+    // A start past the end never lengthens the lists: the added nodes would have no renderer.
     if (first < nodes.size())
     {
         nodes.resize(first);

@@ -99,7 +99,6 @@ void LODGroup::CheckConsistency()
 void LODGroup::OnAfterLoad(int mode)
 {
     Component::OnAfterLoad(mode);
-    CheckConsistency();
     GameObject* gameObject = GetGameObject();
     Unregister();
     if (gameObject != nullptr && gameObject->IsActive())
@@ -267,11 +266,13 @@ void LODGroupManager::UpdateLODGroupParameters(int index, LODGroup& group, const
     const std::vector<LOD>& levels = group.GetLODs();
     entry.worldReferencePoint = point;
     entry.group = &group;
+    // Levels past the eighth have no threshold slot (and no bit in a byte mask): they are left out.
     entry.levelCount = static_cast<int32_t>(std::min<size_t>(levels.size(), kMaximumLODLevels));
     float largest = 0.0f;
     for (int i = 0; i < entry.levelCount; ++i)
     {
         const float height = levels[static_cast<size_t>(i)].screenRelativeHeight;
+        // A height of 0 or below never ends its level (a negative one would act as its size once squared).
         entry.thresholds[i] = height > 0.0f ? size / height : std::numeric_limits<float>::infinity();
         largest = std::max(largest, entry.thresholds[i]);
     }

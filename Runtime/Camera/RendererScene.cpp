@@ -75,6 +75,7 @@ void RendererScene::ClearIntermediateRenderers(size_t from)
 {
     for (size_t i = from; i < m_IntermediateNodes.size(); ++i)
         delete m_IntermediateNodes[i].renderer;
+    // A start past the end never lengthens the lists: the added nodes would have no renderer.
     if (from < m_IntermediateNodes.size())
     {
         m_IntermediateNodes.resize(from);

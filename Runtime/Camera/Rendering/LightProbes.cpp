@@ -151,6 +151,7 @@ void LightProbes::GetBarycentricCoordinatesOuter(const Vector3f& p, const LightP
     coords(points[1], x1, y1);
     coords(points[2], x2, y2);
     const float denominator = drop == 0 ? normal.x : (drop == 1 ? normal.y : normal.z);
+    // A triangle extruded to a line or a point would divide by zero: its probes share equally.
     if (denominator == 0.0f)
     {
         weights[0] = weights[1] = weights[2] = 1.0f / 3.0f;
@@ -200,6 +201,7 @@ void LightProbes::FindTetrahedron(const Vector3f& position, int& hint, float wei
             next = cell.neighbors[2];
         else
             next = cell.neighbors[3];
+        // A neighbour outside the cells would be read past the array: the walk ends here.
         if (next < 0 || next >= n)
             return;
         beforePrevious = previous;

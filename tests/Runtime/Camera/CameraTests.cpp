@@ -779,6 +779,27 @@ TEST_F(CameraTest, LODGroupHidesRenderersOfOtherLevelsWhenCulling)
     EXPECT_EQ(coarse->GetLODGroup(), nullptr);
 }
 
+TEST_F(CameraTest, LODLevelsAreCutToEightByTheConsistencyCheckAlone)
+{
+    GameObject* holder = NewObject("Group", "LODGroup", Vector3f(0.0f, 0.0f, 0.0f));
+    LODGroup* group = dynamic_cast<LODGroup*>(holder->FindComponentExact(LODGroup::kClassId));
+    ASSERT_NE(group, nullptr);
+    group->GetLODs().clear();
+    for (int i = 0; i < 10; ++i)
+    {
+        LOD level;
+        level.screenRelativeHeight = 0.9f - 0.08f * static_cast<float>(i);
+        group->GetLODs().push_back(level);
+    }
+    // Waking registers the group with the levels as they are; the entry holds the first eight.
+    group->OnAfterLoad(0);
+    EXPECT_EQ(group->GetLODs().size(), 10u);
+    ASSERT_GE(group->GetManagerIndex(), 1);
+    EXPECT_EQ(GetLODGroupManager().GetEntry(group->GetManagerIndex()).levelCount, 8);
+    group->CheckConsistency();
+    EXPECT_EQ(group->GetLODs().size(), 8u);
+}
+
 TEST(BoundingVolumes, BoxRoutinesAgainstReferenceValues)
 {
     // Reference values computed independently: centre' = M3 c + t, extent' = |M3| e.
