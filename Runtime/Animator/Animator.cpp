@@ -157,7 +157,7 @@ uint32_t AnimatorNameHash(const char* name)
 }
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, int mode)
-    : NamedObject(label, mode), m_Users(this)
+    : NamedObject(label, mode), m_Users(this), m_ClipDependencies(this)
 {
 }
 
@@ -169,30 +169,19 @@ RuntimeAnimatorController::~RuntimeAnimatorController()
     m_Users.Clear();
 }
 
-void RuntimeAnimatorController::ClearClipDependencies()
-{
-    for (const int id : m_ClipDependencies)
-    {
-        PPtr<Motion> clip;
-        clip.SetInstanceID(id);
-        if (Motion* resolved = clip)
-            resolved->RemoveObjectUser(this);
-    }
-    m_ClipDependencies.clear();
-}
+void RuntimeAnimatorController::ClearClipDependencies() { m_ClipDependencies.Clear(); }
 
 void RuntimeAnimatorController::RegisterClipDependencies()
 {
     ClearClipDependencies();
-    for (const int id : GetClipsToRegister())
+    const std::vector<int> clips = GetClipsToRegister();
+    m_ClipDependencies.Reserve(static_cast<int>(clips.size()));
+    for (const int id : clips)
     {
         PPtr<Motion> clip;
         clip.SetInstanceID(id);
         if (Motion* resolved = clip)
-        {
-            resolved->AddObjectUser(this);
-            m_ClipDependencies.push_back(id);
-        }
+            resolved->AddObjectUser(m_ClipDependencies);
     }
 }
 

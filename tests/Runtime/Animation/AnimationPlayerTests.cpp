@@ -400,9 +400,10 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
 
     // Each link hears of every change (a user linked twice, as a controller listing the clip
     // twice is, hears twice); a destroyed clip leaves its states without a clip.
-    clip->AddObjectUser(animation);
-    clip->AddObjectUser(animation);
-    EXPECT_EQ(clip->GetObjectUsers().size(), 2u);
+    UserList users(animation);
+    clip->AddObjectUser(users);
+    clip->AddObjectUser(users);
+    EXPECT_EQ(clip->GetUsers().GetCount(), 2);
     MotionChangesHeard() = 0;
     AnimationEvent event;
     event.time = 0.5f;
@@ -412,8 +413,8 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
     EXPECT_EQ(MotionChangesHeard(), 4);
     clip->EnsureQuaternionContinuity(); // tells the playing states only
     EXPECT_EQ(MotionChangesHeard(), 4);
-    clip->RemoveObjectUser(animation);
-    EXPECT_TRUE(clip->GetObjectUsers().empty());
+    users.Clear();
+    EXPECT_EQ(clip->GetUsers().GetCount(), 0);
     AnimationClip* gone = MakeLineClip("Gone", 1.0f, 0.0f, 1.0f, kWrapLoop);
     animation->AddClip(gone, "Gone");
     AnimationState* orphan = animation->GetState("Gone");
