@@ -574,7 +574,8 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     ValueArrayMask::Fill(*workspace->m_ClipWriteMask, false);
     ClipValuesToValueArray(*b.genericBindings->m_BindingConstant->m_DefaultValues, curves, map,
                            set->m_ClipSet->m_ReferenceStride, *b.avatarOutput->m_Values, *workspace->m_ClipWriteMask);
-    if (humanoid && b.avatarOutput->m_RootLayersPose != nullptr && b.avatarOutput->m_HumanPose != nullptr)
+    const bool posed = humanoid && b.avatarOutput->m_RootLayersPose != nullptr && b.avatarOutput->m_HumanPose != nullptr;
+    if (posed)
     {
         HumanPoseFromValues(*muscle, curves, *b.avatarOutput->m_RootLayersPose);
         *b.avatarOutput->m_HumanPose = *b.avatarOutput->m_RootLayersPose;
@@ -582,9 +583,14 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
                               constant);
         WriteHumanSkeletonToAvatar(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory,
                                    *b.avatarWorkspace, constant);
-        if (b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
-            SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
     }
+    const ControllerMemory* controllerMemory = b.avatarMemory->m_ControllerMemory.Get();
+    if (controllerMemory != nullptr && !controllerMemory->m_Values.IsNull() && !constant->m_Values.IsNull())
+        KelvoCopyAnimatedParameters(*b.genericBindings->m_BindingConstant->m_ValueConstant, *b.avatarOutput->m_Values,
+                                    *constant->m_Values, *controllerMemory->m_Values, set->m_ClipSet->m_ParameterMap,
+                                    set->m_ClipSet->m_ParameterCount);
+    if (posed && b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
+        SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
     GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, nullptr);
     GenericBindings::NotifyTransformsChanged(*root, *b.genericBindings, b.avatarBindings);
     GenericBindings::WriteFloatValues(*b.genericBindings, *b.avatarOutput->m_Values);
@@ -1063,6 +1069,7 @@ void Animator::WriteJob()
         if (humanoid && b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
             SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
         // The root's own curves are written by the root-motion step, on the same transform.
+        // The matched root takes its curves in ApplyRootMotionToScene; written here too they would apply twice.
         GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, GetAnimatorRoot());
         return;
     }
