@@ -4,6 +4,7 @@
 // clip change notices and the networking records.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -447,6 +448,14 @@ TEST_F(AnimationPlayerTest, NetworkingExchangesOneRecordPerStateAtMost)
     EXPECT_FLOAT_EQ(out[0].time, 1.25f);
     EXPECT_FLOAT_EQ(out[1].time, 0.5f);
     EXPECT_FLOAT_EQ(out[2].time, -7.0f); // untouched
+
+    // Three operations in slots 0-2, none for a destructor; a component of another class has no states.
+    EXPECT_FALSE(std::has_virtual_destructor_v<IAnimationStateNetworkProvider>);
+    Movra::Component* transform = MakeObject("NotAnimated")->GetTransform();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(provider->GetStateCount(*transform), 0);
+    provider->WriteStates(*transform, out, 3);
+    EXPECT_FLOAT_EQ(out[0].time, 1.25f);
 }
 
 TEST_F(AnimationPlayerTest, CullingTypesThreeAndTwoReadAsVisible)
