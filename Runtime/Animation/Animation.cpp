@@ -1023,33 +1023,40 @@ void Animation::UpdateAll()
 
 // Legacy networking
 
-Animation* AnimationStateNetworkProvider::AsAnimation(Movra::Component& component)
+int AnimationStateNetworkProvider::GetStateCount(Movra::Component& component)
 {
-    return dynamic_cast<Animation*>(&component);
+    // A component of another class has no states rather than being read as one.
+    Animation* animation = dynamic_cast<Animation*>(&component);
+    return animation != nullptr ? animation->GetStateCount() : 0;
 }
 
-int AnimationStateNetworkProvider::GetStateCount(Animation& animation) { return animation.GetStateCount(); }
-
-void AnimationStateNetworkProvider::WriteStates(Animation& animation, NetworkAnimationState* records, int count)
+void AnimationStateNetworkProvider::WriteStates(Movra::Component& component, NetworkAnimationState* records, int count)
 {
+    Animation* animation = dynamic_cast<Animation*>(&component);
+    if (animation == nullptr)
+        return;
     // At most one record per state, whatever count a caller passes.
-    count = std::min(count, animation.GetStateCount());
+    count = std::min(count, animation->GetStateCount());
     for (int i = 0; i < count; ++i)
     {
-        const AnimationState* state = animation.GetStateAtIndex(i);
+        const AnimationState* state = animation->GetStateAtIndex(i);
         records[i].enabled = state->IsEnabled();
         records[i].weight = state->GetWeight();
         records[i].time = static_cast<float>(state->GetTime());
     }
 }
 
-void AnimationStateNetworkProvider::ReadStates(Animation& animation, const NetworkAnimationState* records, int count)
+void AnimationStateNetworkProvider::ReadStates(Movra::Component& component, const NetworkAnimationState* records,
+                                               int count)
 {
-    count = std::min(count, animation.GetStateCount());
+    Animation* animation = dynamic_cast<Animation*>(&component);
+    if (animation == nullptr)
+        return;
+    count = std::min(count, animation->GetStateCount());
     const double now = CurrentTime();
     for (int i = 0; i < count; ++i)
     {
-        AnimationState* state = animation.GetStateAtIndex(i);
+        AnimationState* state = animation->GetStateAtIndex(i);
         state->SetEnabled(records[i].enabled, now);
         state->SetWeight(records[i].weight);
         state->SetTime(records[i].time);

@@ -435,13 +435,12 @@ private:
 
 // Reads and writes the states of a component for legacy networking; the count is capped at
 // the component's state count.
-class AnimationStateNetworkProvider : public IAnimationStateNetworkProvider
+class AnimationStateNetworkProvider final : public IAnimationStateNetworkProvider
 {
 public:
-    Animation* AsAnimation(Movra::Component& component) override;
-    int GetStateCount(Animation& animation) override;
-    void WriteStates(Animation& animation, NetworkAnimationState* records, int count) override;
-    void ReadStates(Animation& animation, const NetworkAnimationState* records, int count) override;
+    int GetStateCount(Movra::Component& animation) override;
+    void WriteStates(Movra::Component& animation, NetworkAnimationState* records, int count) override;
+    void ReadStates(Movra::Component& animation, const NetworkAnimationState* records, int count) override;
 };
 
 // Each frame's playing states (object, state, time, weight, layer), printed after the frame's

@@ -5,6 +5,8 @@
 
 #include <zlib.h>
 
+#include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Animation/RendererAnimationBinding.h"
 #include "Runtime/Objects/PPtr.h"
@@ -44,6 +46,16 @@ IAnimationBinding* BuiltinBindingOf(int slot)
 void RegistrarThunk(int classID, int slot, IAnimationBinding* binding)
 {
     AnimationBindingRegistry::Get().Register(classID, slot, binding);
+}
+
+AnimationBindingRegistry* g_Registry = nullptr;
+
+// Run from global callback list 1: the script field tables name classes of a scripting
+// domain that may be gone.
+void ClearScriptTablesOfRegistry()
+{
+    if (g_Registry != nullptr)
+        g_Registry->ClearScriptTables();
 }
 
 // The game object's script behaviour for the script of that instance ID: one whose class is the
@@ -248,22 +260,43 @@ AnimationBindingRegistry::AnimationBindingRegistry()
     m_IsActiveHash = AnimationAttributeHash("m_IsActive", strlen("m_IsActive"));
 }
 
+void AnimationBindingRegistry::CreateRegistry()
+{
+    using namespace AnimationBindingUnit;
+    if (g_Registry != nullptr)
+        return;
+    g_Registry = new AnimationBindingRegistry();
+    GetGlobalCallbackLists()[kAnimationModuleCallbacks].Register(&ClearScriptTablesOfRegistry);
+    // Script behaviours hand their binding over through the scripting module's registrar;
+    // one registered before the registry existed is picked up here.
+    SetAnimationBindingRegistrar(&RegistrarThunk);
+    if (MovraBehaviourPropertyBinding* behaviourBinding = GetMovraBehaviourBinding())
+        g_Registry->Register(kMovraBehaviourClassId, kMovraBehaviourBindingTypeIndex, behaviourBinding);
+    // The renderer's class sits below this module, so its two bindings are registered here.
+    g_Registry->Register(kRendererBindingClassId, kBindRendererMaterialSlot, BuiltinBindingOf(kBindRendererMaterialSlot));
+    g_Registry->Register(kRendererBindingClassId, kBindRendererMaterialProperty,
+                         BuiltinBindingOf(kBindRendererMaterialProperty));
+}
+
+void AnimationBindingRegistry::DestroyRegistry()
+{
+    using namespace AnimationBindingUnit;
+    GetGlobalCallbackLists()[kAnimationModuleCallbacks].Unregister(&ClearScriptTablesOfRegistry);
+    delete g_Registry;
+    g_Registry = nullptr;
+}
+
 AnimationBindingRegistry& AnimationBindingRegistry::Get()
 {
-    static AnimationBindingRegistry* registry = []
-    {
-        AnimationBindingRegistry* made = new AnimationBindingRegistry();
-        // Script behaviours hand their binding over through the scripting module's registrar;
-        // one registered before the registry existed is picked up here.
-        SetAnimationBindingRegistrar(&RegistrarThunk);
-        if (MovraBehaviourPropertyBinding* behaviourBinding = GetMovraBehaviourBinding())
-            made->Register(kMovraBehaviourClassId, kMovraBehaviourBindingTypeIndex, behaviourBinding);
-        // The renderer's material slots and material properties live as long as the registry.
-        made->Register(kRendererBindingClassId, kBindRendererMaterialSlot, BuiltinBindingOf(kBindRendererMaterialSlot));
-        made->Register(kRendererBindingClassId, kBindRendererMaterialProperty, BuiltinBindingOf(kBindRendererMaterialProperty));
-        return made;
-    }();
-    return *registry;
+    if (AnimationBindingUnit::g_Registry == nullptr)
+        CreateRegistry();
+    return *AnimationBindingUnit::g_Registry;
+}
+
+namespace AnimationBindingUnit
+{
+void* s_RegistryCallbacks = RegisterStartupCallbacks(&s_RegistryCallbacks, &AnimationBindingRegistry::CreateRegistry,
+                                                     &AnimationBindingRegistry::DestroyRegistry, 0);
 }
 
 void AnimationBindingRegistry::Register(int, int slot, IAnimationBinding* binding)

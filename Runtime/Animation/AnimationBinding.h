@@ -69,11 +69,11 @@ struct BoundCurve
 };
 
 // The operations of an animatable property of a component module, in slot order. One
-// instance per implementation lives while its module's class is registered.
+// instance per implementation lives while its module's class is registered; its module
+// frees it by its own type, never through this interface, so no destructor takes a slot.
 class IAnimationBinding
 {
 public:
-    virtual ~IAnimationBinding() = default;
     virtual float GetFloatValue(const BoundCurve& bound) const = 0;
     virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
     virtual void SetPPtrValue(const BoundCurve& bound, int value) const = 0;
@@ -86,6 +86,9 @@ public:
     virtual int ResolveTarget(Object& target, const GenericBinding& binding, BoundCurve& bound) const = 0;
     virtual std::string SerializedPropertyPathToCurveAttribute(Object& target, const char* path) const = 0;
     virtual std::string CurveAttributeToSerializedPath(const BoundCurve& bound) const = 0;
+
+protected:
+    ~IAnimationBinding() = default;
 };
 
 // Standard reflected CRC-32 of a text, as stored in bindings.
@@ -95,7 +98,12 @@ inline uint32_t AnimationAttributeHash(const std::string& text) { return Animati
 class AnimationBindingRegistry
 {
 public:
+    // Made at engine start-up, with the renderer's material slot and material property
+    // bindings, and freed at engine shut-down; outside a running engine (a tool, a test) the
+    // first Get makes it the same way.
     static AnimationBindingRegistry& Get();
+    static void CreateRegistry();
+    static void DestroyRegistry();
 
     // Stores a module's binding in a slot (20-24); other slots are refused.
     void Register(int classID, int slot, IAnimationBinding* binding);

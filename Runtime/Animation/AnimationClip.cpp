@@ -647,33 +647,9 @@ Vector3f EvaluateCachedSegment(const Vector3AnimationCurve& curve, float t)
     return Vector3f{out[0], out[1], out[2]};
 }
 
-Motion::~Motion() { m_ObjectUsers.clear(); }
+Motion::~Motion() { m_Users.Clear(); }
 
-void Motion::AddObjectUser(Object* user)
-{
-    // One link per call: a controller that lists the clip twice hears each notice twice.
-    if (user != nullptr)
-        m_ObjectUsers.push_back(user);
-}
-
-void Motion::RemoveObjectUser(Object* user)
-{
-    m_ObjectUsers.erase(std::remove(m_ObjectUsers.begin(), m_ObjectUsers.end(), user), m_ObjectUsers.end());
-}
-
-void Motion::NotifyObjectUsers(const MessageIdentifier& message)
-{
-    // A user may unlink itself while being told; users that died meanwhile are skipped.
-    const std::vector<Object*> users = m_ObjectUsers;
-    for (Object* user : users)
-    {
-        if (std::find(m_ObjectUsers.begin(), m_ObjectUsers.end(), user) == m_ObjectUsers.end())
-            continue;
-        MessageData data;
-        data.data.pointer = this;
-        SendMessageToObject(user, message, data);
-    }
-}
+void Motion::AddObjectUser(UserList& users) { UserList::LinkMutually(m_Users, users); }
 
 AnimationClip::AnimationClip(MemoryLabel label, int mode)
     : Motion(label, mode), m_ClipAllocator(Kelvo::memory::ChainedAllocator::kDefaultBlockSize), m_CachedRange(kNoRange)

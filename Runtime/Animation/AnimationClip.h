@@ -18,6 +18,7 @@
 #include "Runtime/Meshes/CompressedRotationCurve.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Objects/NamedObject.h"
+#include "Runtime/Serialize/UserList.h"
 
 namespace Kelvo
 {
@@ -95,18 +96,19 @@ class Motion : public NamedObject
 public:
     static constexpr int kClassId = 207;
     static const char* GetClassStringStatic() { return "Motion"; }
-    Motion(MemoryLabel label, int mode) : NamedObject(label, mode) {}
+    Motion(MemoryLabel label, int mode) : NamedObject(label, mode), m_Users(this) {}
     ~Motion() override;
     int GetClassIdOfInstance() const override { return kClassId; }
 
-    // Controllers and animators that play the motion; they are told when it changes.
-    void AddObjectUser(Object* user);
-    void RemoveObjectUser(Object* user);
-    void NotifyObjectUsers(const MessageIdentifier& message);
-    const std::vector<Object*>& GetObjectUsers() const { return m_ObjectUsers; }
+    // Links a user's list (a controller's clip dependencies) with this motion's users, both
+    // ways: whichever side goes first takes the link out of the other.
+    void AddObjectUser(UserList& users);
+    // Last user first; a user may unlink itself while being told.
+    void NotifyObjectUsers(const MessageIdentifier& message) { m_Users.NotifyAll(message); }
+    const UserList& GetUsers() const { return m_Users; }
 
 private:
-    std::vector<Object*> m_ObjectUsers;
+    UserList m_Users;
 };
 
 class AnimationClip : public Motion

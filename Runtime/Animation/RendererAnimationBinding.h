@@ -6,7 +6,7 @@
 // and 22.
 #include "Runtime/Animation/AnimationBinding.h"
 
-class RendererAnimationBinding : public IAnimationBinding
+class RendererAnimationBinding final : public IAnimationBinding
 {
 public:
     float GetFloatValue(const BoundCurve&) const override { return 0.0f; }
@@ -19,7 +19,7 @@ public:
     std::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return std::string(); }
 };
 
-class RendererMaterialAnimationBinding : public IAnimationBinding
+class RendererMaterialAnimationBinding final : public IAnimationBinding
 {
 public:
     // Packed attribute: the property name's 28-bit hash, the component (bits 28-29), a colour

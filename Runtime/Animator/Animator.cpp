@@ -157,7 +157,7 @@ uint32_t AnimatorNameHash(const char* name)
 }
 
 RuntimeAnimatorController::RuntimeAnimatorController(MemoryLabel label, int mode)
-    : NamedObject(label, mode), m_Users(this)
+    : NamedObject(label, mode), m_Users(this), m_ClipDependencies(this)
 {
 }
 
@@ -169,30 +169,19 @@ RuntimeAnimatorController::~RuntimeAnimatorController()
     m_Users.Clear();
 }
 
-void RuntimeAnimatorController::ClearClipDependencies()
-{
-    for (const int id : m_ClipDependencies)
-    {
-        PPtr<Motion> clip;
-        clip.SetInstanceID(id);
-        if (Motion* resolved = clip)
-            resolved->RemoveObjectUser(this);
-    }
-    m_ClipDependencies.clear();
-}
+void RuntimeAnimatorController::ClearClipDependencies() { m_ClipDependencies.Clear(); }
 
 void RuntimeAnimatorController::RegisterClipDependencies()
 {
     ClearClipDependencies();
-    for (const int id : GetClipsToRegister())
+    const std::vector<int> clips = GetClipsToRegister();
+    m_ClipDependencies.Reserve(static_cast<int>(clips.size()));
+    for (const int id : clips)
     {
         PPtr<Motion> clip;
         clip.SetInstanceID(id);
         if (Motion* resolved = clip)
-        {
-            resolved->AddObjectUser(this);
-            m_ClipDependencies.push_back(id);
-        }
+            resolved->AddObjectUser(m_ClipDependencies);
     }
 }
 
@@ -585,7 +574,8 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
     ValueArrayMask::Fill(*workspace->m_ClipWriteMask, false);
     ClipValuesToValueArray(*b.genericBindings->m_BindingConstant->m_DefaultValues, curves, map,
                            set->m_ClipSet->m_ReferenceStride, *b.avatarOutput->m_Values, *workspace->m_ClipWriteMask);
-    if (humanoid && b.avatarOutput->m_RootLayersPose != nullptr && b.avatarOutput->m_HumanPose != nullptr)
+    const bool posed = humanoid && b.avatarOutput->m_RootLayersPose != nullptr && b.avatarOutput->m_HumanPose != nullptr;
+    if (posed)
     {
         HumanPoseFromValues(*muscle, curves, *b.avatarOutput->m_RootLayersPose);
         *b.avatarOutput->m_HumanPose = *b.avatarOutput->m_RootLayersPose;
@@ -593,9 +583,14 @@ bool Animator::SampleClip(AnimationClip& clip, float time)
                               constant);
         WriteHumanSkeletonToAvatar(*b.avatarConstant, *b.avatarInput, *b.avatarOutput, *b.avatarMemory,
                                    *b.avatarWorkspace, constant);
-        if (b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
-            SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
     }
+    const ControllerMemory* controllerMemory = b.avatarMemory->m_ControllerMemory.Get();
+    if (controllerMemory != nullptr && !controllerMemory->m_Values.IsNull() && !constant->m_Values.IsNull())
+        KelvoCopyAnimatedParameters(*b.genericBindings->m_BindingConstant->m_ValueConstant, *b.avatarOutput->m_Values,
+                                    *constant->m_Values, *controllerMemory->m_Values, set->m_ClipSet->m_ParameterMap,
+                                    set->m_ClipSet->m_ParameterCount);
+    if (posed && b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
+        SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
     GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, nullptr);
     GenericBindings::NotifyTransformsChanged(*root, *b.genericBindings, b.avatarBindings);
     GenericBindings::WriteFloatValues(*b.genericBindings, *b.avatarOutput->m_Values);
@@ -1074,6 +1069,7 @@ void Animator::WriteJob()
         if (humanoid && b.avatarBindings != nullptr && b.avatarOutput->m_SkeletonPose != nullptr)
             SkeletonBindings::WritePositions(*b.avatarBindings, *b.avatarOutput->m_SkeletonPose);
         // The root's own curves are written by the root-motion step, on the same transform.
+        // The matched root takes its curves in ApplyRootMotionToScene; written here too they would apply twice.
         GenericBindings::WriteTransformValues(*b.genericBindings, *b.avatarOutput->m_Values, GetAnimatorRoot());
         return;
     }

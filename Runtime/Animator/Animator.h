@@ -69,15 +69,15 @@ public:
     // Last user first; a user may unlink itself while the walk runs.
     void NotifyUsers(const MessageIdentifier& message) { m_Users.NotifyAll(message); }
     UserList& GetUsers() { return m_Users; }
-    // Instance ids of the clips this controller is a user of.
-    const std::vector<int>& GetClipDependencies() const { return m_ClipDependencies; }
+    // One two-way link per clip this controller is a user of.
+    const UserList& GetClipDependencies() const { return m_ClipDependencies; }
 
 protected:
     void ClearClipDependencies();
 
 private:
     UserList m_Users;
-    std::vector<int> m_ClipDependencies;
+    UserList m_ClipDependencies;
 };
 
 // The CRC-32 of a name's bytes (0 for an empty or null name): how parameters and states are

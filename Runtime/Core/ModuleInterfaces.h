@@ -271,16 +271,19 @@ struct NetworkAnimationState
     float time;
 };
 
+// The component handed in is a legacy Animation (class 111 or derived): callers check its
+// class first.
 class IAnimationStateNetworkProvider
 {
 public:
-    virtual ~IAnimationStateNetworkProvider() {}
-    // The component as a legacy Animation, or null when it is none.
-    virtual Animation* AsAnimation(Movra::Component& /*component*/) { return nullptr; }
     // The component's state count (its states built first), then one record per state.
-    virtual int GetStateCount(Animation& /*animation*/) { return 0; }
-    virtual void WriteStates(Animation& /*animation*/, NetworkAnimationState* /*records*/, int /*count*/) {}
-    virtual void ReadStates(Animation& /*animation*/, const NetworkAnimationState* /*records*/, int /*count*/) {}
+    virtual int GetStateCount(Movra::Component& /*animation*/) { return 0; }
+    virtual void WriteStates(Movra::Component& /*animation*/, NetworkAnimationState* /*records*/, int /*count*/) {}
+    virtual void ReadStates(Movra::Component& /*animation*/, const NetworkAnimationState* /*records*/, int /*count*/) {}
+
+protected:
+    // The animation module frees its provider by its own type, never through this interface.
+    ~IAnimationStateNetworkProvider() = default;
 };
 
 class IPhysics2D

@@ -17,7 +17,7 @@ struct BlendshapeBoundCurve : BoundCurve
     int boundIndex = -1;
 };
 
-class BlendshapePropertyBinding : public IAnimationBinding
+class BlendshapePropertyBinding final : public IAnimationBinding
 {
 public:
     enum

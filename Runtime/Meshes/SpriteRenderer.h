@@ -76,7 +76,7 @@ int32_t GetDefaultSpriteMaterialID();
 void FindDefaultSpriteMaterial();
 
 // Lets object-reference curves on "m_Sprite" swap a sprite renderer's sprite.
-class SpriteRendererAnimationBinding : public IAnimationBinding
+class SpriteRendererAnimationBinding final : public IAnimationBinding
 {
 public:
     float GetFloatValue(const BoundCurve&) const override { return 0.0f; }

@@ -106,13 +106,13 @@ void PackRigidbodyState(Component& body, StateDeltaPacker& packer, bool apply)
 void PackAnimationState(Component& component, StateDeltaPacker& packer, bool apply)
 {
     IAnimationStateNetworkProvider* provider = GetAnimationStateNetworkProvider();
-    Animation* animation = provider != nullptr ? provider->AsAnimation(component) : nullptr;
-    if (animation == nullptr)
+    if (provider == nullptr || !IsDerivedFrom(component.GetClassID(), kAnimationClassID))
         return;
-    const int count = std::max(provider->GetStateCount(*animation), 0);
+    Component& animation = component;
+    const int count = std::max(provider->GetStateCount(animation), 0);
     std::vector<NetworkAnimationState> states(static_cast<size_t>(count), NetworkAnimationState{false, 0.0f, 0.0f});
     if (!packer.IsReading())
-        provider->WriteStates(*animation, states.data(), count);
+        provider->WriteStates(animation, states.data(), count);
     for (NetworkAnimationState& state : states)
     {
         uint8_t enabled = state.enabled ? 1 : 0;
@@ -122,7 +122,7 @@ void PackAnimationState(Component& component, StateDeltaPacker& packer, bool app
         packer.SerializeFloat(state.time, 0.01f);
     }
     if (apply && packer.IsReading() && packer.NoErrors())
-        provider->ReadStates(*animation, states.data(), count);
+        provider->ReadStates(animation, states.data(), count);
 }
 
 // The script's OnSerializeNetworkView with a stream bound to the packer for the call. False

@@ -7,7 +7,7 @@
 
 #include "Runtime/Animation/AnimationBinding.h"
 
-class MovraBehaviourPropertyBinding : public IAnimationBinding
+class MovraBehaviourPropertyBinding final : public IAnimationBinding
 {
 public:
     float GetFloatValue(const BoundCurve& bound) const override;

@@ -704,7 +704,7 @@ void EvaluateController(const AnimatorBindingConstant& binding, const AvatarInpu
             const StateMachineMemory& machine = *cm->StateMachine(layer.m_StateMachineIndex);
             const float w = i == 0 ? 1.0f
                                    : cm->m_LayerWeights.Get()[i] *
-                                         machine.m_MotionSetAutoWeightArray[layer.m_StateMachineMotionSetIndex];
+                                         machine.m_MotionSetAutoWeightArray.Get()[layer.m_StateMachineMotionSetIndex];
             bool direct = false;
             const uint32_t n = EvaluateLayer(binding, input, i, memory, workspace, i == 0 ? output.m_Values : nullptr,
                                              clipMemories, direct);

@@ -259,8 +259,8 @@ StateMachineMemory* StateMachineMemory::Create(const StateMachineConstant& const
     if (!memory)
         return nullptr;
     memory->m_CurrentStateIndex = constant.m_DefaultState;
-    memory->m_MotionSetAutoWeightArray = StateMachineAllocArray<float>(allocator, constant.m_MotionSetCount, 4);
-    memory->m_MotionSetCount = memory->m_MotionSetAutoWeightArray ? constant.m_MotionSetCount : 0;
+    memory->m_MotionSetAutoWeightArray.Set(StateMachineAllocArray<float>(allocator, constant.m_MotionSetCount, 4));
+    memory->m_MotionSetCount = memory->m_MotionSetAutoWeightArray.IsNull() ? 0 : constant.m_MotionSetCount;
     return memory;
 }
 
@@ -268,7 +268,7 @@ void StateMachineMemory::Destroy(StateMachineMemory* memory, memory::Allocator& 
 {
     if (!memory)
         return;
-    StateMachineFree(allocator, memory->m_MotionSetAutoWeightArray);
+    StateMachineFree(allocator, memory->m_MotionSetAutoWeightArray.Get());
     allocator.Deallocate(memory);
 }
 
@@ -538,7 +538,7 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
     if (stateCount == 0 || !current || !blendTrees)
     {
         for (uint32_t k = 0; k < memory.m_MotionSetCount; ++k)
-            memory.m_MotionSetAutoWeightArray[k] = 0.0f;
+            memory.m_MotionSetAutoWeightArray.Get()[k] = 0.0f;
         return;
     }
     const ValueArrayConstant* valuesConstant = workspace.m_ValuesConstant;
@@ -558,7 +558,7 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
         wasInTransition ? GetTransition(constant, *current, memory.m_TransitionId) : nullptr;
 
     for (uint32_t k = 0; k < sets; ++k)
-        memory.m_MotionSetAutoWeightArray[k] = StateHasLeaves(output.m_Current, k) ? 1.0f : 0.0f;
+        memory.m_MotionSetAutoWeightArray.Get()[k] = StateHasLeaves(output.m_Current, k) ? 1.0f : 0.0f;
 
     bool started = false;
     float startedOvershoot = 0.0f;
@@ -662,9 +662,9 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
         const bool currentLeaves = StateHasLeaves(output.m_Current, k);
         const bool nextLeaves = StateHasLeaves(output.m_Next, k);
         if (currentLeaves && !nextLeaves)
-            memory.m_MotionSetAutoWeightArray[k] = 1.0f - output.m_TransitionWeight;
+            memory.m_MotionSetAutoWeightArray.Get()[k] = 1.0f - output.m_TransitionWeight;
         else if (!currentLeaves && nextLeaves)
-            memory.m_MotionSetAutoWeightArray[k] = output.m_TransitionWeight;
+            memory.m_MotionSetAutoWeightArray.Get()[k] = output.m_TransitionWeight;
     }
     if (memory.m_TransitionTime < 1.0f)
         return;

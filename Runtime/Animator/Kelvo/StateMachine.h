@@ -188,7 +188,7 @@ struct alignas(8) StateMachineConstant
 struct StateMachineMemory
 {
     uint32_t m_MotionSetCount = 0;
-    float* m_MotionSetAutoWeightArray = nullptr;
+    OffsetPtr<float> m_MotionSetAutoWeightArray; // m_MotionSetCount weights
     uint32_t m_CurrentStateIndex = 0;
     uint32_t m_NextStateIndex = 0;
     uint32_t m_TransitionId = 0;

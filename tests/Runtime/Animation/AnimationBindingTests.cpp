@@ -1,8 +1,14 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Runtime/Animation/RendererAnimationBinding.h"
+#include "Runtime/Camera/GlobalCallbacks.h"
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "tests/Runtime/Animation/AnimationTestSupport.h"
 
@@ -41,6 +47,41 @@ TEST_F(AnimationTest, AttributeHashesAreZlibCrc32)
     for (size_t i = 0; i < texts.size(); ++i)
         EXPECT_EQ(std::to_string(AnimationAttributeHash(texts[i])), expected[i]) << texts[i];
     EXPECT_EQ(AnimationBindingRegistry::Get().GetIsActiveHash(), AnimationAttributeHash("m_IsActive"));
+}
+
+TEST(AnimationBindingRegistryLifetime, EngineStartFillsTheRendererSlotsAndShutDownFreesTheRegistry)
+{
+    // Slot 0 is the float getter: nothing is deleted through the interface.
+    EXPECT_FALSE(std::has_virtual_destructor_v<IAnimationBinding>);
+    // In a child: the engine's whole start-up and shut-down lists run.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        auto scriptTableCallbacks = [] {
+            int count = 0;
+            for (int i = 0; i < GlobalCallbackList::kMaxCallbacks; ++i)
+                count += GetGlobalCallbackLists()[kAnimationModuleCallbacks].Get(i) != nullptr ? 1 : 0;
+            return count;
+        };
+        AnimationBindingRegistry::DestroyRegistry(); // whatever earlier suites made
+        RunStartupCallbacks();
+        int failures = 0;
+        failures += AnimationBindingRegistry::Get().GetBinding(kBindRendererMaterialSlot) != &GetRendererAnimationBinding();
+        failures += AnimationBindingRegistry::Get().GetBinding(kBindRendererMaterialProperty) !=
+                    &GetRendererMaterialAnimationBinding();
+        failures += scriptTableCallbacks() != 1;
+        ProbeBinding probe;
+        AnimationBindingRegistry::Get().Register(137, kBindBlendShapeWeight, &probe);
+        RunShutdownCallbacks();
+        failures += scriptTableCallbacks() != 0;
+        // A registry made after shut-down starts empty: the old one and its slots are gone.
+        failures += AnimationBindingRegistry::Get().GetBinding(kBindBlendShapeWeight) == &probe;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(AnimationTest, OnlyTheModuleSlotsTakeBindings)

@@ -58,7 +58,8 @@ TEST_F(AnimationTest, LoadingTellsUsersAndStatesOnceAndDestructionAlwaysTellsThe
     Animation* animation = dynamic_cast<Animation*>(AddComponentToGameObject(*holder, Animation::kClassId, nullptr, nullptr));
     ASSERT_NE(animation, nullptr);
     AnimationClip* clip = MakeClip("Once");
-    clip->AddObjectUser(animation);
+    UserList users(animation);
+    clip->AddObjectUser(users);
     ClipChangeCounter counter;
     MotionChangesHeard() = 0;
     clip->OnAfterLoad(0);
@@ -67,7 +68,7 @@ TEST_F(AnimationTest, LoadingTellsUsersAndStatesOnceAndDestructionAlwaysTellsThe
     EXPECT_FALSE(ClipChangeCounter::lastWasNull);
 
     // Without playing states the callback still hears, with no clip, that the clip is gone.
-    clip->RemoveObjectUser(animation);
+    users.Clear();
     ASSERT_TRUE(clip->GetPlayingStates().empty());
     ClipChangeCounter::calls = 0;
     DestroyObjectNoChecks(clip);

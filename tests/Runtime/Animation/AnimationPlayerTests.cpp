@@ -4,6 +4,7 @@
 // clip change notices and the networking records.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Scene/TimeManager.h"
@@ -400,9 +401,10 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
 
     // Each link hears of every change (a user linked twice, as a controller listing the clip
     // twice is, hears twice); a destroyed clip leaves its states without a clip.
-    clip->AddObjectUser(animation);
-    clip->AddObjectUser(animation);
-    EXPECT_EQ(clip->GetObjectUsers().size(), 2u);
+    UserList users(animation);
+    clip->AddObjectUser(users);
+    clip->AddObjectUser(users);
+    EXPECT_EQ(clip->GetUsers().GetCount(), 2);
     MotionChangesHeard() = 0;
     AnimationEvent event;
     event.time = 0.5f;
@@ -412,8 +414,8 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
     EXPECT_EQ(MotionChangesHeard(), 4);
     clip->EnsureQuaternionContinuity(); // tells the playing states only
     EXPECT_EQ(MotionChangesHeard(), 4);
-    clip->RemoveObjectUser(animation);
-    EXPECT_TRUE(clip->GetObjectUsers().empty());
+    users.Clear();
+    EXPECT_EQ(clip->GetUsers().GetCount(), 0);
     AnimationClip* gone = MakeLineClip("Gone", 1.0f, 0.0f, 1.0f, kWrapLoop);
     animation->AddClip(gone, "Gone");
     AnimationState* orphan = animation->GetState("Gone");
@@ -446,6 +448,14 @@ TEST_F(AnimationPlayerTest, NetworkingExchangesOneRecordPerStateAtMost)
     EXPECT_FLOAT_EQ(out[0].time, 1.25f);
     EXPECT_FLOAT_EQ(out[1].time, 0.5f);
     EXPECT_FLOAT_EQ(out[2].time, -7.0f); // untouched
+
+    // Three operations in slots 0-2, none for a destructor; a component of another class has no states.
+    EXPECT_FALSE(std::has_virtual_destructor_v<IAnimationStateNetworkProvider>);
+    Movra::Component* transform = MakeObject("NotAnimated")->GetTransform();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_EQ(provider->GetStateCount(*transform), 0);
+    provider->WriteStates(*transform, out, 3);
+    EXPECT_FLOAT_EQ(out[0].time, 1.25f);
 }
 
 TEST_F(AnimationPlayerTest, CullingTypesThreeAndTwoReadAsVisible)

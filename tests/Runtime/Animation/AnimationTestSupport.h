@@ -28,7 +28,7 @@ namespace AnimationTests
 {
 // Accepts float curves "probe.<name>" (attribute = hash of the name) on any transform and
 // keeps the written values per target; the name "absent" never resolves.
-class ProbeBinding : public IAnimationBinding
+class ProbeBinding final : public IAnimationBinding
 {
 public:
     std::map<Object*, float> values;

@@ -229,7 +229,8 @@ TEST_F(AnimatorControllerTest, ClipNoticesReachTheUsersAndDestructionTellsThemFi
     ASSERT_NE(controller->GetControllerConstant(), nullptr) << TestConsoleText();
     controller->SetAnimationClips({clip->GetInstanceID(), 999999});
     controller->OnAfterLoad(0);
-    EXPECT_EQ(controller->GetClipDependencies(), (std::vector<int>{clip->GetInstanceID()}))
+    ASSERT_EQ(controller->GetClipDependencies().GetCount(), 1);
+    EXPECT_EQ(controller->GetClipDependencies().GetEntryOwner(0), clip)
         << "a clip that does not resolve stays listed but unlinked";
     EXPECT_EQ(controller->GetAnimationClips().size(), 2u);
     controller->GetUsers().AddUser(node);

@@ -26,6 +26,15 @@ using namespace AnimatorBindingTests;
 
 namespace
 {
+// The instance IDs of the objects on the other side of a list's links, in list order.
+std::vector<int> LinkedIds(const UserList& list)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < list.GetCount(); ++i)
+        ids.push_back(list.GetEntryOwner(i)->GetInstanceID());
+    return ids;
+}
+
 std::vector<uint8_t> OverrideWriteObject(Object& object)
 {
     MemoryStreamBytes bytes;
@@ -178,7 +187,7 @@ TEST_F(OverrideControllerTest, TheSetIsBuiltOnceAndDroppedByNoticesAndAMissingBa
     EXPECT_EQ(controller->GetAnimationSetBindings(), set) << "a second request returns the same set";
     // The watched clips were linked: a change of S drops the set.
     AnimationClip* s = PPtr<AnimationClip>(Id('S'));
-    ASSERT_EQ(s->GetObjectUsers().size(), 1u);
+    ASSERT_EQ(s->GetUsers().GetCount(), 1);
     s->NotifyObjectUsers(kDidModifyMotion);
     const AnimationSetBindings* rebuilt = controller->GetAnimationSetBindings();
     ASSERT_NE(rebuilt, nullptr);
@@ -270,6 +279,27 @@ TEST_F(OverrideControllerTest, ControllerDropsItsSetWhenAClipChangesAndReadsCrcN
     EXPECT_EQ(rebuilt->m_ClipSet->m_Clips[1].m_Clip, q->GetMuscleClip());
 }
 
+TEST_F(OverrideControllerTest, AClipLinkGoesWithWhicheverSideIsDestroyedFirst)
+{
+    // A clip of the test's own, which it destroys.
+    auto* own = dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(own, nullptr);
+    AnimatorController* base = Base("P");
+    base->SetAnimationClips({Id('P'), own->GetInstanceID()});
+    base->RegisterClipDependencies();
+    EXPECT_EQ(LinkedIds(base->GetClipDependencies()), (std::vector<int>{Id('P'), own->GetInstanceID()}));
+    EXPECT_EQ(LinkedIds(own->GetUsers()), (std::vector<int>{base->GetInstanceID()}));
+
+    DestroyObjectNoChecks(own);
+    EXPECT_EQ(LinkedIds(base->GetClipDependencies()), Ids("P")) << "the destroyed clip left the controller";
+
+    AnimationClip* p = PPtr<AnimationClip>(Id('P'));
+    ASSERT_EQ(p->GetUsers().GetCount(), 1);
+    m_Made.pop_back();
+    DestroyObjectNoChecks(base);
+    EXPECT_EQ(p->GetUsers().GetCount(), 0) << "the destroyed controller left the clip";
+}
+
 TEST_F(OverrideControllerTest, ASetBuiltOnRequestStillHearsItsClipsDropTheirMuscleClips)
 {
     AnimatorController* base = Base("PQ");
@@ -277,8 +307,8 @@ TEST_F(OverrideControllerTest, ASetBuiltOnRequestStillHearsItsClipsDropTheirMusc
     ASSERT_NE(set, nullptr);
     AnimationClip* q = PPtr<AnimationClip>(Id('Q'));
     ASSERT_EQ(set->m_ClipSet->m_Clips[1].m_Clip, q->GetMuscleClip());
-    EXPECT_EQ(base->GetClipDependencies(), Ids("PQ"));
-    ASSERT_EQ(q->GetObjectUsers(), (std::vector<Object*>{base})) << "the set's clips know the controller";
+    EXPECT_EQ(LinkedIds(base->GetClipDependencies()), Ids("PQ"));
+    ASSERT_EQ(LinkedIds(q->GetUsers()), (std::vector<int>{base->GetInstanceID()})) << "the set's clips know the controller";
     // The clip frees its muscle clip: the set that pointed into it goes with it.
     q->ClipWasModified(true);
     const AnimationSetBindings* rebuilt = base->GetAnimationSetBindings();

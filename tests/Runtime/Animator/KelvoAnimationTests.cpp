@@ -292,10 +292,10 @@ protected:
         Animator::SetWorkerOverride(-1);
         KelvoAnimationTest::TearDown();
     }
-    // Position (3 curves) and rotation (4) of "Arm", dense over four frames at one a second.
-    AnimationClip* MakeSwingClip()
+    // Position (3 curves) and rotation (4) of "Arm" (or another path), dense over four frames
+    // at one a second.
+    AnimationClip* MakeSwingClip(uint32_t arm = Crc("Arm"))
     {
-        const uint32_t arm = Crc("Arm");
         const std::vector<GenericBinding> bindings = {AnimatorBindingTests::TransformBindingOf(arm, 1),
                                                       AnimatorBindingTests::TransformBindingOf(arm, 2)};
         KelvoControllerTests::ControllerBuilder& b = m_ClipArena;
@@ -413,6 +413,37 @@ TEST_F(AnimatorWorkersTest, TheAvatarRootMotionStartsAtTheGameObjectNotAtTheMatc
     const Vector3f origin = Origin(matrices[0]);
     EXPECT_NEAR(origin.x, 7.0f, 1e-4f);
     EXPECT_NEAR(origin.y, 2.0f, 1e-4f);
+}
+
+// The root's own curves animate the matched root, which the bindings hang on; writing them to
+// the game object as well would move the matched root twice as far.
+TEST_F(AnimatorWorkersTest, TheRootCurvesMoveTheMatchedRootOnceAndLeaveTheGameObject)
+{
+    m_Controller->SetAnimationClips({MakeSwingClip(0)->GetInstanceID()});
+    Avatar* avatar = MakeAvatar();
+    GameObject* character = Node("Character", nullptr, Vector3f{5.0f, 0.0f, 0.0f});
+    GameObject* body = Node("Body", character, Vector3f{0.0f, 2.0f, 0.0f});
+    GameObject* arm = Node("Arm", body);
+    Node("Hand", arm);
+    Animator* animator = AddAnimator(character);
+    animator->SetAvatar(avatar);
+    animator->SetRuntimeAnimatorController(m_Controller);
+    ASSERT_TRUE(animator->IsBound());
+    ASSERT_EQ(animator->GetAnimatorRoot(), TransformOf(body));
+    animator->Play(0, AnimatorNameHash("Swing"), 0.0f);
+    for (int frame = 0; frame < 2; ++frame)
+        Animator::UpdateAnimators(&animator, 1, true, true, 0.5f, 0.5f);
+
+    const Vector3f local = TransformOf(body)->GetLocalPosition();
+    EXPECT_GT(local.x, 0.0f) << "the clip moved the matched root";
+    EXPECT_NEAR(local.z, -0.3f, 1e-4f);
+    const Vector3f own = TransformOf(character)->GetPosition();
+    EXPECT_EQ(own.x, 5.0f);
+    EXPECT_EQ(own.y, 0.0f);
+    EXPECT_EQ(own.z, 0.0f);
+    const Vector3f world = TransformOf(body)->GetPosition();
+    EXPECT_NEAR(world.x, 5.0f + local.x, 1e-4f);
+    EXPECT_NEAR(world.z, local.z, 1e-4f);
 }
 
 TEST_F(AnimatorWorkersTest, SamplingAClipPosesThroughTheAnimatorOrElseTheCurves)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
@@ -231,11 +232,45 @@ TEST_F(StateMachineTest, StateLookupAndTransitionIds)
 TEST_F(StateMachineTest, EmptyMachineZeroesTheAutoWeights)
 {
     Build({});
-    memory->m_MotionSetAutoWeightArray[0] = 0.7f;
+    memory->m_MotionSetAutoWeightArray.Get()[0] = 0.7f;
     Step(0.1f);
-    EXPECT_EQ(memory->m_MotionSetAutoWeightArray[0], 0.0f);
+    EXPECT_EQ(memory->m_MotionSetAutoWeightArray.Get()[0], 0.0f);
     EXPECT_EQ(output->m_Current.m_Leaves[0].m_Count, 0u);
     EXPECT_EQ(output->m_TransitionWeight, 0.0f);
+}
+
+// Hands out consecutive pieces of one buffer, so a record and its arrays form one block.
+class BlockAllocator final : public memory::Allocator
+{
+public:
+    explicit BlockAllocator(unsigned char* base) : m_Base(base) {}
+    void* Allocate(size_t size, size_t alignment) override
+    {
+        m_Used = (m_Used + alignment - 1) / alignment * alignment;
+        void* piece = m_Base + m_Used;
+        m_Used += size;
+        return piece;
+    }
+    void Deallocate(void*) override {}
+
+private:
+    unsigned char* m_Base;
+    size_t m_Used = 0;
+};
+
+TEST_F(StateMachineTest, MemoryCopiedAsABlockKeepsItsOwnAutoWeights)
+{
+    Build({State(0, {}, 1)});
+    alignas(16) unsigned char original[256] = {};
+    alignas(16) unsigned char copy[256] = {};
+    BlockAllocator allocator(original);
+    StateMachineMemory* made = StateMachineMemory::Create(*machine, allocator);
+    ASSERT_EQ(made->m_MotionSetCount, 1u);
+    made->m_MotionSetAutoWeightArray.Get()[0] = 0.5f;
+    memcpy(copy, original, sizeof(original));
+    made->m_MotionSetAutoWeightArray.Get()[0] = 0.9f;
+    const StateMachineMemory* copied = reinterpret_cast<const StateMachineMemory*>(copy);
+    EXPECT_EQ(copied->m_MotionSetAutoWeightArray.Get()[0], 0.5f);
 }
 
 TEST_F(StateMachineTest, NegativeSpeedReversesWithTheSameDuration)
@@ -248,7 +283,7 @@ TEST_F(StateMachineTest, NegativeSpeedReversesWithTheSameDuration)
     ASSERT_EQ(output->m_Current.m_Leaves[0].m_Count, 1u);
     EXPECT_TRUE(output->m_Current.m_Leaves[0].m_Reverse[0]);
     EXPECT_EQ(output->m_Current.m_Leaves[0].m_ClipIndex[0], 0);
-    EXPECT_EQ(memory->m_MotionSetAutoWeightArray[0], 1.0f);
+    EXPECT_EQ(memory->m_MotionSetAutoWeightArray.Get()[0], 1.0f);
 }
 
 TEST_F(StateMachineTest, StandingStateKeepsItsTimeAndStillFadesOut)
