@@ -297,6 +297,26 @@ TEST(GUIClasses, ANewEventIsIgnoreAndModifiersSetSingleBits)
     }).rfind("ArgumentException", 0), 0u);
 }
 
+TEST(GUIClasses, EventKindsAreMouseBelowFourAndKeyForFourAndFive)
+{
+    const struct
+    {
+        int32_t type;
+        bool mouse;
+        bool key;
+    } kCases[] = {
+        {-1, true, false}, {0, true, false}, {3, true, false}, {4, false, true},
+        {5, false, true},  {6, false, false}, {11, false, false},
+    };
+    M::Event* event = M::Event::New();
+    for (const auto& c : kCases)
+    {
+        event->set_type(c.type);
+        EXPECT_EQ(event->get_isMouse(), c.mouse) << c.type;
+        EXPECT_EQ(event->get_isKey(), c.key) << c.type;
+    }
+}
+
 TEST(GUIClasses, EventEqualityAndHash)
 {
     GUIPassScope pass(M::kEventLayout);
