@@ -2,9 +2,8 @@
 #include <cstdint>
 #include <string>
 
-// The Linux shell's installed fonts: the system folder and the user's XDG font folder, the
-// Debian families tried after the engine's own fallback names, and the Debian files that stand
-// for the system font table's families.
+// The Linux shell's installed fonts: the system folder and the user's XDG font folder, and the
+// Debian families tried after the engine's own fallback names.
 
 namespace ShellFonts
 {
@@ -14,14 +13,10 @@ const char* const* GetPlatformFallbackFontNames();
 // $XDG_DATA_HOME/fonts (a relative value taken from the working folder), ~/.local/share/fonts
 // when unset; empty when no home is known. Read afresh; the folder list keeps its first answer.
 std::string GetUserFontFolder();
-// The installed files that stand for a face of the system font table, best first: CJK
-// families on WenQuanYi Micro Hei, the rest on DejaVu (serif, mono or sans by family, the face by
-// style flags). Null-terminated.
-const char* const* GetSystemFontStandIns(const char* fileBaseName, int32_t styleFlags);
 // The system font table's version flags (at least 6.0, 7.0, 8.0, 8.1, 8.2, 9.0) from the device
 // record's system version.
 void GetVersionFlags(bool flags[6]);
-// Hands the lists, the stand-ins and the version flags to the font engine; call before the
+// Hands the lists and the version flags to the font engine; call before the
 // engine starts.
 void Install();
 }

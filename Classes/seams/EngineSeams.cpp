@@ -160,7 +160,6 @@ void AddEngineSeams(std::vector<PlayerSeam>& seams)
     MOVRA_SEAM_FIELD(GetFontModuleHooks(), builtinFont, "default: FindBuiltinFontResource, the built-in resources' BuiltinFont.ttf"),
     MOVRA_SEAM_FIELD(GetFontShellServices(), getPlatformFallbackFontNames, "Classes/Fonts/ShellFonts.cpp: ShellFonts::Install"),
     MOVRA_SEAM_FIELD(GetFontShellServices(), getSystemFontFolders, "Classes/Fonts/ShellFonts.cpp: ShellFonts::Install"),
-    MOVRA_SEAM_FIELD(GetFontShellServices(), getSystemFontStandIns, "Classes/Fonts/ShellFonts.cpp: ShellFonts::Install"),
     MOVRA_SEAM_FIELD(GetLightmapMergeHooks(), appendLightmaps, "Runtime/Textures/Objects/TexturePlayerHooks.cpp: InstallTexturePlayerHooks"),
     MOVRA_SEAM_FIELD(GetLightmapMergeHooks(), behaviourScriptInstanceId, "Runtime/Platform/ShellGlue.cpp: InstallScriptingPlayerHooks"),
     MOVRA_SEAM_FIELD(GetLightmapMergeHooks(), lightmapCount, "Runtime/Textures/Objects/TexturePlayerHooks.cpp: InstallTexturePlayerHooks"),

@@ -314,9 +314,9 @@ void CanvasBatch::RebuildMeshes(const CanvasItem* items, int count, float canvas
         runs.back().vertexCount += item->vertexCount;
     }
 
-    // Split over meshes of at most 65535 vertices. A run that does not fit in a mesh of its own
-    // is cut at quad boundaries, each part a run of the same material in the next mesh, rather
-    // than refused: refused, its whole content would vanish; no mesh is built from no runs.
+    // Split over meshes of at most 65535 vertices. A run too large for one mesh is reported, then
+    // cut at quad boundaries over the next meshes: refused, the canvas elements of that run would
+    // not be drawn at all. No mesh is built from no runs.
     std::vector<CanvasRunPiece> meshPieces;
     std::vector<CanvasRun> meshRuns;
     int meshNumber = 0;
@@ -333,6 +333,9 @@ void CanvasBatch::RebuildMeshes(const CanvasItem* items, int count, float canvas
     EnsureMesh(GetOrCreateMeshRecord(0));
     for (const CanvasRun& run : runs)
     {
+        if (run.vertexCount > kCanvasMaxMeshVertices)
+            ErrorStringMsg("Canvas element contains more than %d vertices. This is not supported",
+                           kCanvasMaxMeshVertices);
         if (!meshRuns.empty() && total + run.vertexCount > kCanvasMaxMeshVertices)
             flush();
         CanvasRun out = run;

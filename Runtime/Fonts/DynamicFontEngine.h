@@ -11,20 +11,18 @@
 
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/Maths/Rect.h"
+#include "Runtime/Memory/STLAllocator.h"
 
 struct FT_LibraryRec_;
 typedef struct FT_LibraryRec_* FT_Library;
 
 // What the application shell tells the font engine: the folders of the installed fonts and
-// the platform's fallback family names, both null-terminated lists, and for a face of the system
-// font table (file base name, FreeType style flags) the file names of installed fonts that stand
-// for it, best first (null-terminated; null or empty when none does). Without a shell all are
+// the platform's fallback family names, both null-terminated lists. Without a shell both are
 // empty.
 struct FontShellServices
 {
     const char* const* (*getSystemFontFolders)() = nullptr;
     const char* const* (*getPlatformFallbackFontNames)() = nullptr;
-    const char* const* (*getSystemFontStandIns)(const char* fileBaseName, int32_t styleFlags) = nullptr;
 };
 FontShellServices& GetFontShellServices();
 
@@ -62,15 +60,19 @@ const uint8_t* RenderGlyph(Font& font, int code, int size, int style, RenderedGl
 void GetLastTransform(long matrix[4]);
 }
 
-// Installed fonts.
+// Installed fonts. The font-engine globals, the map and their contents are charged to "Font".
+enum { kFontEngineMemoryLabel = 26 };
 typedef std::pair<std::string, int> FontFaceKey;
-typedef std::map<FontFaceKey, std::pair<std::string, int>> SystemFontMapType;
+typedef std::map<FontFaceKey, std::pair<std::string, int>, std::less<FontFaceKey>,
+                 STLAllocator<std::pair<const FontFaceKey, std::pair<std::string, int>>>>
+    SystemFontMapType;
+typedef std::vector<std::string, STLAllocator<std::string>> FontEngineNameList;
 
-const std::vector<std::string>& GetFallbackFontNames();
+const FontEngineNameList& GetFallbackFontNames();
 void ScanSystemFontFiles(std::vector<std::string>& paths);
 void ListSubfolders(const std::string& folder, std::vector<std::string>& folders);
 // The folders the last scan visited.
-const std::vector<std::string>& GetSystemFontFolderList();
+const FontEngineNameList& GetSystemFontFolderList();
 bool GetSystemFontFaceInfo(const std::string& path, std::string& familyName, std::string& styleName,
                            int32_t& styleFlags, int32_t& faceFlags, int32_t faceIndex, int32_t& faceCount);
 void BuildSystemFontMap();

@@ -2,6 +2,9 @@
 // the running system's version selects.
 #include "Runtime/Fonts/IOSFontFaceTable.h"
 
+#include "Runtime/Fonts/DynamicFontEngine.h"
+#include "Runtime/Memory/MemoryManager.h"
+
 namespace
 {
 IOSFontFaceTableData* g_IOSFontTable = nullptr;
@@ -46,12 +49,12 @@ int ChooseIOSFontEdition(const bool flags[6])
 void IOSFontFaceTable::Create()
 {
     if (g_IOSFontTable == nullptr)
-        g_IOSFontTable = new IOSFontFaceTableData();
+        g_IOSFontTable = NewWithLabel<IOSFontFaceTableData>(kFontEngineMemoryLabel, __FILE__, __LINE__);
 }
 
 void IOSFontFaceTable::Destroy()
 {
-    delete g_IOSFontTable;
+    DeleteWithLabel(g_IOSFontTable, kFontEngineMemoryLabel);
     g_IOSFontTable = nullptr;
 }
 

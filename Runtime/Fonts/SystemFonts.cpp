@@ -9,13 +9,20 @@
 
 #include "Runtime/Fonts/DynamicFontEngine.h"
 #include "Runtime/Fonts/IOSFontFaceTable.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "base/FileUtilities.h"
 #include "base/PathUtilities.h"
 
 namespace
 {
-std::vector<std::string>* g_FontFolders = nullptr;
-std::vector<std::string>* g_FallbackNames = nullptr;
+FontEngineNameList* g_FontFolders = nullptr;
+FontEngineNameList* g_FallbackNames = nullptr;
+
+FontEngineNameList* NewFontEngineNameList()
+{
+    return NewWithLabel<FontEngineNameList>(kFontEngineMemoryLabel, __FILE__, __LINE__,
+                                            STLAllocator<std::string>(kFontEngineMemoryLabel));
+}
 SystemFontMapType* g_SystemFontMap = nullptr;
 
 const char* const kCanonicalStyleNames[4] = {"Regular", "Bold", "Italic", "Bold Italic"};
@@ -39,7 +46,8 @@ std::string RealFolderPath(const std::string& path)
 
 // Depth first, each folder before its subfolders; a folder reached twice (through links) is
 // listed once, so a link loop ends.
-void ListSubfoldersOnce(const std::string& folder, std::vector<std::string>& folders, std::set<std::string>& seen)
+template <class FolderList>
+void ListSubfoldersOnce(const std::string& folder, FolderList& folders, std::set<std::string>& seen)
 {
     std::set<std::string> entries;
     if (!ListDirectory(folder, entries))
@@ -58,49 +66,6 @@ void ListSubfoldersOnce(const std::string& folder, std::vector<std::string>& fol
 bool ContainsFace(FT_Face face, uint32_t code)
 {
     return face != nullptr && FT_Get_Char_Index(face, code) != 0;
-}
-
-// The system font table's families that no installed file carries, each on the installed file
-// that stands for its face: a game asking for a system family by name gets a face that looks
-// alike instead of none. Installed families keep their own files.
-void AddStandInFaces(SystemFontMapType& map, const std::vector<std::string>& paths)
-{
-    const auto standIns = GetFontShellServices().getSystemFontStandIns;
-    if (standIns == nullptr)
-        return;
-    std::map<std::string, std::string> pathByFileName;
-    for (const std::string& path : paths)
-        pathByFileName.emplace(GetLastPathNameComponent(path), path);
-    std::set<std::string> installedFamilies;
-    for (const auto& entry : map)
-        installedFamilies.insert(entry.first.first);
-    std::vector<std::string> files;
-    IOSFontFaceTable::ListFiles(files);
-    for (const std::string& file : files)
-    {
-        int32_t faceCount = 1;
-        for (int32_t faceIndex = 0; faceIndex < faceCount; ++faceIndex)
-        {
-            std::string family, style;
-            int32_t styleFlags = 0, faceFlags = 0;
-            bool faceFound = false;
-            if (!IOSFontFaceTable::Find(file, family, style, styleFlags, faceFlags, faceIndex, faceCount, faceFound) ||
-                !faceFound || (faceFlags & FT_FACE_FLAG_SCALABLE) == 0 || installedFamilies.count(family) != 0)
-                continue;
-            const FontFaceKey key(family, StyleFromFaceFlags(styleFlags));
-            if (map.count(key) != 0)
-                continue;
-            const char* const* names = standIns(file.c_str(), styleFlags);
-            for (; names != nullptr && *names != nullptr; ++names)
-            {
-                auto installed = pathByFileName.find(*names);
-                if (installed == pathByFileName.end())
-                    continue;
-                map.emplace(key, std::make_pair(installed->second, 0));
-                break;
-            }
-        }
-    }
 }
 
 std::string RemoveFirst(const std::string& text, const std::string& part, bool& removed)
@@ -122,24 +87,24 @@ FontShellServices& GetFontShellServices()
 void DynamicFontEngine::Initialize()
 {
     if (g_FontFolders == nullptr)
-        g_FontFolders = new std::vector<std::string>();
+        g_FontFolders = NewFontEngineNameList();
     IOSFontFaceTable::Create();
     if (g_FallbackNames == nullptr)
-        g_FallbackNames = new std::vector<std::string>();
+        g_FallbackNames = NewFontEngineNameList();
 }
 
 void DynamicFontEngine::Cleanup()
 {
-    delete g_FontFolders;
+    DeleteWithLabel(g_FontFolders, kFontEngineMemoryLabel);
     g_FontFolders = nullptr;
     IOSFontFaceTable::Destroy();
-    delete g_FallbackNames;
+    DeleteWithLabel(g_FallbackNames, kFontEngineMemoryLabel);
     g_FallbackNames = nullptr;
 }
 
-const std::vector<std::string>& GetFallbackFontNames()
+const FontEngineNameList& GetFallbackFontNames()
 {
-    static const std::vector<std::string> kNone;
+    static const FontEngineNameList kNone;
     if (g_FallbackNames == nullptr)
         return kNone;
     if (!g_FallbackNames->empty())
@@ -165,9 +130,9 @@ void ListSubfolders(const std::string& folder, std::vector<std::string>& folders
     ListSubfoldersOnce(folder, folders, seen);
 }
 
-const std::vector<std::string>& GetSystemFontFolderList()
+const FontEngineNameList& GetSystemFontFolderList()
 {
-    static const std::vector<std::string> kNone;
+    static const FontEngineNameList kNone;
     return g_FontFolders != nullptr ? *g_FontFolders : kNone;
 }
 
@@ -175,8 +140,8 @@ void ScanSystemFontFiles(std::vector<std::string>& paths)
 {
     paths.clear();
     if (g_FontFolders == nullptr)
-        g_FontFolders = new std::vector<std::string>();
-    std::vector<std::string>& folders = *g_FontFolders;
+        g_FontFolders = NewFontEngineNameList();
+    FontEngineNameList& folders = *g_FontFolders;
     folders.clear();
     std::set<std::string> seen;
     if (GetFontShellServices().getSystemFontFolders != nullptr)
@@ -239,7 +204,9 @@ bool GetSystemFontFaceInfo(const std::string& path, std::string& familyName, std
 void BuildSystemFontMap()
 {
     FreeSystemFontMap();
-    g_SystemFontMap = new SystemFontMapType();
+    g_SystemFontMap = NewWithLabel<SystemFontMapType>(
+        kFontEngineMemoryLabel, __FILE__, __LINE__, std::less<FontFaceKey>(),
+        SystemFontMapType::allocator_type(kFontEngineMemoryLabel));
     std::vector<std::string> paths;
     ScanSystemFontFiles(paths);
     for (const std::string& path : paths)
@@ -263,12 +230,11 @@ void BuildSystemFontMap()
                 found->second = std::make_pair(path, faceIndex);
         }
     }
-    AddStandInFaces(*g_SystemFontMap, paths);
 }
 
 void FreeSystemFontMap()
 {
-    delete g_SystemFontMap;
+    DeleteWithLabel(g_SystemFontMap, kFontEngineMemoryLabel);
     g_SystemFontMap = nullptr;
 }
 

@@ -267,8 +267,7 @@ void IMGUIManager::DoGUIEvent(InputEvent& entry, bool isInputEvent)
         state.clipState.BeginOnGUI(event);
         GUIWindows::EndWindows(state);
         state.clipState.EndOnGUI(event);
-        std::stable_sort(m_Objects.begin(), m_Objects.end(),
-            [](const GUIObjectNode& a, const GUIObjectNode& b) { return a.depth < b.depth; });
+        m_Objects.sort([](const GUIObjectNode& a, const GUIObjectNode& b) { return a.depth < b.depth; });
         event.type = typeBeforeLayout;
         m_UsedByName = usedBefore;
     }
@@ -280,21 +279,21 @@ void IMGUIManager::DoGUIEvent(InputEvent& entry, bool isInputEvent)
         {
             // The windows layer goes with the first object of depth 1 or more (the last
             // object when there is none).
-            size_t windowsAt = m_Objects.size() - 1;
-            for (size_t i = 0; i < m_Objects.size(); ++i)
+            auto windowsAt = std::prev(m_Objects.end());
+            for (auto it = m_Objects.begin(); it != m_Objects.end(); ++it)
             {
-                if (m_Objects[i].depth >= 1)
+                if (it->depth >= 1)
                 {
-                    windowsAt = i;
+                    windowsAt = it;
                     break;
                 }
             }
-            for (size_t i = 0; i < m_Objects.size(); ++i)
+            for (auto it = m_Objects.begin(); it != m_Objects.end(); ++it)
             {
-                if (i == windowsAt)
+                if (it == windowsAt)
                     GUIWindows::BeginWindows(state, true);
-                used = CallObject(m_Objects[i].object, 1);
-                if (i == windowsAt)
+                used = CallObject(it->object, 1);
+                if (it == windowsAt)
                     GUIWindows::EndWindows(state);
                 if (used)
                     break;
@@ -312,11 +311,12 @@ void IMGUIManager::DoGUIEvent(InputEvent& entry, bool isInputEvent)
         GUIWindows::BeginWindows(state, true);
         // Windows lie in front of every object of depth 1 or more and behind the others.
         bool windowsDrawn = false;
-        for (size_t i = m_Objects.size(); i-- > 0;)
+        for (auto it = m_Objects.rbegin(); it != m_Objects.rend(); ++it)
         {
-            CallObject(m_Objects[i].object, 1);
-            const bool frontMost = i == 0;
-            if (!windowsDrawn && (frontMost || m_Objects[i - 1].depth < 1))
+            CallObject(it->object, 1);
+            const auto next = std::next(it);
+            const bool frontMost = next == m_Objects.rend();
+            if (!windowsDrawn && (frontMost || next->depth < 1))
             {
                 state.clipState.BeginOnGUI(event);
                 GUIWindows::EndWindows(state);

@@ -6,10 +6,12 @@
 // are repainted back to front. Keeps the keyboard control between passes and tells the
 // player whether the GUI had the pointer. Main thread only.
 #include <string>
+#include <list>
 #include <vector>
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/InputEvent.h"
+#include "Runtime/Memory/PoolNodeAllocator.h"
 
 class Behaviour;
 
@@ -28,6 +30,16 @@ struct GUIObjectNode
     int depth;
     Behaviour* object;
 };
+
+// The ordered GUI objects. Nodes come from a pool of fixed 48-byte blocks, so rebuilding the list
+// on every pass does not touch the general allocator.
+enum
+{
+    kGUIObjectNodeBlockSize = 48,
+    kGUIObjectNodeChunkSize = 32768,
+    kGUIObjectNodeLabel = 62,  // "PoolAlloc"
+};
+typedef std::list<GUIObjectNode, PoolNodeAllocator<GUIObjectNode>> GUIObjectList;
 
 // What one pass did, for the player's trace.
 struct GUIPassRecord
@@ -62,7 +74,7 @@ public:
 
     bool GetMouseUsed() const { return m_MouseUsed; }
     GUIPersistentState& GetPersistentState() { return m_Persistent; }
-    const std::vector<GUIObjectNode>& GetGUIObjects() const { return m_Objects; }
+    const GUIObjectList& GetGUIObjects() const { return m_Objects; }
 
     // Called after every pass when set (the player's --gui-trace).
     static void SetPassObserver(void (*observer)(const GUIPassRecord& record));
@@ -73,7 +85,9 @@ private:
     void ReportPass(const InputEvent& entry, int64_t typeAfter);
 
     bool m_MouseUsed = false;
-    std::vector<GUIObjectNode> m_Objects;
+    FixedSizeAllocator m_ObjectNodes{"mempoolalloc", kGUIObjectNodeBlockSize, kGUIObjectNodeChunkSize,
+                                     kGUIObjectNodeLabel};
+    GUIObjectList m_Objects{PoolNodeAllocator<GUIObjectNode>(&m_ObjectNodes)};
     InputEvent m_LastEvent;
     GUIPersistentState m_Persistent;
     Behaviour* m_Dialog = nullptr;

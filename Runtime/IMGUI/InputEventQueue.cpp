@@ -1,5 +1,31 @@
 #include "Runtime/IMGUI/InputEventQueue.h"
 
+#include "Runtime/Core/StartupCallbacks.h"
+#include "Runtime/Memory/MemoryManager.h"
+
+namespace
+{
+// The queue and its events are charged to "Input".
+const MemoryLabel kInputEventQueueLabel = 29;
+
+InputEventQueue* g_InputEventQueue = nullptr;
+
+void CreateInputEventQueue()
+{
+    if (g_InputEventQueue == nullptr)
+        g_InputEventQueue = NewWithLabel<InputEventQueue>(kInputEventQueueLabel, __FILE__, __LINE__);
+}
+
+void DestroyInputEventQueue()
+{
+    DeleteWithLabel(g_InputEventQueue, kInputEventQueueLabel);
+    g_InputEventQueue = nullptr;
+}
+
+void* g_InputEventQueueRegistration =
+    RegisterStartupCallbacks(&g_InputEventQueueRegistration, &CreateInputEventQueue, &DestroyInputEventQueue, 0);
+}
+
 void InputEventQueue::Push(const InputEvent& event)
 {
     if (event.type == kInputIgnore)
@@ -25,8 +51,14 @@ void InputEventQueue::Erase(int position)
 
 InputEventQueue& GetInputEventQueue()
 {
-    static InputEventQueue queue;
-    return queue;
+    // Made on first use when asked outside engine start-up and shut-down, so no caller meets a null queue.
+    CreateInputEventQueue();
+    return *g_InputEventQueue;
+}
+
+bool InputEventQueueExists()
+{
+    return g_InputEventQueue != nullptr;
 }
 
 uint8_t& GetInputFocusFlag()

@@ -24,7 +24,9 @@ private:
     std::vector<InputEvent> m_Events;
 };
 
+// The single queue, made by an engine start-up callback and destroyed, with its events, at shut-down.
 InputEventQueue& GetInputEventQueue();
+bool InputEventQueueExists();
 
 // The input manager's focus flag. It lives beside the queue so that the GUI, which the
 // input library builds on, can clear it before each repaint.

@@ -99,7 +99,7 @@ GUIElement* GUILayer::HitTest(const Vector2f& screenPosition)
         if (element == nullptr || !GUILayerUnit::OnLayer(*element, mask) || !element->HitTest(point, cameraRect))
             continue;
         const float depth = element->GetDepth();
-        if (best == nullptr || depth > bestDepth)
+        if (depth > bestDepth)
         {
             best = element;
             bestDepth = depth;

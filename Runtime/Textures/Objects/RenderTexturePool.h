@@ -6,7 +6,7 @@
 #include <list>
 #include <set>
 
-#include "Runtime/Memory/FixedSizeAllocator.h"
+#include "Runtime/Memory/PoolNodeAllocator.h"
 
 class RenderTexture;
 
@@ -25,45 +25,6 @@ enum RenderTextureReadWrite
     kRTReadWriteDefault = 0,
     kRTReadWriteLinear = 1,
     kRTReadWriteSRGB = 2,
-};
-
-// Nodes of the pool's list and set come from fixed-size block allocators.
-template <class T>
-class PoolNodeAllocator
-{
-public:
-    using value_type = T;
-    explicit PoolNodeAllocator(FixedSizeAllocator* pool) : m_Pool(pool) {}
-    template <class U>
-    PoolNodeAllocator(const PoolNodeAllocator<U>& other) : m_Pool(other.m_Pool)
-    {
-    }
-    T* allocate(size_t n)
-    {
-        void* p = n == 1 && sizeof(T) <= static_cast<size_t>(m_Pool->GetBlockSize()) ? m_Pool->AllocateBlock()
-                                                                                      : ::operator new(n * sizeof(T));
-        if (p == nullptr)
-            throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t n)
-    {
-        if (n == 1 && sizeof(T) <= static_cast<size_t>(m_Pool->GetBlockSize()))
-            m_Pool->Deallocate(p);
-        else
-            ::operator delete(p);
-    }
-    template <class U>
-    bool operator==(const PoolNodeAllocator<U>& other) const
-    {
-        return m_Pool == other.m_Pool;
-    }
-    template <class U>
-    bool operator!=(const PoolNodeAllocator<U>& other) const
-    {
-        return m_Pool != other.m_Pool;
-    }
-    FixedSizeAllocator* m_Pool;
 };
 
 class RenderTexturePool

@@ -97,18 +97,6 @@ ClassDef<CanvasRenderer, Component> s_CanvasRenderer(kEngineImageName, "MovraEng
 }, tressel::kTypePublic | tressel::kTypeSealed);
 } // namespace
 
-UIVertex UIVertexDefaults::SimpleVert()
-{
-    UIVertex v{};
-    v.position = Vector3(0.0f, 0.0f, 0.0f);
-    v.normal = Vector3(0.0f, 0.0f, -1.0f);
-    v.color = DefaultColor();
-    v.uv0 = Vector2(0.0f, 0.0f);
-    v.uv1 = Vector2(0.0f, 0.0f);
-    v.tangent = DefaultTangent();
-    return v;
-}
-
 void Canvas::WillRenderCanvases::Invoke()
 {
     tressel::InvokeDelegate(this, nullptr);

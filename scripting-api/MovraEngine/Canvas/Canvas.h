@@ -20,9 +20,9 @@ struct Texture;
 // The vertex defaults: white, the tangent (1, 0, 0, -1), the normal (0, 0, -1).
 struct UIVertexDefaults
 {
-    static Color32 DefaultColor() { return Color32(255, 255, 255, 255); }
-    static Vector4 DefaultTangent() { return Vector4(1.0f, 0.0f, 0.0f, -1.0f); }
-    static UIVertex SimpleVert();
+    static Color32 DefaultColor() { return UIVertex::s_DefaultColor; }
+    static Vector4 DefaultTangent() { return UIVertex::s_DefaultTangent; }
+    static UIVertex SimpleVert() { return UIVertex::simpleVert; }
 };
 
 struct Canvas : Behaviour

@@ -79,7 +79,7 @@ ClassDef<Event> s_Event(kEngineImageName, "MovraEngine", "Event", [](ClassBuilde
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
 bool IsKeyType(int32_t type) { return type == kEventKeyDown || type == kEventKeyUp; }
-bool IsMouseType(int32_t type) { return type >= 0 && type < kEventKeyDown; }
+bool IsMouseType(int32_t type) { return type < kEventKeyDown; }
 
 const char* EventTypeName(int32_t type)
 {

@@ -207,11 +207,11 @@ void GUILayoutUtility::LayoutOneGroup(GUILayoutContainer* group)
         return;
     }
     group->MeasureWidth();
-    const Rect window = GetWindowRect(group->windowID);
+    const Rect window = Internal_GetWindowRect(group->windowID);
     group->PlaceHorizontally(window.m_XMin, ClampExtent(window.m_Width, group->minWidth, group->maxWidth));
     group->MeasureHeight();
     group->PlaceVertically(window.m_YMin, ClampExtent(window.m_Height, group->minHeight, group->maxHeight));
-    MoveWindow(group->windowID, group->rect);
+    Internal_MoveWindow(group->windowID, group->rect);
 }
 
 GUILayoutContainer* GUILayoutUtility::CreateContainerOfType(tressel::Class* containerClass)
@@ -228,6 +228,18 @@ GUILayoutContainer* GUILayoutUtility::CreateContainerOfType(tressel::Class* cont
     else
         container->Construct();
     return container;
+}
+
+GUILayoutContainer* GUILayoutUtility::CreateContainerOfTypeObject(tressel::TypeObject* containerType)
+{
+    return CreateContainerOfType(containerType != nullptr ? tressel::ClassFromType(containerType->type) : nullptr);
+}
+
+GUILayoutContainer* GUILayoutUtility::BeginContainerOfTypeObject(GUIStyle* style, LayoutOptionArray* options,
+                                                                 tressel::TypeObject* containerType)
+{
+    return BeginContainer(style, options,
+                          containerType != nullptr ? tressel::ClassFromType(containerType->type) : nullptr);
 }
 
 GUILayoutContainer* GUILayoutUtility::BeginContainer(GUIStyle* style, LayoutOptionArray* options,

@@ -240,13 +240,18 @@ void MeasureContainer(GUILayoutContainer* c, const LayoutAxis& axis)
                     lead = std::min(itemLead, lead);
                     trail = std::min(itemTrail, trail);
                 }
-                innerMin = std::max(innerMin, axis.Min(item) + static_cast<float>(axis.Both(m)));
-                innerMax = std::max(innerMax, axis.Max(item) + static_cast<float>(axis.Both(m)));
+                // A column's widths count the items' margins; a row's heights are the heights alone.
+                const float itemMargins = axis.width ? static_cast<float>(axis.Both(m)) : 0.0f;
+                innerMin = std::max(innerMin, axis.Min(item) + itemMargins);
+                innerMax = std::max(innerMax, axis.Max(item) + itemMargins);
             }
             stretchSum += axis.Stretch(item);
         }
-        innerMin -= static_cast<float>(lead + trail);
-        innerMax -= static_cast<float>(lead + trail);
+        if (axis.width)
+        {
+            innerMin -= static_cast<float>(lead + trail);
+            innerMax -= static_cast<float>(lead + trail);
+        }
     }
     else
     {
@@ -313,11 +318,12 @@ void MeasureContainer(GUILayoutContainer* c, const LayoutAxis& axis)
     }
 }
 
-// Limits that cross (minimum above maximum) give the minimum.
+// Limits that cross (minimum above maximum) give the minimum below it and the maximum from it up.
 float ClampSize(float v, float lo, float hi)
 {
-    const float upper = v > hi ? hi : v;
-    return upper < lo ? lo : upper;
+    if (v < lo)
+        return lo;
+    return v > hi ? hi : v;
 }
 
 void PlaceContainer(GUILayoutContainer* c, const LayoutAxis& axis, float at, float size)
@@ -421,12 +427,8 @@ void AppendRange(std::string& text, const char* label, float from, float to)
 
 float RoundLayoutPixel(float value)
 {
-    double whole = 0.0;
-    const double fraction = std::modf(static_cast<double>(value), &whole);
-    if (fraction == 0.5 || fraction == -0.5)
-        return static_cast<float>(std::fmod(whole, 2.0) == 0.0 ? whole : whole + (fraction > 0.0 ? 1.0 : -1.0));
-    // The half is added (or taken) in single precision, away from zero on both sides.
-    return value >= 0.0f ? std::floor(value + 0.5f) : std::ceil(value - 0.5f);
+    // The nearest whole number, halves to even; the default rounding mode does exactly that.
+    return std::nearbyint(value);
 }
 
 GUILayoutOption* GUILayoutOption::New(int32_t kind, tressel::Object* value)

@@ -21,8 +21,7 @@ struct GUILayoutOption : tressel::Object
     static GUILayoutOption* NewInt(int32_t kind, int32_t value);
 };
 
-// Whole pixels: an exact half goes to the even neighbour, anything else is floor(v + 0.5)
-// in single precision (so 0.49999997 gives 1).
+// Whole pixels: the nearest whole number, an exact half to the even neighbour.
 float RoundLayoutPixel(float value);
 
 struct GUILayoutItem : tressel::Object

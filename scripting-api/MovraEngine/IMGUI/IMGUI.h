@@ -396,7 +396,7 @@ struct GUILayoutUtility : tressel::Object
     static GUIStyle* s_SpaceStyle;
     static GUIStyle* get_spaceStyle();
 
-    static void SelectLayoutState(int32_t instanceID, bool isWindow);
+    static GUILayoutState* SelectLayoutState(int32_t instanceID, bool isWindow);
     static void BeginLayout(int32_t instanceID);
     static void BeginWindowLayout(int32_t windowID, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static void RunLayout();
@@ -411,12 +411,16 @@ struct GUILayoutUtility : tressel::Object
     static GUILayoutContainer* CreateContainerOfType(tressel::Class* containerClass);
     static GUILayoutContainer* BeginContainer(GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options,
                                               tressel::Class* containerClass);
+    // The managed forms, with the container's class as a type object.
+    static GUILayoutContainer* CreateContainerOfTypeObject(tressel::TypeObject* containerType);
+    static GUILayoutContainer* BeginContainerOfTypeObject(GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options,
+                                                          tressel::TypeObject* containerType);
     static void EndContainer();
     static GUILayoutContainer* TopContainer();
     static Rect ReserveRect(GUIContent* content, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static Rect ReserveRect(float width, float height, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
-    static Rect GetWindowRect(int32_t windowID);
-    static void MoveWindow(int32_t windowID, Rect rect);
+    static Rect Internal_GetWindowRect(int32_t windowID);
+    static void Internal_MoveWindow(int32_t windowID, Rect rect);
     // Forgets every stored state (start of a fresh run).
     static void ClearStates();
     static int32_t StateCount();

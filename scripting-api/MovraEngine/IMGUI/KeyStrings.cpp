@@ -1,5 +1,7 @@
 // Key-down events written as text ("#a", "^[enter]", "%up"), so that a key binding can be
 // stored as a string and compared with real key events.
+#include <exception>
+#include <locale>
 #include <string>
 #include <unordered_map>
 
@@ -112,11 +114,34 @@ std::u16string FromAscii(const char* text)
     return units;
 }
 
+// Case beyond ASCII comes from the UTF-8 locale; without it only ASCII is lowered.
+const std::ctype<wchar_t>& KeyTextCharacterClasses()
+{
+    static const std::locale locale = [] {
+        try
+        {
+            return std::locale("C.UTF-8");
+        }
+        catch (const std::exception&)
+        {
+            return std::locale::classic();
+        }
+    }();
+    return std::use_facet<std::ctype<wchar_t>>(locale);
+}
+
 std::u16string LowerCase(std::u16string text)
 {
+    const std::ctype<wchar_t>& classes = KeyTextCharacterClasses();
     for (char16_t& unit : text)
-        if ((unit >= u'A' && unit <= u'Z') || (unit >= 0xC0 && unit <= 0xDE && unit != 0xD7))
-            unit = static_cast<char16_t>(unit + 32);
+    {
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            continue;
+        const wchar_t lower = classes.tolower(static_cast<wchar_t>(unit));
+        // A lower case outside the basic plane cannot stand in one unit; the unit stays.
+        if (lower >= 0 && lower <= 0xFFFF)
+            unit = static_cast<char16_t>(lower);
+    }
     return text;
 }
 

@@ -153,8 +153,10 @@ ClassDef<GUILayoutUtility> s_GUILayoutUtility(kEngineImageName, "MovraEngine", "
     c.Method<&GUILayoutUtility::BeginWindowLayout>("BeginWindowLayout", kPrivateMethod);
     c.Method<&GUILayoutUtility::RunLayout>("RunLayout", kPrivateMethod);
     c.Method<&GUILayoutUtility::RunScreenLayout>("RunScreenLayout", kPrivateMethod);
-    c.Method<&GUILayoutUtility::GetWindowRect>("GetWindowRect", kPrivateMethod);
-    c.Method<&GUILayoutUtility::MoveWindow>("MoveWindow", kPrivateMethod);
+    c.Method<&GUILayoutUtility::Internal_GetWindowRect>("Internal_GetWindowRect", kPrivateMethod);
+    c.Method<&GUILayoutUtility::Internal_MoveWindow>("Internal_MoveWindow", kPrivateMethod);
+    c.Method<&GUILayoutUtility::CreateContainerOfTypeObject>("CreateContainerOfType");
+    c.Method<&GUILayoutUtility::BeginContainerOfTypeObject>("BeginContainer");
     c.StaticField("s_SpaceStyle", &GUILayoutUtility::s_SpaceStyle, tressel::kFieldPrivate);
     c.Method<&GUILayoutUtility::get_spaceStyle>("get_spaceStyle");
     c.Method<&GUILayoutUtility::LayoutFreeGroups>("LayoutFreeGroups", kPrivateMethod);
@@ -443,14 +445,14 @@ tressel::List<GUIStyle*>* GUISkin::GetStyles()
 
 // --- GUILayoutUtility ---
 
-void GUILayoutUtility::SelectLayoutState(int32_t instanceID, bool isWindow)
+GUILayoutState* GUILayoutUtility::SelectLayoutState(int32_t instanceID, bool isWindow)
 {
     std::unordered_map<int32_t, uint32_t>& store = LayoutStore(isWindow);
     auto found = store.find(instanceID);
     if (found != store.end())
     {
         current = static_cast<GUILayoutState*>(tressel::GCHandleTarget(found->second));
-        return;
+        return current;
     }
     auto* state = static_cast<GUILayoutState*>(tressel::NewObject(tressel::ClassOf<GUILayoutState>()));
     state->ownerID = instanceID;
@@ -458,15 +460,16 @@ void GUILayoutUtility::SelectLayoutState(int32_t instanceID, bool isWindow)
     InitLayoutState(state);
     store.emplace(instanceID, tressel::NewGCHandle(state));
     current = state;
+    return state;
 }
 
 
-Rect GUILayoutUtility::GetWindowRect(int32_t windowID)
+Rect GUILayoutUtility::Internal_GetWindowRect(int32_t windowID)
 {
     return InternalCall<LAYOUT_CALL("Internal_GetWindowRect(System.Int32)"), Rect(int32_t)>(windowID);
 }
 
-void GUILayoutUtility::MoveWindow(int32_t windowID, Rect rect)
+void GUILayoutUtility::Internal_MoveWindow(int32_t windowID, Rect rect)
 {
     InternalCall<LAYOUT_CALL("INTERNAL_CALL_Internal_MoveWindow(System.Int32,MovraEngine.Rect&)"),
                  void(int32_t, Rect*)>(windowID, &rect);

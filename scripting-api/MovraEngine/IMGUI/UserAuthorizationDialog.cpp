@@ -102,8 +102,8 @@ void UserAuthorizationDialog::OnDestroy()
 
 GUISkin* UserAuthorizationDialog::PrepareSkin()
 {
-    // One skin for the dialog's life rather than a new engine object on every pass, which
-    // would pile up while the user thinks; its styles are set again each pass all the same.
+    // One skin for the dialog's life: a new skin every pass would leak an engine object per pass,
+    // since nothing destroys them, piling up while the user thinks. Its styles are set again each pass.
     if (!MovraEngine::Object::op_Implicit(dialogSkin))
     {
         ScriptableObject* made = ScriptableObject::CreateInstance(tressel::NewString("GUISkin"));

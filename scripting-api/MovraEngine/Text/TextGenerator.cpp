@@ -30,6 +30,10 @@ ClassDef<UIVertex> s_UIVertex(kEngineImageName, "MovraEngine", "UIVertex", [](Cl
     c.Field("uv0", &UIVertex::uv0);
     c.Field("uv1", &UIVertex::uv1);
     c.Field("tangent", &UIVertex::tangent);
+    c.StaticField("s_DefaultColor", &UIVertex::s_DefaultColor, tressel::kFieldPrivate);
+    c.StaticField("s_DefaultTangent", &UIVertex::s_DefaultTangent, tressel::kFieldPrivate);
+    c.StaticField("simpleVert", &UIVertex::simpleVert);
+    c.Method<&UIVertex::StaticConstructor>(".cctor", kPrivateMethod);
 }, tressel::kTypePublic | tressel::kTypeSequentialLayout | tressel::kTypeSealed);
 ClassDef<UICharInfo> s_UICharInfo(kEngineImageName, "MovraEngine", "UICharInfo", [](ClassBuilder<UICharInfo>& c) {
     c.Field("cursorPos", &UICharInfo::cursorPos);
@@ -354,3 +358,19 @@ void RegisterMovraEngineText()
     detail::LinkGUIElements();
 }
 } // namespace MovraEngine
+
+namespace MovraEngine
+{
+Color32 UIVertex::s_DefaultColor(255, 255, 255, 255);
+Vector4 UIVertex::s_DefaultTangent(1.0f, 0.0f, 0.0f, -1.0f);
+UIVertex UIVertex::simpleVert{Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f), Color32(255, 255, 255, 255),
+                              Vector2(0.0f, 0.0f),       Vector2(0.0f, 0.0f),        Vector4(1.0f, 0.0f, 0.0f, -1.0f)};
+
+void UIVertex::StaticConstructor()
+{
+    s_DefaultColor = Color32(255, 255, 255, 255);
+    s_DefaultTangent = Vector4(1.0f, 0.0f, 0.0f, -1.0f);
+    simpleVert = UIVertex{Vector3(0.0f, 0.0f, 0.0f), Vector3(0.0f, 0.0f, -1.0f), s_DefaultColor,
+                          Vector2(0.0f, 0.0f),       Vector2(0.0f, 0.0f),        s_DefaultTangent};
+}
+}

@@ -44,6 +44,13 @@ struct UIVertex
     Vector2 uv0;
     Vector2 uv1;
     Vector4 tangent;
+
+    // The managed statics, set by the static constructor: white, the tangent (1, 0, 0, -1) and
+    // the plain vertex facing the viewer in those.
+    static Color32 s_DefaultColor;
+    static Vector4 s_DefaultTangent;
+    static UIVertex simpleVert;
+    static void StaticConstructor();
 };
 static_assert(sizeof(UIVertex) == 60, "UIVertex is 60 bytes");
 

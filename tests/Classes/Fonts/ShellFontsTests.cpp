@@ -1,11 +1,13 @@
-// The Linux shell's installed-font folders, fallback families and the Debian files standing for the
-// system font table's families, as the font engine sees them.
+// The Linux shell's installed-font folders and fallback families, as the font engine sees them.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <unistd.h>
 #include <string>
 #include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include "Classes/Fonts/ShellFonts.h"
 #include "Runtime/Fonts/DynamicFontEngine.h"
@@ -78,7 +80,7 @@ TEST(ShellFonts, InstalledTheyFollowTheEnginesOwnFallbackNames)
 {
     ShellFonts::Install();
     DynamicFontEngine::Initialize();
-    const std::vector<std::string>& names = GetFallbackFontNames();
+    const FontEngineNameList& names = GetFallbackFontNames();
     ASSERT_EQ(names.size(), 11u);
     EXPECT_EQ(names[6], "MS Gothic");
     EXPECT_EQ(names[7], "DejaVu Sans");
@@ -90,16 +92,6 @@ TEST(ShellFonts, InstalledTheyFollowTheEnginesOwnFallbackNames)
 
 namespace
 {
-// The first of the stand-in candidates that is installed, as the engine picks it.
-std::string InstalledCandidate(const char* fileBaseName, int32_t styleFlags)
-{
-    for (const std::string& name : Listed(ShellFonts::GetSystemFontStandIns(fileBaseName, styleFlags)))
-        for (const char* folder : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/wqy/"})
-            if (access((folder + name).c_str(), R_OK) == 0)
-                return folder + name;
-    return "(none)";
-}
-
 struct DeviceVersionScope
 {
     explicit DeviceVersionScope(const char* version) : saved(UIDevice::currentDevice().record())
@@ -113,31 +105,9 @@ struct DeviceVersionScope
 };
 }
 
-TEST(ShellFonts, StandInsAreWenQuanYiForCjkAndDejaVuByFamilyAndStyle)
-{
-    const struct
-    {
-        const char* file;
-        int32_t styleFlags;
-        std::vector<std::string> names;
-    } kCases[] = {
-        {"PingFang", 0, {"wqy-microhei.ttc"}},
-        {"_H_HelveticaNeue", 2, {"DejaVuSans-Bold.ttf", "DejaVuSans.ttf"}},
-        {"STHeiti-Medium", 2, {"wqy-microhei.ttc"}},
-        {"AppleSDGothicNeo-Bold", 2, {"wqy-microhei.ttc"}},
-        {"Arial", 0, {"DejaVuSans.ttf"}},
-        {"ArialItalic", 1, {"DejaVuSans-Oblique.ttf", "DejaVuSans.ttf"}},
-        {"TimesNewRomanBoldItalic", 3, {"DejaVuSerif-BoldItalic.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif.ttf"}},
-        {"_UH_Courier", 0, {"DejaVuSansMono.ttf", "DejaVuSans.ttf"}},
-        {"Menlo", 2, {"DejaVuSansMono-Bold.ttf", "DejaVuSansMono.ttf"}},
-        {"GeezaPro", 0, {"DejaVuSans.ttf"}},
-    };
-    for (const auto& c : kCases)
-        EXPECT_EQ(Listed(ShellFonts::GetSystemFontStandIns(c.file, c.styleFlags)), c.names) << c.file;
-    EXPECT_EQ(ShellFonts::GetSystemFontStandIns(nullptr, 0), nullptr);
-}
-
-TEST(ShellFonts, TheSystemFamiliesOfTheDevicesEditionFindTheDebianFonts)
+// A system family that no installed file carries has no face of its own: the name falls through
+// to the fallback families, where the Debian fonts serve by the character asked for.
+TEST(ShellFonts, SystemFamiliesNoInstalledFileCarriesFallThroughToTheDebianFamilies)
 {
     for (const char* font :
          {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"})
@@ -145,35 +115,40 @@ TEST(ShellFonts, TheSystemFamiliesOfTheDevicesEditionFindTheDebianFonts)
             << font << " is missing: scripts/setup.sh installs fonts-dejavu-core and fonts-wqy-microhei";
     const struct
     {
-        const char* version;
         const char* family;
         int style;
-        std::string path;  // "(none)": the edition has no such family
+        uint32_t code;
+        const char* mapped;  // the map's file for (family, style); "(none)" when absent
+        const char* served;  // the family of the face a font of that name renders from
     } kCases[] = {
-        {"12.0", "Helvetica Neue", 1, InstalledCandidate("HelveticaNeue", 2)},
-        {"12.0", "PingFang SC", 0, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
-        {"12.0", "Hiragino Kaku Gothic ProN", 1, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
-        {"12.0", "Courier New", 0, InstalledCandidate("CourierNew", 0)},
-        {"12.0", "Times New Roman", 3, InstalledCandidate("TimesNewRomanBoldItalic", 3)},
-        {"12.0", "Heiti SC", 1, "(none)"},
-        {"8.2", "Heiti SC", 1, "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"},
-        {"8.2", "PingFang SC", 0, "(none)"},
+        {"Helvetica Neue", 1, 'A', "(none)", "DejaVu Sans"},
+        {"PingFang SC", 0, 0x4E2D, "(none)", "WenQuanYi Micro Hei"},
+        {"Hiragino Kaku Gothic ProN", 1, 0x4E2D, "(none)", "WenQuanYi Micro Hei"},
+        {"Times New Roman", 3, 'A', "(none)", "DejaVu Sans"},
         // An installed family keeps its own file.
-        {"12.0", "DejaVu Sans Mono", 1, "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"},
+        {"DejaVu Sans Mono", 1, 'A', "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono"},
     };
     ShellFonts::Install();
+    DeviceVersionScope version("12.0");
+    InitializeDynamicFontEngine();
+    BuildSystemFontMap();
+    ASSERT_NE(GetSystemFontMap(), nullptr);
     for (const auto& c : kCases)
     {
-        DeviceVersionScope version(c.version);
-        InitializeDynamicFontEngine();
-        BuildSystemFontMap();
-        ASSERT_NE(GetSystemFontMap(), nullptr);
         auto found = GetSystemFontMap()->find(FontFaceKey(c.family, c.style));
-        EXPECT_EQ(found != GetSystemFontMap()->end() ? found->second.first : "(none)", c.path)
-            << c.family << " on " << c.version;
-        FreeSystemFontMap();
-        CleanupDynamicFontEngine();
+        EXPECT_EQ(found != GetSystemFontMap()->end() ? found->second.first : "(none)", c.mapped) << c.family;
+        FontFaceCache cache;
+        const std::vector<std::string> names = {c.family};
+        FT_Face face = FindFaceForNames(cache, names, {}, c.style, c.code);
+        EXPECT_EQ(face != nullptr && face->family_name != nullptr ? std::string(face->family_name) : "(none)",
+                  c.served)
+            << c.family;
+        for (auto& entry : cache)
+            if (entry.second)
+                FT_Done_Face(entry.second);
     }
+    FreeSystemFontMap();
+    CleanupDynamicFontEngine();
     GetFontShellServices() = FontShellServices();
     GetIOSFontTableSource() = IOSFontTableSource();
 }

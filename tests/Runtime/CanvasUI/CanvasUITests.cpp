@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Textures/Objects/Sprite.h"
+#include "base/Logging.h"
 #include "tests/Runtime/Objects/ClassSystemStart.h"
 
 using namespace UI;
@@ -391,7 +394,19 @@ TEST(CanvasBatch, SortPutsSameMaterialNeighboursTogetherInOneRun)
     EXPECT_EQ(record.mesh->GetSubMesh(1).indexCount, 6u);
 }
 
-TEST(CanvasBatch, LargeRunsSplitAcrossMeshesAtQuadBoundaries)
+namespace
+{
+std::vector<std::string> g_BatchLog;
+int CaptureBatchLog(int, const char* format, va_list args)
+{
+    char buffer[512];
+    vsnprintf(buffer, sizeof(buffer), format, args);
+    g_BatchLog.push_back(buffer);
+    return 0;
+}
+}
+
+TEST(CanvasBatch, LargeRunsAreReportedAndSplitAcrossMeshesAtQuadBoundaries)
 {
     StartCanvasClasses();
     std::vector<UIVertex> many(70000, Quad(0, 0, 1, 1)[0]);
@@ -400,16 +415,27 @@ TEST(CanvasBatch, LargeRunsSplitAcrossMeshesAtQuadBoundaries)
         const char* name;
         std::vector<CanvasItem> items;
         std::vector<std::vector<int>> vertexCounts; // per mesh, per run
+        int errors;                                 // "more than 65535 vertices" reports
     } cases[] = {
         {"two runs of 35000",
          {ItemAt(0, 0, 10, 10, 1, 0, many.data(), 35000), ItemAt(20, 0, 10, 10, 2, 0, many.data(), 35000)},
-         {{35000}, {35000}}},
-        {"one run of 70000", {ItemAt(0, 0, 10, 10, 1, 0, many.data(), 70000)}, {{65532}, {4468}}},
+         {{35000}, {35000}},
+         0},
+        {"one run of 70000", {ItemAt(0, 0, 10, 10, 1, 0, many.data(), 70000)}, {{65532}, {4468}}, 1},
     };
     for (const Case& c : cases)
     {
         CanvasBatch batch;
+        g_BatchLog.clear();
+        SetConsoleOutputHook(CaptureBatchLog);
         batch.RebuildMeshes(c.items.data(), static_cast<int>(c.items.size()), 1.0f);
+        SetConsoleOutputHook(nullptr);
+        int errors = 0;
+        for (const std::string& line : g_BatchLog)
+            if (line.find("Canvas element contains more than 65535 vertices. This is not supported") !=
+                std::string::npos)
+                ++errors;
+        EXPECT_EQ(errors, c.errors) << c.name;
         std::vector<std::vector<int>> counts;
         for (auto& entry : batch.GetMeshRecords())
         {

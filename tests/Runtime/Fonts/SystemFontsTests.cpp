@@ -56,7 +56,8 @@ TEST(SystemFonts, TheScanVisitsEachRealFolderOnceAndKeepsFontExtensions)
     font_test::UseFontFolders({Fonts()});
     std::vector<std::string> paths;
     ScanSystemFontFiles(paths);
-    EXPECT_EQ(GetSystemFontFolderList(), (std::vector<std::string>{Fonts(), Fonts() + "/sub"}));
+    EXPECT_EQ(std::vector<std::string>(GetSystemFontFolderList().begin(), GetSystemFontFolderList().end()),
+              (std::vector<std::string>{Fonts(), Fonts() + "/sub"}));
     const std::vector<std::string> expected = {
         Fonts() + "/BoldOnly.ttf",       Fonts() + "/Broken.otf",   Fonts() + "/Pair.ttc",
         Fonts() + "/StyledSerif-BoldItalic.ttf", Fonts() + "/StyledSerif.TTF", Fonts() + "/TwinA.ttf",
@@ -159,13 +160,13 @@ TEST(SystemFonts, FallbackFamiliesWrapThePlatformNames)
                                                "Microsoft YaHei", "Gulim",        "Malgun Gothic",
                                                "MS Gothic",   "DejaVu Sans",      "DejaVu Serif",
                                                "WenQuanYi Micro Hei", "LastResort"};
-    EXPECT_EQ(GetFallbackFontNames(), expected);
+    EXPECT_EQ(std::vector<std::string>(GetFallbackFontNames().begin(), GetFallbackFontNames().end()), expected);
     // Filled once: later platform names are not read.
     GetFontShellServices().getPlatformFallbackFontNames = [] {
         static const char* const kOther[] = {"Other", nullptr};
         return static_cast<const char* const*>(kOther);
     };
-    EXPECT_EQ(GetFallbackFontNames(), expected);
+    EXPECT_EQ(std::vector<std::string>(GetFallbackFontNames().begin(), GetFallbackFontNames().end()), expected);
     font_test::UseFontFolders({});
 }
 
@@ -497,51 +498,39 @@ TEST(IOSFontFaceTable, TheShellsVersionFlagsChooseTheEngineRowsOnceOnFirstLookup
     EXPECT_TRUE(std::is_sorted(files.begin(), files.end()));
 }
 
-namespace
-{
-// Stand-ins for the test table's families: the Box Test file for every face, or a file the scan
-// never finds for the hidden ones.
-const char* const kBoxStandIn[] = {"Missing.ttf", "BoxTest.ttf", nullptr};
-const char* const kMissingStandIn[] = {"Missing.ttf", nullptr};
-const char* const* TestStandIns(const char* fileBaseName, int32_t /*styleFlags*/)
-{
-    return std::string(fileBaseName) == "Fallback" ? kMissingStandIn : kBoxStandIn;
-}
-}
-
-TEST(SystemFontMap, TableFamiliesNoInstalledFileCarriesStandOnTheShellsFiles)
+// A family the system font table knows but no installed file carries has no map entry: a font
+// naming it falls through to the fallback families.
+TEST(SystemFontMap, TableFamiliesNoInstalledFileCarriesFallThroughToTheFallbackFamilies)
 {
     font_test::StartFontClasses();
     TableSourceScope scope({true, true, true, true, true, true});
-    font_test::UseFontFolders({font_test::FixtureFolder() + "/box", Fonts()});
-    GetFontShellServices().getSystemFontStandIns = &TestStandIns;
+    font_test::UseFontFolders({font_test::FixtureFolder() + "/box", Fonts()}, {"Box Test"});
     BuildSystemFontMap();
     const SystemFontMapType* map = GetSystemFontMap();
     ASSERT_NE(map, nullptr);
-    const auto at = [map](const std::string& family, int style) -> std::string {
-        auto it = map->find(FontFaceKey(family, style));
-        return it != map->end() ? it->second.first + "#" + std::to_string(it->second.second) : "(none)";
-    };
-    const std::string box = font_test::BoxFontPath() + "#0";
-    EXPECT_EQ(at("Al Nile", 0), box);
-    EXPECT_EQ(at("Al Nile", 1), box) << "bold by its style flags";
-    EXPECT_EQ(at(".Al Nile PUA", 1), box);
-    EXPECT_EQ(at("Apple Color Emoji", 0), box);
-    EXPECT_EQ(at(".PhoneFallback", 0), "(none)") << "no stand-in file was found";
-    // Installed families keep their own files.
-    EXPECT_EQ(at("Box Test", 0), box);
-    EXPECT_EQ(at("Gap Sans", 0), Fonts() + "/sub/GapSans.ttf#0");
-
-    // A dynamic font naming a table family renders from the stand-in.
+    for (const FontFaceKey& key : {FontFaceKey("Al Nile", 0), FontFaceKey("Al Nile", 1),
+                                   FontFaceKey(".Al Nile PUA", 1), FontFaceKey("Apple Color Emoji", 0)})
+        EXPECT_EQ(map->count(key), 0u) << key.first << " " << key.second;
+    EXPECT_EQ(map->at(FontFaceKey("Box Test", 0)), std::make_pair(font_test::BoxFontPath(), 0));
+    EXPECT_EQ(map->at(FontFaceKey("Gap Sans", 0)), std::make_pair(Fonts() + "/sub/GapSans.ttf", 0));
     {
         CacheHolder holder;
-        EXPECT_EQ(FamilyOf(Find(holder.cache, {"Al Nile"}, 0, 'A')), "Box Test");
+        EXPECT_EQ(FamilyOf(Find(holder.cache, {"Al Nile"}, 0, 'A')), "Box Test") << "from the fallback family";
+        EXPECT_EQ(holder.cache.count(FontFaceKey("Al Nile", 0)), 0u) << "an absent key caches nothing";
     }
-
-    // Without the shell's stand-ins the table's families find nothing.
-    GetFontShellServices().getSystemFontStandIns = nullptr;
-    BuildSystemFontMap();
-    EXPECT_EQ(GetSystemFontMap()->count(FontFaceKey("Al Nile", 0)), 0u);
     FreeSystemFontMap();
-    GetFontShellServices() = FontShellServices();
+    font_test::UseFontFolders({});
+}
+
+TEST(SystemFonts, TheEngineGlobalsAndTheMapAreChargedToTheFontLabel)
+{
+    font_test::StartFontClasses();
+    font_test::UseFontFolders({Fonts()});
+    BuildSystemFontMap();
+    ASSERT_NE(GetSystemFontMap(), nullptr);
+    EXPECT_EQ(GetSystemFontMap()->get_allocator().GetLabel(), 26);
+    EXPECT_EQ(GetSystemFontFolderList().get_allocator().GetLabel(), 26);
+    EXPECT_EQ(GetFallbackFontNames().get_allocator().GetLabel(), 26);
+    FreeSystemFontMap();
+    font_test::UseFontFolders({});
 }

@@ -179,6 +179,27 @@ TEST_F(IMGUIManagerTest, TheFirstAddedGetsEventsFirstAndIsRepaintedLast)
     EXPECT_EQ(Log(), "A:8 B:8 B:7 A:7");
 }
 
+TEST_F(IMGUIManagerTest, TheGUIObjectNodesComeFromAPoolOf48ByteBlocksKeptAcrossRebuilds)
+{
+    AddScript("A");
+    AddScript("B");
+    InputEvent repaint = Pointer(kInputRepaint, 0.0f, 0.0f);
+    GetIMGUIManager().DoGUIEvent(repaint, false);
+    const GUIObjectList& objects = GetIMGUIManager().GetGUIObjects();
+    ASSERT_EQ(objects.size(), 2u);
+    const FixedSizeAllocator& pool = *objects.get_allocator().m_Pool;
+    EXPECT_EQ(pool.GetBlockSize(), 48);
+    EXPECT_EQ(pool.GetChunkSize(), 32768);
+    EXPECT_EQ(pool.GetChunkCount(), 1);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        InputEvent again = Pointer(kInputRepaint, 0.0f, 0.0f);
+        GetIMGUIManager().DoGUIEvent(again, false);
+    }
+    EXPECT_EQ(pool.GetChunkCount(), 1) << "a rebuilt list takes its nodes back from the pool";
+    Log();
+}
+
 TEST_F(IMGUIManagerTest, ABehaviourWithoutLayoutSeesEventsFirstAndCanStopTheWalk)
 {
     AddScript("L");

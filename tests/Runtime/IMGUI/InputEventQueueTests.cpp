@@ -1,8 +1,12 @@
 // The input event record's copy rules and the queue's order, filtering and erase.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 
+#include "Runtime/Core/StartupCallbacks.h"
 #include "Runtime/IMGUI/InputEventQueue.h"
 
 namespace
@@ -106,4 +110,23 @@ TEST_F(QueueFixture, EraseKeepsTheOthersInOrderAndClearRestarts)
     EXPECT_EQ(queue.GetEventCount(), 0);
     queue.Push(MakeQueueEvent(1, 9.0f));
     EXPECT_EQ(queue.Get(0).mousePosition[0], 9.0f);
+}
+
+TEST(InputEventQueueLifetime, EngineStartUpMakesTheQueueAndShutDownDestroysItWithItsEvents)
+{
+    // In a child: the engine's whole start-up and shut-down lists run.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        RunStartupCallbacks();
+        const bool made = InputEventQueueExists();
+        GetInputEventQueue().Push(MakeQueueEvent(0, 1.0f, "Pending"));
+        RunShutdownCallbacks();
+        _exit(made && !InputEventQueueExists() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <vector>
 
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -190,6 +192,39 @@ TEST(GUILayerTest, TheDeepestElementUnderThePointWinsAndLayerTwoIsNeverHit)
     world.layer->RenderGUIElements();
     EXPECT_EQ(world.layer->HitTest(inside), low);
     EXPECT_EQ(world.layer->HitTest(Vector2f(10.0f, 10.0f)), nullptr);
+}
+
+// Elements are made in order, so their instance identifiers ascend; -1 means none is returned.
+TEST(GUILayerTest, OnlyADepthStrictlyAboveMinusInfinityCanWin)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        std::vector<float> depths;
+        int expected;
+    };
+    const Case cases[] = {
+        {{-inf}, -1},
+        {{nan}, -1},
+        {{-inf, nan}, -1},
+        {{nan, 0.0f}, 1},
+        {{-inf, -5.0f}, 1},
+        {{0.0f, nan}, 0},
+        {{3.0f, inf}, 1},
+    };
+    for (const Case& c : cases)
+    {
+        LayerWorld world;
+        ASSERT_NE(world.layer, nullptr);
+        std::vector<GUIText*> texts;
+        for (float depth : c.depths)
+            texts.push_back(world.AddText("abc", Vector3f(0.5f, 0.5f, depth)));
+        world.layer->RenderGUIElements();
+        GUIElement* expected = c.expected < 0 ? nullptr : texts[c.expected];
+        EXPECT_EQ(world.layer->HitTest(Vector2f(514.0f, 380.0f)), expected) << "case with " << c.depths.size()
+                                                                             << " elements, expected " << c.expected;
+    }
 }
 
 TEST(GUILayerTest, APointOnTheViewportsFarEdgeIsOutside)

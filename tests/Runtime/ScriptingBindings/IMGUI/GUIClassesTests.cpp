@@ -297,6 +297,26 @@ TEST(GUIClasses, ANewEventIsIgnoreAndModifiersSetSingleBits)
     }).rfind("ArgumentException", 0), 0u);
 }
 
+TEST(GUIClasses, EventKindsAreMouseBelowFourAndKeyForFourAndFive)
+{
+    const struct
+    {
+        int32_t type;
+        bool mouse;
+        bool key;
+    } kCases[] = {
+        {-1, true, false}, {0, true, false}, {3, true, false}, {4, false, true},
+        {5, false, true},  {6, false, false}, {11, false, false},
+    };
+    M::Event* event = M::Event::New();
+    for (const auto& c : kCases)
+    {
+        event->set_type(c.type);
+        EXPECT_EQ(event->get_isMouse(), c.mouse) << c.type;
+        EXPECT_EQ(event->get_isKey(), c.key) << c.type;
+    }
+}
+
 TEST(GUIClasses, EventEqualityAndHash)
 {
     GUIPassScope pass(M::kEventLayout);
@@ -437,6 +457,39 @@ TEST(GUIClasses, EndGUIRunsLayoutOnlyInLayoutEventsAndAlwaysEndsThePass)
         M::GUIUtility::EndGUI(1);
     }
     EXPECT_EQ(M::GUILayoutUtility::StateCount(), states);
+}
+
+TEST(GUIClasses, TheLayoutUtilityReachesContainersAndWindowsByItsOwnNames)
+{
+    tressel::Class* utility = tressel::ClassOf<M::GUILayoutUtility>();
+    const struct
+    {
+        const char* name;
+        int arguments;
+        bool present;
+    } kMembers[] = {
+        {"CreateContainerOfType", 1, true}, {"BeginContainer", 3, true},   {"EndContainer", 0, true},
+        {"Internal_GetWindowRect", 1, true}, {"Internal_MoveWindow", 2, true}, {"SelectLayoutState", 2, true},
+        {"GetWindowRect", 1, false},         {"MoveWindow", 2, false},
+    };
+    for (const auto& m : kMembers)
+        EXPECT_EQ(tressel::FindMethod(utility, m.name, m.arguments).method != nullptr, m.present) << m.name;
+
+    const tressel::Method* create = tressel::FindMethod(utility, "CreateContainerOfType", 1).method;
+    ASSERT_NE(create, nullptr);
+    tressel::Object* made = tressel::Call(create, nullptr, M::TypeOfClass<M::GUILayoutContainer>());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(tressel::ObjectClass(made), tressel::ClassOf<M::GUILayoutContainer>());
+    EXPECT_EQ(Raised([&] { tressel::Call(create, nullptr, M::TypeOfClass<M::GUIStyle>()); }).rfind("ArgumentException", 0),
+              0u);
+
+    const tressel::Method* select = tressel::FindMethod(utility, "SelectLayoutState", 2).method;
+    ASSERT_NE(select, nullptr);
+    tressel::Object* state = tressel::Call(select, nullptr, int32_t{31337}, true);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state, M::GUILayoutUtility::current);
+    EXPECT_EQ(tressel::Call(select, nullptr, int32_t{31337}, true), state) << "the stored state again";
+    M::GUILayoutUtility::ClearStates();
 }
 
 TEST(GUIClasses, TheExitSignalIsRecognisedByExactClassAlsoAsInnerException)

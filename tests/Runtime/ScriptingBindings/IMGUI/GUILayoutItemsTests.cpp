@@ -77,16 +77,17 @@ std::string RaisedClass(F call)
 }
 } // namespace
 
-TEST(GUILayoutItems, WholePixelsTakeExactHalvesToEvenAndAddTheHalfInSinglePrecision)
+TEST(GUILayoutItems, WholePixelsAreTheNearestWithHalvesToEven)
 {
     struct Case
     {
         float value;
         float expected;
     };
-    const Case cases[] = {{10.5f, 10.0f}, {11.5f, 12.0f}, {0.49999997f, 1.0f}, {2.5f, 2.0f}, {3.5f, 4.0f},
+    const Case cases[] = {{10.5f, 10.0f}, {11.5f, 12.0f}, {0.49999997f, 0.0f}, {2.5f, 2.0f}, {3.5f, 4.0f},
                           {-0.5f, 0.0f},  {-1.5f, -2.0f}, {3.2f, 3.0f},        {3.7f, 4.0f}, {-2.7f, -3.0f},
-                          {-2.5f, -2.0f}, {-3.5f, -4.0f}, {-0.49999997f, -1.0f}, {-3.2f, -3.0f}};
+                          {-2.5f, -2.0f}, {-3.5f, -4.0f}, {-0.49999997f, 0.0f}, {-3.2f, -3.0f},
+                          {1.4999999f, 1.0f}, {8388607.5f, 8388608.0f}};
     for (const Case& c : cases)
         EXPECT_EQ(M::RoundLayoutPixel(c.value), c.expected) << c.value;
 }
@@ -94,7 +95,7 @@ TEST(GUILayoutItems, WholePixelsTakeExactHalvesToEvenAndAddTheHalfInSinglePrecis
 TEST(GUILayoutItems, ARowPlacedAtAHalfPixelHandsTheRoundedPositionToItsChild)
 {
     const float starts[] = {10.5f, 11.5f, 0.49999997f};
-    const float expected[] = {10.0f, 12.0f, 1.0f};
+    const float expected[] = {10.0f, 12.0f, 0.0f};
     for (int k = 0; k < 3; ++k)
     {
         M::GUILayoutItem* child = Item(20, 20, 10, 10, MarginStyle(0, 0, 0, 0));
@@ -320,15 +321,15 @@ TEST(GUILayoutItems, AStyledColumnKeepsTheLargerOfPaddingAndMarginsInsideAndStac
     EXPECT_EQ(column->get_margin()->get_left(), 0);
 }
 
-TEST(GUILayoutItems, ARowsHeightIsItsTallestItemWithItsMarginsLessTheSharedOnes)
+TEST(GUILayoutItems, ARowsHeightIsItsTallestItemWithoutMarginsAndPassesTheSharedMarginsUp)
 {
     M::GUILayoutItem* a = Item(10, 10, 20, 30, MarginStyle(0, 0, 3, 5));
     M::GUILayoutItem* b = Item(10, 10, 25, 25, MarginStyle(0, 0, 7, 2));
     M::GUILayoutContainer* row = Row({a, b});
     row->MeasureHeight();
-    // max(20 + 8, 25 + 9) and max(30 + 8, 25 + 9), less the smallest margins 3 and 2.
-    EXPECT_EQ(row->minHeight, 29.0f);
-    EXPECT_EQ(row->maxHeight, 33.0f);
+    // max(20, 25) and max(30, 25): the heights alone; the smallest margins 3 and 2 go up.
+    EXPECT_EQ(row->minHeight, 25.0f);
+    EXPECT_EQ(row->maxHeight, 30.0f);
     EXPECT_EQ(row->get_margin()->get_top(), 3);
     EXPECT_EQ(row->get_margin()->get_bottom(), 2);
     row->PlaceVertically(50.0f, 29.0f);
@@ -339,7 +340,7 @@ TEST(GUILayoutItems, ARowsHeightIsItsTallestItemWithItsMarginsLessTheSharedOnes)
     EXPECT_EQ(b->rect.m_Height, 25.0f);
 }
 
-TEST(GUILayoutItems, AStackedItemThatDoesNotStretchIsClampedToItsLimitsAndTheMinimumWinsWhenTheyCross)
+TEST(GUILayoutItems, AStackedItemThatDoesNotStretchIsClampedToItsLimitsAndTheMaximumWinsFromTheMinimumUpWhenTheyCross)
 {
     struct Case
     {
@@ -347,8 +348,8 @@ TEST(GUILayoutItems, AStackedItemThatDoesNotStretchIsClampedToItsLimitsAndTheMin
     };
     const Case cases[] = {
         {10, 20, 5, 10}, {10, 20, 15, 15}, {10, 20, 40, 20},
-        // Crossed limits: the minimum whatever the room.
-        {50, 20, 10, 50}, {50, 20, 30, 50}, {50, 20, 60, 50},
+        // Crossed limits: the minimum below it, the maximum once the room reaches the minimum.
+        {50, 20, 10, 50}, {50, 20, 50, 20}, {50, 20, 60, 20},
     };
     for (const Case& c : cases)
     {

@@ -261,6 +261,10 @@ TEST(KeyStrings, SingleCharactersEnumerationNamesAndTheFallbacks)
     const Case cases[] = {
         {"a", 97, 0, u'a'},
         {"A", 97, 0, u'a'},
+        // Letters beyond Latin-1 are lowered by the platform's case mapping: U+0100, U+03A9, U+0416.
+        {"\xC4\x80", 0x101, 0, u'\u0101'},
+        {"\xCE\xA9", 0x3C9, 0, u'\u03C9'},
+        {"#\xD0\x96", 0x436, 1, 0},
         // With a modifier the character is dropped.
         {"#a", 97, 1, 0},
         {"%5", 53, 8, 0},

@@ -370,4 +370,39 @@ TEST(UIVertexDefaults, ThePlainVertexIsWhiteFacingTheViewer)
     EXPECT_FLOAT_EQ(v.tangent.w, -1);
     static_assert(sizeof(UIVertex) == 60, "UIVertex is 60 bytes");
 }
+
+TEST(UIVertexDefaults, TheManagedStaticsAreSetByTheStaticConstructor)
+{
+    tressel::Class* vertexClass = tressel::ClassOf<UIVertex>();
+    const struct
+    {
+        const char* name;
+        bool isPublic;
+    } kFields[] = {{"s_DefaultColor", false}, {"s_DefaultTangent", false}, {"simpleVert", true}};
+    for (const auto& f : kFields)
+    {
+        const tressel::Field* field = tressel::FieldByName(vertexClass, f.name);
+        ASSERT_NE(field, nullptr) << f.name;
+        EXPECT_NE(field->attributes & tressel::kFieldStatic, 0) << f.name;
+        EXPECT_EQ((field->attributes & tressel::kFieldPublic) == tressel::kFieldPublic, f.isPublic) << f.name;
+    }
+    auto* color = static_cast<MovraEngine::Color32*>(tressel::FieldByName(vertexClass, "s_DefaultColor")->staticAddress);
+    auto* tangent = static_cast<MovraEngine::Vector4*>(tressel::FieldByName(vertexClass, "s_DefaultTangent")->staticAddress);
+    auto* plain = static_cast<UIVertex*>(tressel::FieldByName(vertexClass, "simpleVert")->staticAddress);
+    *color = MovraEngine::Color32(1, 2, 3, 4);
+    *tangent = MovraEngine::Vector4(0.0f, 0.0f, 0.0f, 0.0f);
+    *plain = UIVertex{};
+    const tressel::Method* initialiser = tressel::FindMethod(vertexClass, ".cctor", 0).method;
+    ASSERT_NE(initialiser, nullptr);
+    tressel::Call(initialiser, nullptr);
+    EXPECT_EQ(color->r, 255);
+    EXPECT_EQ(color->a, 255);
+    EXPECT_EQ(tangent->x, 1.0f);
+    EXPECT_EQ(tangent->w, -1.0f);
+    EXPECT_EQ(plain->normal.z, -1.0f);
+    EXPECT_EQ(plain->color.g, 255);
+    EXPECT_EQ(plain->tangent.w, -1.0f);
+    EXPECT_EQ(plain->position.x, 0.0f);
+    EXPECT_EQ(MovraEngine::UIVertexDefaults::SimpleVert().tangent.x, 1.0f) << "the native helpers read the statics";
+}
 } // namespace CanvasClassesTests
