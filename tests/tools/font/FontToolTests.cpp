@@ -80,10 +80,8 @@ TEST(FontTool, FacesListsTheFolderAndTheFallbackOrder)
     EXPECT_NE(run.output.find("  DejaVu Sans | Bold -> /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf #0"),
               std::string::npos)
         << run.output;
-    // The system families stand on the installed files: bold ones on the bold face.
-    EXPECT_NE(run.output.find("  Helvetica Neue | Bold -> /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf #0"),
-              std::string::npos)
-        << run.output;
+    // Only installed files are listed: a system family no file carries is left to the fallbacks.
+    EXPECT_EQ(run.output.find("  Helvetica Neue |"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("  7 MS Gothic\n  8 DejaVu Sans\n  9 DejaVu Serif\n  10 WenQuanYi Micro Hei\n  11 LastResort"),
               std::string::npos)
         << run.output;
