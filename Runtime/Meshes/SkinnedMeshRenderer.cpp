@@ -39,7 +39,6 @@ constexpr uint32_t kSkinnedStreamChannels = 0x23;
 
 SkinnedMeshRenderer* g_SkinListHead = nullptr;
 int g_SkinListLength = 0;
-// The renderers the last cloth pass skinned into their CPU buffers, waiting for their upload.
 
 SkinnedMeshRenderer* SkinnedRendererOf(void* receiver)
 {
