@@ -71,7 +71,7 @@ public:
     Material* GetMaterialInstance(int index);
 
     int GetSubsetIndex(int index) const override;
-    void SetSubsetIndex(int index, uint32_t value);
+    virtual void SetSubsetIndex(int index, uint32_t value);
     void ClearSubsetIndices();
     // A renderer drawn from a static batch has a sub-mesh table.
     bool IsStaticBatched() const { return !m_SubsetIndices.empty(); }

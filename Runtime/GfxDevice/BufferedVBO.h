@@ -40,7 +40,7 @@ public:
     void UnmapVertexStream(int stream) override;
     void DropVertexCopy() override { FreeData(); }
     // Bytes allocated for the copy, 0 when there is none.
-    uint64_t GetRuntimeMemorySize() const { return m_AllocatedSize; }
+    uint64_t GetRuntimeMemorySize() const override { return m_AllocatedSize; }
 
     uint8_t* GetStreamData(int stream) const { return m_Data + m_BufferedStreams[stream].offset; }
     // Channel pointer and its stream's stride; null and 0 for a channel of dimension 0 or

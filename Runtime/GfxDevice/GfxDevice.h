@@ -158,7 +158,7 @@ public:
     virtual void BeginStaticBatching(const ShaderChannelBindings& bindings, int topology);
     virtual void StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const IndexBufferData& indices,
                                  uint32_t firstIndexByte, uint32_t indexCount);
-    virtual void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType);
+    virtual void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType, uint32_t channelMask);
     virtual void BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask,
                                       uint32_t maxVertices, uint32_t maxIndices, int topology);
     virtual void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,
@@ -377,6 +377,7 @@ private:
         void UnmapVertexStream(int) override {}
         bool VertexBufferNeedsRefill() const override { return false; }
         int BufferObjectBytes() const override { return 0; }
+        uint64_t GetRuntimeMemorySize() const override { return 0; }
     };
     VBOListHead m_VBOListHead;
 };

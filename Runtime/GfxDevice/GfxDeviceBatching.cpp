@@ -296,7 +296,7 @@ void GfxDevice::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, cons
     ++g_Static.meshCount;
 }
 
-void GfxDevice::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType)
+void GfxDevice::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType, uint32_t)
 {
     if (!g_Static.open)
         return;

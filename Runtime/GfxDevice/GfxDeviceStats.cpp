@@ -28,9 +28,9 @@ void GfxDeviceStats::ResetCounters()
     m_Batch = BatchStats();
     m_DrawTicks = 0;
     m_BatchTicks = 0;
-    m_Reserved1 = 0;
+    m_SkinnedMeshes = 0;
     m_ShadowCasters = 0;
-    m_Reserved2 = 0;
+    m_SkinnedVertices = 0;
     m_CameraStepTicks = 0;
 }
 
@@ -43,9 +43,9 @@ void GfxDeviceStats::CopyCountersAndTiming(const GfxDeviceStats& source)
     m_Batch = source.m_Batch;
     m_DrawTicks = source.m_DrawTicks;
     m_BatchTicks = source.m_BatchTicks;
-    m_Reserved1 = source.m_Reserved1;
+    m_SkinnedMeshes = source.m_SkinnedMeshes;
     m_ShadowCasters = source.m_ShadowCasters;
-    m_Reserved2 = source.m_Reserved2;
+    m_SkinnedVertices = source.m_SkinnedVertices;
     m_CameraStepTicks = source.m_CameraStepTicks;
     m_ClientFrameTime = source.m_ClientFrameTime;
     m_RenderFrameTime = source.m_RenderFrameTime;

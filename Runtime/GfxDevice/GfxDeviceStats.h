@@ -53,6 +53,12 @@ public:
     void AddCameraStepTicks(int64_t ticks) { m_CameraStepTicks += ticks; }
     // A copy of the current render target into a texture.
     void AddScreenGrab() { m_ScreenGrabs += 1; }
+    // A mesh skinned on the GPU.
+    void AddSkinnedMesh(int vertices)
+    {
+        m_SkinnedMeshes += 1;
+        m_SkinnedVertices += vertices;
+    }
 
     // Zeroes every counter and sum; the screen parameters and the timing stay.
     void ResetCounters();
@@ -74,6 +80,8 @@ public:
     int GetShadowCasters() const { return m_ShadowCasters; }
     int64_t GetCameraStepTicks() const { return m_CameraStepTicks; }
     int GetScreenGrabs() const { return m_ScreenGrabs; }
+    int64_t GetSkinnedMeshes() const { return m_SkinnedMeshes; }
+    int64_t GetSkinnedVertices() const { return m_SkinnedVertices; }
     int GetScreenWidth() const { return m_ScreenWidth; }
     int GetScreenHeight() const { return m_ScreenHeight; }
     int GetScreenBytes() const { return m_ScreenBytes; }
@@ -92,9 +100,9 @@ private:
     BatchStats m_Batch;
     int64_t m_DrawTicks = 0;
     int64_t m_BatchTicks = 0;
-    int64_t m_Reserved1 = 0;
+    int64_t m_SkinnedMeshes = 0;
     int32_t m_ShadowCasters = 0;
-    int64_t m_Reserved2 = 0;
+    int64_t m_SkinnedVertices = 0;
     int64_t m_CameraStepTicks = 0;
     int32_t m_ScreenWidth = 64;
     int32_t m_ScreenHeight = 64;

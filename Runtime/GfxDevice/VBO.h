@@ -38,6 +38,9 @@ struct VertexBufferData
     VertexChannelInfo channels[6];
     VertexStreamInfo streams[kMaxVertexStreams];
     int vertexCount = 0;
+    // Bytes of the block at buffer; it fills the gap before the pointer, so the description
+    // keeps its 88 bytes in the command stream.
+    uint32_t dataSize = 0;
     uint8_t* buffer = nullptr;
 };
 
@@ -78,6 +81,8 @@ public:
     virtual int BufferObjectBytes() const = 0;
     virtual void ForgetBufferObjects() {}
     virtual void PrepareAsSkinTarget() {}
+    // Bytes the buffer keeps in CPU memory for its own copy of the vertices.
+    virtual uint64_t GetRuntimeMemorySize() const = 0;
 
     int GetStreamMode(int stream) const { return m_StreamMode[stream]; }
     // Whether one of the four streams has exactly this channel mask and a non-zero stride.

@@ -736,10 +736,19 @@ void Mesh::ComputeBoneBounds()
     if (!it)
         return;
     const uint32_t count = std::min<uint32_t>(m_VertexData.GetVertexCount(), static_cast<uint32_t>(m_Skin.size()));
-    std::vector<MinMaxAABB> perVertex;
+    // Per-vertex boxes stay on the stack up to 1999 bytes, else a block under the mesh's label.
+    constexpr size_t kStackBoxes = 1999 / sizeof(MinMaxAABB);
+    MinMaxAABB stackBoxes[kStackBoxes];
+    std::vector<MinMaxAABB, STLAllocator<MinMaxAABB>> heapBoxes{STLAllocator<MinMaxAABB>(GetMemoryLabel())};
+    MinMaxAABB* perVertex = nullptr;
     if (!m_Shapes.vertices.empty())
     {
-        perVertex.resize(count);
+        perVertex = stackBoxes;
+        if (count > kStackBoxes)
+        {
+            heapBoxes.resize(count);
+            perVertex = heapBoxes.data();
+        }
         for (uint32_t i = 0; i < count; ++i)
             perVertex[i] = MinMaxAABB{it[i], it[i]};
         for (const BlendShapeVertex& v : std::as_const(m_Shapes.vertices))
@@ -770,7 +779,7 @@ void Mesh::ComputeBoneBounds()
                 continue;
             const Matrix4x4f& pose = std::as_const(m_BindPose)[size_t(b.boneIndex[k])];
             MinMaxAABB& box = m_CachedBonesAABB[size_t(b.boneIndex[k])];
-            if (perVertex.empty())
+            if (perVertex == nullptr)
                 add(box, TransformPoint(pose, it[i]));
             else
             {

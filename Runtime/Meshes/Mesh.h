@@ -110,6 +110,7 @@ public:
     Mesh(MemoryLabel label, int mode);
     ~Mesh() override;
     int GetClassIdOfInstance() const override { return kClassId; }
+    bool IsReferenceFree() const override { return true; }
     bool CleanupBeforeDestroy() override;
     void OnAfterLoad(int mode) override;
     void OnAfterLoadThreaded() override;

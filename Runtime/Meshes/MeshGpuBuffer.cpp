@@ -104,6 +104,7 @@ void Mesh::GetVertexBufferData(VertexBufferData& out, uint32_t channels)
         }
     }
     out.buffer = m_VertexData.GetDataPtr();
+    out.dataSize = m_VertexData.GetDataSize();
     out.vertexCount = static_cast<int>(m_VertexData.GetVertexCount());
 }
 

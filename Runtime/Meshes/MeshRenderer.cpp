@@ -121,6 +121,7 @@ bool ResolveMeshRunEntry(const BatchInstanceData& entry, const ShaderChannelBind
         return false;
     out.staticBatchID = out.renderer->GetStaticBatchMeshID();
     const int count = out.mesh->GetSubMeshCount();
+    // Not clamped: the last sub-mesh of a combined mesh is another renderer's part.
     if (out.staticBatchID != 0 && (entry.subsetIndex < 0 || entry.subsetIndex >= count))
         return false;
     out.channels = out.mesh->GetUploadedChannels() & bindings.sourceMap;
@@ -200,7 +201,7 @@ void DrawRunStatic(const std::vector<MeshRunEntry>& run, const ShaderChannelBind
     for (const MeshRunEntry& item : run)
         device.StaticBatchMesh(item.subMesh.firstVertex, item.subMesh.vertexCount, indices, item.subMesh.firstByte,
                                item.subMesh.indexCount);
-    device.EndStaticBatching(*first.vbo, first.entry->xform, first.entry->xformType);
+    device.EndStaticBatching(*first.vbo, first.entry->xform, first.entry->xformType, first.mesh->GetUploadedChannels());
     first.mesh->SetRenderFence(device.InsertCPUFence());
 }
 } // namespace MeshRendererUnit
@@ -224,11 +225,18 @@ void MeshRenderer::Deactivate(int operation)
     DestroyScaledMesh();
 }
 
+void MeshRenderer::SetSubsetIndex(int index, uint32_t value)
+{
+    Renderer::SetSubsetIndex(index, value);
+    DestroyScaledMesh();
+}
+
 void MeshRenderer::Render(int subsetIndex, const ShaderChannelBindings& bindings)
 {
     Mesh* mesh = GetMeshForRendering();
     if (mesh == nullptr)
         return;
+    // Not clamped: the last sub-mesh of a combined mesh is another renderer's part.
     if (IsStaticBatched() && (subsetIndex < 0 || subsetIndex >= mesh->GetSubMeshCount()))
         return;
     if (const PropertyBlock* properties = GetCustomPropertiesForDraw(); properties != nullptr && IsGfxDeviceCreated())
@@ -370,15 +378,7 @@ Mesh* MeshRenderer::GetMeshForRendering()
     Mesh* mesh = GetCachedMesh();
     if (mesh == nullptr)
         return nullptr;
-    // A statically batched renderer draws its part of the combined mesh, already in world
-    // space: a copy left from before it joined the batch goes (joining is the re-batching
-    // that ends a copy's life; the sub-mesh table itself has no hook here).
-    if (IsStaticBatched())
-    {
-        DestroyScaledMesh();
-        return mesh;
-    }
-    if (!m_ScaleDirty)
+    if (!m_ScaleDirty || IsStaticBatched())
         return m_ScaledMesh ? m_ScaledMesh->mesh : mesh;
     m_ScaleDirty = false;
     Transform* transform = GetTransformForRendering();

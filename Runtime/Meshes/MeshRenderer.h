@@ -19,6 +19,8 @@ public:
     ~MeshRenderer() override;
     void OnAfterLoad(int mode) override;
     void Deactivate(int operation) override;
+    // Joining a static batch ends the scaled copy: the batch holds the parts in world space.
+    void SetSubsetIndex(int index, uint32_t value) override;
     int GetClassIdOfInstance() const override { return kClassId; }
 
     void Render(int subsetIndex, const ShaderChannelBindings& bindings) override;

@@ -16,7 +16,9 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/Concurrency/JobScheduler.h"
 #include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
@@ -37,8 +39,6 @@ constexpr uint32_t kSkinnedStreamChannels = 0x23;
 
 SkinnedMeshRenderer* g_SkinListHead = nullptr;
 int g_SkinListLength = 0;
-// The renderers the last cloth pass skinned into their CPU buffers, waiting for their upload.
-std::vector<SkinnedMeshRenderer*> g_ClothPassRenderers;
 
 SkinnedMeshRenderer* SkinnedRendererOf(void* receiver)
 {
@@ -133,8 +133,6 @@ using namespace SkinnedMeshRendererUnit;
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer()
 {
-    g_ClothPassRenderers.erase(std::remove(g_ClothPassRenderers.begin(), g_ClothPassRenderers.end(), this),
-                               g_ClothPassRenderers.end());
     UpdateSkinListMembership(false);
     DropSkeletonMapping();
     if (m_CachedMesh != nullptr && m_Mesh.Get() == m_CachedMesh)
@@ -154,6 +152,9 @@ void SkinnedMeshRenderer::DeleteSkinBuffer()
 
 void SkinnedMeshRenderer::OnAfterLoad(int mode)
 {
+    // Null on devices without GPU skinning; the renderer then always skins on the CPU.
+    if (m_GPUSkinning == nullptr && IsGfxDeviceCreated())
+        m_GPUSkinning = GetGfxDevice().CreateGPUSkinningInfo();
     Renderer::OnAfterLoad(mode);
     UpdateCachedMesh();
     UpdateSkinListMembership(IsActiveInHierarchy());
@@ -289,6 +290,8 @@ int SkinnedMeshRenderer::GetBonesPerVertex() const
 void SkinnedMeshRenderer::UpdateSkinListMembership(bool active)
 {
     const bool wanted = m_SkinVisible && GetEnabled() && active;
+    if (wanted == m_InSkinList)
+        return;
     if (m_InSkinList)
     {
         if (m_SkinPrevious != nullptr)
@@ -315,6 +318,11 @@ void SkinnedMeshRenderer::UpdateSkinListMembership(bool active)
 int SkinnedMeshRenderer::GetSkinListLength()
 {
     return g_SkinListLength;
+}
+
+SkinnedMeshRenderer* SkinnedMeshRenderer::GetSkinListFront()
+{
+    return g_SkinListHead;
 }
 
 void SkinnedMeshRenderer::BecameVisible()
@@ -370,9 +378,8 @@ Object* SkinnedMeshRenderer::StrippedAnimator(int count)
         DropSkeletonMapping();
         return nullptr;
     }
-    // A mapping that failed is not tried again for the same Animator and mesh: the module has
-    // said why once.
-    if (animator->GetInstanceID() != m_AnimatorID || mesh->GetInstanceID() != m_AnimatorMeshID)
+    // An empty mapping (never made, or failed) is made again on every use.
+    if (!m_AnimatorMapped || animator->GetInstanceID() != m_AnimatorID || mesh->GetInstanceID() != m_AnimatorMeshID)
     {
         DropSkeletonMapping();
         m_AnimatorID = animator->GetInstanceID();
@@ -579,16 +586,16 @@ bool SkinnedMeshRenderer::UpdateSkinBuffer(bool skinned, bool blending, bool gpu
     if (m_SkinBuffer != nullptr &&
         (fresh || ((flags & kSkinPassBake) == 0 && m_MeshModified) || m_SkinBuffer->VertexBufferNeedsRefill()))
     {
-        // Only a cloth step reads the skin buffer's vertices back, and the cloth pass skins
-        // into its own CPU buffer: the buffer may drop its CPU copy once it has uploaded.
-        m_SkinBuffer->SetDropCopyAfterUpload(true);
+        // A cloth's skin reaches the buffer through a mapping of its CPU copy: only a buffer no
+        // cloth follows may drop the copy once it has uploaded.
+        m_SkinBuffer->SetDropCopyAfterUpload(m_ClothFollower == nullptr);
         m_CachedMesh->UploadToVBO(m_SkinChannels, m_SkinBuffer);
         m_MeshModified = false;
     }
     return true;
 }
 
-bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info)
+bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info, AnimatorSkinJob* job)
 {
     m_NeedsSkin = false;
     Mesh* mesh = m_CachedMesh;
@@ -625,15 +632,11 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
     m_SkinChannels = mesh->GetAvailableChannels();
     // On the GPU when the device can, the player allows it and only bones deform the mesh.
     bool gpu = false;
-    if ((flags & kSkinPassAllowGPU) != 0 && skinned && !blending && IsGfxDeviceCreated())
+    if (m_ClothFollower == nullptr && m_GPUSkinning != nullptr && (flags & kSkinPassAllowGPU) != 0 && skinned &&
+        !blending && IsGfxDeviceCreated())
     {
         PlayerSettings* settings = GetPlayerSettingsIfLoaded();
-        if (settings != nullptr && settings->gpuSkinning)
-        {
-            if (m_GPUSkinning == nullptr)
-                m_GPUSkinning = GetGfxDevice().CreateGPUSkinningInfo();
-            gpu = m_GPUSkinning != nullptr;
-        }
+        gpu = settings != nullptr && settings->gpuSkinning;
     }
     if (!UpdateSkinBuffer(skinned, blending, gpu, flags))
         return false;
@@ -660,9 +663,15 @@ bool SkinnedMeshRenderer::PrepareSkin(uint32_t channels, int flags, SkinMeshInfo
         Object* animator = info.influences != nullptr ? StrippedAnimator(bindPoseCount) : nullptr;
         const Kelvo::SkeletonPose* pose =
             animator != nullptr ? GetAnimationInterface()->GetGlobalSkeletonPose(*animator) : nullptr;
-        if (pose != nullptr)
+        if (pose != nullptr && job != nullptr)
         {
-            // Straight from the evaluated skeleton pose, the products in one batched call.
+            // Straight from the evaluated skeleton pose, by the pass's job group.
+            job->rootMatrix = rootMatrix;
+            job->record = BoneMatrixJobRecord{pose,          m_AnimatorNodes.data(), &job->rootMatrix,
+                                              bindPoses.data(), matrices,              bindPoseCount};
+        }
+        else if (pose != nullptr)
+        {
             BoneMatrixJobRecord record{pose, m_AnimatorNodes.data(), &rootMatrix, bindPoses.data(), matrices,
                                        bindPoseCount};
             GetAnimationInterface()->GetBoneMatrixJob()(&record);
@@ -734,8 +743,10 @@ void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int fla
         GfxDevice& device = GetGfxDevice();
         device.UpdateSkinBonePoses(info.gpuSkinning, info.boneCount, info.cachedPose);
         GPUSkinningInfo* skin = info.gpuSkinning;
+        const int vertices = info.vertexCount;
         info.Release();
         device.SkinOnGPU(skin, lastGPU);
+        device.GetCurrentStats().AddSkinnedMesh(vertices);
         return;
     }
     VBO* target = (flags & kSkinPassToCPUBuffer) != 0 ? nullptr : m_SkinBuffer;
@@ -751,34 +762,55 @@ void SkinnedMeshRenderer::SubmitSkin(SkinMeshInfo& info, uint32_t fence, int fla
 
 void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned)
 {
-    // The main pass skins every renderer no cloth follows; the cloth pass skins the followed
-    // ones on the processor, root at the origin, for their cloths to take over.
-    if (!mainPass)
-        g_ClothPassRenderers.clear();
+    // While the world plays, the cloth pass skins the renderers cloths follow on the processor,
+    // root at the origin, for their cloths to take over; the main pass skins all others.
     if (g_SkinListLength == 0 || !IsGfxDeviceCreated())
         return;
+    const bool playing = IsWorldPlaying();
+    auto inClothPass = [playing](const SkinnedMeshRenderer* r) { return playing && r->m_ClothFollower != nullptr; };
     if (!mainPass)
     {
         bool followed = false;
         for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr && !followed; r = r->m_SkinNext)
-            followed = r->m_ClothFollower != nullptr;
+            followed = inClothPass(r);
         if (!followed)
             return;
     }
-    const int flags = mainPass ? kSkinPassAllowGPU : (kSkinPassToCPUBuffer | kSkinPassRootAtOrigin);
+    const int flags =
+        mainPass ? kSkinPassAllowGPU : (playing ? kSkinPassToCPUBuffer | kSkinPassRootAtOrigin : kSkinPassToCPUBuffer);
     std::vector<SkinnedMeshRenderer*> renderers;
     std::vector<SkinMeshInfo> records(static_cast<size_t>(g_SkinListLength));
+    std::vector<AnimatorSkinJob> jobs(records.size());
     renderers.reserve(records.size());
+    size_t jobCount = 0;
     for (SkinnedMeshRenderer* r = g_SkinListHead; r != nullptr; r = r->m_SkinNext)
     {
-        if ((r->m_ClothFollower == nullptr) != mainPass)
+        if (inClothPass(r) == mainPass)
             continue;
         SkinMeshInfo& record = records[renderers.size()];
         record.Clear();
-        if (r->PrepareSkin(r->m_SkinChannels, flags, record))
+        AnimatorSkinJob& job = jobs[jobCount];
+        job.record.globalPose = nullptr;
+        if (r->PrepareSkin(r->m_SkinChannels, flags, record, &job))
+        {
             renderers.push_back(r);
+            if (job.record.globalPose != nullptr)
+                ++jobCount;
+        }
         if (renderers.size() == records.size())
             break;
+    }
+    // Every bone matrix is complete before the first skin is submitted.
+    IAnimation* animation = jobCount > 0 ? GetAnimationInterface() : nullptr;
+    if (IAnimation::BoneMatrixJob function = animation != nullptr ? animation->GetBoneMatrixJob() : nullptr)
+    {
+        JobScheduler* scheduler = GetJobScheduler();
+        const JobGroupID group = scheduler != nullptr ? scheduler->BeginGroup(int(jobCount)) : JobGroupID();
+        for (size_t i = 0; i < jobCount; ++i)
+            if (scheduler == nullptr || !scheduler->SubmitJob(group, function, &jobs[i].record, nullptr))
+                function(&jobs[i].record);
+        if (scheduler != nullptr)
+            scheduler->WaitForGroup(group);
     }
     if (!renderers.empty())
     {
@@ -808,29 +840,25 @@ void SkinnedMeshRenderer::UpdateAll(bool mainPass, std::vector<SkinnedMeshRender
             uint8_t* base = r->m_CPUSkinBuffer.data();
             uint8_t* normals = normal.IsValid() && normal.stream == 0 ? base + normal.offset : nullptr;
             uint8_t* tangents = tangent.IsValid() && tangent.stream == 0 ? base + tangent.offset : nullptr;
-            IPhysics* physics = GetPhysicsInterface();
-            if (physics == nullptr)
-                continue;
-            physics->SetSkinnedClothData(*r->m_ClothFollower, base, normals, tangents, stride);
-            g_ClothPassRenderers.push_back(r);
+            if (IPhysics* physics = GetPhysicsInterface())
+                physics->SetSkinnedClothData(*r->m_ClothFollower, base, normals, tangents, stride);
         }
     if (skinned != nullptr)
         skinned->insert(skinned->end(), renderers.begin(), renderers.end());
 }
 
-void SkinnedMeshRenderer::FinishClothPass()
+void SkinnedMeshRenderer::UploadClothSkins(const std::vector<SkinnedMeshRenderer*>& renderers)
 {
-    for (SkinnedMeshRenderer* r : g_ClothPassRenderers)
+    for (SkinnedMeshRenderer* r : renderers)
     {
         VertexStreamMapping mapping;
-        if (r->m_SkinBuffer == nullptr || !r->m_SkinBuffer->MapVertexStream(mapping, 0))
+        if (r->m_CPUSkinBuffer.empty() || r->m_SkinBuffer == nullptr || !r->m_SkinBuffer->MapVertexStream(mapping, 0))
             continue;
         const size_t mapped = size_t(std::max(mapping.stride, 0)) * size_t(std::max(mapping.vertexCount, 0));
         if (mapping.pointer != nullptr)
             memcpy(mapping.pointer, r->m_CPUSkinBuffer.data(), std::min(r->m_CPUSkinBuffer.size(), mapped));
         r->m_SkinBuffer->UnmapVertexStream(0);
     }
-    g_ClothPassRenderers.clear();
 }
 
 bool SkinnedMeshRenderer::SkinImmediately(uint32_t channels)
@@ -927,9 +955,11 @@ void SkinnedMeshRenderer::Render(int subsetIndex, const ShaderChannelBindings& b
                           GetInstanceID());
         return;
     }
+    // A cloth reads the skinned normals.
+    const uint32_t channels = bindings.sourceMap | (m_ClothFollower != nullptr ? kVertexMaskNormal : 0u);
     if (m_NeedsSkin || m_MeshModified || m_SkinBuffer == nullptr || m_SkinBuffer->VertexBufferNeedsRefill())
     {
-        if (!SkinImmediately(bindings.sourceMap))
+        if (!SkinImmediately(channels))
             return;
     }
     if (m_SkinBuffer == nullptr)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Runtime/Camera/Renderer.h"
+#include "Runtime/Core/ModuleInterfaces.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 
@@ -34,6 +35,14 @@ public:
 
 protected:
     ~SkinnedMeshFollower() = default;
+};
+
+// The bone matrices of one renderer driven by an Animator skeleton, computed by the animation
+// module's job: record.baseMatrix points at rootMatrix, so a filled job is not moved.
+struct AnimatorSkinJob
+{
+    BoneMatrixJobRecord record{};
+    Matrix4x4f rootMatrix;
 };
 
 class SkinnedMeshRenderer : public Renderer
@@ -86,12 +95,15 @@ public:
     // are appended to `skinned` when given.
     static void UpdateAll(bool mainPass, std::vector<SkinnedMeshRenderer*>* skinned);
     static void UpdateAllFrame() { UpdateAll(true, nullptr); }
-    // Uploads what the cloth pass skinned (and its followers wrote back) into the skin buffers.
-    static void FinishClothPass();
+    // Uploads what the cloth pass skinned (and its followers wrote back) into the skin buffers
+    // of the given renderers, those the cloth pass answered.
+    static void UploadClothSkins(const std::vector<SkinnedMeshRenderer*>& renderers);
     // The follower, skinned in the cloth pass instead of the main pass; null for none.
     void SetClothFollower(SkinnedMeshFollower* follower) { m_ClothFollower = follower; }
     SkinnedMeshFollower* GetClothFollower() const { return m_ClothFollower; }
-    bool PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info);
+    // With a job given, bone matrices that come from an Animator skeleton are left to that job
+    // (its pose is null when there is none to run); without one they are computed at once.
+    bool PrepareSkin(uint32_t channels, int flags, SkinMeshInfo& info, AnimatorSkinJob* job = nullptr);
     // lastGPU: the last record of the pass that skins on the GPU (the device runs its queue).
     void SubmitSkin(SkinMeshInfo& info, uint32_t fence, int flags, bool lastGPU = false);
     bool SkinImmediately(uint32_t channels);
@@ -99,6 +111,9 @@ public:
     // Skin-list state.
     bool IsInSkinList() const { return m_InSkinList; }
     static int GetSkinListLength();
+    // The skin list in its order, from the front.
+    static SkinnedMeshRenderer* GetSkinListFront();
+    SkinnedMeshRenderer* GetNextInSkinList() const { return m_SkinNext; }
     VBO* GetSkinBuffer() const { return m_SkinBuffer; }
     // The device's GPU skinning object, once the renderer skinned on the GPU.
     GPUSkinningInfo* GetGPUSkinning() const { return m_GPUSkinning; }
@@ -166,6 +181,7 @@ template <class TransferFunction>
 void SkinnedMeshRenderer::Transfer(TransferFunction& transfer)
 {
     Renderer::Transfer(transfer);
+    transfer.SetVersion(2);
     transfer.Transfer(m_Quality, "m_Quality", 0x800);
     transfer.Transfer(m_UpdateWhenOffscreen, "m_UpdateWhenOffscreen", 0x800);
     transfer.Align();

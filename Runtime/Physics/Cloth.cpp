@@ -1251,7 +1251,8 @@ void ClothStep()
         ClothUnit::g_SmoothedFrameTime == 0.0f ? delta : ClothUnit::g_SmoothedFrameTime * 0.99f + delta * 0.01f;
     // The skinned meshes followed by cloths are skinned here, not in the frame pass: they hand
     // their vertices over first and get them back after the step (unchanged without a kit cloth).
-    SkinnedMeshRenderer::UpdateAll(false, nullptr);
+    std::vector<SkinnedMeshRenderer*> skinned;
+    SkinnedMeshRenderer::UpdateAll(false, &skinned);
     if (!ClothUnit::g_ClothScenes.empty())
     {
         JobScheduler* scheduler = GetJobScheduler();
@@ -1272,7 +1273,7 @@ void ClothStep()
         if (scheduler != nullptr)
             scheduler->WaitForGroup(group);
     }
-    SkinnedMeshRenderer::FinishClothPass();
+    SkinnedMeshRenderer::UploadClothSkins(skinned);
 }
 
 void ReleaseClothScenes()

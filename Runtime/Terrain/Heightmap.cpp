@@ -400,6 +400,7 @@ void DescribePatchVertices(VertexBufferData& data, TerrainVertex* vertices)
     data.streams[0].stride = sizeof(TerrainVertex);
     data.vertexCount = Heightmap::kPatchVertices * Heightmap::kPatchVertices;
     data.buffer = reinterpret_cast<uint8_t*>(vertices);
+    data.dataSize = static_cast<uint32_t>(data.vertexCount * sizeof(TerrainVertex));
 }
 } // namespace
 

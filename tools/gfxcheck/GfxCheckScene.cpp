@@ -195,6 +195,7 @@ bool DrawScene(GfxDevice& device, int size, std::vector<unsigned char>& pixels)
     vertexData.streams[0].stride = sizeof(MeshVertex);
     vertexData.vertexCount = static_cast<int>(sphere.size());
     vertexData.buffer = reinterpret_cast<uint8_t*>(sphere.data());
+    vertexData.dataSize = static_cast<uint32_t>(sphere.size() * sizeof(MeshVertex));
     vbo->UpdateVertexData(vertexData);
     IndexBufferData indexData;
     indexData.indices = sphereIndices.data();

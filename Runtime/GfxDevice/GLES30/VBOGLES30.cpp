@@ -178,6 +178,14 @@ GLES3VBO::~GLES3VBO()
     UnlinkVBO(this);
 }
 
+uint64_t GLES3VBO::GetRuntimeMemorySize() const
+{
+    uint64_t bytes = 0;
+    for (const StreamBuffers& s : m_StreamBuffers)
+        bytes += s.cpuBytes;
+    return bytes;
+}
+
 void GLES3VBO::FreeCpuCopies()
 {
     m_DescriptionValid = false;

@@ -65,6 +65,8 @@ public:
     bool KeepsVerticesInClientMemory() const override { return false; }
     bool KeepsIndicesInClientMemory() const override { return true; }
     int BufferObjectBytes() const override;
+    // The CPU copies kept of the streams that may be mapped.
+    uint64_t GetRuntimeMemorySize() const override;
     void ReleaseAllBuffers();
 
     // Stream 0's buffer as a transform-feedback destination of vertex count x stride bytes.

@@ -85,6 +85,8 @@ public:
     void UnmapVertexStream(int) override {}
     bool VertexBufferNeedsRefill() const override { return false; }
     int BufferObjectBytes() const override;
+    // The vertices live in shared buffers only; no CPU copy is kept.
+    uint64_t GetRuntimeMemorySize() const override { return 0; }
 
     int GetCurrentSet() const { return m_CurrentSet; }
     const mtl::BufferRef& GetBuffer(int set, int stream) const { return m_Vertex[set][stream]; }

@@ -286,7 +286,7 @@ struct alignas(8) EndStaticBatching
     void* cell;
     float matrix[16];
     uint32_t transformType;
-    uint32_t last;
+    uint32_t channelMask;
 };
 struct alignas(8) BeginDynamicBatching
 {

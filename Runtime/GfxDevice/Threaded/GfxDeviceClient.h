@@ -130,7 +130,7 @@ public:
     void BeginStaticBatching(const ShaderChannelBindings& bindings, int topology) override;
     void StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount, const IndexBufferData& indices,
                          uint32_t firstIndexByte, uint32_t indexCount) override;
-    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType) override;
+    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType, uint32_t channelMask) override;
     void BeginDynamicBatching(const ShaderChannelBindings& bindings, uint32_t channelMask, uint32_t maxVertices,
                               uint32_t maxIndices, int topology) override;
     void DynamicBatchMesh(const Matrix4x4f& matrix, const VertexBufferData& vertices, uint32_t firstVertex,

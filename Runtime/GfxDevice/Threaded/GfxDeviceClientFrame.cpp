@@ -822,13 +822,14 @@ void GfxDeviceClient::StaticBatchMesh(uint32_t firstVertex, uint32_t vertexCount
     Write(gfxrec::StaticBatchMesh{firstVertex, vertexCount, indices, firstIndexByte, indexCount});
 }
 
-void GfxDeviceClient::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType)
+void GfxDeviceClient::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType,
+                                        uint32_t channelMask)
 {
     ThreadedVBO& tvbo = static_cast<ThreadedVBO&>(vbo);
     if (!m_Threaded)
     {
         if (m_RealDevice && tvbo.GetDirect())
-            m_RealDevice->EndStaticBatching(*tvbo.GetDirect(), matrix, transformType);
+            m_RealDevice->EndStaticBatching(*tvbo.GetDirect(), matrix, transformType, channelMask);
         return;
     }
     MainStreamWhileHeld mainStream(*this);
@@ -837,6 +838,7 @@ void GfxDeviceClient::EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint
     rec.cell = tvbo.GetCell();
     std::memcpy(rec.matrix, matrix.GetPtr(), 64);
     rec.transformType = transformType;
+    rec.channelMask = channelMask;
     Write(rec);
     Submit();
 }

@@ -508,7 +508,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         READ(rec);
         VBO** cell = static_cast<VBO**>(rec.cell);
         if (cell && *cell)
-            device.EndStaticBatching(**cell, ToMatrix(rec.matrix), rec.transformType);
+            device.EndStaticBatching(**cell, ToMatrix(rec.matrix), rec.transformType, rec.channelMask);
         publish();
         return true;
     }
@@ -907,6 +907,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
             if (!block)
                 return false;
             data.buffer = const_cast<uint8_t*>(block);
+            data.dataSize = bytes;
         }
         if (cell && *cell)
             (*cell)->UpdateVertexData(data);

@@ -548,7 +548,8 @@ TEST_F(KelvoAnimationTest, ASkinnedMeshUnderAStrippedAnimatorSkinsFromTheSkeleto
     EXPECT_NEAR(info.cachedPose[1].Get(1, 3), 1.0f, 1e-4f);
     info.Release();
 
-    // A mesh whose bones are not the avatar's: reported once, and no skin from the skeleton.
+    // A mesh whose bones are not the avatar's: no skin from the skeleton, and every attempt
+    // tries the mapping again and reports why it fails.
     TestConsoleText().clear();
     SetConsoleOutputHook(&CaptureTestConsole);
     auto* other = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
@@ -560,11 +561,10 @@ TEST_F(KelvoAnimationTest, ASkinnedMeshUnderAStrippedAnimatorSkinsFromTheSkeleto
     other->m_BoneNameHashes = {Crc("Leg")};
     renderer->SetSharedMesh(other->GetInstanceID());
     EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
+    const size_t reports = CountOf(TestConsoleText(), "do not match the skeleton");
+    EXPECT_GE(reports, 1u) << TestConsoleText();
     EXPECT_FALSE(renderer->PrepareSkin(0, kSkinPassBake, info));
-    const std::string text = TestConsoleText();
-    const size_t first = text.find("do not match the skeleton");
-    ASSERT_NE(first, std::string::npos);
-    EXPECT_EQ(text.find("do not match the skeleton", first + 1), std::string::npos);
+    EXPECT_EQ(CountOf(TestConsoleText(), "do not match the skeleton"), 2 * reports) << TestConsoleText();
 
     // Name hashes that do not pair with the bind poses: refused on every attempt.
     TestConsoleText().clear();

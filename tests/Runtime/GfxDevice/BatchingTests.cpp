@@ -53,7 +53,7 @@ TEST(StaticBatching, StripsJoinWithDegenerateIndices)
     device.StaticBatchMesh(10, 5, data, 8, 5);
     Matrix4x4f matrix;
     matrix.SetTranslate(Vector3f(0, 0, 5));
-    device.EndStaticBatching(vbo, matrix, 4);
+    device.EndStaticBatching(vbo, matrix, 4, 1);
     const std::vector<uint16_t> expected = {0, 1, 2, 3, 3, 10, 10, 11, 12, 13, 14, 14};
     EXPECT_EQ(vbo.drawnIndices, expected);
     EXPECT_EQ(vbo.drawTopology, kPrimitiveTriangleStrip);
@@ -81,7 +81,7 @@ TEST(StaticBatching, PrimitiveCountsByTopology)
         RecordingVBO vbo;
         device.BeginStaticBatching(PositionBindings(), row[0]);
         device.StaticBatchMesh(0, 12, data, 0, 12);
-        device.EndStaticBatching(vbo, Matrix4x4f(), 0);
+        device.EndStaticBatching(vbo, Matrix4x4f(), 0, 1);
         EXPECT_EQ(device.Stats().GetBatchStats().batchedTriangles, row[1]) << row[0];
         EXPECT_EQ(vbo.drawnIndices.size(), 12u);
     }
@@ -98,7 +98,7 @@ TEST(StaticBatching, RefusesIndicesPastTheLimitOrTheMesh)
     device.StaticBatchMesh(0, 3, data, 0, GetStaticBatchIndexLimit());
     device.StaticBatchMesh(0, 3, data, 0, 3);                     // no room left
     device.StaticBatchMesh(0, 3, data, 2 * (many.size() - 1), 3); // past the mesh's indices
-    device.EndStaticBatching(vbo, Matrix4x4f(), 0);
+    device.EndStaticBatching(vbo, Matrix4x4f(), 0, 1);
     EXPECT_EQ(vbo.drawnIndices.size(), GetStaticBatchIndexLimit());
     EXPECT_EQ(log.Count("Static batch"), 2);
     EXPECT_EQ(device.Stats().GetBatchStats().batchedCalls, 1);

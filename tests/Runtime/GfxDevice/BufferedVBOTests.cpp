@@ -36,6 +36,7 @@ struct TwoStreams
             block[i] = static_cast<uint8_t>(i * 7 + 1);
         data.vertexCount = vertices;
         data.buffer = block.data();
+        data.dataSize = static_cast<uint32_t>(block.size());
         data.channels[0] = {0, 0, 0, 3};
         data.channels[3] = {1, 0, 0, 2};
         data.streams[0] = {1u << 0, 0, 12};
@@ -192,4 +193,16 @@ TEST(BufferedVBOTests, LayoutPastThirtyTwoBitsIsRefused)
     EXPECT_EQ(vbo.GetDataSize(), 0u);
     VertexStreamMapping mapping;
     EXPECT_FALSE(vbo.MapVertexStream(mapping, 0));
+}
+
+TEST(BufferedVBOTests, TheCopysSizeIsTheBuffersRuntimeMemorySize)
+{
+    TwoStreams source;
+    TestBufferedVBO buffered;
+    VBO* vbo = &buffered;
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 0u);
+    vbo->UpdateVertexData(source.data);
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 224u);
+    vbo->DropVertexCopy();
+    EXPECT_EQ(vbo->GetRuntimeMemorySize(), 0u);
 }

@@ -56,6 +56,7 @@ public:
     }
     bool VertexBufferNeedsRefill() const override { return false; }
     int BufferObjectBytes() const override { return 0; }
+    uint64_t GetRuntimeMemorySize() const override { return 0; }
     void RebuildAfterContextLoss() override { ++rebuilds; }
 
     void SetClientCopy(const uint8_t* data, int vertexCount, const VertexStreamInfo& stream0)

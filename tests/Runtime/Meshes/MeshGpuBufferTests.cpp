@@ -184,6 +184,19 @@ TEST_F(MeshBufferTest, UvStandsInForAMissingSecondSet)
     EXPECT_EQ(data.channels[kVertexChannelTexCoord0].dimension, 0);
 }
 
+TEST_F(MeshBufferTest, TheBufferIsHandedTheWholeBlockAndItsSize)
+{
+    Mesh* mesh = MakeQuad(kVertexMaskTexCoord0);
+    ASSERT_NE(mesh->GetMeshBuffer(kVertexMaskVertex), nullptr);
+    ASSERT_EQ(device.last->vertexUploads.size(), 1u);
+    const VertexBufferData& data = device.last->vertexUploads[0];
+    EXPECT_EQ(data.buffer, mesh->GetVertexData().GetDataPtr());
+    EXPECT_EQ(data.dataSize, mesh->GetVertexData().GetDataSize());
+    // Four vertices of position and one uv set.
+    EXPECT_EQ(data.dataSize, 4u * (12u + 8u));
+    EXPECT_EQ(data.vertexCount, 4);
+}
+
 TEST_F(MeshBufferTest, AskingForColourAddsWhiteToTheMesh)
 {
     Mesh* mesh = MakeQuad();

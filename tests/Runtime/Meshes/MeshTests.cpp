@@ -212,6 +212,49 @@ TEST_F(MeshTest, SkinDerivedData)
     EXPECT_EQ(mesh->GetVertexData().GetStream(0).channelMask, uint32_t(kVertexMaskVertex));
 }
 
+TEST_F(MeshTest, BoneBoundsTakeEveryInfluenceAndTheBlendShapeCorners)
+{
+    // 83 boxes fit the stack's 1999 bytes; 84 and more go to the heap.
+    for (const int vertices : {2, 83, 84, 300})
+    {
+        SCOPED_TRACE(vertices);
+        Mesh* mesh = Make();
+        SetPositions(*mesh, Line(vertices));
+        std::vector<BoneInfluence> skin(static_cast<size_t>(vertices));
+        for (BoneInfluence& b : skin)
+        {
+            b.weight[0] = 1.0f;
+            b.boneIndex[0] = 0;
+        }
+        // The first vertex also leans on bone 1, whose bind pose moves it by 10 along x.
+        skin[0].weight[0] = 0.5f;
+        skin[0].weight[1] = 0.5f;
+        skin[0].boneIndex[1] = 1;
+        mesh->SetSkin(skin);
+        Matrix4x4f moved;
+        moved.SetTranslate(Vector3f(10, 0, 0));
+        mesh->GetBindPose().assign(2, Matrix4x4f());
+        mesh->GetBindPose()[1] = moved;
+        BlendShapeVertex offset;
+        offset.vertex = Vector3f(0, 0, 4);
+        offset.index = uint32_t(vertices - 1);
+        mesh->GetBlendShapeData().vertices.push_back(offset);
+
+        const std::vector<MinMaxAABB>& bounds = mesh->GetCachedBoneBounds();
+        ASSERT_EQ(bounds.size(), 2u);
+        EXPECT_EQ(bounds[0].m_Min, Vector3f(0, 0, 0));
+        EXPECT_EQ(bounds[0].m_Max, Vector3f(float(vertices - 1), 0, 4));
+        EXPECT_EQ(bounds[1].m_Min, Vector3f(10, 0, 0));
+        EXPECT_EQ(bounds[1].m_Max, Vector3f(10, 0, 0));
+    }
+}
+
+TEST_F(MeshTest, AMeshIsReferenceFree)
+{
+    const Object* mesh = Make();
+    EXPECT_TRUE(mesh->IsReferenceFree());
+}
+
 TEST_F(MeshTest, ClearLeavesOneEmptySubMesh)
 {
     for (bool keep : {false, true})

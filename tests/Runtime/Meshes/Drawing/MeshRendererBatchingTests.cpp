@@ -26,6 +26,7 @@ struct BatchLog
     int dynamicMeshes = 0;
     int staticBatches = 0;
     int staticMeshes = 0;
+    std::vector<uint32_t> staticChannelMasks;
 };
 
 class SingleDrawVBO : public RecordingVBO
@@ -84,6 +85,11 @@ public:
     {
         ++log.staticMeshes;
         GfxDevice::StaticBatchMesh(firstVertex, vertexCount, indices, firstIndexByte, indexCount);
+    }
+    void EndStaticBatching(VBO& vbo, const Matrix4x4f& matrix, uint32_t transformType, uint32_t channelMask) override
+    {
+        log.staticChannelMasks.push_back(channelMask);
+        GfxDevice::EndStaticBatching(vbo, matrix, transformType, channelMask);
     }
     BatchLog log;
 };
@@ -251,6 +257,8 @@ TEST_F(MeshRendererBatching, StaticBatchPartsDrawAsOneBatch)
     EXPECT_EQ(device.log.staticBatches, 1);
     EXPECT_EQ(device.log.staticMeshes, 3);
     EXPECT_EQ(device.log.singleDraws, 0);
+    EXPECT_EQ(device.log.staticChannelMasks, std::vector<uint32_t>{combined->GetUploadedChannels()});
+    EXPECT_NE(combined->GetUploadedChannels(), 0u);
 
     // An entry past the last sub-mesh draws nothing and leaves the bounds as they were.
     const AABB before = parts[2]->GetLocalAABB();
@@ -297,9 +305,9 @@ TEST_F(MeshRendererBatching, JoiningAStaticBatchEndsTheScaledCopy)
     ASSERT_NE(copy, cube);
     const int32_t copyID = copy->GetInstanceID();
     renderer->SetSubsetIndex(0, 0);
-    EXPECT_EQ(renderer->GetMeshForRendering(), cube);
-    EXPECT_EQ(renderer->GetScaledMesh(), nullptr);
+    EXPECT_EQ(renderer->GetScaledMesh(), nullptr) << "the copy goes at the call, not at the next draw";
     EXPECT_EQ(FindObjectByInstanceId(copyID), nullptr);
+    EXPECT_EQ(renderer->GetMeshForRendering(), cube);
 }
 
 TEST_F(MeshRendererBatching, EveryEntryDrawnOnItsOwnGetsTheRunsProperties)

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
+#include "Runtime/Objects/GameManager.h"
 #include "Runtime/Physics/Cloth.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/Transform.h"
@@ -97,9 +98,18 @@ TEST_F(SkinnedClothMesa, TheClothPassHandsTheSkinToTheClothAndUploadsIt)
     ASSERT_NE(cloth->GetKitCloth(), nullptr);
     ASSERT_EQ(renderer->GetClothFollower(), cloth);
 
-    // The frame pass leaves the followed renderer to the cloth pass.
-    upper->SetLocalPosition(Vector3f(2, 3, 0));
+    // While the world does not play, the cloth pass is idle and the frame pass skins the renderer.
     std::vector<SkinnedMeshRenderer*> done;
+    SetWorldPlaying(false);
+    SkinnedMeshRenderer::UpdateAll(false, &done);
+    EXPECT_TRUE(done.empty());
+    SkinnedMeshRenderer::UpdateAll(true, &done);
+    SetWorldPlaying(true);
+    EXPECT_EQ(done, std::vector<SkinnedMeshRenderer*>{renderer});
+
+    // While it plays, the frame pass leaves the followed renderer to the cloth pass.
+    upper->SetLocalPosition(Vector3f(2, 3, 0));
+    done.clear();
     SkinnedMeshRenderer::UpdateAll(true, &done);
     EXPECT_TRUE(done.empty());
 

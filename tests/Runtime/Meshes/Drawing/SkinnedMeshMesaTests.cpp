@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
 #include "Runtime/GfxDevice/GPUSkinningInfo.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Objects/GameManager.h"
 #include "Runtime/Player/PlayerSettings.h"
@@ -221,6 +222,7 @@ TEST_F(SkinnedMeshGpu, TheFramePassSkinsOnTheGpuAsTheCpuDoes)
     GameObject* holder = Track(CreateGameObject("Skinned", "SkinnedMeshRenderer", nullptr));
     auto* renderer = dynamic_cast<SkinnedMeshRenderer*>(holder->FindComponentExact(SkinnedMeshRenderer::kClassId));
     ASSERT_NE(renderer, nullptr);
+    EXPECT_NE(renderer->GetGPUSkinning(), nullptr) << "asked for at load, before any skin";
     renderer->SetSharedMesh(mesh->GetInstanceID());
     renderer->SetQuality(2);
     Transform* upper = Bone(Vector3f(0, 1, 0));
@@ -262,7 +264,12 @@ TEST_F(SkinnedMeshGpu, TheFramePassSkinsOnTheGpuAsTheCpuDoes)
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
     std::vector<SkinnedMeshRenderer*> done;
+    GfxDeviceStats& stats = GetGfxDevice().GetCurrentStats();
+    const int64_t meshesBefore = stats.GetSkinnedMeshes();
+    const int64_t verticesBefore = stats.GetSkinnedVertices();
     SkinnedMeshRenderer::UpdateAll(true, &done);
+    EXPECT_EQ(stats.GetSkinnedMeshes(), meshesBefore + 1) << "a GPU skin counts in the frame statistics";
+    EXPECT_EQ(stats.GetSkinnedVertices(), verticesBefore + kCount);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &colour);

@@ -6,6 +6,7 @@
 #include "Runtime/Meshes/SkinnedMeshRenderer.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "tests/Runtime/Meshes/Scene/MeshSceneTestSupport.h"
 
 using MeshSceneTests::MeshSceneTest;
@@ -90,6 +91,37 @@ TEST_F(SkinnedRendererTest, SkinListHoldsVisibleEnabledActiveRenderersOnly)
     renderer->BecameInvisible();
     EXPECT_FALSE(renderer->IsInSkinList());
     EXPECT_EQ(SkinnedMeshRenderer::GetSkinListLength(), before);
+}
+
+TEST_F(SkinnedRendererTest, NewlyWantedRenderersGoToTheFrontAndLinkedOnesStay)
+{
+    GameObject* firstHolder = nullptr;
+    GameObject* secondHolder = nullptr;
+    SkinnedMeshRenderer* first = MakeRenderer(firstHolder);
+    SkinnedMeshRenderer* second = MakeRenderer(secondHolder);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    first->BecameVisible();
+    second->BecameVisible();
+    ASSERT_EQ(SkinnedMeshRenderer::GetSkinListFront(), second);
+    EXPECT_EQ(second->GetNextInSkinList(), first);
+    // Seen again while linked: it keeps its place.
+    first->BecameVisible();
+    EXPECT_EQ(SkinnedMeshRenderer::GetSkinListFront(), second);
+    EXPECT_EQ(second->GetNextInSkinList(), first);
+    first->BecameInvisible();
+    second->BecameInvisible();
+}
+
+TEST_F(SkinnedRendererTest, TheRecordIsTypeVersionTwo)
+{
+    GameObject* holder = nullptr;
+    SkinnedMeshRenderer* renderer = MakeRenderer(holder);
+    ASSERT_NE(renderer, nullptr);
+    TypeTreeNode root;
+    GenerateTypeTree(*renderer, root, 0);
+    EXPECT_EQ(root.m_Type, "SkinnedMeshRenderer");
+    EXPECT_EQ(root.m_Version, 2);
 }
 
 TEST_F(SkinnedRendererTest, BlendShapeWeightsGrowWithinTheChannelCount)
