@@ -114,7 +114,7 @@ void ScreenManager::RequestDefaultOrientation(int defaultOrientation)
 {
     static const int kRequests[4] = {1, 2, 4, 3};
     if (defaultOrientation >= 0 && defaultOrientation <= 3)
-        SetRequestedOrientation(kRequests[defaultOrientation]);
+        RequestOrientation(kRequests[defaultOrientation]);
 }
 
 void ScreenManager::EnableOrientationsFromPlayerSettings()
@@ -134,7 +134,7 @@ void ApplyPlayerSettingsOrientations()
     const PlayerSettings* settings = GetPlayerSettingsIfLoaded();
     const int defaultOrientation = settings != nullptr ? settings->defaultScreenOrientation : 4;
     if (defaultOrientation == 4)
-        manager->SetRequestedOrientation(5);
+        manager->RequestOrientation(5);
     else
         manager->RequestDefaultOrientation(defaultOrientation);
 }
@@ -213,13 +213,13 @@ Resolution ScreenManagerIPhone::GetCurrentResolution() const
     return {g_State.currentWidth, g_State.currentHeight, 60};
 }
 
-int ScreenManagerIPhone::GetScreenTimeout() const
+int ScreenManagerIPhone::GetSleepTimeout() const
 {
     const bool enabled = g_IdleTimerEnabled != nullptr ? g_IdleTimerEnabled() : g_IdleTimerFallback;
     return enabled ? 15 : -1;
 }
 
-void ScreenManagerIPhone::SetScreenTimeout(int value)
+void ScreenManagerIPhone::SetSleepTimeout(int value)
 {
     if (g_SetIdleTimerEnabled != nullptr)
         g_SetIdleTimerEnabled(value != -1);
@@ -232,9 +232,9 @@ float ScreenManagerIPhone::GetDPI() const
     return g_ScreenDPI != nullptr ? g_ScreenDPI() : 0.0f;
 }
 
-void ScreenManagerIPhone::SetRequestedOrientation(int orientation)
+void ScreenManagerIPhone::RequestOrientation(int orientation)
 {
-    ScreenManager::SetRequestedOrientation(orientation);
+    ScreenManager::RequestOrientation(orientation);
     g_State.requestedOrientation = orientation;
     if (g_State.requestedWidth > 0 && g_State.requestedHeight > 0)
         FitSizeToOrientation(g_State.requestedWidth, g_State.requestedHeight, orientation);

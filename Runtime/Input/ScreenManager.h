@@ -31,14 +31,14 @@ public:
     virtual void SetShowCursor(bool) {}
     virtual bool GetLockCursor() const { return false; }
     virtual void SetLockCursor(bool) {}
-    virtual int GetScreenTimeout() const { return -1; }
-    virtual void SetScreenTimeout(int) {}
+    virtual int GetSleepTimeout() const { return -1; }
+    virtual void SetSleepTimeout(int) {}
     virtual int GetWidth() const { return m_Width; }
     virtual int GetHeight() const { return m_Height; }
     virtual float GetDPI() const { return 0.0f; }
     virtual bool GetIsFullScreen() const { return m_FullScreen; }
     virtual bool IsStereoscopic() const { return false; }
-    virtual void SetRequestedOrientation(int orientation) { m_RequestedOrientation = orientation; }
+    virtual void RequestOrientation(int orientation) { m_RequestedOrientation = orientation; }
     virtual int GetScreenOrientation() const { return m_ScreenOrientation; }
     virtual void SetScreenOrientation(int orientation) { m_ScreenOrientation = orientation; }
 
@@ -125,12 +125,12 @@ public:
     void RequestResolution(int width, int height, bool fullScreen, int refreshRate) override;
     bool SetResolutionImmediate(int, int, bool, int) override { return true; }
     Resolution GetCurrentResolution() const override;
-    int GetScreenTimeout() const override;
-    void SetScreenTimeout(int value) override;
+    int GetSleepTimeout() const override;
+    void SetSleepTimeout(int value) override;
     int GetWidth() const override { return GetIPhoneScreenState().currentWidth; }
     int GetHeight() const override { return GetIPhoneScreenState().currentHeight; }
     float GetDPI() const override;
-    void SetRequestedOrientation(int orientation) override;
+    void RequestOrientation(int orientation) override;
     int GetScreenOrientation() const override { return GetIPhoneScreenState().currentOrientation; }
     void SetScreenOrientation(int orientation) override;
 };

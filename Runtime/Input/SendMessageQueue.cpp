@@ -100,14 +100,13 @@ size_t ScriptMessageQueue::GetPendingCount()
 
 void ScriptMessageQueue::Deliver()
 {
+    MutexLocker lock(m_Mutex);
+    // The length is read again after each delivery: a message a receiver appends arrives in
+    // this pass.
+    for (size_t i = 0; i < m_Messages.size(); ++i)
     {
-        MutexLocker lock(m_Mutex);
-        if (m_Messages.empty())
-            return;
-        m_Delivering.swap(m_Messages);
-    }
-    for (const ScriptMessage& message : m_Delivering)
-    {
+        // Appending may move the list's storage under a receiver: deliver a copy.
+        const ScriptMessage message = m_Messages[i];
         Transform* transform = FindGameObjectByPath(message.objectPath.c_str());
         Movra::GameObject* target = transform != nullptr ? transform->GetGameObject() : nullptr;
         if (target == nullptr)
@@ -121,8 +120,8 @@ void ScriptMessageQueue::Deliver()
             ConsolePrintf("SendMessage: object %s does not have receiver for function %s!\n",
                           message.objectPath.c_str(), message.method.c_str());
     }
-    // Destroyed first to last; both lists keep their storage for the next frames.
-    m_Delivering.clear();
+    // Destroyed first to last; the list keeps its storage for the next frames.
+    m_Messages.clear();
 }
 
 void CreateScriptMessageQueue()

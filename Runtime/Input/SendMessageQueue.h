@@ -105,15 +105,14 @@ public:
     // Appends a deep copy; any thread.
     void Append(const ScriptMessage& message);
     size_t GetPendingCount();
-    // Takes the messages out under the lock and delivers them without it: a receiver that
-    // appends, or waits for a thread that appends, neither deadlocks nor sees its own
-    // message before the next frame.
+    // Delivers in list order holding the (recursive) lock for the whole pass, so a receiver's
+    // own appends arrive in the same pass; another thread's append waits for the pass to end,
+    // and a receiver must not wait for such a thread.
     void Deliver();
 
 private:
     Mutex m_Mutex;
     std::vector<ScriptMessage> m_Messages;
-    std::vector<ScriptMessage> m_Delivering;
 };
 
 // The process-wide queue, created on the first call.

@@ -129,8 +129,9 @@ void PreloadManager::UpdateWithinBudget(bool force)
 
     const EngineModuleHooks& hooks = GetEngineModuleHooks();
     CallHook(hooks.textureUploadStep);
+    // Only the shut-down's forced steps flush the procedural worker's queue.
     if (hooks.proctexStep && !(hooks.proctexIsBusy && hooks.proctexIsBusy()))
-        hooks.proctexStep(false);
+        hooks.proctexStep(force);
 
     if (IsPlayerPersistentManagerCreated())
         PersistenceIntegrateThreadedObjects(IntegrationBudgetForPriority(m_ThreadPriority));

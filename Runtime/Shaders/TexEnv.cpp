@@ -31,10 +31,19 @@ void TexEnvUserList::Remove(size_t index)
     m_Users.pop_back();
 }
 
+void TexEnvUserList::DetachAll()
+{
+    for (TexEnv* env : m_Users)
+    {
+        env->textureObject = nullptr;
+        env->userIndex = 0;
+    }
+    std::vector<TexEnv*>().swap(m_Users);
+}
+
 TexEnvTexture::~TexEnvTexture()
 {
-    while (m_TexEnvUsers.Size() != 0)
-        m_TexEnvUsers[m_TexEnvUsers.Size() - 1]->LeaveTextureUsers();
+    DetachTexEnvUsers();
 }
 
 void TexEnvTexture::NotifyMipBiasChanged()

@@ -18,6 +18,8 @@ class TexEnvUserList
 public:
     size_t Add(TexEnv* env);
     void Remove(size_t index);
+    // Clears every environment's texture and index and frees the list's storage.
+    void DetachAll();
     size_t Size() const { return m_Users.size(); }
     TexEnv* operator[](size_t index) const { return m_Users[index]; }
 
@@ -40,6 +42,7 @@ public:
     virtual void GetTexEnvTexelSize(float out[4]) const = 0;
 
     TexEnvUserList& GetTexEnvUsers() { return m_TexEnvUsers; }
+    void DetachTexEnvUsers() { m_TexEnvUsers.DetachAll(); }
     // Passes the mip bias and UV scale on to every environment showing this texture.
     void NotifyMipBiasChanged();
     void NotifyUVScaleChanged();

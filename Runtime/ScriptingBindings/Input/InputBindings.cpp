@@ -243,13 +243,13 @@ int32_t Screen_get_orientation() { return Screen() ? Screen()->GetScreenOrientat
 void Screen_set_orientation(int32_t orientation)
 {
     if (ScreenManager* screen = Screen())
-        screen->SetRequestedOrientation(orientation);
+        screen->RequestOrientation(orientation);
 }
-int32_t Screen_get_sleepTimeout() { return Screen() ? Screen()->GetScreenTimeout() : 15; }
+int32_t Screen_get_sleepTimeout() { return Screen() ? Screen()->GetSleepTimeout() : 15; }
 void Screen_set_sleepTimeout(int32_t value)
 {
     if (ScreenManager* screen = Screen())
-        screen->SetScreenTimeout(value);
+        screen->SetSleepTimeout(value);
 }
 
 #define BODY(name, function) InternalCallBody("MovraEngine." name, tressel::InternalCallOf<&function>())

@@ -37,8 +37,9 @@ constexpr int kProceduralTextureClassId = 186;
 Texture::ProceduralReloadFunction g_ProceduralReload = nullptr;
 
 // Every loaded texture in instance-ID order, unloaded and/or uploaded again; procedural ones
-// through their materials. Sprites then derive their UVs from the textures once more.
-void ReloadTextures(bool unload, bool load, bool forceUnload)
+// through their materials. Sprites then derive their UVs from the textures once more. After a
+// lost context the environments let go of the textures they cached.
+void ReloadTextures(bool unload, bool load, bool forceUnload, bool detachUsers)
 {
     for (Object* object : LoadedTextures())
     {
@@ -46,7 +47,11 @@ void ReloadTextures(bool unload, bool load, bool forceUnload)
             continue;
         Texture* texture = static_cast<Texture*>(object);
         if (unload)
+        {
             texture->UnloadFromGfxDevice(forceUnload);
+            if (detachUsers)
+                texture->DetachTexEnvUsers();
+        }
         if (load)
             texture->UploadToGfxDevice();
     }
@@ -108,6 +113,7 @@ bool Texture::CleanupBeforeDestroy()
     if (m_TexID != 0 && IsGfxDeviceCreated())
         GetGfxDevice().FreeTextureID(m_TexID);
     m_TexID = 0;
+    DetachTexEnvUsers();
     return true;
 }
 
@@ -214,13 +220,12 @@ int Texture::GetAnisotropicFilteringMode()
 
 void Texture::SetAnisoLimits(int minimum, int maximum)
 {
-    // A limit outside what the device can sample would reach it unchecked: report, then clamp.
+    gUserMinAniso = minimum;
+    gUserMaxAniso = maximum;
     if (minimum <= 0)
         ErrorString("gUserMinAniso < 1");
     if (maximum > 16)
         ErrorString("gUserMaxAniso > 16");
-    gUserMinAniso = std::clamp(minimum, 1, 16);
-    gUserMaxAniso = std::clamp(maximum, 1, 16);
 }
 
 void Texture::GetAnisoLimits(int& minimum, int& maximum)
@@ -236,7 +241,7 @@ void Texture::SetMasterTextureLimit(int limit, bool reload)
     g_MasterTextureLimit = limit;
     if (!reload)
         return;
-    ReloadTextures(true, true, false);
+    ReloadTextures(true, true, false, false);
 }
 
 int Texture::GetMasterTextureLimit()
@@ -246,8 +251,7 @@ int Texture::GetMasterTextureLimit()
 
 void Texture::ReloadAll(bool unload, bool load, bool forceUnload)
 {
-    // The texture environments stay attached: they keep following the bias and UV scale.
-    ReloadTextures(unload, load, forceUnload);
+    ReloadTextures(unload, load, forceUnload, true);
 }
 
 void Texture::SetProceduralReloadFunction(ProceduralReloadFunction function)

@@ -121,12 +121,13 @@ public:
     static void SetGlobalAnisotropicFilteringLimits(int minimum, int maximum);
     static void SetAnisotropicFilteringMode(int mode, bool force = false);
     static int GetAnisotropicFilteringMode();
-    // Reports limits outside 1..16 and clamps them there.
+    // Stores both limits as given; reports those outside 1..16.
     static void SetAnisoLimits(int minimum, int maximum);
     static void GetAnisoLimits(int& minimum, int& maximum);
     static void SetMasterTextureLimit(int limit, bool reload);
     static int GetMasterTextureLimit();
-    // Unloads and/or uploads every loaded texture (after the device lost its context).
+    // Unloads and/or uploads every loaded texture (after the device lost its context); unloading
+    // detaches every texture environment.
     static void ReloadAll(bool unload, bool load, bool forceUnload);
     // Procedural textures are reloaded through their materials, which regenerate them; the
     // procedural module installs that reload.

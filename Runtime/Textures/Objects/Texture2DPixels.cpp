@@ -151,6 +151,8 @@ void Texture2D::SetPixels32(int level, const ColorRGBA32* colors, int colorCount
 void Texture2D::ReadPixels(int image, int sourceX, int sourceY, int width, int height, int destinationX,
                            int destinationY, bool flip, bool rebuildMipMaps)
 {
+    if (!CheckReadable())
+        return;
     if (destinationX < 0 || destinationY < 0 || destinationX >= GetDataWidth() || destinationY >= GetDataHeight())
     {
         ErrorStringObject("Trying to read pixels out of bounds", GetInstanceID());

@@ -183,6 +183,7 @@ void Texture3D::TransferImageData(BinaryReadTransfer& transfer)
     DeleteDeviceTexture();
     const char* problem = nullptr;
     const int format = GetTextureFormat();
+    // A damaged record would have the upload and the slice blit read past the data.
     if (!transfer.CheckStoredCount(stored, 1))
         problem = "its image data is damaged";
     else if (m_Format > 9 || !IsValidTextureFormat(format))
@@ -190,8 +191,7 @@ void Texture3D::TransferImageData(BinaryReadTransfer& transfer)
     else if (m_Width < 0 || m_Width > kMaxVolumeSide || m_Height < 0 || m_Height > kMaxVolumeSide || m_Depth < 0 ||
              m_Depth > kMaxVolumeSide)
         problem = "its width, height or depth is outside 0..1024";
-    else if (static_cast<size_t>(stored) != CalculateDataSize(m_Width, m_Height, m_Depth, format, m_MipMap) ||
-             m_DataSize != static_cast<uint32_t>(stored))
+    else if (static_cast<size_t>(stored) != CalculateDataSize(m_Width, m_Height, m_Depth, format, m_MipMap))
         problem = "its data size does not match its size, format and mip maps";
     uint8_t* data = nullptr;
     if (problem == nullptr && stored > 0)

@@ -70,7 +70,7 @@ TEST(ScreenManagerBase, DefaultOrientationsAndCursorLock)
     // Without the texture module nothing makes the blit texture.
     EXPECT_EQ(screen.GetLowerResBlitTexture(), nullptr);
     EXPECT_EQ(screen.GetCurrentResolution().refreshRate, 0);
-    EXPECT_EQ(screen.GetScreenTimeout(), -1);
+    EXPECT_EQ(screen.GetSleepTimeout(), -1);
 }
 
 namespace

@@ -29,7 +29,7 @@ std::vector<std::string>& Delivered()
 TEST_F(ScreenManagerTest, LandscapeRequestInPortraitFollowsTheRotation)
 {
     UpdateScreenState(768, 1024, 1);
-    screen->SetRequestedOrientation(5);
+    screen->RequestOrientation(5);
     screen->RequestResolution(1024, 768, true, 60);
     EXPECT_EQ(GetIPhoneScreenState().requestedWidth, 768);
     EXPECT_EQ(GetIPhoneScreenState().requestedHeight, 1024);
@@ -56,10 +56,10 @@ TEST_F(ScreenManagerTest, ReportedOrientationIsCorrectedToTheSurface)
 
 TEST_F(ScreenManagerTest, TimeoutAndOrientationCall)
 {
-    screen->SetScreenTimeout(-1);
-    EXPECT_EQ(screen->GetScreenTimeout(), -1);
-    screen->SetScreenTimeout(-2);
-    EXPECT_EQ(screen->GetScreenTimeout(), 15);
+    screen->SetSleepTimeout(-1);
+    EXPECT_EQ(screen->GetSleepTimeout(), -1);
+    screen->SetSleepTimeout(-2);
+    EXPECT_EQ(screen->GetSleepTimeout(), 15);
     screen->SetScreenOrientation(3);
     EXPECT_NE(Captured().find("DO NOT CALL ScreenManagerIPhone::SetScreenOrientation\n"), std::string::npos);
     EXPECT_TRUE(screen->SetResolutionImmediate(1, 2, false, 30));
@@ -109,7 +109,7 @@ TEST_F(ScreenManagerTest, StartUpTakesTheOrientationsOfThePlayerSettings)
     for (const Case& c : {Case{0, 1}, Case{1, 2}, Case{2, 4}, Case{3, 3}, Case{4, 5}})
     {
         settings->defaultScreenOrientation = c.defaultOrientation;
-        screen->SetRequestedOrientation(0);
+        screen->RequestOrientation(0);
         ApplyPlayerSettingsOrientations();
         EXPECT_EQ(screen->GetEnabledOrientations(), 1 | 8) << "portrait and landscape right";
         EXPECT_EQ(GetIPhoneScreenState().requestedOrientation, c.requested) << c.defaultOrientation;

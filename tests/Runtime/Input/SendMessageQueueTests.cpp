@@ -98,22 +98,35 @@ TEST_F(SendMessageQueueTest, DeliversInOrderAndReportsFailures)
     EXPECT_EQ(Received().size(), 2u);
 }
 
-TEST_F(SendMessageQueueTest, AppendsDuringDeliveryArriveNextFrame)
+TEST_F(SendMessageQueueTest, AppendsDuringDeliveryArriveInTheSamePass)
 {
     ScriptMessageQueue& queue = GetScriptMessageQueue();
-    OnReceive() = [&queue](const ScriptMessage& message) {
-        if (message.argument.intValue != 1)
-            return;
-        // The receiver appends itself and waits for a thread that appends: neither may block.
-        queue.Append(Message("Target", "Again", 2));
-        std::thread other([&queue] { queue.Append(Message("Target", "Again", 3)); });
-        other.join();
+    std::promise<void> posting;
+    std::thread other;
+    OnReceive() = [&](const ScriptMessage& message) {
+        if (message.argument.intValue == 1)
+        {
+            // Appended on the delivering thread: delivered after this one, in this pass.
+            queue.Append(Message("Target", "Again", 2));
+            // Another thread's append waits until the pass has ended.
+            other = std::thread([&queue, &posting] {
+                posting.set_value();
+                queue.Append(Message("Target", "Later", 3));
+            });
+            posting.get_future().wait();
+        }
+        else if (message.argument.intValue == 2)
+        {
+            queue.Append(Message("Target", "Third", 4));
+        }
     };
     queue.Append(Message("Target", "Start", 1));
     SendMessage(queue);
-    EXPECT_EQ(Received().size(), 1u);
-    EXPECT_EQ(queue.GetPendingCount(), 2u);
+    other.join();
+    const std::vector<std::string> sameFrame = {"Target.Start(1)", "Target.Again(2)", "Target.Third(4)"};
+    EXPECT_EQ(Received(), sameFrame);
+    EXPECT_EQ(queue.GetPendingCount(), 1u);
     SendMessage(queue);
-    const std::vector<std::string> expected = {"Target.Start(1)", "Target.Again(2)", "Target.Again(3)"};
-    EXPECT_EQ(Received(), expected);
+    EXPECT_EQ(Received().back(), "Target.Later(3)");
+    EXPECT_EQ(queue.GetPendingCount(), 0u);
 }

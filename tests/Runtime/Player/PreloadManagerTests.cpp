@@ -9,6 +9,7 @@
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Player/AsyncOperation.h"
+#include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Player/PlayerPersistence.h"
 #include "Runtime/Player/PreloadManager.h"
 
@@ -155,6 +156,11 @@ TEST_F(PreloadManagerTest, DisallowedSceneActivationHoldsTheQueueUntilAllowed)
 
 TEST_F(PreloadManagerTest, ShutdownForcesAWaitingStepAndCancelsTheQueue)
 {
+    // The procedural step is told to flush only by the shut-down's steps.
+    EngineModuleHooks& hooks = GetEngineModuleHooks();
+    const EngineModuleHooks saved = hooks;
+    hooks.proctexIsBusy = [] { return false; };
+    hooks.proctexStep = [](bool flush) { Event(flush ? "proctex flush" : "proctex step"); };
     PreloadManager& manager = GetPreloadManager();
     RecordingOperation* level = new RecordingOperation("level", true);
     RecordingOperation* queued = new RecordingOperation("queued", false);
@@ -168,8 +174,12 @@ TEST_F(PreloadManagerTest, ShutdownForcesAWaitingStepAndCancelsTheQueue)
         Thread::Sleep(0.001);
     }
     manager.AddToQueue(queued);
+    EXPECT_TRUE(Contains(Events(), "proctex step"));
+    EXPECT_FALSE(Contains(Events(), "proctex flush"));
     manager.Stop();
+    hooks = saved;
     const std::vector<std::string> events = Events();
+    EXPECT_TRUE(Contains(events, "proctex flush"));
     EXPECT_TRUE(Contains(events, "integrate level"));
     EXPECT_FALSE(manager.IsRunning());
     // A queued operation that never ran gets its clean-up, not its callback.

@@ -240,6 +240,16 @@ TEST(Texture3D, RecordRoundTripAndDamagedDataSize)
         ASSERT_EQ(copy->GetDataSize(), 24u);
         EXPECT_EQ(0, memcmp(copy->GetImageData(), volume->GetImageData(), 24));
     }
+    {
+        // The stored byte count replaces the data size field.
+        MemoryStreamBytes bytes = good;
+        const int32_t other = 7;
+        memcpy(bytes.data() + 24, &other, 4);
+        Made<Texture3D> copy;
+        ReadRecord(*copy.object, bytes);
+        ASSERT_EQ(copy->GetDataSize(), 24u);
+        EXPECT_EQ(0, memcmp(copy->GetImageData(), volume->GetImageData(), 24));
+    }
     // Record after the empty name: width 4, height 8, depth 12, format 16, mip 20, data size 24,
     // settings 28..43, stored byte count 44.
     struct Case

@@ -158,6 +158,16 @@ TEST(Texture2DPixels, ReadPixelsClipsToTargetAndTexture)
     PixelTexture alpha(4, 4, kTexFormatAlpha8);
     alpha->ReadPixels(0, 0, 0, 4, 4, 0, 0, false, false);
     EXPECT_EQ(alpha->GetRawImageData()[0], 255);
+
+    // Readability comes first: a texture without CPU data says so before any other check.
+    PixelTexture sealed(4, 4, kTexFormatARGB32);
+    sealed->Apply(false, true);
+    gles3_test::LogLines sealedLog;
+    sealed->ReadPixels(0, 0, 0, 4, 4, 4, 0, false, false);
+    EXPECT_EQ(sealedLog.Count("Texture 'pixels' is not readable, the texture memory can not be accessed from "
+                              "scripts. You can make the texture readable in the Texture Import Settings."),
+              1);
+    EXPECT_EQ(sealedLog.lines.size(), 1u) << testing::PrintToString(sealedLog.lines);
 }
 
 // Without a render texture the source rectangle is in the window's coordinates: a window whose

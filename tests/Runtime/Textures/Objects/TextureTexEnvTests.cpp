@@ -80,3 +80,61 @@ TEST(TextureTexEnvUsers, EmptyEnvironmentsBindTheDefaultTextures)
         EXPECT_EQ(out.textureID, GetDefaultTextureIDForDimension(dimension));
     }
 }
+
+// Reloading after a lost context and cleaning up before destruction let every environment go;
+// a master texture limit change reloads too but keeps them.
+TEST(TextureTexEnvUsers, ReloadAllAndCleanupDetachEveryUser)
+{
+    REQUIRE_GLES3_DEVICE();
+    StartTexEnvTextureClasses();
+    Texture2D* texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(texture, nullptr);
+    ASSERT_TRUE(texture->InitTexture(4, 4, kTexFormatARGB32, false, 1));
+    texture->UploadUnchanged();
+    const int nameA = FastPropertyName("_TexEnvDetachA").index;
+    const int nameB = FastPropertyName("_TexEnvDetachB").index;
+    Prismel::PropertySheet first, second;
+
+    struct Case
+    {
+        const char* name;
+        void (*reload)();
+        bool detached;
+    };
+    const Case cases[] = {
+        {"master texture limit", [] { Texture::SetMasterTextureLimit(Texture::GetMasterTextureLimit() + 1, true); },
+         false},
+        {"reload all", [] { Texture::ReloadAll(true, true, false); }, true},
+        {"unload only", [] { Texture::ReloadAll(true, false, false); }, true},
+    };
+    const int limit = Texture::GetMasterTextureLimit();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Prismel::TexEnv* a = first.SetTexture(nameA, texture);
+        const Prismel::TexEnv* b = second.SetTexture(nameB, texture);
+        ASSERT_EQ(texture->GetTexEnvUsers().Size(), 2u);
+        c.reload();
+        EXPECT_EQ(texture->GetTexEnvUsers().Size(), c.detached ? 0u : 2u);
+        EXPECT_EQ(a->textureObject, c.detached ? nullptr : texture);
+        EXPECT_EQ(b->textureObject, c.detached ? nullptr : texture);
+        if (c.detached)
+        {
+            EXPECT_EQ(a->userIndex, 0u);
+            EXPECT_EQ(b->userIndex, 0u);
+        }
+        // A detached environment is not told of later changes.
+        texture->SetMipMapBias(texture->GetMipMapBias() + 1.0f);
+        EXPECT_EQ(a->mipBias == texture->GetMipMapBias(), !c.detached);
+    }
+    Texture::SetMasterTextureLimit(limit, true);
+    texture->UploadUnchanged();
+
+    const Prismel::TexEnv* env = first.SetTexture(nameA, texture);
+    ASSERT_EQ(env->textureObject, texture);
+    EXPECT_TRUE(texture->CleanupBeforeDestroy());
+    EXPECT_EQ(texture->GetTextureID(), 0u);
+    EXPECT_EQ(env->textureObject, nullptr);
+    EXPECT_EQ(texture->GetTexEnvUsers().Size(), 0u);
+    DestroyObjectNoChecks(texture);
+}
