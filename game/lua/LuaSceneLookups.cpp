@@ -1,5 +1,6 @@
 #include "game/lua/LuaSceneLookups.h"
 
+#include "Runtime/Camera/Renderer.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/Transform.h"
@@ -7,7 +8,6 @@
 #include "Runtime/Scripting/ScriptApi.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Exception.h"
-#include "scripting-api/MovraEngine/Rendering/Renderer.h"
 
 namespace Game::LuaMarshal
 {
@@ -183,7 +183,9 @@ void SetRenderersHidden(GameObject* go, bool hidden)
     tressel::CheckNotNull(go);
     std::vector<Component*> renderers;
     CollectInChildren(go, ClassNameToId("Renderer"), false, renderers);
-    for (Component* renderer : renderers)
-        MovraEngine::Renderer::set_enabled(renderer, !hidden);
+    // A class that only carries a renderer's name and is no engine renderer is skipped.
+    for (Component* component : renderers)
+        if (auto* renderer = dynamic_cast<::Renderer*>(component))
+            renderer->SetEnabled(!hidden);
 }
 } // namespace Game::LuaMarshal

@@ -288,9 +288,6 @@ void UIBetterGrid::AddItem(Transform* item, bool reposition)
         Transform* last = items->items->Items()[n - 1];
         const Vector3 q = CheckedItem(last)->get_localPosition();
         UIWidget* widget = ItemWidget(last);
-        // Without a cached scroll view the strip's direction is not known yet: ask for it.
-        if (!GridAlive(scrollView))
-            CacheScrollView();
         if (horizontal)
             item->set_localPosition(Vector3(q.x + static_cast<float>(widget->get_width()), q.y, 0.0f));
         else
@@ -309,9 +306,6 @@ void UIBetterGrid::InsertItem(Transform* item, int32_t index)
     {
         const Vector3 q = CheckedItem(items->items->Items()[0])->get_localPosition();
         UIWidget* widget = ItemWidget(item);
-        // As for AddItem: the direction comes from the scroll view, asked for when not cached.
-        if (!GridAlive(scrollView))
-            CacheScrollView();
         if (horizontal)
             item->set_localPosition(Vector3(q.x - static_cast<float>(widget->get_width()), q.y, 0.0f));
         else

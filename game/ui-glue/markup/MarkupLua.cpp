@@ -12,6 +12,9 @@ using QNET::Common::Octets;
 
 std::u16string TextArgument(lua_State* L, int index, const char* function)
 {
+    // A nil text reaches the parse as null, which refuses it with its own game exception.
+    if (index == 1 && (::lua_type(L, index) == LUA_TNIL || ::lua_type(L, index) == LUA_TNONE))
+        MarkupText::GetHexGrammar()->Parse(std::shared_ptr<const std::u16string>());
     if (::lua_type(L, index) != LUA_TSTRING)
         LuaRaiseMessage(L, std::string("MarkupText.") + function + ": argument " + std::to_string(index) +
                                " must be a string");
@@ -43,7 +46,10 @@ int LuaProcessTags(lua_State* L) { return PushResult(L, MarkupText::ProcessTags(
 int LuaRemoveTagsNamed(lua_State* L)
 {
     std::u16string text = TextArgument(L, 1, "RemoveTagsNamed");
-    std::u16string name = TextArgument(L, 2, "RemoveTagsNamed");
+    // No name matches no tag, so a nil name keeps every tag.
+    std::optional<std::u16string> name;
+    if (::lua_type(L, 2) != LUA_TNIL && ::lua_type(L, 2) != LUA_TNONE)
+        name = TextArgument(L, 2, "RemoveTagsNamed");
     return PushResult(L, MarkupText::RemoveTagsNamed(text, name));
 }
 

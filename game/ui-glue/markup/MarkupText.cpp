@@ -6,6 +6,7 @@
 #include "game/lua/LuaVm.h"
 #include "game/ui-glue/markup/RichTextScan.h"
 #include "game/ui-glue/pegnet/PegBuilder.h"
+#include "platform/tressel/Exception.h"
 
 namespace Game
 {
@@ -86,10 +87,6 @@ lua_State* CurrentState()
     return vm != nullptr ? vm->L : nullptr;
 }
 
-bool IsBuffer(tressel::Object* object)
-{
-    return object != nullptr && tressel::IsInstanceOf(object, tressel::ClassOf<Octets>());
-}
 
 // Captures a tag: four slots (name, three arguments); at the end, what the context's
 // operation makes of the tag goes to the sink in its place.
@@ -259,12 +256,12 @@ std::shared_ptr<MarkupContext> MarkupContext::ForCollect(int32_t operation, Sink
     return context;
 }
 
-std::shared_ptr<MarkupContext> MarkupContext::ForRemove(const std::u16string& tagName, SinkPtr sink)
+std::shared_ptr<MarkupContext> MarkupContext::ForRemove(std::optional<std::u16string> tagName, SinkPtr sink)
 {
     std::shared_ptr<MarkupContext> context(new MarkupContext());
     context->mode = 1;
     context->operation = 1;
-    context->tagName = tagName;
+    context->tagName = std::move(tagName);
     context->sink = std::move(sink);
     return context;
 }
@@ -404,7 +401,7 @@ std::u16string MarkupText::ProcessTags(const std::u16string& text)
                    [](SinkPtr sink) -> ValuePtr { return MarkupContext::ForCollect(0, std::move(sink)); });
 }
 
-std::u16string MarkupText::RemoveTagsNamed(const std::u16string& text, const std::u16string& name)
+std::u16string MarkupText::RemoveTagsNamed(const std::u16string& text, const std::optional<std::u16string>& name)
 {
     return Rewrite(GetTagGrammar(), text, kRemoveFailed,
                    [&](SinkPtr sink) -> ValuePtr { return MarkupContext::ForRemove(name, std::move(sink)); });
@@ -540,21 +537,14 @@ std::optional<std::u16string> MarkupText::CallTagHandler(const std::u16string& t
         return std::nullopt;
     }
     std::optional<std::u16string> replacement = ReadText(L, -3);
-    // A value that is no store object gives no buffer; an object of another class is logged and
-    // dropped like a failed call: only the buffer handler raises into Lua.
-    if (::lua_type(L, -2) == LUA_TUSERDATA)
-    {
-        tressel::Object* object = nullptr;
-        if (LuaMarshal::TryGetObject(::lua_touserdata(L, -2), object))
-        {
-            if (IsBuffer(object))
-                buffer = static_cast<Octets*>(object);
-            else
-                LuaLog::Error("The markup tag handler returned an object that is not a data buffer");
-        }
-    }
+    // A value that is no store object gives no buffer; a store object is cast to the buffer
+    // class, so one of another class raises the cast error (after the stack is restored).
+    tressel::Object* object = nullptr;
+    bool found = ::lua_type(L, -2) == LUA_TUSERDATA && LuaMarshal::TryGetObject(::lua_touserdata(L, -2), object);
     bool use = ::lua_toboolean(L, -1) != 0;
     ::lua_settop(L, top);
+    if (found)
+        buffer = static_cast<Octets*>(tressel::CastClass(object, tressel::ClassOf<Octets>()));
     return use ? replacement : std::nullopt;
 }
 

@@ -25,14 +25,15 @@ struct MarkupContext : PegNet::PegValue, QNET::GcRooted
 {
     int32_t mode = 0;
     int32_t operation = 0;
-    std::u16string tagName;
+    // No name (nullopt) matches no tag.
+    std::optional<std::u16string> tagName;
     PegNet::SinkPtr sink;
     QNET::Common::Octets* buffer = nullptr;
     int32_t bufferCount = 0;
     MarkupStrings strings;
 
     static std::shared_ptr<MarkupContext> ForCollect(int32_t operation, PegNet::SinkPtr sink);
-    static std::shared_ptr<MarkupContext> ForRemove(const std::u16string& tagName, PegNet::SinkPtr sink);
+    static std::shared_ptr<MarkupContext> ForRemove(std::optional<std::u16string> tagName, PegNet::SinkPtr sink);
     static std::shared_ptr<MarkupContext> ForStrings(int32_t operation, PegNet::SinkPtr sink, MarkupStrings strings);
     // Null does nothing; the first buffer is copied, later ones are appended to the copy.
     void AddBuffer(QNET::Common::Octets* added);
@@ -71,7 +72,7 @@ struct MarkupText
     static std::u16string StripHexTags(const std::u16string& text);
     static std::u16string ProcessTagsCollect(const std::u16string& text, QNET::Common::Octets*& buffer);
     static std::u16string ProcessTags(const std::u16string& text);
-    static std::u16string RemoveTagsNamed(const std::u16string& text, const std::u16string& name);
+    static std::u16string RemoveTagsNamed(const std::u16string& text, const std::optional<std::u16string>& name);
     // Raises (LuaRaise, error value on the Lua stack) when the buffer handler returns a
     // non-table.
     static std::u16string ProcessTagsWithBuffer(const std::u16string& text, QNET::Common::Octets* buffer);

@@ -2,10 +2,26 @@
 
 namespace Game::PegNet
 {
-PegOperand::PegOperand(const PegResult& result) : matcher(result.value) {}
-PegOperand::PegOperand(const char16_t* text) : matcher(std::make_shared<LiteralMatcher>(text)) {}
-PegOperand::PegOperand(const std::u16string& text) : matcher(std::make_shared<LiteralMatcher>(text)) {}
-PegOperand::PegOperand(int32_t count) : matcher(std::make_shared<AnyCharsMatcher>(count)) {}
+PegOperand::PegOperand(const PegResult& result) : form(Form::Node), node(result.value) {}
+PegOperand::PegOperand(const char16_t* value) : form(Form::Chars), chars(value) {}
+PegOperand::PegOperand(const std::u16string& value) : form(Form::Text), text(value) {}
+PegOperand::PegOperand(int32_t n) : form(Form::Count), count(n) {}
+
+MatcherPtr PegOperand::Make() const
+{
+    switch (form)
+    {
+    case Form::Node:
+        return node;
+    case Form::Chars:
+        return std::make_shared<LiteralMatcher>(chars);
+    case Form::Text:
+        return std::make_shared<LiteralMatcher>(text);
+    case Form::Count:
+        break;
+    }
+    return std::make_shared<AnyCharsMatcher>(count);
+}
 
 // ---- Matchers ----
 MatcherPtr Matchers::Empty() { return EmptyMatcher::Instance(); }
@@ -144,20 +160,30 @@ MatcherArray MatcherArrays::Prepend(MatcherPtr item, const MatcherArray& a)
 }
 
 // ---- PegResult ----
-PegResult PegResult::Seq(const PegOperand& a, const PegOperand& b) { return PegResult(Matchers::Sequence(a.matcher, b.matcher)); }
-PegResult PegResult::Or(const PegOperand& a, const PegOperand& b) { return PegResult(Matchers::Choice(a.matcher, b.matcher)); }
+PegResult PegResult::Seq(const PegOperand& a, const PegOperand& b)
+{
+    MatcherPtr left = a.Make();
+    MatcherPtr right = b.Make();
+    return PegResult(Matchers::Sequence(std::move(left), std::move(right)));
+}
+PegResult PegResult::Or(const PegOperand& a, const PegOperand& b)
+{
+    MatcherPtr left = a.Make();
+    MatcherPtr right = b.Make();
+    return PegResult(Matchers::Choice(std::move(left), std::move(right)));
+}
 PegResult PegResult::Many(const PegOperand& p, int32_t n)
 {
     if (n >= 0)
-        return PegResult(Matchers::AtLeast(p.matcher, n));
-    return PegResult(Matchers::Between(p.matcher, 0, -n));
+        return PegResult(Matchers::AtLeast(p.Make(), n));
+    return PegResult(Matchers::Between(p.Make(), 0, -n));
 }
-PegResult PegResult::And(const PegOperand& p) { return PegResult(Matchers::And(p.matcher)); }
-PegResult PegResult::Not(const PegOperand& p) { return PegResult(Matchers::Not(p.matcher)); }
-PegResult PegResult::Capture(const PegOperand& p, CaptorPtr captor) { return PegResult(Matchers::Capture(p.matcher, std::move(captor))); }
+PegResult PegResult::And(const PegOperand& p) { return PegResult(Matchers::And(p.Make())); }
+PegResult PegResult::Not(const PegOperand& p) { return PegResult(Matchers::Not(p.Make())); }
+PegResult PegResult::Capture(const PegOperand& p, CaptorPtr captor) { return PegResult(Matchers::Capture(p.Make(), std::move(captor))); }
 PegResult PegResult::Capture(const PegOperand& p, BeginHandler begin)
 {
-    return PegResult(Matchers::Capture(p.matcher, std::make_shared<DelegateCaptor>(std::move(begin), nullptr)));
+    return PegResult(Matchers::Capture(p.Make(), std::make_shared<DelegateCaptor>(std::move(begin), nullptr)));
 }
 PegResult PegResult::Capture(BeginHandler begin, EndHandler end) const
 {
@@ -165,11 +191,11 @@ PegResult PegResult::Capture(BeginHandler begin, EndHandler end) const
 }
 PegResult PegResult::ScopedCapture(const PegOperand& p, CaptorPtr captor)
 {
-    return PegResult(Matchers::ScopedCapture(p.matcher, std::move(captor)));
+    return PegResult(Matchers::ScopedCapture(p.Make(), std::move(captor)));
 }
 PegResult PegResult::ScopedCapture(const PegOperand& p, BeginHandler begin)
 {
-    return PegResult(Matchers::ScopedCapture(p.matcher, std::make_shared<DelegateCaptor>(std::move(begin), nullptr)));
+    return PegResult(Matchers::ScopedCapture(p.Make(), std::make_shared<DelegateCaptor>(std::move(begin), nullptr)));
 }
 PegResult PegResult::ScopedCapture(BeginHandler begin, EndHandler end) const
 {
@@ -188,11 +214,11 @@ PegResult operator+(const PegOperand& a, const PegOperand& b) { return PegResult
 PegResult operator|(const PegOperand& a, const PegOperand& b) { return PegResult::Or(a, b); }
 PegResult operator!(const PegResult& p) { return PegResult::Not(p); }
 
-PegIfThen PegIf::Then(const PegOperand& then) const { return {condition, then.matcher}; }
+PegIfThen PegIf::Then(const PegOperand& then) const { return {condition, then.Make()}; }
 PegIfThen PegIf::Then() const { return {condition, EmptyMatcher::Instance()}; }
 PegResult PegIfThen::Else(const PegOperand& otherwise) const
 {
-    return PegResult(Matchers::IfThenElse(condition, then, otherwise.matcher));
+    return PegResult(Matchers::IfThenElse(condition, then, otherwise.Make()));
 }
 PegResult PegIfThen::Else() const { return PegResult(Matchers::IfThenElse(condition, then, EmptyMatcher::Instance())); }
 
@@ -204,27 +230,27 @@ PegResult Peg::AnyChars(int32_t count) { return PegResult(Matchers::AnyChars(cou
 PegResult Peg::CharRange(char16_t low, char16_t high) { return PegResult(Matchers::CharRange(low, high)); }
 PegResult Peg::CharSet(const std::u16string& chars) { return PegResult(Matchers::CharSet(chars)); }
 PegResult Peg::Custom(MatchFunction function) { return PegResult(Matchers::Custom(std::move(function))); }
-PegIf Peg::If(const PegOperand& condition) { return {condition.matcher}; }
-PegResult Peg::Scope(const PegOperand& p) { return PegResult(Matchers::Scope(p.matcher)); }
-PegResult Peg::Scope(const PegOperand& p, CheckPtr check) { return PegResult(Matchers::Scope(p.matcher, std::move(check))); }
+PegIf Peg::If(const PegOperand& condition) { return {condition.Make()}; }
+PegResult Peg::Scope(const PegOperand& p) { return PegResult(Matchers::Scope(p.Make())); }
+PegResult Peg::Scope(const PegOperand& p, CheckPtr check) { return PegResult(Matchers::Scope(p.Make(), std::move(check))); }
 PegResult Peg::Scope(const PegOperand& p, CheckHandler check)
 {
-    return PegResult(Matchers::Scope(p.matcher, std::make_shared<DelegateCheck>(std::move(check))));
+    return PegResult(Matchers::Scope(p.Make(), std::make_shared<DelegateCheck>(std::move(check))));
 }
 PegResult Peg::Scope(const PegOperand& p, CaptorPtr captor, CheckPtr check)
 {
-    return PegResult(Matchers::Scope(p.matcher, std::move(captor), std::move(check)));
+    return PegResult(Matchers::Scope(p.Make(), std::move(captor), std::move(check)));
 }
 PegResult Peg::Scope(const PegOperand& p, BeginHandler begin, CheckHandler check)
 {
     CheckPtr c = check ? std::make_shared<DelegateCheck>(std::move(check)) : nullptr;
-    return PegResult(Matchers::Scope(p.matcher, std::make_shared<DelegateCaptor>(std::move(begin), nullptr), c));
+    return PegResult(Matchers::Scope(p.Make(), std::make_shared<DelegateCaptor>(std::move(begin), nullptr), c));
 }
 PegResult Peg::Scope(const PegOperand& p, BeginHandler begin, EndHandler end, CheckHandler check)
 {
     CheckPtr c = check ? std::make_shared<DelegateCheck>(std::move(check)) : nullptr;
     return PegResult(
-        Matchers::Scope(p.matcher, std::make_shared<DelegateCaptor>(std::move(begin), std::move(end)), c));
+        Matchers::Scope(p.Make(), std::make_shared<DelegateCaptor>(std::move(begin), std::move(end)), c));
 }
 std::shared_ptr<IRule> Peg::Rule() { return std::make_shared<RuleMatcher>(); }
 PegResult Peg::Key() { return PegResult(Matchers::Key()); }

@@ -11,13 +11,29 @@ namespace Game::PegNet
 struct PegResult;
 
 // An operand: a PegResult, a string (a literal of it) or an int n (any n characters).
+// The node of a string or int is made by Make, so that a two-operand operation converts
+// its left operand before its right one and a bad left operand is the one reported.
 struct PegOperand
 {
     PegOperand(const PegResult& result);
     PegOperand(const char16_t* text);
     PegOperand(const std::u16string& text);
     PegOperand(int32_t count);
-    MatcherPtr matcher;
+    MatcherPtr Make() const;
+
+private:
+    enum class Form
+    {
+        Node,
+        Text,
+        Chars,
+        Count
+    };
+    Form form;
+    MatcherPtr node;
+    const char16_t* chars = nullptr;
+    std::u16string text;
+    int32_t count = 0;
 };
 
 struct PegResult

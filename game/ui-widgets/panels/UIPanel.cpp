@@ -854,17 +854,17 @@ void UIPanel::PlaceDrawCalls()
         dc->set_sortingOrder(mSortingOrder);
         if (mLayer == 5)
         {
+            // The switched-off group's draw call keeps its layer; from it on, every later
+            // draw call of the frame's layer-5 panels is drawn on layer 20.
             if (dc->rendererGroup != nullptr && !dc->rendererGroup->get_enabled())
             {
-                // The switched-off group's own draw call moves aside; the others keep
-                // their layer (a moved-aside layer never leaks onto later panels).
-                dc->get_gameObject()->set_layer(20);
                 mHiddenGroupFound = true;
                 continue;
             }
-            dc->get_gameObject()->set_layer(mLayer);
+            const int32_t layer = mHiddenGroupFound ? kLayerAfterHiddenGroup : mLayer;
+            dc->get_gameObject()->set_layer(layer);
             if (dc->rendererGroup != nullptr && RectAlive(dc->rendererGroup->hostObject))
-                XUITools::SetLayer(dc->rendererGroup->hostObject, mLayer);
+                XUITools::SetLayer(dc->rendererGroup->hostObject, layer);
         }
         // The engine does not send the render message to managed behaviours: the clip
         // properties are written here, after placement, once per frame.

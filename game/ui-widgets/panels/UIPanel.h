@@ -67,7 +67,10 @@ struct UIPanel : UIAnchoredRect
 
     static GrowList<UIPanel*>* list;
     static int32_t mUpdateFrame;
+    // Set by a switched-off renderer group; cleared once a frame. While set, layer-5 draw
+    // calls are placed on kLayerAfterHiddenGroup, which the UI cameras draw with layer 5.
     static bool mHiddenGroupFound;
+    static constexpr int32_t kLayerAfterHiddenGroup = 20;
     static tressel::ArrayOf<MovraEngine::Vector3>* mCorners;
 
     static const RectVirtuals kRectVirtuals;

@@ -28,6 +28,16 @@ tressel::String* WrapToFitText(UILabel* l, tressel::String* text)
     return tressel::NewStringUtf16(wrapped.data(), static_cast<int32_t>(wrapped.size()));
 }
 void ProcessLabelText(UILabel* l) { l->ProcessText(); }
+// The font's symbol at an offset of a script's text; none for a nil text or an offset out of it.
+TextSymbol* MatchFontSymbolAt(UIFont* f, tressel::String* text, int32_t offset, int32_t textLength)
+{
+    if (text == nullptr)
+        return nullptr;
+    const std::u16string_view view = XUIText::View(text);
+    if (offset < 0 || textLength > static_cast<int32_t>(view.size()))
+        return nullptr;
+    return f->MatchSymbolAt(view, offset, textLength);
+}
 UIFont* GetTextBitmapFont() { return XUIText::bitmapFont; }
 void SetTextBitmapFont(UIFont* font) { XUIText::bitmapFont = font; }
 } // namespace
@@ -41,6 +51,14 @@ void AddTextLuaBindings()
         .Static<&SetTextBitmapFont>("set_bitmapFont")
         .CommitMembers();
     LuaClass<UIFont>("UIFont")
+        .Method<&UIFont::get_glyphTable>("get_glyphTable")
+        .Method<&UIFont::set_glyphTable>("set_glyphTable")
+        .Method<&UIFont::get_textureWidth>("get_textureWidth")
+        .Method<&UIFont::set_textureWidth>("set_textureWidth")
+        .Method<&UIFont::get_textureHeight>("get_textureHeight")
+        .Method<&UIFont::set_textureHeight>("set_textureHeight")
+        .Method<&UIFont::get_uvRect>("get_uvRect")
+        .Method<&UIFont::set_uvRect>("set_uvRect")
         .Method<&UIFont::get_atlas>("get_atlas")
         .Method<&UIFont::set_atlas>("set_atlas")
         .Method<&UIFont::get_material>("get_material")
@@ -67,6 +85,7 @@ void AddTextLuaBindings()
         .Method<&UIFont::ChainContains>("ChainContains")
         .Static<&UIFont::AreRelated>("AreRelated")
         .Method<&UIFont::FindSymbol>("FindSymbol")
+        .Method<&MatchFontSymbolAt>("MatchSymbolAt")
         .Method<&UIFont::AddSymbol>("AddSymbol")
         .Method<&UIFont::RemoveSymbol>("RemoveSymbol")
         .Method<&UIFont::RenameSymbol>("RenameSymbol")

@@ -1,7 +1,5 @@
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
 
-#include <unordered_set>
-
 #include "Runtime/Objects/ClassRegistry.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Material.h"
@@ -21,15 +19,6 @@ namespace
 #define RENDERER_CALL(name) "MovraEngine.Renderer::" name
 #define SKINNED_CALL(name) "MovraEngine.SkinnedMeshRenderer::" name
 #define LINE_CALL(name) "MovraEngine.LineRenderer::" name
-
-constexpr int kRendererClassId = 25;
-
-// Instance identifiers of the native renderers the Lua layer switched off.
-std::unordered_set<int32_t>& HiddenRenderers()
-{
-    static auto* hidden = new std::unordered_set<int32_t>();
-    return *hidden;
-}
 
 // The get and set pair of a property: "get_<name>()" and "set_<name>(<type>)".
 template <class Self, CallName Getter, CallName Setter, class Value>
@@ -162,28 +151,6 @@ using SortingOrder = RendererInt<RENDERER_CALL("get_sortingOrder()"), RENDERER_C
 using Enabled = RendererBool<RENDERER_CALL("get_enabled()"), RENDERER_CALL("set_enabled(System.Boolean)")>;
 using MaterialArray = ArrayOf<Material*>;
 } // namespace
-
-// --- The Lua layer's shown flag of native renderers ---
-
-bool Renderer::IsRenderer(::Component* component)
-{
-    return component != nullptr && IsDerivedFrom(component->GetClassID(), kRendererClassId);
-}
-
-bool Renderer::get_enabled(::Component* renderer)
-{
-    return IsRenderer(renderer) && HiddenRenderers().count(renderer->GetInstanceID()) == 0;
-}
-
-void Renderer::set_enabled(::Component* renderer, bool enabled)
-{
-    if (!IsRenderer(renderer))
-        return;
-    if (enabled)
-        HiddenRenderers().erase(renderer->GetInstanceID());
-    else
-        HiddenRenderers().insert(renderer->GetInstanceID());
-}
 
 // --- Renderer ---
 

@@ -1,8 +1,6 @@
 #pragma once
 // MovraEngine.Renderer, SkinnedMeshRenderer and LineRenderer, and the value type Particle
-// of the older particle emitter. Every member ends in an internal call. Renderer also
-// answers, for native renderer components, the shown flag that the scene lookups of the
-// Lua layer switch (kept per native renderer, apart from the managed enabled state).
+// of the older particle emitter. Every member ends in an internal call.
 #include <cstdint>
 
 #include "Runtime/Objects/Component.h"
@@ -20,13 +18,6 @@ struct Mesh;
 
 struct Renderer : Component
 {
-    // Native renderer components: the component's class derives from the engine's Renderer.
-    static bool IsRenderer(::Component* component);
-    // True for a renderer never switched off; false for null or a non-renderer.
-    static bool get_enabled(::Component* renderer);
-    // Ignored for null and for components that are not renderers.
-    static void set_enabled(::Component* renderer, bool enabled);
-
     // Used by the static batching combiner.
     void set_staticBatchRootTransform(Transform* root);
     int32_t get_staticBatchIndex();

@@ -1,10 +1,11 @@
 // Scene-tree lookups on the engine's own hierarchy: names, prefixes, paths with "." and
 // "..", layers and renderers of a subtree. Components by name and type name need the
 // managed run time and are tested with it (scene/ComponentLookupTests.cpp).
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "game/lua/LuaSceneLookups.h"
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Runtime.h"
-#include "scripting-api/MovraEngine/Rendering/Renderer.h"
 #include "tests/Runtime/Scene/SceneTestSupport.h"
 
 using namespace Game;
@@ -12,6 +13,10 @@ using SceneTestSupport::SceneTest;
 
 namespace
 {
+// The engine's mesh renderer in place of its name-only entry, registered before the scene
+// environment registers every class.
+const bool kMeshRendererRegistered = (RegisterMeshRendererClass(), true);
+
 class LuaSceneTest : public SceneTest
 {
 protected:
@@ -113,17 +118,27 @@ TEST_F(LuaSceneTest, SetLayerOneOrAll)
 TEST_F(LuaSceneTest, RenderersOfTheSubtreeAreHiddenAndShown)
 {
     std::string error;
-    Component* own = AddComponentToGameObject(*root, ClassNameToId("MeshRenderer"), nullptr, &error);
-    Component* deep = AddComponentToGameObject(*deepX, ClassNameToId("MeshRenderer"), nullptr, &error);
-    ASSERT_NE(own, nullptr) << error;
-    ASSERT_NE(deep, nullptr) << error;
-    EXPECT_TRUE(MovraEngine::Renderer::get_enabled(own));
+    auto addRenderer = [&](GameObject* go, const char* className) -> Component*
+    {
+        Component* component = AddComponentToGameObject(*go, ClassNameToId(className), nullptr, &error);
+        EXPECT_NE(component, nullptr) << className << ": " << error;
+        return component;
+    };
+    auto* own = dynamic_cast<::Renderer*>(addRenderer(root, "MeshRenderer"));
+    auto* deep = dynamic_cast<::Renderer*>(addRenderer(deepX, "MeshRenderer"));
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(deep, nullptr);
+    // A class registered only by name under Renderer is no engine renderer: it is skipped.
+    Component* nameOnly = addRenderer(directX, "TrailRenderer");
+    ASSERT_NE(nameOnly, nullptr);
+    EXPECT_EQ(dynamic_cast<::Renderer*>(nameOnly), nullptr);
+
+    EXPECT_TRUE(own->GetEnabled());
     LuaMarshal::SetRenderersHidden(root, true);
-    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(own));
-    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(deep));
+    EXPECT_FALSE(own->GetEnabled());
+    EXPECT_FALSE(deep->GetEnabled());
     LuaMarshal::SetRenderersHidden(a, false);
-    EXPECT_TRUE(MovraEngine::Renderer::get_enabled(deep));
-    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(own));
-    EXPECT_FALSE(MovraEngine::Renderer::get_enabled(GetTransformOf(root)));
+    EXPECT_TRUE(deep->GetEnabled());
+    EXPECT_FALSE(own->GetEnabled());
 }
 } // namespace

@@ -398,9 +398,9 @@ TEST_F(WidgetPanelTest, WidgetsOutsideAClippingPanelAreCulledAndAlphaPassesDown)
 
 namespace
 {
-// On a layer-5 panel a switched-off renderer group moves only its own draw call to layer
-// 20; the draw calls after it, and other panels, keep the panel's layer.
-TEST_F(WidgetPanelTest, ASwitchedOffRendererGroupMovesOnlyItsOwnDrawCallAside)
+// On a layer-5 panel a switched-off renderer group keeps its draw call's layer; every later
+// draw call placed in that frame, on this panel and on later panels, goes to layer 20.
+TEST_F(WidgetPanelTest, ASwitchedOffRendererGroupMovesTheLaterDrawCallsToLayerTwenty)
 {
     UIPanel* first = MakePanel("First");
     UIPanel* second = MakePanel("Second");
@@ -421,12 +421,16 @@ TEST_F(WidgetPanelTest, ASwitchedOffRendererGroupMovesOnlyItsOwnDrawCallAside)
     UIDrawCall* hidden = make(first, true);
     UIDrawCall* after = make(first, false);
     UIDrawCall* other = make(second, false);
+    hidden->get_gameObject()->set_layer(7);
+    // A new frame starts with the flag clear.
+    UIPanel::mHiddenGroupFound = false;
     first->PlaceDrawCalls();
     second->PlaceDrawCalls();
     EXPECT_EQ(a->get_gameObject()->get_layer(), 5);
-    EXPECT_EQ(hidden->get_gameObject()->get_layer(), 20);
-    EXPECT_EQ(after->get_gameObject()->get_layer(), 5);
-    EXPECT_EQ(other->get_gameObject()->get_layer(), 5);
+    EXPECT_EQ(hidden->get_gameObject()->get_layer(), 7);
+    EXPECT_EQ(after->get_gameObject()->get_layer(), UIPanel::kLayerAfterHiddenGroup);
+    EXPECT_EQ(other->get_gameObject()->get_layer(), 20);
+    UIPanel::mHiddenGroupFound = false;
     EXPECT_EQ(after->get_renderQueue(), first->firstRenderQueue + 2);
 }
 } // namespace

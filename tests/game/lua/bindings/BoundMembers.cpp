@@ -91,7 +91,7 @@ const std::vector<BoundClassRow>& BoundClassRows()
         {"TweenRotation", {}},
         {"TweenScale", {}},
         {"TweenTransform", {}},
-        {"UIFont", {"get_engineFontTexture"}},
+        {"UIFont", {"MatchSymbolAt", "get_engineFontTexture"}},
         {"UILabel",
          {"GetCharacterAtWorldPosition", "LinkAtPosition", "LinkAtWorldPosition", "WordAtPosition",
           "WordAtWorldPosition", "WrapToFit", "get_anyFont", "get_gradientBottom", "get_gradientTop",

@@ -160,6 +160,28 @@ TEST_F(BetterGridTest, AddingPlacesAfterTheLastAndInsertingBeforeTheFirstWhateve
     EXPECT_THROW(strip->InsertItem(nullptr, 0), tressel::ManagedException);
 }
 
+// Placement uses the direction the strip last cached: before any layout that is vertical,
+// whatever the scroll view says; the next layout puts the items in the view's direction.
+TEST_F(BetterGridTest, PlacingBeforeTheFirstLayoutUsesTheStripsOwnDirection)
+{
+    UIBetterGrid* strip = MakeStrip(XUI::UIScrollView::Horizontal);
+    Transform* first = MakeItem("First", 40, 20);
+    Transform* second = MakeItem("Second", 40, 20);
+    Transform* inserted = MakeItem("Inserted", 30, 10);
+    strip->AddItem(first, false);
+    strip->AddItem(second, false);
+    strip->InsertItem(inserted, 0);
+    EXPECT_EQ(strip->scrollView, nullptr);
+    EXPECT_FLOAT_EQ(second->get_localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(second->get_localPosition().y, -20.0f);
+    EXPECT_FLOAT_EQ(inserted->get_localPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(inserted->get_localPosition().y, 10.0f);
+    strip->Reposition();
+    EXPECT_FLOAT_EQ(first->get_localPosition().x, 30.0f);
+    EXPECT_FLOAT_EQ(second->get_localPosition().x, 70.0f);
+    EXPECT_FLOAT_EQ(second->get_localPosition().y, 0.0f);
+}
+
 TEST_F(BetterGridTest, RemovalsDestroyTheItemAndIgnoreStrangersAndBadIndices)
 {
     UIBetterGrid* strip = MakeStrip(XUI::UIScrollView::Vertical);

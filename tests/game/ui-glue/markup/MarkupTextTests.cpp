@@ -5,6 +5,7 @@
 
 #include "game/lua/LuaMarshal.h"
 #include "game/ui-glue/pegnet/Parser.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/Object.h"
 #include "tests/game/ui-glue/markup/MarkupTestSupport.h"
 
@@ -108,7 +109,8 @@ TEST_F(MarkupTransforms, CollectedBuffersAreConcatenated)
     EXPECT_EQ(BufferBytes(added), "ab");
 }
 
-// Only an object of another class is an error; a value that is no object gives no buffer.
+// Only an object of another class is an error, the cast error; a value that is no object
+// gives no buffer.
 TEST_F(MarkupTransforms, ATagHandlersSecondResultThatIsNoBufferGivesNone)
 {
     UseRecordingHandlers();
@@ -116,13 +118,13 @@ TEST_F(MarkupTransforms, ATagHandlersSecondResultThatIsNoBufferGivesNone)
     {
         const char* name;
         const char* script; // leaves the second result on top of the stack; empty: another class
-        size_t errors;
+        bool castError;
     };
     const Case cases[] = {
-        {"object of another class", "", 1},
-        {"string", "return 'abc'", 0},
-        {"number", "return 5", 0},
-        {"table", "return {}", 0},
+        {"object of another class", "", true},
+        {"string", "return 'abc'", false},
+        {"number", "return 5", false},
+        {"table", "return {}", false},
     };
     for (const Case& c : cases)
     {
@@ -134,10 +136,25 @@ TEST_F(MarkupTransforms, ATagHandlersSecondResultThatIsNoBufferGivesNone)
             ASSERT_EQ(luaL_dostring(L(), c.script), 0);
         lua_setglobal(L(), "OTHER");
         Octets* collected = nullptr;
-        EXPECT_EQ(S(MarkupText::ProcessTagsCollect(U("{other}"), collected)), "{other}");
+        int top = lua_gettop(L());
+        std::string raised;
+        try
+        {
+            EXPECT_EQ(S(MarkupText::ProcessTagsCollect(U("{other}"), collected)), "{other}");
+        }
+        catch (const tressel::ManagedException& e)
+        {
+            raised = tressel::ClassFullName(tressel::ObjectClass(e.GetObject()));
+        }
+        EXPECT_EQ(raised, c.castError ? "System.InvalidCastException" : "");
+        EXPECT_EQ(lua_gettop(L()), top);
         EXPECT_EQ(collected, nullptr);
-        EXPECT_EQ(Errors().size(), c.errors);
+        EXPECT_TRUE(Errors().empty());
     }
+    // Through Lua the cast error reaches the caller of the transform.
+    Game::LuaMarshal::PushManaged(L(), tressel::NewString("not a buffer"), "String");
+    lua_setglobal(L(), "OTHER");
+    EXPECT_NE(Eval("return MarkupText.ProcessTags('{other}')").find("InvalidCastException"), std::string::npos);
 }
 
 TEST_F(MarkupTransforms, HandlerErrorsAreLoggedOnceAndCountAsNil)
@@ -281,8 +298,17 @@ TEST_F(MarkupTransforms, LinkClicksReachLua)
 TEST_F(MarkupTransforms, LuaArgumentsAreChecked)
 {
     EXPECT_EQ(Eval("return MarkupText.SimplifyMarkup('[@a|b|c]')"), "c");
-    EXPECT_NE(Eval("return MarkupText.ConvertToRichText(nil)").find("argument 1 must be a string"), std::string::npos);
-    EXPECT_NE(Eval("return MarkupText.RemoveTagsNamed('x')").find("argument 2 must be a string"), std::string::npos);
+    // A nil text is refused by the parse as a null argument, by every transform.
+    for (const char* transform : {"StripHexTags", "ProcessTagsCollect", "ProcessTags", "RemoveTagsNamed",
+                                  "ProcessTagsWithBuffer", "ConvertToRichText", "SimplifyMarkup"})
+        EXPECT_NE(Eval(std::string("return MarkupText.") + transform + "(nil, 'em')").find("Argument 1 must not be null"),
+                  std::string::npos)
+            << transform;
+    EXPECT_NE(Eval("return MarkupText.ConvertToRichText(5)").find("argument 1 must be a string"), std::string::npos);
+    // A nil tag name matches no tag: every tag stays.
+    EXPECT_EQ(Eval("return MarkupText.RemoveTagsNamed('a{em1}b{x}')"), "a{em1}b{x}");
+    EXPECT_EQ(Eval("return MarkupText.RemoveTagsNamed('a{em1}b{x}', nil)"), "a{em1}b{x}");
+    EXPECT_NE(Eval("return MarkupText.RemoveTagsNamed('x', 5)").find("argument 2 must be a string"), std::string::npos);
     EXPECT_NE(Eval("return MarkupText.SetHandlers(1, {})").find("argument 1 must be a table"), std::string::npos);
     EXPECT_NE(Eval("return MarkupText.ProcessTagsWithBuffer('x', {})").find("argument 2 must be a data buffer"),
               std::string::npos);

@@ -1,6 +1,9 @@
 // The grammar builder: operand forms, repetitions, conditionals and rule handles.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "game/ui-glue/pegnet/PegBuilder.h"
 
 using namespace Game::PegNet;
@@ -47,6 +50,35 @@ TEST(PegBuilder, OperandFormsAndOperations)
     EXPECT_EQ(a.Repeat(0).value, Matchers::Empty());
     EXPECT_THROW(a.Repeat(-1), GameException);
     EXPECT_THROW(PegResult::Seq(a, -1), GameException);
+}
+
+TEST(PegBuilder, MixedOperandsAreConvertedLeftFirst)
+{
+    const char16_t* noText = nullptr;
+    auto errorOf = [](auto build) -> std::string
+    {
+        try
+        {
+            build();
+        }
+        catch (const GameException& e)
+        {
+            return e.what();
+        }
+        return "no error";
+    };
+    struct Row
+    {
+        std::function<void()> build;
+        const char* error;
+    } rows[] = {
+        {[&] { PegResult::Seq(noText, -1); }, "must not be null"},
+        {[&] { PegResult::Seq(-1, noText); }, "must not be negative"},
+        {[&] { PegResult::Or(noText, -1); }, "must not be null"},
+        {[&] { PegResult::Or(-1, noText); }, "must not be negative"},
+    };
+    for (size_t i = 0; i < sizeof(rows) / sizeof(rows[0]); ++i)
+        EXPECT_NE(errorOf(rows[i].build).find(rows[i].error), std::string::npos) << "row " << i << ": " << errorOf(rows[i].build);
 }
 
 TEST(PegBuilder, BoundedRepetitionFailsOnALongerRun)

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/SceneClasses.h"
@@ -45,6 +46,8 @@ public:
         StartClassSystemForTests([] {
             RegisterSceneClasses();
             RegisterScriptingClasses();
+            // The pooled effects' renderers are the engine's own.
+            RegisterMeshRendererClass();
         });
         // The maths value types register from a library nothing here references by symbol.
         MovraEngine::RegisterMovraEngineMaths();

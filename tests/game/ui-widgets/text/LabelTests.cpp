@@ -443,6 +443,22 @@ TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
         check(label:WordAtCharacter(13) == "y" and label:WordAtCharacter(12) == nil, "word")
         check(label:get_bitmapFont():get_defaultSize() == 16, "font through the label")
         check(font:get_isUsable() and not font:get_usesEngineFont(), "font kind")
+        local uv = font:get_uvRect()
+        check(uv.x == 0 and uv.y == 0 and uv.width == 1 and uv.height == 1, "uv rectangle")
+        -- Without an atlas sprite the rectangle is stored, and the getter answers the whole texture.
+        font:set_uvRect(Rect(0, 0, 0.5, 0.25))
+        check(font:get_uvRect().width == 1, "uv rectangle without an atlas sprite")
+        local width, height = font:get_textureWidth(), font:get_textureHeight()
+        font:set_textureWidth(width * 2)
+        font:set_textureHeight(height * 2)
+        check(font:get_textureWidth() == width * 2 and font:get_textureHeight() == height * 2, "texture size")
+        font:set_textureWidth(width)
+        font:set_textureHeight(height)
+        local glyphs = font:get_glyphTable()
+        check(glyphs ~= nil, "glyph table")
+        font:set_glyphTable(glyphs)
+        check(font:MatchSymbolAt("a:-", 1, 3) == nil, "no symbols: no match")
+        check(font:MatchSymbolAt(nil, 0, 0) == nil, "a nil text: no match")
         XUIText.set_bitmapFont(font)
         check(XUIText.get_bitmapFont():get_defaultSize() == 16, "the text engine's bitmap font")
         XUIText.set_bitmapFont(nil)
@@ -476,6 +492,8 @@ TEST_F(LabelTest, LuaScriptsReachLabelAndFontMembers)
         lua_pop(L, 1);
         return object;
     };
+    EXPECT_FLOAT_EQ(m_Font->uvRect.m_Width, 0.5f);
+    EXPECT_FLOAT_EQ(m_Font->uvRect.m_Height, 0.25f);
     EXPECT_EQ(scriptObject("fontMaterial"), other->get_material());
     EXPECT_EQ(scriptObject("overridden"), override);
     EXPECT_EQ(scriptObject("cleared"), other->get_material());

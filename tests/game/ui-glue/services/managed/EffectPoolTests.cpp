@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "Runtime/Camera/Renderer.h"
+#include "Runtime/Objects/ClassRegistry.h"
+#include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DelayedCallManager.h"
 #include "Runtime/Scene/TimeManager.h"
+#include "Runtime/Scripting/ScriptApi.h"
 #include "game/lua/members/GameLibMembers.h"
 #include "game/systems/behaviours/EffectComponents.h"
 #include "game/ui-glue/services/EffectPool.h"
@@ -134,6 +138,40 @@ TEST_F(EffectPoolTest, SpawningActivatesNothing)
     PooledEffect* reused = Spawn("spark", 0);
     EXPECT_EQ(reused, fresh);
     EXPECT_FALSE(reused->get_gameObject()->get_activeSelf());
+}
+
+TEST_F(EffectPoolTest, HiddenEffectsPlayWithTheirRenderersSwitchedOff)
+{
+    std::string error;
+    ::GameObject* part = ScriptApi::ObjectFromManaged<::GameObject>(spark->get_transform()->GetChild(0)->get_gameObject());
+    ASSERT_NE(part, nullptr);
+    ASSERT_NE(AddComponentToGameObject(*part, ClassNameToId("MeshRenderer"), nullptr, &error), nullptr) << error;
+    // The renderers of the effect's copy of the prefab.
+    auto renderersOf = [](PooledEffect* e)
+    {
+        std::vector<::Renderer*> out;
+        MovraEngine::Transform* t = e->effectObject->get_transform();
+        for (int32_t i = 0; i < t->get_childCount(); ++i)
+        {
+            ::GameObject* go = ScriptApi::ObjectFromManaged<::GameObject>(t->GetChild(i)->get_gameObject());
+            for (int c = 0; c < go->GetComponentCount(); ++c)
+                if (auto* renderer = dynamic_cast<::Renderer*>(go->GetComponentAtIndex(c)))
+                    out.push_back(renderer);
+        }
+        return out;
+    };
+    manager->set_hideEffects(true);
+    PooledEffect* e = Spawn("spark", 0);
+    ASSERT_NE(e, nullptr);
+    e->Play(false, -1.0f);
+    ASSERT_NE(e->effectObject, nullptr);
+    std::vector<::Renderer*> renderers = renderersOf(e);
+    ASSERT_EQ(renderers.size(), 1u);
+    EXPECT_FALSE(renderers[0]->GetEnabled());
+    // The prefab's own renderer is left as it was.
+    auto* own = dynamic_cast<::Renderer*>(part->GetComponentAtIndex(part->GetComponentCount() - 1));
+    ASSERT_NE(own, nullptr);
+    EXPECT_TRUE(own->GetEnabled());
 }
 
 TEST_F(EffectPoolTest, TheActiveLimitRefusesOrEvictsByPriority)
