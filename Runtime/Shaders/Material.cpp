@@ -490,6 +490,7 @@ Material* Material::CreateMaterialFromShaderText(const std::string& text, int hi
     shader->SetDefaultValues();
     shader->SetHideFlags(hideFlags);
     shader->SetScript(text, true);
+    shader->OnAfterLoad(MaterialUnit::kProduceMode);
     return CreateMaterial(shader, hideFlags);
 }
 
@@ -781,8 +782,7 @@ void Material::BuildProperties()
     Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr)
         return;
-    m_Sheet = runtime->defaultSheet != nullptr ? new Prismel::PropertySheet(*runtime->defaultSheet)
-                                               : new Prismel::PropertySheet();
+    m_Sheet = runtime->CreatePropertySheet();
     m_Sheet->SetOwner(this);
     if (runtime->defaultSheet != nullptr)
         m_SavedProperties.AddMissingFromShader(*runtime->defaultSheet);
@@ -796,15 +796,14 @@ void Material::CollectHashes(bool caster, bool collector, bool state)
     Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || m_Sheet == nullptr)
         return;
-    const int active = shader->GetActiveSubShaderIndex();
     auto hashOf = [this](Prismel::Pass* pass) {
         return pass != nullptr ? static_cast<int32_t>(Prismel::Pass::ComputeParameterHash(*pass, m_KeywordSet, m_Sheet))
                                : 0;
     };
     if (caster)
-        m_ShadowCasterHash = hashOf(shader->GetShadowCasterPass(active));
+        m_ShadowCasterHash = hashOf(shader->GetShaderWideShadowCasterPass());
     if (collector)
-        m_ShadowCollectorHash = hashOf(shader->GetShadowCollectorPass(active));
+        m_ShadowCollectorHash = hashOf(shader->GetShaderWideShadowCollectorPass());
     if (state)
     {
         m_StateKey = static_cast<int32_t>(Prismel::HashPropertyFloats(runtime->stateProperties, *m_Sheet));
@@ -844,11 +843,13 @@ void Material::UpdateHashesForProperty(int nameID)
     Prismel::Shader* runtime = shader != nullptr ? shader->GetRuntimeShader() : nullptr;
     if (runtime == nullptr || m_Sheet == nullptr)
         return;
-    // The shadow passes keep no list of the names they read: their hashes are taken again
-    // whenever they exist; the state key only when the name feeds a render state.
+    // Only what reads the name is hashed again.
+    Prismel::Pass* caster = shader->GetShaderWideShadowCasterPass();
+    Prismel::Pass* collector = shader->GetShaderWideShadowCollectorPass();
     const bool state = std::find(runtime->stateProperties.begin(), runtime->stateProperties.end(), nameID) !=
                        runtime->stateProperties.end();
-    CollectHashes(true, true, state);
+    CollectHashes(caster != nullptr && caster->UsesProperty(nameID), collector != nullptr && collector->UsesProperty(nameID),
+                  state);
 }
 
 // ---- Property operations ----

@@ -51,7 +51,6 @@ void PropertyBlock::AddTexture(int nameID, int textureDimension, uint32_t textur
     std::memcpy(&word, &textureID, sizeof(word));
     AddProperty(nameID, &word, 1, 1, 1);
     entries.back().textureDimension = static_cast<uint8_t>(textureDimension);
-    entries.back().isTexture = 1;
 }
 
 PropertyBlockEntry* PropertyBlock::FindFirst(int nameID)
@@ -80,7 +79,6 @@ void PropertyBlock::SetTexture(int nameID, int textureDimension, uint32_t textur
     }
     std::memcpy(&values[static_cast<size_t>(entry->offset)], &textureID, sizeof(textureID));
     entry->textureDimension = static_cast<uint8_t>(textureDimension);
-    entry->isTexture = 1;
 }
 
 void PropertyBlock::SetVector(int nameID, const float* four)
@@ -91,7 +89,7 @@ void PropertyBlock::SetVector(int nameID, const float* four)
         AddProperty(nameID, four, 1, 4, 1);
         return;
     }
-    if (entry->rows != 1 || entry->columns != 4 || entry->count != 1 || entry->isTexture)
+    if (entry->rows != 1 || entry->columns != 4 || entry->count != 1)
     {
         ReportBlockShapeMismatch();
         return;
@@ -111,8 +109,7 @@ void PropertyBlock::SetVectorComponent(int nameID, int columns, int index, float
         AddProperty(nameID, words, 1, columns, 1);
         return;
     }
-    // A texture entry is refused too: its word would be read as a device texture ID.
-    if (entry->rows != 1 || entry->columns != columns || entry->count != 1 || entry->isTexture)
+    if (entry->rows != 1 || entry->columns != columns || entry->count != 1)
     {
         ReportBlockShapeMismatch();
         return;
@@ -129,8 +126,7 @@ const float* PropertyBlock::Find(int nameID, int rows, int columns) const
 {
     for (const PropertyBlockEntry& entry : entries)
     {
-        // A texture's word is an ID, not a float: value lookups pass it by.
-        if (entry.nameID == nameID && entry.rows == rows && entry.columns == columns && !entry.isTexture)
+        if (entry.nameID == nameID && entry.rows == rows && entry.columns == columns)
             return &values[static_cast<size_t>(entry.offset)];
     }
     return nullptr;
@@ -140,7 +136,7 @@ bool PropertyBlock::FindTexture(int nameID, uint32_t& textureID) const
 {
     for (const PropertyBlockEntry& entry : entries)
     {
-        if (entry.nameID == nameID && entry.isTexture)
+        if (entry.nameID == nameID && entry.textureDimension != 0)
         {
             std::memcpy(&textureID, &values[static_cast<size_t>(entry.offset)], sizeof(textureID));
             return true;

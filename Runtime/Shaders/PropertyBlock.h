@@ -14,7 +14,7 @@ struct PropertyBlockEntry
     uint8_t rows;                 // 1, or 4 for a 4x4 matrix
     uint8_t columns;              // 1 for a float or texture, 4 for a vector, colour or matrix
     uint8_t textureDimension = 0; // the texture's dimension code; 0 for values
-    uint8_t isTexture = 0;        // the word holds a device texture ID, not a float
+    uint8_t padding = 0;
     int32_t count = 1;            // array length
     int32_t offset = 0;           // first word in the value array
 };
@@ -35,9 +35,9 @@ struct PropertyBlock
     void AddMatrix(int nameID, const float* sixteen) { AddProperty(nameID, sixteen, 4, 4, 1); }
     void AddTexture(int nameID, int textureDimension, uint32_t textureID);
 
-    // Replacing the first entry of the name, else appending. An entry of another shape, or a
-    // texture entry under a value setter, is left as it is and an error is logged; a texture
-    // set over a float entry turns that entry into the texture.
+    // Replacing the first entry of the name, else appending. An entry of another shape is left
+    // as it is and an error is logged; only the shape is compared, so a texture set over a
+    // float entry turns that entry into the texture and a float set over a texture writes its word.
     void SetTexture(int nameID, int textureDimension, uint32_t textureID);
     void SetVector(int nameID, const float* four);
     // A missing entry is appended as zeros with the word at index set.
@@ -46,11 +46,11 @@ struct PropertyBlock
     // The value goes into the active colour space unless it is the alpha (index 3).
     void SetColorComponent(int nameID, int columns, int index, float value);
 
-    // The words of the first entry with the name and shape; null when none.
+    // The words of the first entry with the name and shape (textures included); null when none.
     const float* Find(int nameID, int rows, int columns) const;
     const float* FindFloat(int nameID) const { return Find(nameID, 1, 1); }
     const float* FindVector(int nameID) const { return Find(nameID, 1, 4); }
-    // The texture ID of the first texture entry of the name; false when there is none.
+    // The texture ID of the first texture entry (non-zero dimension) of the name; false when none.
     bool FindTexture(int nameID, uint32_t& textureID) const;
     // The 1 x 4 value back in gamma space; false (out untouched) when there is none.
     bool GetColor(int nameID, MaterialColor& out) const;

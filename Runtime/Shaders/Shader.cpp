@@ -22,6 +22,9 @@ namespace ShaderAssetUnit
 Prismel::Shader* g_SharedDefault = nullptr;
 int32_t g_ErrorShaderID = 0;
 int32_t g_ClearShaderID = 0;
+// The built-in lookups run once; a failed one is not asked again.
+bool g_ErrorShaderLookedUp = false;
+bool g_ClearShaderLookedUp = false;
 std::vector<int32_t> g_ErrorFallbackQueue;
 
 constexpr int kLightModeShadowCaster = 8;
@@ -103,7 +106,10 @@ Shader::~Shader()
 {
     DropRuntimeShader();
     if (ShaderAssetUnit::g_ErrorShaderID != 0 && ShaderAssetUnit::g_ErrorShaderID == GetInstanceID())
+    {
         ShaderAssetUnit::g_ErrorShaderID = 0;
+        ShaderAssetUnit::g_ErrorShaderLookedUp = false;
+    }
 }
 
 void Shader::DropRuntimeShader()
@@ -221,6 +227,22 @@ bool Shader::IsSupported() const { return m_Shader != ShaderAssetUnit::g_SharedD
 
 int Shader::GetActiveSubShaderIndex() const { return m_Shader ? m_Shader->activeSubShader : 0; }
 
+Prismel::PropertySheet* Shader::CreatePropertySheet() const
+{
+    return m_Shader != nullptr ? m_Shader->CreatePropertySheet() : nullptr;
+}
+
+const ShaderChannelBindings* Shader::ApplyPass(int subShaderIndex, int passIndex, int stateKey,
+                                               const Prismel::PropertySheet* sheet)
+{
+    if (m_Shader == nullptr || subShaderIndex < 0 || static_cast<size_t>(subShaderIndex) >= m_Shader->subShaders.size())
+        return nullptr;
+    Prismel::SubShader& sub = *m_Shader->subShaders[size_t(subShaderIndex)];
+    if (passIndex < 0 || static_cast<size_t>(passIndex) >= sub.passes.size())
+        return nullptr;
+    return Prismel::Pass::ApplyPass(*sub.passes[size_t(passIndex)], stateKey, sheet, this);
+}
+
 Prismel::Pass* Shader::GetShadowCasterPass(int subShaderIndex) const
 {
     if (m_Shader == nullptr || subShaderIndex < 0 || static_cast<size_t>(subShaderIndex) >= m_Shader->subShaders.size())
@@ -273,17 +295,19 @@ void Shader::EnsureParsed(Shader* shader)
 
 Shader* Shader::GetDefault()
 {
-    if (Shader* kept = ShaderAssetUnit::LoadedShader(ShaderAssetUnit::g_ErrorShaderID))
-        return kept;
+    if (ShaderAssetUnit::g_ErrorShaderLookedUp)
+        return ShaderAssetUnit::LoadedShader(ShaderAssetUnit::g_ErrorShaderID);
     Shader* shader =
         dynamic_cast<Shader*>(GetBuiltinResourceTable().GetResource(kClassId, "Internal-ErrorShader.shader"));
     InstallErrorShader(shader);
+    ShaderAssetUnit::g_ErrorShaderLookedUp = true;
     return shader;
 }
 
 void Shader::InstallErrorShader(Shader* shader)
 {
     ShaderAssetUnit::g_ErrorShaderID = shader ? shader->GetInstanceID() : 0;
+    ShaderAssetUnit::g_ErrorShaderLookedUp = shader != nullptr;
     if (shader == nullptr)
         return;
     EnsureParsed(shader);
@@ -293,16 +317,18 @@ void Shader::InstallErrorShader(Shader* shader)
 
 Shader* Shader::GetClearShader()
 {
-    if (Shader* kept = ShaderAssetUnit::LoadedShader(ShaderAssetUnit::g_ClearShaderID))
-        return kept;
+    if (ShaderAssetUnit::g_ClearShaderLookedUp)
+        return ShaderAssetUnit::LoadedShader(ShaderAssetUnit::g_ClearShaderID);
     Shader* shader = dynamic_cast<Shader*>(GetBuiltinResourceTable().GetResource(kClassId, "Internal-Clear.shader"));
     ShaderAssetUnit::g_ClearShaderID = shader ? shader->GetInstanceID() : 0;
+    ShaderAssetUnit::g_ClearShaderLookedUp = true;
     return shader;
 }
 
 void Shader::InstallClearShader(Shader* shader)
 {
     ShaderAssetUnit::g_ClearShaderID = shader != nullptr ? shader->GetInstanceID() : 0;
+    ShaderAssetUnit::g_ClearShaderLookedUp = shader != nullptr;
     if (shader != nullptr)
         EnsureParsed(shader);
 }

@@ -9,6 +9,8 @@
 #include "Runtime/Objects/PPtr.h"
 #include "Runtime/Scripting/TextAsset.h"
 
+struct ShaderChannelBindings;
+
 namespace Prismel
 {
 class Shader;
@@ -27,6 +29,7 @@ public:
     bool CleanupBeforeDestroy() override;
     void OnAfterLoad(int) override;
     const char* GetName() const override { return m_ParsedName.c_str(); }
+    const std::string& GetScriptClassName() const override { return m_ParsedName; }
     int GetClassIdOfInstance() const override { return kClassId; }
     // Reading gives up a shared fallback: the shader is parsed again before use.
     void VirtualWrite(BinaryWriteTransfer& transfer) override;
@@ -49,7 +52,15 @@ public:
     bool IsSupported() const;
     bool NeedsParsing() const { return m_NeedsParsing; }
     int GetActiveSubShaderIndex() const;
+    // A new sheet copied from the runtime shader's defaults; null without a runtime shader.
+    Prismel::PropertySheet* CreatePropertySheet() const;
+    // Readies the device for that pass of that sub-shader; null when there is no such pass.
+    const ShaderChannelBindings* ApplyPass(int subShaderIndex, int passIndex, int stateKey,
+                                           const Prismel::PropertySheet* sheet);
 
+    // The first SHADOWCASTER and SHADOWCOLLECTOR passes of any sub-shader; null when none.
+    Prismel::Pass* GetShaderWideShadowCasterPass() const { return m_ShadowCasterPass; }
+    Prismel::Pass* GetShaderWideShadowCollectorPass() const { return m_ShadowCollectorPass; }
     Prismel::Pass* GetShadowCasterPass(int subShaderIndex) const;
     Prismel::Pass* GetShadowCollectorPass(int subShaderIndex) const;
     Shader* GetDependency(const std::string& name);
@@ -65,10 +76,13 @@ public:
     // enclosing parse for its messages.
     static void EnsureParsed(Shader* shader);
 
+    // "Internal-ErrorShader.shader" of the built-in resources, looked up once (a missing one
+    // is reported once and stays none).
     static Shader* GetDefault();
-    // Makes the shader the error shader: its runtime shader becomes the shared fallback.
+    // Makes the shader the error shader: its runtime shader becomes the shared fallback. None
+    // forgets the cached one, so that the next GetDefault looks it up again.
     static void InstallErrorShader(Shader* shader);
-    // "Internal-Clear.shader" of the built-in resources, unless one was installed.
+    // "Internal-Clear.shader" of the built-in resources, looked up once, unless one was installed.
     static Shader* GetClearShader();
     static void InstallClearShader(Shader* shader);
     static Prismel::Shader* GetSharedDefaultRuntimeShader();

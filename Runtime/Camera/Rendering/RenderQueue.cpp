@@ -90,13 +90,7 @@ int ReplacementSubShader(const Prismel::Shader& replacement, int tagID, const ::
     const int value = own != nullptr ? own->FindSubShaderByTag(tagID, 1) : -1;
     if (value < 0)
         return -1;
-    for (size_t i = 0; i < replacement.subShaders.size(); ++i)
-    {
-        auto it = replacement.subShaders[i]->tags.find(tagID);
-        if (it != replacement.subShaders[i]->tags.end() && it->second == value)
-            return static_cast<int>(i);
-    }
-    return -1;
+    return replacement.FindSubShaderIndexWithTagValue(tagID, value);
 }
 } // namespace RenderQueueUnit
 

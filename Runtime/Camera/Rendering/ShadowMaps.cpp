@@ -594,13 +594,7 @@ void CollectShadowCasters(const Light& light, const ShadowCullingParameters& par
                         const int value = shader->GetRuntimeShader()->FindSubShaderByTag(parameters.replacementTag, 1);
                         if (value < 0)
                             continue;
-                        sub = -1;
-                        for (size_t i = 0; i < replacementRuntime->subShaders.size() && sub < 0; ++i)
-                        {
-                            auto it = replacementRuntime->subShaders[i]->tags.find(parameters.replacementTag);
-                            if (it != replacementRuntime->subShaders[i]->tags.end() && it->second == value)
-                                sub = static_cast<int>(i);
-                        }
+                        sub = replacementRuntime->FindSubShaderIndexWithTagValue(parameters.replacementTag, value);
                         if (sub < 0)
                             continue;
                     }

@@ -477,7 +477,7 @@ void ApplyMaterialPropertiesGLES(PropertyBlock& block, GpuProgramParameters* par
         params->MakeReadyIfChanged();
         for (const PropertyBlockEntry& entry : block.entries)
         {
-            if (entry.isTexture)
+            if (entry.textureDimension != 0)
             {
                 // A renderer's own texture (a sprite's) replaces the material's on its unit.
                 const GpuProgramParameters::TextureParameter* texture =

@@ -1017,7 +1017,7 @@ void GfxDeviceMetal::ApplyPropertyBlock(int kind)
         if (entry.offset < 0 || static_cast<size_t>(entry.offset) >= block.values.size())
             continue;
         const float* value = &block.values[static_cast<size_t>(entry.offset)];
-        if (entry.isTexture)
+        if (entry.textureDimension != 0)
         {
             const GpuProgramParameters::TextureParameter* texture =
                 params->FindTextureParam(entry.nameID, entry.textureDimension);

@@ -139,11 +139,10 @@ void DrawElementChunk(const GUITextureVertex* vertices, uint32_t vertexCount, co
     std::memcpy(v, vertices, vertexCount * sizeof(GUITextureVertex));
     std::memcpy(i, indices, indexCount * sizeof(uint16_t));
     vbo.ReleaseChunk(vertexCount, indexCount);
-    Prismel::SubShader& sub = *runtime->subShaders[0];
-    for (int pass = 0; pass < sub.passCount; ++pass)
+    const int passCount = runtime->subShaders[0]->passCount;
+    for (int pass = 0; pass < passCount; ++pass)
     {
-        if (const ShaderChannelBindings* bindings =
-                Prismel::Pass::ApplyPass(*sub.passes[static_cast<size_t>(pass)], 0, &sheet, &shader))
+        if (const ShaderChannelBindings* bindings = shader.ApplyPass(0, pass, 0, &sheet))
             vbo.DrawChunk(*bindings);
     }
 }
@@ -231,8 +230,7 @@ void GUITexture::BuildSheet()
         return;
     if (m_Sheet != nullptr)
         m_Sheet->Release();
-    m_Sheet = runtime->defaultSheet != nullptr ? new Prismel::PropertySheet(*runtime->defaultSheet)
-                                               : new Prismel::PropertySheet();
+    m_Sheet = shader->CreatePropertySheet();
     static FastPropertyName s_MainTex("_MainTex");
     m_Sheet->SetTexture(s_MainTex.index, texture);
     const Prismel::TextureEntry* entry = m_Sheet->FindTextureEntry(s_MainTex.index);

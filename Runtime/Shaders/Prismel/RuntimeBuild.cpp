@@ -243,8 +243,7 @@ Program* CreateProgramFromParsed(const ParserProgram& parsed, int kind, int gpuP
 
 Pass* CreatePassFromParsed(const ParserPass& parsed, ShaderErrors& errors, std::vector<int>* usedProperties)
 {
-    std::vector<int> scratch;
-    std::vector<int>& used = usedProperties ? *usedProperties : scratch;
+    std::vector<int> used;
     Pass* pass = new Pass(Pass::kNormal);
     PassStateBlock& state = pass->GetState();
     const ParserPassState& from = parsed.state;
@@ -345,6 +344,13 @@ Pass* CreatePassFromParsed(const ParserPass& parsed, ShaderErrors& errors, std::
             NoteVectorPropertyUse(used, in.constantColor);
         }
     }
+    if (usedProperties != nullptr)
+    {
+        for (int nameID : used)
+            NotePropertyUse(*usedProperties, nameID);
+    }
+    std::sort(used.begin(), used.end());
+    pass->usedPropertyNames = std::move(used);
     return pass;
 }
 

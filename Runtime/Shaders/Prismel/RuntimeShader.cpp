@@ -1083,6 +1083,27 @@ int Shader::FindSubShaderByTag(int tagNameID, int flags) const
     return -1;
 }
 
+bool Pass::UsesProperty(int nameID) const
+{
+    return std::binary_search(usedPropertyNames.begin(), usedPropertyNames.end(), nameID);
+}
+
+int Shader::FindSubShaderIndexWithTagValue(int tagNameID, int tagValueID) const
+{
+    for (size_t i = 0; i < subShaders.size(); ++i)
+    {
+        auto it = subShaders[i]->tags.find(tagNameID);
+        if (it != subShaders[i]->tags.end() && it->second == tagValueID)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+PropertySheet* Shader::CreatePropertySheet() const
+{
+    return defaultSheet != nullptr ? new PropertySheet(*defaultSheet) : new PropertySheet();
+}
+
 int Shader::GetSubShaderQueue(int index) const
 {
     if (index < 0 || index >= static_cast<int>(subShaders.size()) || subShaders[index]->queue == -1)

@@ -177,6 +177,9 @@ public:
     // Mesh channels for passes without a vertex program.
     ShaderChannelBindings channels;
     std::vector<TextureStage> stages;
+    // The non-built-in properties the fixed-function values read, sorted for binary search.
+    std::vector<int> usedPropertyNames;
+    bool UsesProperty(int nameID) const;
 
 private:
     ~Pass();
@@ -258,6 +261,10 @@ public:
     int GetMaximumLOD() const { return m_MaximumLOD; }
     // Bit 0 of flags asks only the active sub-shader.
     int FindSubShaderByTag(int tagNameID, int flags) const;
+    // Index of the first sub-shader whose tags map the name to the value; -1 when none.
+    int FindSubShaderIndexWithTagValue(int tagNameID, int tagValueID) const;
+    // A new sheet (one reference, the caller's) copied from the default sheet.
+    PropertySheet* CreatePropertySheet() const;
     int GetSubShaderQueue(int index) const;
     // The shader name of the first dependency of exactly that name, or null.
     const std::string* FindDependency(const std::string& dependencyName) const;

@@ -183,7 +183,7 @@ struct BlockShapeCase
     bool refused;
 };
 
-TEST_F(PropertyBlockTest, SettersReplaceOnlyAnEntryOfTheSameShapeAndKind)
+TEST_F(PropertyBlockTest, SettersReplaceOnlyAnEntryOfTheSameShape)
 {
     static const float kFour[4] = {1, 2, 3, 4};
     const BlockShapeCase cases[] = {
@@ -194,7 +194,9 @@ TEST_F(PropertyBlockTest, SettersReplaceOnlyAnEntryOfTheSameShapeAndKind)
         {"texture over float", [](PropertyBlock& b) { b.AddFloat(7, 1.0f); },
          [](PropertyBlock& b) { b.SetTexture(7, 2, 99u); }, false},
         {"float over texture", [](PropertyBlock& b) { b.AddTexture(7, 2, 5u); },
-         [](PropertyBlock& b) { b.SetFloat(7, 9.0f); }, true},
+         [](PropertyBlock& b) { b.SetFloat(7, 9.0f); }, false},
+        {"vector over texture", [](PropertyBlock& b) { b.AddTexture(7, 2, 5u); },
+         [](PropertyBlock& b) { b.SetVector(7, kFour); }, true},
         {"component of 2 over 4 columns", [](PropertyBlock& b) { b.AddVector(7, kFour); },
          [](PropertyBlock& b) { b.SetVectorComponent(7, 2, 0, 9.0f); }, true},
         {"float over float", [](PropertyBlock& b) { b.AddFloat(7, 1.0f); },
@@ -237,7 +239,13 @@ TEST_F(PropertyBlockTest, MissingEntriesAreAppendedWithTheirShape)
     ASSERT_TRUE(block.FindTexture(8, id));
     EXPECT_EQ(id, 0x12345678u);
     EXPECT_EQ(block.entries.back().textureDimension, 4);
-    EXPECT_EQ(block.FindFloat(8), nullptr) << "a texture word is not a float";
+    // Only the shape is compared: the texture's single word answers a float lookup.
+    const float* word = block.FindFloat(8);
+    ASSERT_NE(word, nullptr);
+    uint32_t bits = 0;
+    std::memcpy(&bits, word, sizeof(bits));
+    EXPECT_EQ(bits, 0x12345678u);
+    EXPECT_EQ(block.FindVector(8), nullptr);
 }
 
 TEST_F(PropertyBlockTest, ReplacingATextureWritesExactlyItsWord)
@@ -258,7 +266,7 @@ TEST_F(PropertyBlockTest, ReplacingATextureWritesExactlyItsWord)
     ASSERT_TRUE(block.FindTexture(2, id));
     EXPECT_EQ(id, 12u);
     EXPECT_EQ(block.entries[1].textureDimension, 4);
-    EXPECT_EQ(block.FindFloat(2), nullptr);
+    EXPECT_EQ(block.entries[1].padding, 0);
     EXPECT_EQ(block.entries.size(), 2u);
     EXPECT_EQ(block.values.size(), 2u);
 }

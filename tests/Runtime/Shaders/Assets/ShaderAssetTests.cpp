@@ -14,6 +14,7 @@
 #include "Runtime/Shaders/Prismel/PrismelParser.h"
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "Runtime/Player/BuiltinResourceTable.h"
 #include "Runtime/Player/PlayerModuleHooks.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/ShaderAssetClasses.h"
@@ -96,6 +97,7 @@ TEST_F(ShaderAssetTest, TextsThatCannotRunShareTheErrorShader)
         EXPECT_FALSE(shader->IsSupported());
         EXPECT_EQ(shader->GetRuntimeShader(), Shader::GetSharedDefaultRuntimeShader());
         EXPECT_EQ(shader->GetParsedName(), c.name);
+        EXPECT_EQ(shader->GetScriptClassName(), c.name) << "the custom name is the parsed one";
         const std::string line = std::string("WARNING: Shader Unsupported: '") + c.name + "' - Setting to default shader.\n";
         EXPECT_EQ(CountOf(TestConsoleText(), line), 1) << TestConsoleText();
     }
@@ -199,6 +201,77 @@ TEST_F(ShaderAssetTest, ReadingGivesUpTheFallbackUntilParsedAgain)
     EXPECT_FALSE(shader->NeedsParsing());
     EXPECT_TRUE(shader->IsSupported());
     EXPECT_EQ(shader->GetParsedName(), "Unlit/Color");
+}
+
+TEST_F(ShaderAssetTest, SheetsAndPassesAreReachedThroughTheAsset)
+{
+    Shader* shader = MakeShader(DemoShaderText("Unlit-Color.shader"));
+    ASSERT_TRUE(shader->IsSupported());
+    Prismel::Shader* runtime = shader->GetRuntimeShader();
+    const int color = FastPropertyName("_Color").index;
+    Prismel::PropertySheet* sheet = shader->CreatePropertySheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet, runtime->defaultSheet);
+    const float* value = sheet->FindVector(color);
+    ASSERT_NE(value, nullptr) << "a copy of the defaults";
+    EXPECT_EQ(value[1], 1.0f);
+    sheet->SetVector(color, 1, 0, 0, 1);
+    EXPECT_EQ(runtime->defaultSheet->FindVector(color)[1], 1.0f) << "the defaults stay";
+
+    EXPECT_NE(shader->ApplyPass(0, 0, 0, sheet), nullptr);
+    struct Missing
+    {
+        int subShader;
+        int pass;
+    };
+    for (const Missing m : {Missing{1, 0}, Missing{-1, 0}, Missing{0, 1}, Missing{0, -1}})
+        EXPECT_EQ(shader->ApplyPass(m.subShader, m.pass, 0, sheet), nullptr) << m.subShader << ", " << m.pass;
+    sheet->Release();
+}
+
+namespace shader_asset_tests
+{
+std::vector<std::string>& LoggedErrors()
+{
+    static std::vector<std::string> errors;
+    return errors;
+}
+void CollectLoggedErrors(std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int)
+{
+    if (mode & kLogModeError)
+        LoggedErrors().push_back(message);
+}
+} // namespace shader_asset_tests
+
+// Both built-in shaders are named in the table but cannot be loaded: each is reported once.
+TEST_F(ShaderAssetTest, BuiltinShadersAreLookedUpOnce)
+{
+    using shader_asset_tests::LoggedErrors;
+    Shader* errorShader = Shader::GetDefault();
+    ASSERT_NE(errorShader, nullptr);
+    GetBuiltinResourceTable().Populate();
+    LoggedErrors().clear();
+    SetLogPreprocessHook(shader_asset_tests::CollectLoggedErrors);
+    Shader::InstallErrorShader(nullptr);
+    Shader::InstallClearShader(nullptr);
+    for (int call = 0; call < 3; ++call)
+    {
+        EXPECT_EQ(Shader::GetDefault(), nullptr);
+        EXPECT_EQ(Shader::GetClearShader(), nullptr);
+    }
+    SetLogPreprocessHook(nullptr);
+    GetBuiltinResourceTable().Clear();
+    Shader::InstallErrorShader(errorShader);
+    Shader::InstallClearShader(nullptr);
+    int errorShaderLines = 0, clearShaderLines = 0;
+    for (const std::string& line : LoggedErrors())
+    {
+        errorShaderLines += line.find("Internal-ErrorShader.shader") != std::string::npos;
+        clearShaderLines += line.find("Internal-Clear.shader") != std::string::npos;
+    }
+    EXPECT_EQ(errorShaderLines, 1);
+    EXPECT_EQ(clearShaderLines, 1);
+    EXPECT_EQ(Shader::GetDefault(), errorShader);
 }
 
 TEST_F(ShaderAssetTest, ReloadAllParsesEveryShaderAgain)

@@ -258,6 +258,69 @@ TEST_F(MaterialTest, CopiesOfPropertiesKeepTheirOwnShader)
     EXPECT_FLOAT_EQ(parsed->GetFloat(ID("_Cull")), 2.0f);
 }
 
+namespace
+{
+// The property shader's one pass made the shader-wide shadow caster, in a sub-shader that
+// casts no shadows itself; its constant colour reads _Tint, its program _Color.
+std::string CasterText()
+{
+    std::string text = PropertyShaderText("Test/Caster");
+    auto replace = [&text](const std::string& from, const std::string& to) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    };
+    replace("\"RenderType\" = \"Opaque\" }", "\"RenderType\" = \"Opaque\" \"ForceNoShadowCasting\" = \"True\" }");
+    replace("    Name \"BASE\"\n", "    Name \"BASE\"\n    Tags { \"LightMode\" = \"ShadowCaster\" }\n    Color [_Tint]\n");
+    return text;
+}
+} // namespace
+
+TEST_F(MaterialTest, ShadowHashesFollowTheShaderWidePassesAndTheNamesTheyRead)
+{
+    Shader* shader = MakeShader(CasterText());
+    Prismel::Pass* caster = shader->GetShaderWideShadowCasterPass();
+    ASSERT_NE(caster, nullptr);
+    EXPECT_EQ(shader->GetShadowCasterPass(shader->GetActiveSubShaderIndex()), nullptr) << "the sub-shader casts none";
+    EXPECT_TRUE(caster->UsesProperty(ID("_Tint")));
+    EXPECT_FALSE(caster->UsesProperty(ID("_Color")));
+    Material* material = MakeMaterial(shader);
+    auto hashNow = [&] {
+        return static_cast<int32_t>(
+            Prismel::Pass::ComputeParameterHash(*caster, material->GetKeywordSet(), material->GetProperties()));
+    };
+    const int32_t first = material->GetShadowCasterHash();
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(first, hashNow());
+    EXPECT_EQ(material->GetShadowCollectorHash(), 0);
+
+    // The pass's own values do not read _Color: its hash is kept though the program's values moved.
+    material->SetColor(ID("_Color"), MaterialColor{1, 0, 0, 1});
+    EXPECT_NE(hashNow(), first);
+    EXPECT_EQ(material->GetShadowCasterHash(), first);
+    // They read _Tint: the hash is taken again, now with the new _Color too.
+    material->SetColor(ID("_Tint"), MaterialColor{0, 1, 0, 1});
+    EXPECT_EQ(material->GetShadowCasterHash(), hashNow());
+    EXPECT_NE(material->GetShadowCasterHash(), first);
+}
+
+TEST_F(MaterialTest, AMaterialFromShaderTextParsesItTwice)
+{
+    TestConsoleText().clear();
+    SetConsoleOutputHook(CaptureTestConsole);
+    Material* material = Keep(Material::CreateMaterialFromShaderText("Shader \"Test/NeverRuns\" { Fallback Off }", 0));
+    SetConsoleOutputHook(nullptr);
+    ASSERT_NE(material, nullptr);
+    Shader* shader = Keep(material->GetShader());
+    EXPECT_STREQ(shader->GetName(), "Test/NeverRuns");
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_EQ(shader_asset_test::CountOf(TestConsoleText(),
+                                         "WARNING: Shader Unsupported: 'Test/NeverRuns' - Setting to default shader.\n"),
+              2)
+        << TestConsoleText();
+}
+
 TEST_F(MaterialTest, DefaultAndEmptyMaterials)
 {
     // Without a script mapper there is no "Diffuse": the default draws with the error shader.

@@ -441,6 +441,30 @@ TEST_F(RuntimeShaderTest, SubShaderChoiceByLODAndPath)
     EXPECT_EQ(shader.FindSubShaderByTag(GetTagID("IGNOREPROJECTOR"), 1), -1);
 }
 
+TEST_F(RuntimeShaderTest, SubShaderIndexWithTagValue)
+{
+    Shader shader;
+    for (const char* value : {"Opaque", "Transparent", "Opaque"})
+    {
+        shader.subShaders.push_back(MakeSubShader({MakePass("P", "ForwardBase", true)}));
+        shader.subShaders.back()->tags[GetTagID("RenderType")] = GetTagID(value);
+    }
+    shader.subShaders[2]->tags[GetTagID("Extra")] = GetTagID("Opaque");
+    struct Case
+    {
+        const char* name;
+        const char* value;
+        int index;
+    };
+    const Case cases[] = {
+        {"RenderType", "Opaque", 0},      {"RenderType", "Transparent", 1}, {"RenderType", "Cutout", -1},
+        {"Extra", "Opaque", 2},           {"Missing", "Opaque", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shader.FindSubShaderIndexWithTagValue(GetTagID(c.name), GetTagID(c.value)), c.index)
+            << c.name << " = " << c.value;
+}
+
 TEST_F(RuntimeShaderTest, PassSharingAndDependencies)
 {
     SubShader* sub = MakeSubShader({MakePass("A", nullptr, true), MakePass("B", nullptr, true), MakePass("A", nullptr, true)});
