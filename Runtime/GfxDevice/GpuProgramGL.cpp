@@ -97,7 +97,7 @@ bool BodyReturns(const std::string& s, size_t open, size_t close)
 }
 
 // The OpenGL ES 3.0 shaders declare a single "out ... _glesFragData;" and write it without an
-// index: the last name lets them get fog variants as the indexed form does.
+// index: without the last name their fog variants fail to patch and they draw unfogged.
 const char* const kFragmentOutputs[] = {"gl_FragData[0]", "gl_FragColor", "_glesFragData[0]", "_glesFragColor",
                                         "_glesFragData"};
 }
@@ -249,6 +249,8 @@ bool PatchShaderForFog(std::string& vertexSource, std::string& fragmentSource, i
 
     // 6-8: main's body writes a local colour, fogged and written out just before its end. A body
     // that returns early is refused: its early exit would skip the fogged write and draw unfogged.
+    // The end is main's own closing brace, not the character before the source's last '}': that
+    // splits a statement written on the brace's line, or lands in a function after main.
     size_t open = 0, close = 0;
     if (!FindMainBody(f, open, close) || BodyReturns(f, open, close))
         return false;

@@ -956,7 +956,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
         state.lightMode = entry.lightMode;
         state.passIndex = entry.key.passIndex;
         state.lightRecord = record;
-        state.receiveShadows = (mainShadowMap != nullptr || anyShadowedLight) && ReceivesShadows(renderer) &&
+        state.receiveShadows = (mainShadowLight != nullptr || anyShadowedLight) && ReceivesShadows(renderer) &&
                                        IntersectsShadowCullingRegion(*context.cullingParameters, node.transformInfo.worldAABB)
                                    ? 1
                                    : 0;

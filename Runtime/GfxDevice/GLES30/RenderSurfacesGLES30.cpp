@@ -411,7 +411,8 @@ void BindBackBufferFramebufferGLES30()
 {
     GLES_CALL(glBindFramebuffer(GL_FRAMEBUFFER, g_BackBufferFramebuffer ? g_BackBufferFramebuffer->GetName() : 0));
     const GLenum back = GL_COLOR_ATTACHMENT0;
-    // The API's own framebuffer (name 0) names its colour buffer GL_BACK.
+    // The API's own framebuffer (name 0) names its colour buffer GL_BACK: GL_COLOR_ATTACHMENT0
+    // there is an invalid operation that would leave the draw buffers unset.
     const GLenum single = g_BackBufferFramebuffer && g_BackBufferFramebuffer->GetName() != 0 ? back : GL_BACK;
     GLES_CALL(glDrawBuffers(1, &single));
 }
@@ -570,6 +571,8 @@ void GfxDeviceGLES30::ResolveColorSurface(RenderSurfaceHandle source, RenderSurf
     const GLuint active = m_ActiveFramebuffer ? m_ActiveFramebuffer->GetName() : 0;
     GLES_CALL(glBindFramebuffer(GL_READ_FRAMEBUFFER, active));
     GLES_CALL(glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->GetName()));
+    // The API's own framebuffer reads from GL_BACK: an attachment name there is an invalid
+    // operation and the blit would read from whatever buffer was selected before.
     GLES_CALL(glReadBuffer(active == 0 ? GL_BACK : GL_COLOR_ATTACHMENT0 + static_cast<GLenum>(slot)));
     GLES_CALL(glBlitFramebuffer(0, 0, to->width, to->height, 0, 0, to->width, to->height, GL_COLOR_BUFFER_BIT,
                                 GL_NEAREST));

@@ -162,8 +162,9 @@ bool WordReadsTexture(uint32_t word)
 
 bool IsCube(const FixedFunctionStateKey& key, int unit) { return (key.cubeMask >> unit) & 1u; }
 
-// A cube unit's coordinate is a direction whatever its texgen; object texgen on a 2D unit
-// keeps w for the divide in the fragment shader.
+// A cube unit's coordinate is a direction whatever its texgen: the vertex program writes it as
+// a float3, which a float4 member would refuse to compile. Object texgen on a 2D unit keeps w
+// for the divide in the fragment shader.
 const char* TexCoordType(const FixedFunctionStateKey& key, int unit)
 {
     if (IsCube(key, unit))

@@ -378,6 +378,43 @@ TEST(ShadowMaps, CastersUnderTheMainShadowLightAreNotBatched)
     RenderTexturePool::CleanupModule();
 }
 
+// A main shadow light whose map could not be made (no texture pool to take it from) still
+// marks the objects that receive its shadows: a receiver next to a non-receiver takes a pass
+// set-up of its own, while two receivers share one and batch.
+TEST(ShadowMaps, ReceiversOfAMainShadowLightWithoutAMapKeepTheirOwnPassSetUp)
+{
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    ASSERT_EQ(GetRenderTexturePoolPtr(), nullptr);
+    QualitySetting& level = scene.Quality().GetCurrentForChange();
+    level.shadows = 1;
+    level.shadowDistance = 10.0f;
+    level.shadowResolution = 3;
+    Material* material = scene.MakeMaterial(scene.LoadShader("Unlit-Color.shader"), ColorRGBAf(1, 1, 1, 1));
+    scene.AddCamera(Vector3f(0, 0, -4), kRenderPathForward);
+    MeshRenderer* left = scene.AddMesh("Left", kPrimitiveQuad, Vector3f(-1, 0, 0), Vector3f(1, 1, 1), material);
+    MeshRenderer* right = scene.AddMesh("Right", kPrimitiveQuad, Vector3f(1, 0, 0), Vector3f(1, 1, 1), material);
+    left->SetCastShadows(false);
+    right->SetCastShadows(false);
+    Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1),
+                                0.5f, 10.0f);
+    sun->SetShadowType(1);
+    struct Case
+    {
+        bool rightReceives;
+        int batchedCalls;
+    };
+    for (const Case& c : {Case{true, 2}, Case{false, 0}})
+    {
+        right->SetReceiveShadows(c.rightReceives);
+        GfxDevice& device = GetGfxDevice();
+        device.ResetFrameStats();
+        scene.Render();
+        EXPECT_EQ(device.GetFrameStats().GetBatchStats().batchedCalls, c.batchedCalls)
+            << "right receives " << c.rightReceives;
+    }
+}
+
 // A point light at (-2, 0, -2) with a small box at (-1, 0, -1) between it and the middle of the
 // floor: the additive pass reads the light's cube map of distances.
 TEST(ShadowMaps, PointLightShadowDarkensItsAdditivePass)
