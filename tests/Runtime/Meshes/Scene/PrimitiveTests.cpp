@@ -4,6 +4,7 @@
 #include "Runtime/Physics/MeshCollider.h"
 #include "Runtime/Physics/PrimitiveColliders.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "tests/Runtime/Meshes/Scene/MeshSceneTestSupport.h"
 
 namespace PrimitiveTests
@@ -149,6 +150,8 @@ TEST_F(PrimitiveTest, RendererGetsTheDefaultMaterial)
     Object* shader = MakeAt(ClassNameToId("Shader"), table.GetInstanceID(ClassNameToId("Shader"), "Internal-ErrorShader.shader"));
     ASSERT_NE(shader, nullptr);
     shader->SetName("Internal-ErrorShader.shader");
+    // The first create's lookup found nothing and is not repeated: install the one made now.
+    Shader::InstallErrorShader(dynamic_cast<Shader*>(shader));
 
     GameObject* second = Create(3);
     GameObject* third = Create(5);
