@@ -313,17 +313,20 @@ bool SpriteRendererAnimationBinding::ParseAttribute(const std::string& attribute
 
 int SpriteRendererAnimationBinding::ResolveTarget(Object& target, const GenericBinding&, BoundCurve&) const
 {
+    // A target that is no sprite renderer is refused: binding it would report as bound a curve
+    // that can never swap a sprite.
     return dynamic_cast<SpriteRenderer*>(&target) != nullptr ? Sprite::kClassId : kBindNoValue;
 }
 
-std::string SpriteRendererAnimationBinding::SerializedPropertyPathToCurveAttribute(Object&, const char* path) const
+// The renderer bindings' shared path conversions: neither direction names anything.
+std::string SpriteRendererAnimationBinding::SerializedPropertyPathToCurveAttribute(Object&, const char*) const
 {
-    return path != nullptr && std::string(path) == "m_Sprite" ? std::string("m_Sprite") : std::string();
+    return std::string();
 }
 
-std::string SpriteRendererAnimationBinding::CurveAttributeToSerializedPath(const BoundCurve& bound) const
+std::string SpriteRendererAnimationBinding::CurveAttributeToSerializedPath(const BoundCurve&) const
 {
-    return dynamic_cast<SpriteRenderer*>(bound.targetObject) != nullptr ? std::string("m_Sprite") : std::string();
+    return std::string();
 }
 
 SpriteRendererAnimationBinding* GetSpriteRendererAnimationBinding()

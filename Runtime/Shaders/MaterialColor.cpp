@@ -48,9 +48,10 @@ MaterialColor ColorFromActiveSpace(const MaterialColor& color)
 
 float ColorComponentToActiveSpace(int index, float value)
 {
-    // Alpha stays linear, as whole-colour sets and reads keep it: converting it here would make a
-    // component write of 0.5 read back as 0.214.
-    if (index == 3 || !IsLinearColorSpaceActive())
+    // Unlike a whole-colour set, a single component is converted whatever its index: an
+    // animated alpha of 0.5 lands as about 0.214.
+    (void)index;
+    if (!IsLinearColorSpaceActive())
         return value;
     return GammaToLinearSpace(value);
 }

@@ -25,5 +25,5 @@ bool IsLinearColorSpaceActive();
 // is linear; unchanged otherwise.
 MaterialColor ColorToActiveSpace(const MaterialColor& color);
 MaterialColor ColorFromActiveSpace(const MaterialColor& color);
-// One component of a colour going into the active space: the alpha (index 3) is never converted.
+// One component of a colour going into the active space: every index is converted, alpha too.
 float ColorComponentToActiveSpace(int index, float value);

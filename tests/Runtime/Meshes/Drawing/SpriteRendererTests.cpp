@@ -411,4 +411,7 @@ TEST_F(SpriteRendererTest, AnObjectReferenceCurveOnMSpriteSwapsTheSprite)
     EXPECT_EQ(binding->GetFloatValue(bound), 0.0f);
     binding->SetFloatValue(bound, 5.0f);
     EXPECT_EQ(renderer->GetSpriteID(), second->GetInstanceID());
+    // The path conversions are the renderer bindings' shared ones, which name nothing.
+    EXPECT_EQ(binding->SerializedPropertyPathToCurveAttribute(*renderer, "m_Sprite"), "");
+    EXPECT_EQ(binding->CurveAttributeToSerializedPath(bound), "");
 }

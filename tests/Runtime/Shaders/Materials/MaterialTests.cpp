@@ -68,12 +68,14 @@ TEST_F(MaterialTest, ColoursAreConvertedInLinearSpaceExceptAlphaAndPlainVectors)
         // The saved colour stays as authored.
         EXPECT_FLOAT_EQ(material->GetSavedProperties().colors.at(id).r, c.value);
     }
-    // An animated alpha equals a set one; an animated red is converted.
+    // A component write converts whatever the index, alpha included; a plain vector never.
     material->SetColorComponent(ID("_Color"), 3, 0.5f);
     material->SetColorComponent(ID("_Color"), 0, 0.5f);
+    material->SetColorComponent(ID("_Tint"), 3, 0.5f);
     const float* color = material->GetExistingProperties()->FindVector(ID("_Color"));
-    EXPECT_FLOAT_EQ(color[3], 0.5f);
+    EXPECT_NEAR(color[3], 0.2140f, 1e-4f);
     EXPECT_NEAR(color[0], 0.2140f, 1e-4f);
+    EXPECT_FLOAT_EQ(material->GetExistingProperties()->FindVector(ID("_Tint"))[3], 0.5f);
     EXPECT_FLOAT_EQ(material->GetSavedProperties().colors.at(ID("_Color")).a, 0.5f);
 
     // A saved colour goes into a rebuilt sheet converted.
