@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/ScreenOperations.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -292,10 +293,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixSaver saver(device);
-    Matrix4x4f projection;
-    projection.SetOrthoLike(0.0f, cameraRect.width, 0.0f, cameraRect.height, -1.0f, 100.0f);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f());
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
     device.SetWorldMatrix(Matrix4x4f());
 
     const Rectf r = GetScreenRect(cameraRect);
