@@ -300,6 +300,7 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
     const float X0 = GUITextureUnit::RoundPixel(r.x), X1 = GUITextureUnit::RoundPixel(r.x + r.width);
     const float Y0 = GUITextureUnit::RoundPixel(r.y), Y1 = GUITextureUnit::RoundPixel(r.y + r.height);
     const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    // A texture without data has no size to divide the borders by: nothing is drawn.
     if (TW <= 0.0f || TH <= 0.0f)
         return;
     const float l = static_cast<float>(m_LeftBorder), rb = static_cast<float>(m_RightBorder);
@@ -346,6 +347,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     }
     const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    // A texture without data has no size to divide the borders by: nothing is drawn.
     if (TW <= 0.0f || TH <= 0.0f)
         return;
     const float xs[4] = {X0, X0 + left, X1 - right, X1};
