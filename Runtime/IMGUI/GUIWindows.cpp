@@ -106,6 +106,7 @@ void GUIWindow::OnGUI(GUIState& state)
     state.clipState.Push(event, rect, Vector2f(), false, 0.0f, 0.0f);
     GUIOwnerState* previousOwner = state.currentOwner;
     state.BeginOnGUI(ownerState);
+    state.keyboardFocusShown = focused ? 1 : 0;
     if (g_WindowCallbacks.callWindowFunction != nullptr)
         g_WindowCallbacks.callWindowFunction(*this, focused);
     state.EndOnGUI();

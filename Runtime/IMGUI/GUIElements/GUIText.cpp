@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/ScreenOperations.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/ClassRegistry.h"
@@ -164,9 +165,7 @@ void GUIText::RenderGUIElement(const Rectf& cameraRect)
     Matrix4x4f view;
     if (m_PixelCorrect)
     {
-        Matrix4x4f projection;
-        projection.SetOrthoLike(0.0f, cameraRect.width, 0.0f, cameraRect.height, -1.0f, 100.0f);
-        device.SetProjectionMatrix(projection);
+        LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, false, false);
         const float X = GUITextUnit::RoundPixel(position.x * cameraRect.width + m_PixelOffset.x);
         const float Y = GUITextUnit::RoundPixel(position.y * cameraRect.height + m_PixelOffset.y);
         view.SetTranslate(Vector3f(X, Y, 0.0f));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Runtime/Camera/ScreenOperations.h"
 #include "Runtime/Core/FastPropertyName.h"
 #include "Runtime/GfxDevice/DeviceMatrixSaver.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -290,16 +291,14 @@ void GUITexture::RenderGUIElement(const Rectf& cameraRect)
         return;
     GfxDevice& device = GetGfxDevice();
     DeviceMatrixSaver saver(device);
-    Matrix4x4f projection;
-    projection.SetOrthoLike(0.0f, cameraRect.width, 0.0f, cameraRect.height, -1.0f, 100.0f);
-    device.SetProjectionMatrix(projection);
-    device.SetViewMatrix(Matrix4x4f());
+    LoadPixelMatrix(Rectf(0.0f, 0.0f, cameraRect.width, cameraRect.height), device, true, false);
     device.SetWorldMatrix(Matrix4x4f());
 
     const Rectf r = GetScreenRect(cameraRect);
     const float X0 = GUITextureUnit::RoundPixel(r.x), X1 = GUITextureUnit::RoundPixel(r.x + r.width);
     const float Y0 = GUITextureUnit::RoundPixel(r.y), Y1 = GUITextureUnit::RoundPixel(r.y + r.height);
     const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    // A texture without data has no size to divide the borders by: nothing is drawn.
     if (TW <= 0.0f || TH <= 0.0f)
         return;
     const float l = static_cast<float>(m_LeftBorder), rb = static_cast<float>(m_RightBorder);
@@ -346,6 +345,7 @@ void DrawGUITexture(const Rectf& screenRect, Texture* texture, const Rectf& sour
         return;
     }
     const float TW = static_cast<float>(texture->GetDataWidth()), TH = static_cast<float>(texture->GetDataHeight());
+    // A texture without data has no size to divide the borders by: nothing is drawn.
     if (TW <= 0.0f || TH <= 0.0f)
         return;
     const float xs[4] = {X0, X0 + left, X1 - right, X1};

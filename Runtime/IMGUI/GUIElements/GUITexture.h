@@ -15,6 +15,21 @@ namespace Prismel
 class PropertySheet;
 }
 
+// The stored form of the element's colour: four floats whose nodes carry meta flag 1.
+struct GUITextureColor
+{
+    ColorRGBAf& color;
+    static const char* GetTypeString() { return "ColorRGBA"; }
+    template <class TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(color.r, "r", 1);
+        transfer.Transfer(color.g, "g", 1);
+        transfer.Transfer(color.b, "b", 1);
+        transfer.Transfer(color.a, "a", 1);
+    }
+};
+
 class GUITexture : public GUIElement
 {
 public:
@@ -31,7 +46,8 @@ public:
     {
         Behaviour::Transfer(transfer);
         transfer.Transfer(m_Texture, "m_Texture", 2048);
-        transfer.Transfer(m_Color, "m_Color", 2048 | 0x200000);
+        GUITextureColor color{m_Color};
+        transfer.Transfer(color, "m_Color", 2048 | 0x200000);
         transfer.Transfer(m_PixelInset, "m_PixelInset");
         transfer.Transfer(m_LeftBorder, "m_LeftBorder");
         transfer.Transfer(m_RightBorder, "m_RightBorder");

@@ -509,6 +509,26 @@ TEST_F(GUIWindowTest, HoverIsAllowedOnlyInTheWindowUnderThePointer)
     EXPECT_EQ(GetGUISharedState().hoverAllowed, 1);
 }
 
+TEST_F(GUIWindowTest, OnlyTheFocusedWindowsFunctionShowsKeyboardFocus)
+{
+    Pass(kInputRepaint, 500.0f, 500.0f);
+    Pass(kInputMouseDown, 10.0f, 10.0f); // window 1 takes focus
+    std::map<int, int> shown;
+    for (int id : {1, 2})
+        WindowFunctions()[id] = [&shown](GUIState& state, GUIWindow& window)
+        {
+            if (state.currentEvent->type == kInputRepaint)
+                shown[window.id] = state.keyboardFocusShown;
+        };
+    // Even where focus was not shown before the windows, the focused window's own function shows it.
+    GetIMGUIManager().GetPersistentState().keyboardFocusShown = 0;
+    Pass(kInputRepaint, 500.0f, 500.0f);
+    EXPECT_EQ(shown[1], 1);
+    EXPECT_EQ(shown[2], 0);
+    EXPECT_EQ(GetIMGUIManager().GetPersistentState().keyboardFocusShown, 0);
+    GetIMGUIManager().GetPersistentState().keyboardFocusShown = 1;
+}
+
 TEST_F(GUIWindowTest, ADragWithAHotControlGoesToTheFocusedWindow)
 {
     Pass(kInputRepaint, 500.0f, 500.0f);

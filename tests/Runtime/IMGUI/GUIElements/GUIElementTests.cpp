@@ -10,12 +10,14 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
+#include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Scene/AddComponent.h"
 #include "Runtime/Scene/DestroyObject.h"
 #include "Runtime/Scene/SceneClasses.h"
 #include "Runtime/Scene/Transform.h"
+#include "Runtime/Serialize/TypeTree.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/TextLayout/TextMeshGenerator.h"
@@ -36,6 +38,7 @@ void StartGUIClasses()
         RegisterShaderClass();
         RegisterMaterialClass();
         RegisterGUITextClasses();
+        RegisterGUITextureClass();
         RegisterCameraClass();
         RegisterGUILayerClass();
     });
@@ -157,6 +160,39 @@ TEST(GUIElements, TheDefaultMaterialComesFromTheFont)
     GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
     EXPECT_EQ(text->GetFontAndMaterial().first, world.font);
     EXPECT_EQ(text->GetFontAndMaterial().second, world.material);
+}
+
+// The screen texture's stored form: type names, meta flags (a node's own beside those it takes
+// from its parent) and the inset's type version.
+TEST(GUIElements, TheTexturesTypeTreeFlagsItsColourAndItsChannels)
+{
+    StartGUIClasses();
+    auto* texture = static_cast<GUITexture*>(ProduceObject(GUITexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(texture, nullptr);
+    TypeTreeNode root;
+    GenerateTypeTree(*texture, root, 0);
+    const struct
+    {
+        const char* path;
+        const char* type;
+        uint32_t metaFlags;
+    } cases[] = {
+        {"m_Texture", "PPtr<Texture>", 2048},   {"m_Color", "ColorRGBA", 2048 | 0x200000},
+        {"m_Color.r", "float", 2048 | 0x200000 | 1}, {"m_Color.g", "float", 2048 | 0x200000 | 1},
+        {"m_Color.b", "float", 2048 | 0x200000 | 1}, {"m_Color.a", "float", 2048 | 0x200000 | 1},
+        {"m_PixelInset", "Rectf", 0},           {"m_PixelInset.height", "float", 0},
+        {"m_BottomBorder", "int", 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        const TypeTreeNode* node = root.FindChildByPath(c.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->m_Type, c.type);
+        EXPECT_EQ(node->m_MetaFlag & ~kMetaFlagAlignBytes, c.metaFlags);
+    }
+    EXPECT_EQ(root.FindChildByPath("m_PixelInset")->m_Version, 2);
+    DestroyObjectNoChecks(texture);
 }
 
 struct LayerWorld : GUIWorld

@@ -9,6 +9,8 @@
 
 #include "Runtime/Camera/Rendering/CameraRendering.h"
 #include "Runtime/Fonts/Font.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
@@ -28,6 +30,20 @@ inline void RegisterGUIClassesOnce()
     RegisterGUITextureClass();
     RegisterGUILayerClass();
     SetGUILayerRenderFunction(&GUILayer::RenderCameraGUILayer);
+}
+
+// Turns the device's half-pixel correction on or off, as a device that needs it would have it.
+struct HalfTexelSwitch : GfxDevice
+{
+    static void Set(GfxDevice& device, bool on) { device.*(&HalfTexelSwitch::m_UsesHalfTexelOffset) = on; }
+};
+
+// Renders the scene once with the device's half-pixel correction on.
+inline void RenderWithHalfTexelOffset(rendering_test::Scene& scene)
+{
+    HalfTexelSwitch::Set(GetGfxDevice(), true);
+    scene.Render();
+    HalfTexelSwitch::Set(GetGfxDevice(), false);
 }
 
 // The scene's frame, rows top-down as PNG stores them.

@@ -76,6 +76,11 @@ TEST(GUITextMesa, TheCamerasGUILayerDrawsTheTextOverTheScene)
         }
     }
     gui_mesa::ExpectMatchesPicture(gui_mesa::ReadFrame(scene), "gui-text.png");
+    // The pixel matrix takes the device's half-pixel correction: the blocks move half a pixel
+    // left, so "a" covers x 15..22.
+    gui_mesa::RenderWithHalfTexelOffset(scene);
+    EXPECT_GT(scene.Pixel(15, 44)[0], 200);
+    EXPECT_LT(scene.Pixel(23, 44)[0], 40);
     // The element would stay listed and draw again in the next test's scene.
     DestroyGameObjectHierarchy(*go);
     TextMeshGenerator::Flush();

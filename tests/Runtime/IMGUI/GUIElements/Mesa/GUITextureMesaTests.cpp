@@ -152,6 +152,11 @@ TEST(GUITextureMesa, NinePiecesKeepTheirCornerSizes)
         EXPECT_NEAR(rgba[0], p.r, 8) << p.x << "," << p.y;
         EXPECT_NEAR(rgba[1], p.g, 8) << p.x << "," << p.y;
     }
+    // The pixel matrix takes the device's half-pixel correction: the frame moves half a pixel
+    // left and covers x 11..50.
+    gui_mesa::RenderWithHalfTexelOffset(scene);
+    EXPECT_GT(scene.Pixel(11, 32)[1], 200);
+    EXPECT_LT(scene.Pixel(51, 32)[1], 40);
     // The element would stay listed and draw again in the next test's scene.
     DestroyGameObjectHierarchy(*go);
 }
