@@ -47,8 +47,8 @@ ColorRGBA32 ToColorRGBA32(const ColorRGBAf& color)
     return ColorRGBA32(ColorChannel(color.r), ColorChannel(color.g), ColorChannel(color.b), ColorChannel(color.a));
 }
 
-bool DrawLineStripWithCurrentCamera(LineParameters& parameters, const float* points, int count,
-                                    const ShaderChannelBindings& bindings, float* boundsOut)
+bool DrawLineStripWithCurrentCamera(const Renderer& renderer, LineParameters& parameters, const float* points,
+                                    int count, const ShaderChannelBindings& bindings, float* boundsOut)
 {
     if (count < 2 || points == nullptr || !IsGfxDeviceCreated())
         return false;
@@ -75,6 +75,8 @@ bool DrawLineStripWithCurrentCamera(LineParameters& parameters, const float* poi
     // The vertices are in camera space: the camera-to-world matrix puts them back under the
     // camera's view matrix.
     device.SetWorldMatrix(camera->GetCameraToWorldMatrix());
+    if (const PropertyBlock* properties = renderer.GetCustomPropertiesForDraw())
+        device.SetMaterialProperties(*properties);
     vbo.DrawChunk(bindings);
     return true;
 }
@@ -215,7 +217,7 @@ void LineRenderer::Render(int, const ShaderChannelBindings& bindings)
         points[3 * i + 2] = point.z;
     }
     m_Parameters.gradientColors = nullptr;
-    DrawLineStripWithCurrentCamera(m_Parameters, points, static_cast<int>(count), bindings, nullptr);
+    DrawLineStripWithCurrentCamera(*this, m_Parameters, points, static_cast<int>(count), bindings, nullptr);
 }
 
 void RegisterLineRendererClass()

@@ -622,7 +622,8 @@ bool DecompressNativeTextureFormat(int format, int width, int height, const uint
         return true;
     }
     // DXT and ETC1 are decoded too: the pixel readers fetch DXT pixels through here, and the
-    // OpenGL ES 2.0 upload decompresses the DXT and ETC1 textures a device lacks.
+    // OpenGL ES 2.0 upload decompresses the DXT and ETC1 textures a device lacks; refusing them
+    // would leave those textures as zeros, drawn black.
     case kTexFormatDXT1:
     case kTexFormatDXT3:
     case kTexFormatDXT5:

@@ -209,7 +209,8 @@ int Texture2D::CountGLMipmaps() const
 
 void Texture2D::UpdatePowerOfTwoFlag()
 {
-    m_PowerOfTwo = IsPowerOfTwo(m_Width) && IsPowerOfTwo(m_Height);
+    // A side of 0 counts as a power of two.
+    m_PowerOfTwo = (m_Width & (m_Width - 1)) == 0 && (m_Height & (m_Height - 1)) == 0;
     if (!m_PowerOfTwo && !m_MipMap && GetTextureCapabilities().nonPowerOfTwoSupport == 1)
         m_TextureSettings.m_WrapMode = 1;
 }

@@ -47,6 +47,18 @@ bool ReadRecord(Object& object, const std::vector<uint8_t>& data)
     return ok;
 }
 
+// Counts the property blocks handed over and how many chunks had been drawn at each.
+class PropertyCountingDevice : public RecordingGfxDevice
+{
+public:
+    void SetMaterialProperties(const PropertyBlock& block) override
+    {
+        drawsAtHandOver.push_back(dynamicVBO.draws);
+        RecordingGfxDevice::SetMaterialProperties(block);
+    }
+    std::vector<int> drawsAtHandOver;
+};
+
 class RibbonTest : public MeshDrawingTests::MeshDrawingTest
 {
 protected:
@@ -102,7 +114,7 @@ protected:
         GetRenderManager().UpdateAllRenderers();
     }
 
-    RecordingGfxDevice device;
+    PropertyCountingDevice device;
     ShaderChannelBindings bindings;
     TimeManager* time = nullptr;
     DelayedCallManager* calls = nullptr;
@@ -293,6 +305,29 @@ TEST_F(RibbonTest, NothingIsDrawnWithoutTwoPointsACameraOrAChunk)
     EXPECT_EQ(vbo.chunkRequests, 1);
     EXPECT_EQ(vbo.releases, 0);
     EXPECT_EQ(vbo.draws, 0);
+}
+
+TEST_F(RibbonTest, ARibbonHandsItsPropertyBlockToTheDeviceBeforeItsDraw)
+{
+    LineRenderer* line = AddRibbon<LineRenderer>("LineRenderer");
+    TrailRenderer* trail = AddRibbon<TrailRenderer>("TrailRenderer");
+    Frame(1.0);
+    TransformOf(*trail).SetLocalPosition(Vector3f(0, 0, 5));
+    Frame(1.5);
+    ASSERT_EQ(trail->GetPoints().size(), 2u);
+    Renderer* const ribbons[] = {line, trail};
+    for (Renderer* ribbon : ribbons)
+    {
+        device.drawsAtHandOver.clear();
+        device.dynamicVBO.draws = 0;
+        ribbon->Render(0, bindings);
+        EXPECT_TRUE(device.drawsAtHandOver.empty()) << ribbon->GetClassName() << ": no block, nothing handed over";
+        ribbon->GetCustomProperties();
+        device.dynamicVBO.draws = 0;
+        ribbon->Render(0, bindings);
+        EXPECT_EQ(device.drawsAtHandOver, std::vector<int>{0}) << ribbon->GetClassName();
+        EXPECT_EQ(device.dynamicVBO.draws, 1) << ribbon->GetClassName();
+    }
 }
 
 TEST_F(RibbonTest, ALongLineIsStagedOffTheStackAndDrawnWhole)

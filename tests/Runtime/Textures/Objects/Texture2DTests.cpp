@@ -189,6 +189,21 @@ TEST(Texture2D, InitTextureLimitsAndFill)
     ASSERT_TRUE(texture->InitTexture(3, 3, kTexFormatRGB24, 0, 1));
     for (int i = 0; i < 27; ++i)
         ASSERT_EQ(texture->GetRawImageData()[i], 205);
+
+    // A side of 0 counts as a power of two: only a real odd side forces clamp on a device
+    // with restricted non-power-of-two support.
+    CapabilitiesScope caps(1);
+    const struct
+    {
+        int width, height, wrapMode;
+    } sides[] = {{0, 0, 0}, {0, 4, 0}, {8, 0, 0}, {4, 4, 0}, {0, 3, 1}, {6, 4, 1}};
+    for (const auto& side : sides)
+    {
+        TextureHolder shaped;
+        shaped->GetSettings().m_WrapMode = 0;
+        ASSERT_TRUE(shaped->InitTexture(side.width, side.height, kTexFormatARGB32, 0, 1));
+        EXPECT_EQ(shaped->GetWrapMode(), side.wrapMode) << side.width << " x " << side.height;
+    }
 }
 
 TEST(Texture2D, NonPowerOfTwoWithoutMipMapsUploadsAsIs)
