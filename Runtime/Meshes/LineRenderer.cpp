@@ -48,7 +48,8 @@ ColorRGBA32 ToColorRGBA32(const ColorRGBAf& color)
 }
 
 bool DrawLineStripWithCurrentCamera(LineParameters& parameters, const float* points, int count,
-                                    const ShaderChannelBindings& bindings, float* boundsOut)
+                                    const ShaderChannelBindings& bindings, float* boundsOut,
+                                    const PropertyBlock* customProperties)
 {
     if (count < 2 || points == nullptr || !IsGfxDeviceCreated())
         return false;
@@ -75,6 +76,8 @@ bool DrawLineStripWithCurrentCamera(LineParameters& parameters, const float* poi
     // The vertices are in camera space: the camera-to-world matrix puts them back under the
     // camera's view matrix.
     device.SetWorldMatrix(camera->GetCameraToWorldMatrix());
+    if (customProperties != nullptr)
+        device.SetMaterialProperties(*customProperties);
     vbo.DrawChunk(bindings);
     return true;
 }
@@ -215,7 +218,8 @@ void LineRenderer::Render(int, const ShaderChannelBindings& bindings)
         points[3 * i + 2] = point.z;
     }
     m_Parameters.gradientColors = nullptr;
-    DrawLineStripWithCurrentCamera(m_Parameters, points, static_cast<int>(count), bindings, nullptr);
+    DrawLineStripWithCurrentCamera(m_Parameters, points, static_cast<int>(count), bindings, nullptr,
+                                   GetCustomPropertiesForDraw());
 }
 
 void RegisterLineRendererClass()

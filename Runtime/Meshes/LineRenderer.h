@@ -123,9 +123,11 @@ void LineRenderer::Transfer(TransferFunction& transfer)
 
 // Stages a ribbon's points and draws them through the dynamic vertex buffer as a camera-
 // facing strip with the current camera; false when nothing was drawn (no camera, no chunk).
-// boundsOut, when given, receives the builder's box of the points (min x, y, z, max x, y, z).
+// boundsOut, when given, receives the builder's box of the points (min x, y, z, max x, y, z);
+// customProperties, when given, go to the device before the draw.
 bool DrawLineStripWithCurrentCamera(LineParameters& parameters, const float* points, int count,
-                                    const ShaderChannelBindings& bindings, float* boundsOut);
+                                    const ShaderChannelBindings& bindings, float* boundsOut,
+                                    const PropertyBlock* customProperties);
 
 // Adds the class registration of LineRenderer (class ID 120).
 void RegisterLineRendererClass();

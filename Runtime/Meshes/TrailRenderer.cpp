@@ -178,7 +178,8 @@ void TrailRenderer::Render(int, const ShaderChannelBindings& bindings)
     m_Parameters.gradientColors = gradient;
     const float inf = std::numeric_limits<float>::infinity();
     float box[6] = {inf, inf, inf, -inf, -inf, -inf};
-    const bool drawn = DrawLineStripWithCurrentCamera(m_Parameters, points, static_cast<int>(count), bindings, box);
+    const bool drawn = DrawLineStripWithCurrentCamera(m_Parameters, points, static_cast<int>(count), bindings, box,
+                                                      GetCustomPropertiesForDraw());
     m_Parameters.gradientColors = nullptr;
     if (!drawn)
         return;
