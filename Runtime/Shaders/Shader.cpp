@@ -40,6 +40,12 @@ public:
         ::Shader* found = ::FindReferencedShader(shaderName, m_Dependencies, m_Baked);
         return found ? found->GetRuntimeShader() : nullptr;
     }
+    // An unbaked shader rebuilds its dependency list from the references of this build.
+    void BeginBuild() override
+    {
+        if (!m_Baked)
+            m_Dependencies.clear();
+    }
 
 private:
     std::vector<PPtr<Shader>>& m_Dependencies;

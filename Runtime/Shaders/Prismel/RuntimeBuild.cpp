@@ -441,6 +441,8 @@ SubShader* CreateSubShaderFromParsed(const ParserSubShader& parsed, ShaderErrors
 
 Shader* ResolveFallbackAndUsePass(const ParserShader& parsed, ShaderErrors& errors, ShaderReferenceResolver* resolver)
 {
+    if (resolver)
+        resolver->BeginBuild();
     std::unique_ptr<Shader> shader(new Shader());
     shader->name = parsed.name;
     if (!parsed.fallbackName.empty() && parsed.fallbackName == parsed.name)

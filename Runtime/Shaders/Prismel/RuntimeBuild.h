@@ -20,6 +20,9 @@ class ShaderReferenceResolver
 public:
     virtual ~ShaderReferenceResolver() = default;
     virtual Shader* FindReferencedShader(const std::string& shaderName) = 0;
+    // Called as the runtime shader's build starts, before any reference is looked up: the
+    // references recorded for an earlier build are dropped where this build records them anew.
+    virtual void BeginBuild() {}
 };
 
 // Longest shader name part of a USEPASS reference.

@@ -40,7 +40,6 @@ int32_t GUIUtility::passOwnerID = 0;
 Vector2 GUIUtility::s_PointOffset = Vector2(0.0f, 0.0f);
 bool GUIUtility::s_FocusFlag = false;
 GUISkin* GUI::s_Skin = nullptr;
-int32_t GUI::boxHint = 0;
 
 namespace
 {
@@ -253,7 +252,7 @@ std::unordered_map<int32_t, uint32_t>& LayoutStore(bool isWindow)
 }
 
 // A stable hint for boxes; any integer other controls do not use serves.
-int32_t HashName(const char* name)
+constexpr int32_t HashName(const char* name)
 {
     uint32_t hash = 5381;
     for (const char* c = name; *c != '\0'; ++c)
@@ -278,6 +277,9 @@ GUIStyle* StyleOrRaise(GUIStyle* style)
 
 intptr_t AddressOf(GUIStyle* style) { return reinterpret_cast<intptr_t>(StyleOrRaise(style)->nativeStyle); }
 } // namespace
+
+// Set as the class initialises, before any box asks for an identifier.
+constinit int32_t GUI::boxHint = HashName("Box");
 
 // --- GUISkinSettings ---
 
@@ -663,8 +665,6 @@ void GUI::DoLabel(Rect position, GUIContent* content, intptr_t style)
 void GUI::Box(Rect position, GUIContent* content, GUIStyle* style)
 {
     GUIUtility::CheckInsideGUIPass();
-    if (boxHint == 0)
-        boxHint = HashName("Box");
     // Taken in every event, so that boxes keep their place among the pass's IDs.
     const int32_t id = GUIUtility::GetControlID(boxHint, 2);
     if (CurrentEventType() == kEventRepaint)

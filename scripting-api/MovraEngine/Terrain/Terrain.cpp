@@ -226,12 +226,11 @@ void* Terrain::GetNativeTerrain()
 
 void Terrain::ReleaseNativeTerrain()
 {
+    // Disabled through the instance as every member obtains it, so a terrain without one makes it first.
+    OnDisable();
     void* host = m_TerrainInstance;
-    if (host == nullptr)
-        return;
-    // Forgotten first: whatever the release raises, the record is never used again.
+    // Forgotten before the clean-up: whatever it raises, the freed record is never used again.
     m_TerrainInstance = nullptr;
-    InternalCall<TERRAIN_CALL("Internal_OnDisable(System.IntPtr)"), void(void*)>(host);
     InternalCall<TERRAIN_CALL("Cleanup(System.IntPtr)"), void(void*)>(host);
 }
 

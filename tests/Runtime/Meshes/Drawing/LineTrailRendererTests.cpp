@@ -19,6 +19,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Shaders/PropertyBlock.h"
 #include "tests/Runtime/GfxDevice/RecordingGfxDevice.h"
 #include "tests/Runtime/Meshes/Drawing/MeshDrawingTestSupport.h"
 
@@ -343,6 +344,33 @@ TEST_F(RibbonTest, ALongLineIsStagedOffTheStackAndDrawnWhole)
         EXPECT_EQ(device.dynamicVBO.releasedVertices, uint32_t(2 * count));
         const std::vector<LineStripVertex> v = Vertices();
         EXPECT_FLOAT_EQ(v[size_t(2 * count - 1)].position[0], float(count - 1) * 0.01f) << count;
+    }
+}
+
+TEST_F(RibbonTest, ARibbonHandsItsOwnPropertiesToTheDeviceForItsDraw)
+{
+    LineRenderer* line = AddRibbon<LineRenderer>("LineRenderer");
+    TrailRenderer* trail = AddRibbon<TrailRenderer>("TrailRenderer");
+    trail->SetMinVertexDistance(0.0f);
+    for (int i = 0; i < 2; ++i)
+    {
+        TransformOf(*trail).SetLocalPosition(Vector3f(float(i), 0, 5));
+        Frame(double(i));
+    }
+    ASSERT_EQ(trail->GetPoints().size(), 2u);
+    Renderer* ribbons[] = {line, trail};
+    for (Renderer* ribbon : ribbons)
+    {
+        const float tint[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+        const int nameID = 7 + ribbon->GetClassIdOfInstance();
+        ribbon->GetCustomProperties().AddVector(nameID, tint);
+        const int drawsBefore = device.dynamicVBO.draws;
+        ribbon->Render(0, bindings);
+        ASSERT_EQ(device.dynamicVBO.draws, drawsBefore + 1) << ribbon->GetClassIdOfInstance();
+        const PropertyBlock& received = device.GetPendingMaterialProperties();
+        ASSERT_EQ(received.entries.size(), 1u) << ribbon->GetClassIdOfInstance();
+        EXPECT_EQ(received.entries[0].nameID, nameID);
+        EXPECT_EQ(received.values, std::vector<float>(tint, tint + 4));
     }
 }
 

@@ -533,6 +533,11 @@ TEST(GUIClasses, GUICallsCheckForAPass)
     EXPECT_EQ(Raised([] { M::GUIUtility::GetDefaultSkin(); }), "");
 }
 
+TEST(GUIClasses, TheBoxHintIsSetBeforeAnyBoxRuns)
+{
+    EXPECT_NE(M::GUI::boxHint, 0);
+}
+
 TEST(GUIClasses, ABoxTakesAnIDInEveryEventAndDrawsOnlyInRepaints)
 {
     GUIStyleRenderer saved = GetGUIStyleRenderer();

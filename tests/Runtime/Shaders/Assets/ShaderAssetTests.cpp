@@ -333,6 +333,17 @@ TEST_F(ShaderAssetTest, UnbakedShaderRecordsTheShadersItNamesOnce)
     EXPECT_EQ(user->GetDependencies()[0].GetInstanceID(), color->GetInstanceID());
     EXPECT_EQ(user->GetRuntimeShader()->subShaders.size(), 3u);
 
+    // A new text that names no other shader leaves an unbaked shader without dependencies;
+    // one whose parse fails never reaches the build and keeps them.
+    user->SetScript(text, true);
+    EXPECT_EQ(user->GetDependencies().size(), 1u);
+    user->SetScript("Shader \"Test/Uses\" { SubShader { Pass { Color (1,0,0,1) } } }", true);
+    EXPECT_TRUE(user->GetDependencies().empty());
+    user->SetScript(text, true);
+    ASSERT_EQ(user->GetDependencies().size(), 1u);
+    user->SetScript("Shader \"Test/Uses\" { SubShader { Pass { Color (1,0,0,1) } }", true);
+    EXPECT_EQ(user->GetDependencies().size(), 1u);
+
     // Read back baked with no dependencies: nothing is found by name any more.
     Shader* baked = Make<Shader>();
     baked->SetBaked(true);

@@ -19,7 +19,8 @@ int g_StandIn = 0;
 struct TerrainFakes
 {
     int32_t constructs = 0;
-    int32_t cleanups = 0;
+    std::vector<void*> cleanups;
+    std::vector<void*> disables;
     std::vector<std::string> pushes;
     // Native values by setting name, as the last push left them.
     std::map<std::string, float> native;
@@ -37,9 +38,9 @@ void* Construct(Terrain*)
     static int records[64];
     return &records[Fakes().constructs++ % 64];
 }
-void Cleanup(void*) { ++Fakes().cleanups; }
+void Cleanup(void* host) { Fakes().cleanups.push_back(host); }
+void Disable(void* host) { Fakes().disables.push_back(host); }
 void Nothing(tressel::Object*) {}
-void NothingHost(void*) {}
 bool Alive(MovraEngine::Object* lhs, MovraEngine::Object* rhs)
 {
     const bool lhsNull = lhs == nullptr || lhs->m_CachedPtr == nullptr;
@@ -102,7 +103,7 @@ const bool s_Installed = [] {
         {"MovraEngine.Terrain::MakeSureObjectIsAlive", tressel::InternalCallOf<&Nothing>()},
         {"MovraEngine.Terrain::Construct", tressel::InternalCallOf<&Construct>()},
         {"MovraEngine.Terrain::Cleanup", tressel::InternalCallOf<&Cleanup>()},
-        {"MovraEngine.Terrain::Internal_OnDisable", tressel::InternalCallOf<&NothingHost>()},
+        {"MovraEngine.Terrain::Internal_OnDisable", tressel::InternalCallOf<&Disable>()},
         {"MovraEngine.Terrain::Internal_SetNeighbors", tressel::InternalCallOf<&SetNeighbors>()},
         BODIES(TerrainData), BODIES(TreeDistance), BODIES(TreeBillboardDistance), BODIES(TreeCrossFadeLength),
         BODIES(TreeMaximumFullLODCount), BODIES(DetailObjectDistance), BODIES(DetailObjectDensity),
@@ -188,13 +189,22 @@ TEST_F(TerrainTest, NeighboursGiveZeroForMissingOrDestroyedTerrains)
     EXPECT_EQ(call[4], self->m_TerrainInstance);
 }
 
-TEST_F(TerrainTest, ReleaseFreesTheRecordOnce)
+TEST_F(TerrainTest, ReleaseDisablesAndFreesTheRecordItObtainsLikeEveryMember)
 {
     Terrain* terrain = NewTerrain();
-    terrain->GetNativeTerrain();
+    void* first = terrain->GetNativeTerrain();
     terrain->ReleaseNativeTerrain();
+    EXPECT_EQ(Fakes().disables, (std::vector<void*>{first}));
+    EXPECT_EQ(Fakes().cleanups, (std::vector<void*>{first}));
+    EXPECT_EQ(terrain->m_TerrainInstance, nullptr);
+    EXPECT_EQ(Fakes().constructs, 1);
+
+    // Without a record the release makes and configures one, then disables and frees it.
     terrain->ReleaseNativeTerrain();
-    EXPECT_EQ(Fakes().cleanups, 1);
+    EXPECT_EQ(Fakes().constructs, 2);
+    ASSERT_EQ(Fakes().cleanups.size(), 2u);
+    EXPECT_NE(Fakes().cleanups[1], first);
+    EXPECT_EQ(Fakes().disables, Fakes().cleanups);
     EXPECT_EQ(terrain->m_TerrainInstance, nullptr);
 }
 } // namespace TerrainTests
