@@ -1,5 +1,7 @@
 #include "base/UnicodeText.h"
 
+#include <exception>
+
 namespace
 {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -195,4 +197,19 @@ bool ConvertStringToUtf16Array(const std::string& text, std::u16string& out)
     const bool ok = ConvertUtf8ToUtf16(text.data(), text.size(), out.data(), &units);
     out.resize(ok ? units : 0);
     return ok;
+}
+
+const std::ctype<wchar_t>& Utf8CharacterClasses()
+{
+    static const std::locale locale = [] {
+        try
+        {
+            return std::locale("C.UTF-8");
+        }
+        catch (const std::exception&)
+        {
+            return std::locale::classic();
+        }
+    }();
+    return std::use_facet<std::ctype<wchar_t>>(locale);
 }

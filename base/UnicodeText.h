@@ -1,6 +1,7 @@
 #pragma once
 // UTF-8 and UTF-16 conversion. Invalid input becomes U+FFFD: nothing is dropped silently.
 #include <cstddef>
+#include <locale>
 #include <string>
 
 // Appends the code point's UTF-8 form.
@@ -17,3 +18,7 @@ bool ConvertUtf8ToUtf16(const char* bytes, size_t byteCount, char16_t* output, s
 bool ConvertUtf16ToUtf8(const char16_t* units, size_t unitCount, char* output, size_t* byteCount);
 // The string as UTF-16 into `out` (empty on failure); the strict conversion's answer.
 bool ConvertStringToUtf16Array(const std::string& text, std::u16string& out);
+
+// Letter classes and case beyond ASCII, from the UTF-8 locale; without that locale only ASCII
+// is classified.
+const std::ctype<wchar_t>& Utf8CharacterClasses();

@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/UnicodeText.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 
@@ -114,25 +115,9 @@ std::u16string FromAscii(const char* text)
     return units;
 }
 
-// Case beyond ASCII comes from the UTF-8 locale; without it only ASCII is lowered.
-const std::ctype<wchar_t>& KeyTextCharacterClasses()
-{
-    static const std::locale locale = [] {
-        try
-        {
-            return std::locale("C.UTF-8");
-        }
-        catch (const std::exception&)
-        {
-            return std::locale::classic();
-        }
-    }();
-    return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
 std::u16string LowerCase(std::u16string text)
 {
-    const std::ctype<wchar_t>& classes = KeyTextCharacterClasses();
+    const std::ctype<wchar_t>& classes = Utf8CharacterClasses();
     for (char16_t& unit : text)
     {
         if (unit >= 0xD800 && unit <= 0xDFFF)

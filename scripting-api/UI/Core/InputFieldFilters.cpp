@@ -3,49 +3,34 @@
 #include <algorithm>
 #include <locale>
 
+#include "base/UnicodeText.h"
+
 namespace MovraEngine::UI
 {
 namespace
 {
-// Letter classes and case beyond ASCII come from the UTF-8 locale; without it only ASCII is
-// known.
-const std::ctype<wchar_t>& InputFieldCharacterClasses()
-{
-    static const std::locale locale = [] {
-        try
-        {
-            return std::locale("C.UTF-8");
-        }
-        catch (const std::exception&)
-        {
-            return std::locale::classic();
-        }
-    }();
-    return std::use_facet<std::ctype<wchar_t>>(locale);
-}
-
 bool InputFieldIsLetter(char16_t c)
 {
     if (c >= 0xD800 && c <= 0xDFFF)
         return false;
-    return InputFieldCharacterClasses().is(std::ctype_base::alpha, static_cast<wchar_t>(c));
+    return Utf8CharacterClasses().is(std::ctype_base::alpha, static_cast<wchar_t>(c));
 }
 bool InputFieldIsLower(char16_t c)
 {
-    return InputFieldCharacterClasses().is(std::ctype_base::lower, static_cast<wchar_t>(c));
+    return Utf8CharacterClasses().is(std::ctype_base::lower, static_cast<wchar_t>(c));
 }
 bool InputFieldIsUpper(char16_t c)
 {
-    return InputFieldCharacterClasses().is(std::ctype_base::upper, static_cast<wchar_t>(c));
+    return Utf8CharacterClasses().is(std::ctype_base::upper, static_cast<wchar_t>(c));
 }
 char16_t InputFieldToUpper(char16_t c)
 {
-    const wchar_t u = InputFieldCharacterClasses().toupper(static_cast<wchar_t>(c));
+    const wchar_t u = Utf8CharacterClasses().toupper(static_cast<wchar_t>(c));
     return u >= 0 && u <= 0xFFFF ? static_cast<char16_t>(u) : c;
 }
 char16_t InputFieldToLower(char16_t c)
 {
-    const wchar_t l = InputFieldCharacterClasses().tolower(static_cast<wchar_t>(c));
+    const wchar_t l = Utf8CharacterClasses().tolower(static_cast<wchar_t>(c));
     return l >= 0 && l <= 0xFFFF ? static_cast<char16_t>(l) : c;
 }
 
