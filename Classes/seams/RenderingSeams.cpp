@@ -89,6 +89,8 @@ void AddRenderingSeams(std::vector<PlayerSeam>& seams)
         {"SetClientGfxDeviceFactory", "Classes/main.cpp: main", [] { return HasClientGfxDeviceFactory(); }},
         {"SetCameraRenderFunction", kCameraRendering,
          [] { return GetRenderManager().GetCameraRenderFunction() != nullptr; }},
+        {"SetCameraStereoRenderFunction", kCameraRendering,
+         [] { return GetRenderManager().GetCameraStereoRenderFunction() != nullptr; }},
         {"SetCameraDisplayCountQuery", "Classes/UI/MovraShellView.cpp: MovraShellView::recreateGLESSurface",
          [] { return HasCameraDisplayCountQuery(); }},
         {"SetCameraRenderTexturesQuery", kCameraRendering, [] { return HasCameraRenderTexturesQuery(); }},

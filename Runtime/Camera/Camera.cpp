@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/DeviceCapabilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Objects/GameObject.h"
 #include "Runtime/Objects/MessageIdentifier.h"
@@ -793,7 +794,10 @@ int Camera::GetRenderingPath() const
 
 bool Camera::IsStereoEnabled() const
 {
-    return false;
+    if (HasTargetTexture())
+        return false;
+    const ScreenManager* screen = GetScreenManagerPtr();
+    return screen != nullptr && screen->IsStereoscopic();
 }
 
 void RegisterCameraClass()

@@ -179,7 +179,13 @@ void RenderManager::RenderCameras()
         scene.RebuildIfNeeded();
         Camera* camera = RenderManagerUnit::Resolve(id);
         m_CurrentCameraID = camera != nullptr ? id : 0;
-        if (camera != nullptr)
+        if (camera != nullptr && camera->GetEnabled() && camera->IsStereoEnabled())
+        {
+            if (m_StereoRenderFunction != nullptr)
+                m_StereoRenderFunction(*camera, 2);
+            camera->GetIntermediateRenderers().ClearFrom(0);
+        }
+        else if (camera != nullptr)
             CullAndRender(camera);
         scene.ApplyPendingRemovals();
     }

@@ -25,6 +25,8 @@ public:
 typedef void (*CameraCulledCallback)(Camera& camera, const CullResults& results);
 // Renders a culled camera; installed by the rendering code.
 typedef void (*CameraRenderFunction)(Camera& camera, CullResults& results, int renderFlags);
+// Culls and renders an on-screen camera once per eye; installed by the rendering code.
+typedef void (*CameraStereoRenderFunction)(Camera& camera, int renderFlags);
 
 class RenderManager
 {
@@ -58,6 +60,8 @@ public:
     void SetCameraCulledCallback(CameraCulledCallback callback) { m_CulledCallback = callback; }
     void SetCameraRenderFunction(CameraRenderFunction function) { m_RenderFunction = function; }
     CameraRenderFunction GetCameraRenderFunction() const { return m_RenderFunction; }
+    void SetCameraStereoRenderFunction(CameraStereoRenderFunction function) { m_StereoRenderFunction = function; }
+    CameraStereoRenderFunction GetCameraStereoRenderFunction() const { return m_StereoRenderFunction; }
 
     // The pre-render step: pending particle work, then the pending scene registrations.
     static void UpdateAllRenderers();
@@ -77,6 +81,7 @@ private:
     Renderables m_Renderables;
     CameraCulledCallback m_CulledCallback = nullptr;
     CameraRenderFunction m_RenderFunction = nullptr;
+    CameraStereoRenderFunction m_StereoRenderFunction = nullptr;
 };
 
 RenderManager& GetRenderManager();

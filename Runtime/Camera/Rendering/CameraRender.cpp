@@ -956,6 +956,7 @@ void InstallCameraRendering()
     grab.setGlobalTexture = &CameraRenderUnit::GrabAsGlobal;
     Prismel::SetGrabPassHooks(grab);
     GetRenderManager().SetCameraRenderFunction(&CameraRenderUnit::RenderForManager);
+    GetRenderManager().SetCameraStereoRenderFunction([](Camera& camera, int flags) { camera.RenderStereo(flags); });
     // Materials resolve default textures ("white") through the device's built-in values as
     // soon as they build their sheets: the tables go in when the device exists.
     GlobalCallbackList& afterGraphics = GetGlobalCallbackLists()[kAfterGraphicsInitCallbacks];

@@ -978,13 +978,13 @@ void BuildLightLayerMap(LightLayerMap& map, uint32_t mask)
     }
 }
 
-uint32_t LightLayerMaskOf(const VisibleLightList& lights)
+uint32_t LightLayerMaskOfListedLights()
 {
-    if (lights.lights.empty())
+    if (Light::GetFirstListed() == nullptr)
         return 0;
     uint32_t all = 0xFFFFFFFFu;
-    for (const VisibleLight& light : lights.lights)
-        all &= light.cullingMask == 0 ? 0xFFFFFFFFu : light.cullingMask;
+    for (const Light* light = Light::GetFirstListed(); light != nullptr; light = light->GetNextListed())
+        all &= light->GetCullingMask() == 0 ? 0xFFFFFFFFu : light->GetCullingMask();
     return ~all;
 }
 
@@ -1122,7 +1122,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     LightLayerMap layers;
     // From the lights this camera draws, not every enabled one: lights out of view would take
     // the four stencil values from layers a drawn light leaves out.
-    BuildLightLayerMap(layers, LightLayerMaskOf(lights));
+    BuildLightLayerMap(layers, LightLayerMaskOfListedLights());
     StateObjects states;
     states.baseStencil = MakeStencil(true, 255, 0xEF, kFuncAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
     states.defaultStencil = MakeStencil(false, 255, 255, kFuncAlways, kStencilOpKeep, kStencilOpKeep, kStencilOpKeep);

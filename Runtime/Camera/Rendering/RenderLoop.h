@@ -142,8 +142,9 @@ struct LightLayerMap
     int count = 0;
 };
 void BuildLightLayerMap(LightLayerMap& map, uint32_t mask);
-// The layers at least one of the lights leaves out (a culling mask of 0 counts as all layers).
-uint32_t LightLayerMaskOf(const VisibleLightList& lights);
+// The layers at least one enabled light leaves out, whether the camera sees it or not (a
+// culling mask of 0 counts as all layers); 0 without lights.
+uint32_t LightLayerMaskOfListedLights();
 
 // Deferred lighting of the opaque list: normals and stencil codes, the light buffer, then the
 // objects' final passes. Items without a deferred sub-shader are copied to leftovers for the

@@ -16,6 +16,7 @@
 #include "Runtime/Shaders/Prismel/RuntimeShader.h"
 #include "Runtime/Shaders/Prismel/RuntimeTags.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Textures/Objects/RenderTexture.h"
 
 namespace VertexLitLoopUnit
 {
@@ -163,7 +164,8 @@ void VertexLitRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem
 
     device.SetViewMatrix(context.viewMatrix);
     PassState last;
-    device.SetSRGBWrite(linear && !camera.HasTargetTexture());
+    const RenderTexture* targetTexture = camera.GetTargetTexture();
+    device.SetSRGBWrite(linear && (targetTexture == nullptr || targetTexture->GetSRGBReadWrite()));
     if (clearTarget)
         camera.Clear(false);
     QueueCallbackCursor callbacks(context.noQueueCallbacks != 0);

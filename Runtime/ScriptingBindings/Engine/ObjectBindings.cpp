@@ -236,10 +236,11 @@ void GameObject_Internal_CreateGameObject(ScriptingObjectPtr managed, ScriptingS
 
 namespace
 {
-ScriptingObjectPtr AddedOrLogged(GameObject& gameObject, Component* component, const std::string& error)
+// The add may run scripts that destroy the game object: the context is its ID while it lives.
+ScriptingObjectPtr AddedOrLogged(int32_t gameObjectID, Component* component, const std::string& error)
 {
     if (component == nullptr && !error.empty())
-        MOVRA_REPORT(error.c_str(), kLogModeLog, gameObject.GetInstanceID());
+        MOVRA_REPORT(error.c_str(), kLogModeLog, PPtrResolve(gameObjectID) != nullptr ? gameObjectID : 0);
     return Wrap(component);
 }
 } // namespace
@@ -247,9 +248,10 @@ ScriptingObjectPtr AddedOrLogged(GameObject& gameObject, Component* component, c
 ScriptingObjectPtr GameObject_AddComponent(ScriptingObjectPtr self, ScriptingStringPtr className)
 {
     GameObject& gameObject = ThisGameObject(self);
+    const int32_t id = gameObject.GetInstanceID();
     std::string error;
     Component* component = AddComponentByClassName(gameObject, ObjectUtf8(className).c_str(), &error);
-    return AddedOrLogged(gameObject, component, error);
+    return AddedOrLogged(id, component, error);
 }
 
 ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr self, ScriptingObjectPtr type)
@@ -258,6 +260,9 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     if (type == nullptr)
         return nullptr;
     ScriptingClassPtr klass = ScriptApi::ClassFromSystemType(type);
+    if (klass == nullptr)
+        return nullptr;
+    const int32_t id = gameObject.GetInstanceID();
     ScriptingManager* manager = GetScriptingManager();
     ScriptingClassPtr behaviourClass = manager ? manager->GetCommonClasses().movraBehaviour : nullptr;
     std::string error;
@@ -265,8 +270,8 @@ ScriptingObjectPtr GameObject_Internal_AddComponentWithType(ScriptingObjectPtr s
     if (klass != nullptr && klass != behaviourClass && ScriptApi::IsSubclassOf(klass, behaviourClass))
         component = AddComponentToGameObject(gameObject, MovraBehaviour::kClassId, klass, &error);
     else
-        component = AddComponentByClassName(gameObject, klass ? ScriptApi::ClassName(klass) : "", &error);
-    return AddedOrLogged(gameObject, component, error);
+        component = AddComponentByClassName(gameObject, ScriptApi::ClassName(klass), &error);
+    return AddedOrLogged(id, component, error);
 }
 
 ScriptingObjectPtr GameObject_GetComponent(ScriptingObjectPtr self, ScriptingObjectPtr type)

@@ -18,6 +18,7 @@
 #include "Runtime/Camera/LODGroup.h"
 #include "Runtime/Camera/OcclusionClasses.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Input/ScreenManager.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "base/Logging.h"
@@ -1250,6 +1251,55 @@ TEST_F(CameraTest, StoredFormsOfLODGroupAndOcclusionClassesMatchTheirFixtures)
     CameraTests::ReadObject(*loaded, written);
     ASSERT_NE(loaded->GetOcclusionData(), nullptr);
     EXPECT_EQ(loaded->GetOcclusionData()->GetStaticObjectCount(), 4);
+}
+
+namespace CameraTests
+{
+struct StereoScreen : ScreenManager
+{
+    bool stereo = false;
+    bool IsStereoscopic() const override { return stereo; }
+};
+int s_MonoRenders = 0;
+int s_StereoRenders = 0;
+} // namespace CameraTests
+
+// An enabled on-screen camera renders once per eye when the screen reports stereo output;
+// otherwise, or when disabled, it takes the ordinary cull and render.
+TEST_F(CameraTest, OnScreenCamerasRenderInStereoWhenTheScreenIsStereoscopic)
+{
+    using namespace CameraTests;
+    Camera* camera = NewCamera();
+    ScreenManager* saved = GetScreenManagerPtr();
+    StereoScreen screen;
+    SetScreenManager(&screen);
+    RenderManager& manager = GetRenderManager();
+    manager.SetCameraRenderFunction([](Camera&, CullResults&, int) { ++s_MonoRenders; });
+    manager.SetCameraStereoRenderFunction([](Camera&, int flags) {
+        EXPECT_EQ(flags, 2);
+        ++s_StereoRenders;
+    });
+    const struct
+    {
+        bool stereo;
+        bool enabled;
+        bool stereoEnabled;
+        int mono;
+        int perEye;
+    } cases[] = {{false, true, false, 1, 0}, {true, true, true, 0, 1}, {true, false, true, 0, 0}};
+    for (const auto& c : cases)
+    {
+        screen.stereo = c.stereo;
+        camera->SetEnabled(c.enabled);
+        s_MonoRenders = s_StereoRenders = 0;
+        EXPECT_EQ(camera->IsStereoEnabled(), c.stereoEnabled) << c.stereo;
+        manager.RenderCameras();
+        EXPECT_EQ(s_MonoRenders, c.mono) << c.stereo << c.enabled;
+        EXPECT_EQ(s_StereoRenders, c.perEye) << c.stereo << c.enabled;
+    }
+    manager.SetCameraRenderFunction(nullptr);
+    manager.SetCameraStereoRenderFunction(nullptr);
+    SetScreenManager(saved);
 }
 
 TEST_F(CameraTest, PreCullScriptDisablingItsCameraStopsTheRender)

@@ -1201,18 +1201,23 @@ TEST(LightLayerMap, TheFirstFourLeftOutLayersGetStencilValues)
         EXPECT_EQ(map.value[e.layer], e.value) << "layer " << e.layer;
 }
 
-TEST(LightLayerMap, TheMaskHoldsTheLayersSomeLightLeavesOut)
+TEST(LightLayerMap, TheMaskHoldsTheLayersSomeEnabledLightLeavesOut)
 {
-    VisibleLightList lights;
-    EXPECT_EQ(LightLayerMaskOf(lights), 0u);
-    VisibleLight all, notFive, none;
-    all.cullingMask = 0xFFFFFFFFu;
-    notFive.cullingMask = ~(1u << 5);
-    none.cullingMask = 0;
-    lights.lights = {all, none};
-    EXPECT_EQ(LightLayerMaskOf(lights), 0u);
-    lights.lights.push_back(notFive);
-    EXPECT_EQ(LightLayerMaskOf(lights), 1u << 5);
+    Scene scene(3);
+    ASSERT_TRUE(scene.Started()) << "OpenGL ES 3 on Mesa: " << scene.Error();
+    EXPECT_EQ(LightLayerMaskOfListedLights(), 0u);
+    Light* all = scene.AddLight("All", kLightPoint, Vector3f(0, 0, 0), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1, 1);
+    Light* none = scene.AddLight("None", kLightPoint, Vector3f(0, 0, 0), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1, 1);
+    all->SetCullingMask(0xFFFFFFFFu);
+    none->SetCullingMask(0);
+    EXPECT_EQ(LightLayerMaskOfListedLights(), 0u);
+    // Far behind any camera: it counts all the same.
+    Light* notFive =
+        scene.AddLight("NotFive", kLightPoint, Vector3f(0, 0, -500), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1), 1, 1);
+    notFive->SetCullingMask(~(1u << 5));
+    EXPECT_EQ(LightLayerMaskOfListedLights(), 1u << 5);
+    notFive->SetEnabled(false);
+    EXPECT_EQ(LightLayerMaskOfListedLights(), 0u);
 }
 }
 

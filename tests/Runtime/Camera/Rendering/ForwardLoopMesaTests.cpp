@@ -217,8 +217,8 @@ public:
 };
 } // namespace forward_loop_test
 
-// In linear colour space the loop writes sRGB into the back buffer and into an sRGB target
-// texture, never into a plain one; it switches the write off when it ends.
+// In linear colour space the forward and vertex-lit loops write sRGB into the back buffer and
+// into an sRGB target texture, never into a plain one; they switch the write off when they end.
 TEST_P(ForwardLoopMesaTest, SRGBWriteFollowsTheCamerasTarget)
 {
     Scene& scene = *m_Scene;
@@ -251,16 +251,22 @@ TEST_P(ForwardLoopMesaTest, SRGBWriteFollowsTheCamerasTarget)
         target->SetSRGBReadWrite(c.srgbTarget);
         ASSERT_EQ(target->GetSRGBReadWrite(), c.srgbTarget) << c.what;
         camera->SetTargetTextureID(c.hasTarget ? target->GetInstanceID() : 0);
-        forward_loop_test::SRGBRecordingDevice device;
-        SetGfxDevice(&device);
-        RenderLoopContext context;
-        context.camera = camera;
-        std::vector<RenderQueueItem> empty;
-        ForwardShaderRenderLoop(context, empty, false, false, nullptr, VisibleLightList(), c.linear, false);
-        SetGfxDevice(&real);
-        ASSERT_EQ(device.srgbWrites.size(), 2u) << c.what;
-        EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what;
-        EXPECT_FALSE(device.srgbWrites[1]) << c.what;
+        for (const bool vertexLit : {false, true})
+        {
+            forward_loop_test::SRGBRecordingDevice device;
+            SetGfxDevice(&device);
+            RenderLoopContext context;
+            context.camera = camera;
+            std::vector<RenderQueueItem> empty;
+            if (vertexLit)
+                VertexLitRenderLoop(context, empty, false, VisibleLightList(), c.linear, false);
+            else
+                ForwardShaderRenderLoop(context, empty, false, false, nullptr, VisibleLightList(), c.linear, false);
+            SetGfxDevice(&real);
+            ASSERT_EQ(device.srgbWrites.size(), 2u) << c.what << vertexLit;
+            EXPECT_EQ(device.srgbWrites[0], c.expected) << c.what << vertexLit;
+            EXPECT_FALSE(device.srgbWrites[1]) << c.what << vertexLit;
+        }
     }
     caps.hasSRGBReadWrite = savedSRGB;
     SetActiveColorSpaceQueries(nullptr, nullptr);

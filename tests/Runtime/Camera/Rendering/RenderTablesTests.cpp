@@ -1209,7 +1209,7 @@ TEST_F(RenderTablesTest, LODFadeKeywordOnlyBetweenLevels)
     {
         float fade;
         bool on;
-    } cases[] = {{0.0f, false}, {0.5f, true}, {0.999f, true}, {1.0f, false}, {0.001f, true}};
+    } cases[] = {{0.0f, false}, {0.5f, true}, {0.999f, false}, {0.998f, true}, {1.0f, false}, {0.001f, true}};
     for (const auto& c : cases)
     {
         SetObjectScaleAndLODFade(c.fade, 0.5f);

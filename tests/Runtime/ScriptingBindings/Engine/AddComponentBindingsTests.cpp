@@ -83,6 +83,10 @@ TEST_F(AddComponentBindingsTest, ATypeIsAddedAsAScriptOnlyWhenItDerivesFromMovra
     ClearConsole();
     EXPECT_EQ(Call<ScriptingObjectPtr>(add, wrapper, ScriptingObjectPtr(nullptr)), nullptr);
     EXPECT_TRUE(Console().empty());
+    // An object that names no managed class answers null without a message.
+    EXPECT_EQ(Call<ScriptingObjectPtr>(add, wrapper, reinterpret_cast<ScriptingObjectPtr>(ScriptApi::NewString("Camera"))),
+              nullptr);
+    EXPECT_TRUE(Console().empty());
     EXPECT_EQ(gameObject->GetComponentCount(), 1);
 
     ScriptingObjectPtr camera = Call<ScriptingObjectPtr>(add, wrapper, typeOf("MovraEngine", "Camera"));
