@@ -142,7 +142,7 @@ bool GLES2VBO::WantsVertexBuffer() const
 {
     const GLESCapabilities& gl = GetGLESCaps();
     return !HasDynamicStream() || GetGfxThreadingMode() == kGfxThreadingModeThreaded ||
-           !gl.dynamicDataInClientArrays || GetDataSize() > 1024;
+           !gl.dynamicDataInClientArrays || gl.dynamicDataInBufferObjects || GetDataSize() > 1024;
 }
 
 bool GLES2VBO::WantsIndexBuffer() const
@@ -216,6 +216,8 @@ void GLES2VBO::UploadVertices(bool recreate)
         else if (bytes)
             GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GetData()));
     }
+    // The copy stays after the upload, static streams too: the mesh never refills a static
+    // buffer, so a lost context would otherwise lose its geometry.
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
     m_CurrentBuffer = 0;
 }

@@ -1136,9 +1136,52 @@ TEST(BuffersGLES20, VertexBufferRules)
     EXPECT_TRUE(small->KeepsVerticesInClientMemory());
     EXPECT_EQ(large->GetVertexBufferCount(), 3);
     EXPECT_EQ(still->GetVertexBufferCount(), 1);
+    // A device that keeps dynamic data in buffer objects gives small dynamic data its ring too.
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dynamicDataInBufferObjects;
+    gl.dynamicDataInBufferObjects = true;
+    GLES2VBO* forced = make(66, true);
+    gl.dynamicDataInBufferObjects = saved;
+    EXPECT_EQ(forced->GetVertexBufferCount(), 3);
+    EXPECT_FALSE(forced->KeepsVerticesInClientMemory());
+    device->DeleteVBO(forced);
     device->DeleteVBO(small);
     device->DeleteVBO(large);
     device->DeleteVBO(still);
+}
+
+// A skin target gives up its buffer objects; the next fill specifies them again.
+TEST(BuffersGLES20, SkinTargetDropsItsBufferObjects)
+{
+    REQUIRE_DEVICE();
+    std::vector<float> positions(3 * 100, 0.0f);
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 100;
+    data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+    vbo->UpdateVertexData(data);
+    std::vector<uint16_t> indices(30, 0);
+    IndexBufferData index;
+    index.indices = indices.data();
+    index.count = static_cast<int>(indices.size());
+    vbo->UpdateIndexData(index);
+    ASSERT_EQ(vbo->GetVertexBufferCount(), 1);
+    ASSERT_NE(vbo->GetIndexBufferName(), 0u);
+    const void* vertexKey = BufferNameMemoryKey(vbo->GetVertexBufferName(0));
+    vbo->PrepareAsSkinTarget();
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 0);
+    EXPECT_EQ(vbo->GetIndexBufferName(), 0u);
+    EXPECT_FALSE(IsAllocationSiteRegistered(vertexKey));
+    EXPECT_TRUE(vbo->VertexBufferNeedsRefill());
+    EXPECT_TRUE(vbo->IndexBufferNeedsRefill());
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(index);
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 1);
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    device->DeleteVBO(vbo);
 }
 
 // Every buffer object a mesh's buffer specifies carries a memory record of its bytes, which
