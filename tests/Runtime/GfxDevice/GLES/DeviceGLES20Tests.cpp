@@ -1425,6 +1425,63 @@ TEST(BuffersGLES20, TheCpuCopyIsTheBufferedBlockDrawnFromEitherPath)
     }
 }
 
+// Normalisation goes by the attribute array: the colour array always, the position array
+// never, every other one exactly when its data are signed bytes.
+TEST(BuffersGLES20, AttributeArraysAreNormalisedByArray)
+{
+    REQUIRE_DEVICE();
+    struct Case
+    {
+        int source;
+        int format;
+        int dimension;
+        int target;
+        int array;
+        GLint normalized;
+    };
+    const int colorTarget = ShaderChannelBindings::DefaultTarget(kShaderChannelColor);
+    const int uv0Target = ShaderChannelBindings::DefaultTarget(kShaderChannelTexCoord0);
+    const int normalTarget = ShaderChannelBindings::DefaultTarget(kShaderChannelNormal);
+    const Case cases[] = {
+        {kShaderChannelColor, kChannelFormatColor, 4, colorTarget, 1, GL_TRUE},
+        {kShaderChannelColor, kChannelFormatColor, 4, uv0Target, 3, GL_FALSE},
+        {kShaderChannelNormal, kChannelFormatByte, 4, normalTarget, 2, GL_TRUE},
+        {kShaderChannelTexCoord0, kChannelFormatByte, 2, colorTarget, 1, GL_TRUE},
+        {kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0Target, 3, GL_FALSE},
+        {kShaderChannelTexCoord0, kChannelFormatByte, 2, uv0Target, 3, GL_TRUE},
+    };
+    std::vector<uint8_t> bytes(4 * 16, 0);
+    const uint16_t indices[3] = {0, 1, 2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << " format " << c.format << " target " << c.target);
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        data.channels[c.source] = {0, 12, static_cast<uint8_t>(c.format), static_cast<uint8_t>(c.dimension)};
+        data.streams[0] = {kShaderChannelMaskVertex | (1u << c.source), 0, 16};
+        data.vertexCount = 4;
+        data.buffer = bytes.data();
+        vbo->UpdateVertexData(data);
+        IndexBufferData index;
+        index.indices = indices;
+        index.count = 3;
+        vbo->UpdateIndexData(index);
+        ShaderChannelBindings bindings;
+        bindings.Bind(kShaderChannelVertex, ShaderChannelBindings::DefaultTarget(kShaderChannelVertex));
+        bindings.Bind(c.source, c.target);
+        BeginPlainPass();
+        vbo->DrawVBO(bindings, 0, 3, kPrimitiveTriangles, 0, 4);
+        GLint normalized = -1;
+        glGetVertexAttribiv(static_cast<GLuint>(c.array), GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        EXPECT_EQ(normalized, c.normalized);
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        EXPECT_EQ(normalized, GL_FALSE);
+        device->EndFrame();
+        device->DeleteVBO(vbo);
+    }
+}
+
 // A dynamic stream in buffer objects is mapped through whichever mapping extension the caps
 // allow (the range one, or the whole-buffer one when the stream is all the vertex data) and
 // written in place; without either, the CPU copy is handed out and uploaded on unmap.
