@@ -110,6 +110,8 @@ struct GLESCapabilities
     bool skipNearZeroAlphaTest = false;
     bool framebufferDiscard = false;
     bool dynamicDataInClientArrays = false;
+    // Dynamic mesh vertices go to buffer objects even where client arrays would serve.
+    bool dynamicDataInBufferObjects = false;
     bool customDrawIndicesInClientMemory = true;
     bool finishBeforeTextureUpload = false;
     bool blendInsteadOfZeroColorMask = false;

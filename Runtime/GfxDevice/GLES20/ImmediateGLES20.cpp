@@ -321,6 +321,7 @@ void GfxDeviceGLES20::ReloadResources()
     m_Framebuffers.clear();
     m_Framebuffers[back] = backFramebuffer;
     m_HelperFramebuffers[0] = m_HelperFramebuffers[1] = 0;
+    // Rebuilt from their copies, not only forgotten: static meshes never refill, and would draw nothing.
     for (VBO* vbo = head.m_ListNext; vbo && vbo != &head; vbo = vbo->m_ListNext)
         vbo->RebuildAfterContextLoss();
     m_TargetsApplied = false;

@@ -42,6 +42,16 @@ int64_t NowTicks()
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+// The colour array is normalised, the position array never; any other by its type.
+GLboolean NormalizedForArray(int array, GLenum type)
+{
+    if (array == 1)
+        return GL_TRUE;
+    if (array == 0)
+        return GL_FALSE;
+    return type == GL_BYTE ? GL_TRUE : GL_FALSE;
+}
 }
 
 int AttributeArrayForTarget(int target)
@@ -65,9 +75,8 @@ void SetupVertexAttributesGLES2(GfxDeviceGLES20& device, const ShaderChannelBind
         if (source < 0 || source >= kShaderChannelCount || array < 0 || array >= limit || !sources[source].present)
             continue;
         const ChannelSourceGLES2& s = sources[source];
-        const GLboolean normalized =
-            source == kShaderChannelColor ? GL_TRUE : (source == kShaderChannelVertex ? GL_FALSE : s.type == GL_BYTE);
-        device.SetupAttributeArray(array, true, s.components, s.type, normalized, s.stride, s.pointer);
+        device.SetupAttributeArray(array, true, s.components, s.type, NormalizedForArray(array, s.type), s.stride,
+                                   s.pointer);
         wanted |= 1u << array;
     }
     // Fixed-function coordinate generation reads the position or normal on the unit's array.
@@ -84,8 +93,8 @@ void SetupVertexAttributesGLES2(GfxDeviceGLES20& device, const ShaderChannelBind
                 input = &sources[kShaderChannelNormal];
             if (!input || !input->present)
                 continue;
-            device.SetupAttributeArray(3 + i, true, input->components, input->type, GL_FALSE, input->stride,
-                                       input->pointer);
+            device.SetupAttributeArray(3 + i, true, input->components, input->type,
+                                       NormalizedForArray(3 + i, input->type), input->stride, input->pointer);
             wanted |= 1u << (3 + i);
         }
     }
@@ -142,7 +151,7 @@ bool GLES2VBO::WantsVertexBuffer() const
 {
     const GLESCapabilities& gl = GetGLESCaps();
     return !HasDynamicStream() || GetGfxThreadingMode() == kGfxThreadingModeThreaded ||
-           !gl.dynamicDataInClientArrays || GetDataSize() > 1024;
+           !gl.dynamicDataInClientArrays || gl.dynamicDataInBufferObjects || GetDataSize() > 1024;
 }
 
 bool GLES2VBO::WantsIndexBuffer() const
@@ -216,6 +225,8 @@ void GLES2VBO::UploadVertices(bool recreate)
         else if (bytes)
             GLES_CALL(glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), GetData()));
     }
+    // The copy stays after the upload, static streams too: the mesh never refills a static
+    // buffer, so a lost context would otherwise lose its geometry.
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
     m_CurrentBuffer = 0;
 }

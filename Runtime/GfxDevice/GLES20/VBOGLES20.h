@@ -51,6 +51,9 @@ public:
     bool KeepsIndicesInClientMemory() const override { return m_IndexBuffer == 0; }
     int BufferObjectBytes() const override { return 0; }
     void ForgetBufferObjects() override;
+    // A skin target is written from the CPU each frame: its buffer objects go, and the
+    // refill that follows specifies them afresh.
+    void PrepareAsSkinTarget() override { DeleteBuffers(); }
     // Readers of the client data must not see the freed block.
     void DropVertexCopy() override
     {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -71,6 +72,10 @@ void UniformBufferSetGLES::SetBytes(int index, int byteOffset, const void* sourc
 
 void UniformBufferSetGLES::UploadAndBind()
 {
+    using BindBufferBaseFn = void(GL_APIENTRYP)(GLenum, GLuint, GLuint);
+    void* const entry = GetGLESEntryPoints().bindBufferBase;
+    const BindBufferBaseFn bindBufferBase =
+        entry ? reinterpret_cast<BindBufferBaseFn>(entry) : static_cast<BindBufferBaseFn>(&glBindBufferBase);
     for (size_t i = 0; i < m_Records.size(); ++i)
     {
         Record& record = m_Records[i];
@@ -81,7 +86,7 @@ void UniformBufferSetGLES::UploadAndBind()
                                    GL_DYNAMIC_DRAW));
         }
         if (record.bindingPoint >= 0)
-            GLES_CALL(glBindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(record.bindingPoint), record.buffer));
+            GLES_CALL(bindBufferBase(GL_UNIFORM_BUFFER, static_cast<GLuint>(record.bindingPoint), record.buffer));
         record.dirty = 0;
     }
 }

@@ -1136,9 +1136,52 @@ TEST(BuffersGLES20, VertexBufferRules)
     EXPECT_TRUE(small->KeepsVerticesInClientMemory());
     EXPECT_EQ(large->GetVertexBufferCount(), 3);
     EXPECT_EQ(still->GetVertexBufferCount(), 1);
+    // A device that keeps dynamic data in buffer objects gives small dynamic data its ring too.
+    GLESCapabilities& gl = GetGLESCaps();
+    const bool saved = gl.dynamicDataInBufferObjects;
+    gl.dynamicDataInBufferObjects = true;
+    GLES2VBO* forced = make(66, true);
+    gl.dynamicDataInBufferObjects = saved;
+    EXPECT_EQ(forced->GetVertexBufferCount(), 3);
+    EXPECT_FALSE(forced->KeepsVerticesInClientMemory());
+    device->DeleteVBO(forced);
     device->DeleteVBO(small);
     device->DeleteVBO(large);
     device->DeleteVBO(still);
+}
+
+// A skin target gives up its buffer objects; the next fill specifies them again.
+TEST(BuffersGLES20, SkinTargetDropsItsBufferObjects)
+{
+    REQUIRE_DEVICE();
+    std::vector<float> positions(3 * 100, 0.0f);
+    GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+    VertexBufferData data;
+    data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+    data.streams[0] = {kShaderChannelMaskVertex, 0, 12};
+    data.vertexCount = 100;
+    data.buffer = reinterpret_cast<uint8_t*>(positions.data());
+    vbo->UpdateVertexData(data);
+    std::vector<uint16_t> indices(30, 0);
+    IndexBufferData index;
+    index.indices = indices.data();
+    index.count = static_cast<int>(indices.size());
+    vbo->UpdateIndexData(index);
+    ASSERT_EQ(vbo->GetVertexBufferCount(), 1);
+    ASSERT_NE(vbo->GetIndexBufferName(), 0u);
+    const void* vertexKey = BufferNameMemoryKey(vbo->GetVertexBufferName(0));
+    vbo->PrepareAsSkinTarget();
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 0);
+    EXPECT_EQ(vbo->GetIndexBufferName(), 0u);
+    EXPECT_FALSE(IsAllocationSiteRegistered(vertexKey));
+    EXPECT_TRUE(vbo->VertexBufferNeedsRefill());
+    EXPECT_TRUE(vbo->IndexBufferNeedsRefill());
+    vbo->UpdateVertexData(data);
+    vbo->UpdateIndexData(index);
+    EXPECT_EQ(vbo->GetVertexBufferCount(), 1);
+    EXPECT_FALSE(vbo->VertexBufferNeedsRefill());
+    EXPECT_FALSE(vbo->IndexBufferNeedsRefill());
+    device->DeleteVBO(vbo);
 }
 
 // Every buffer object a mesh's buffer specifies carries a memory record of its bytes, which
@@ -1378,6 +1421,63 @@ TEST(BuffersGLES20, TheCpuCopyIsTheBufferedBlockDrawnFromEitherPath)
             EXPECT_EQ(Pixel(20, 20)[0], 255);
             device->EndFrame();
         }
+        device->DeleteVBO(vbo);
+    }
+}
+
+// Normalisation goes by the attribute array: the colour array always, the position array
+// never, every other one exactly when its data are signed bytes.
+TEST(BuffersGLES20, AttributeArraysAreNormalisedByArray)
+{
+    REQUIRE_DEVICE();
+    struct Case
+    {
+        int source;
+        int format;
+        int dimension;
+        int target;
+        int array;
+        GLint normalized;
+    };
+    const int colorTarget = ShaderChannelBindings::DefaultTarget(kShaderChannelColor);
+    const int uv0Target = ShaderChannelBindings::DefaultTarget(kShaderChannelTexCoord0);
+    const int normalTarget = ShaderChannelBindings::DefaultTarget(kShaderChannelNormal);
+    const Case cases[] = {
+        {kShaderChannelColor, kChannelFormatColor, 4, colorTarget, 1, GL_TRUE},
+        {kShaderChannelColor, kChannelFormatColor, 4, uv0Target, 3, GL_FALSE},
+        {kShaderChannelNormal, kChannelFormatByte, 4, normalTarget, 2, GL_TRUE},
+        {kShaderChannelTexCoord0, kChannelFormatByte, 2, colorTarget, 1, GL_TRUE},
+        {kShaderChannelTexCoord0, kChannelFormatFloat, 2, uv0Target, 3, GL_FALSE},
+        {kShaderChannelTexCoord0, kChannelFormatByte, 2, uv0Target, 3, GL_TRUE},
+    };
+    std::vector<uint8_t> bytes(4 * 16, 0);
+    const uint16_t indices[3] = {0, 1, 2};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "source " << c.source << " format " << c.format << " target " << c.target);
+        GLES2VBO* vbo = static_cast<GLES2VBO*>(device->CreateVBO());
+        VertexBufferData data;
+        data.channels[kShaderChannelVertex] = {0, 0, kChannelFormatFloat, 3};
+        data.channels[c.source] = {0, 12, static_cast<uint8_t>(c.format), static_cast<uint8_t>(c.dimension)};
+        data.streams[0] = {kShaderChannelMaskVertex | (1u << c.source), 0, 16};
+        data.vertexCount = 4;
+        data.buffer = bytes.data();
+        vbo->UpdateVertexData(data);
+        IndexBufferData index;
+        index.indices = indices;
+        index.count = 3;
+        vbo->UpdateIndexData(index);
+        ShaderChannelBindings bindings;
+        bindings.Bind(kShaderChannelVertex, ShaderChannelBindings::DefaultTarget(kShaderChannelVertex));
+        bindings.Bind(c.source, c.target);
+        BeginPlainPass();
+        vbo->DrawVBO(bindings, 0, 3, kPrimitiveTriangles, 0, 4);
+        GLint normalized = -1;
+        glGetVertexAttribiv(static_cast<GLuint>(c.array), GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        EXPECT_EQ(normalized, c.normalized);
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_NORMALIZED, &normalized);
+        EXPECT_EQ(normalized, GL_FALSE);
+        device->EndFrame();
         device->DeleteVBO(vbo);
     }
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
+#include "Runtime/GfxDevice/GLES/ContextGLES.h"
 #include "Runtime/GfxDevice/GLES30/DataBufferGLES30.h"
 #include "Runtime/GfxDevice/GLES30/UniformBufferSetGLES.h"
 #include "Runtime/GfxDevice/GLES30/VBOGLES30.h"
@@ -149,6 +151,40 @@ TEST(DataBufferGLES30, StorageIsRecordedUnderTheMarkedName)
     EXPECT_EQ(GetAllocationSiteSize(blockKey), 48u);
     set.Clear();
     EXPECT_FALSE(IsAllocationSiteRegistered(blockKey));
+}
+
+std::vector<std::pair<GLuint, GLuint>> g_BaseBindings;
+
+void GL_APIENTRY RecordBindBufferBase(GLenum target, GLuint index, GLuint buffer)
+{
+    if (target == GL_UNIFORM_BUFFER)
+        g_BaseBindings.emplace_back(index, buffer);
+    glBindBufferBase(target, index, buffer);
+}
+
+// Binding points are set through the entry-point table, in record order, only for records that have one.
+TEST(UniformBufferSetGLES, BindsThroughTheEntryPointTable)
+{
+    REQUIRE_GLES3_DEVICE();
+    GLESEntryPointTable& table = GetGLESEntryPoints();
+    void* const saved = table.bindBufferBase;
+    table.bindBufferBase = reinterpret_cast<void*>(&RecordBindBufferBase);
+    g_BaseBindings.clear();
+    UniformBufferSetGLES set;
+    set.Add(1, 16);
+    set.Add(2, 32);
+    set.Add(3, 48);
+    set.Find(3, 48, 5);
+    set.Find(1, 16, 2);
+    set.UploadAndBind();
+    const std::vector<std::pair<GLuint, GLuint>> expected = {{2, set.GetBuffer(0)}, {5, set.GetBuffer(2)}};
+    EXPECT_EQ(g_BaseBindings, expected);
+    set.ResetBindings();
+    g_BaseBindings.clear();
+    set.UploadAndBind();
+    EXPECT_TRUE(g_BaseBindings.empty());
+    table.bindBufferBase = saved;
+    set.Clear();
 }
 
 TEST(UniformBufferSetGLES, OneBufferPerBlockAndOnlyChangedUploads)
