@@ -516,6 +516,7 @@ AABB Canvas::GetHierarchyBounds()
         m_BoundsMax = mx;
         m_BoundsDirty = false;
     }
+    // Nothing added: the infinite empty box would give a NaN centre; it answers a zero box.
     if (!(m_BoundsMin.x <= m_BoundsMax.x))
         return AABB(Vector3f(0, 0, 0), Vector3f(0, 0, 0));
     return AABB((m_BoundsMax + m_BoundsMin) * 0.5f, (m_BoundsMax - m_BoundsMin) * 0.5f);

@@ -315,7 +315,8 @@ Rectf TransformedBoundsRect(const CanvasItem& item)
 {
     if (!(item.boundsMin.x <= item.boundsMax.x))
     {
-        // No vertices: the empty box maps to no area.
+        // No vertices: the infinite empty box would give an infinite or NaN rectangle that
+        // spoils every overlap test of its block; it maps to no area instead.
         return Rectf(0, 0, 0, 0);
     }
     float x0 = kRendererInf, y0 = kRendererInf, x1 = -kRendererInf, y1 = -kRendererInf;

@@ -98,6 +98,8 @@ long RichParseLong(const std::string& value)
     return negative ? -result : result;
 }
 
+// A negative size would reach the font as a glyph size: it reads as 0 (the base size).
+// Sizes above the cap would ask for glyphs larger than any font texture.
 int32_t RichParseSize(const std::string& value)
 {
     const long v = RichParseLong(value);

@@ -16,9 +16,10 @@ int ScaledTextSize(float value, float scale)
     return v > -1000.0f ? static_cast<int>(v) : -1000;
 }
 
-void ResetGenerationVertices(std::vector<UIVertex>& vertices, size_t count)
+// The array is reused: entries it already holds stay, only added ones are default vertices.
+void ResizeGenerationVertices(std::vector<UIVertex>& vertices, size_t count)
 {
-    vertices.assign(count, DefaultUIVertex());
+    vertices.resize(count, DefaultUIVertex());
 }
 }
 
@@ -70,13 +71,12 @@ void PopulateTextGeneration(TextGenerationResult& result, const std::string& utf
             initial = minimum;
     }
     const size_t vertexSlots = utf8.size() * 4 + 4;
-    ResetGenerationVertices(result.vertices, vertexSlots);
+    ResizeGenerationVertices(result.vertices, vertexSlots);
     const std::u16string text = Utf8ToUtf16(utf8.data(), utf8.size());
     const UTF16String borrowed(text.data(), static_cast<uint32_t>(text.size()));
 
     int size = initial;
     int best = initial, lower = minimum, upper = maximum;
-    bool anyFit = false;
     bool searching = s.bestFit;
     for (;;)
     {
@@ -91,7 +91,6 @@ void PopulateTextGeneration(TextGenerationResult& result, const std::string& utf
             if (fits)
             {
                 best = lower = size;
-                anyFit = true;
             }
             else
             {
@@ -99,12 +98,12 @@ void PopulateTextGeneration(TextGenerationResult& result, const std::string& utf
             }
             if (lower > upper)
                 lower = upper = minimum;
-            ResetGenerationVertices(result.vertices, vertexSlots);
+            ResizeGenerationVertices(result.vertices, vertexSlots);
             if (lower == upper)
             {
                 searching = false;
-                // When no tried size fits, the smallest allowed size is the best chance.
-                size = anyFit ? best : minimum;
+                // When no tried size fits, best is still the initial size.
+                size = best;
             }
             else
             {

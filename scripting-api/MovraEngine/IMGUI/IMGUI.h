@@ -322,6 +322,17 @@ struct GUISkin : ScriptableObject
     GUIStyle*& Slot(int32_t slot);
     GUIStyle* GetSlot(int32_t slot) { return Slot(slot); }
     void SetSlot(int32_t slot, GUIStyle* style);
+    // The managed accessors of slot N: get, and set (stores, then rebuilds the cache).
+    template <int32_t N>
+    GUIStyle* GetSlotAt()
+    {
+        return GetSlot(N);
+    }
+    template <int32_t N>
+    void SetSlotAt(GUIStyle* style)
+    {
+        SetSlot(N, style);
+    }
     GUIStyle* get_box() { return GetSlot(1); }
     GUIStyle* get_button() { return GetSlot(2); }
     GUIStyle* get_label() { return GetSlot(4); }
@@ -338,6 +349,19 @@ struct GUISkin : ScriptableObject
     void MakeCurrent();
     // The cached styles in cache order (builds the cache when absent).
     tressel::List<GUIStyle*>* GetStyles();
+
+    // Walks the cached styles in cache order, over the cache as it was when made.
+    struct StyleEnumerator : tressel::IEnumerator
+    {
+        tressel::List<GUIStyle*>* styles;
+        int32_t currentIndex;
+
+        bool MoveNext();
+        tressel::Object* get_Current();
+        void Reset() { currentIndex = -1; }
+    };
+    // Builds the cache when absent.
+    tressel::IEnumerator* GetEnumerator();
 
 private:
     void EnterCache(tressel::String* name, GUIStyle* style);

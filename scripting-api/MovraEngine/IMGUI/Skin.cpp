@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "Runtime/IMGUI/IMGUIManager.h"
 #include "Runtime/Objects/Object.h"
@@ -70,6 +71,27 @@ GUIStyle* GUISkin::*const kSlotMembers[GUISkin::kSlotCount] = {
     &GUISkin::m_ScrollView,
 };
 
+// The property names of the slots' accessors, slot 1 first.
+const char* const kSlotGetters[GUISkin::kSlotCount] = {
+    "get_box",           "get_button",          "get_toggle",          "get_label",          "get_textField",
+    "get_textArea",      "get_window",          "get_hSlider",         "get_hSliderThumb",   "get_vSlider",
+    "get_vSliderThumb",  "get_hScrollbar",      "get_hScrollbarThumb", "get_hScrollbarLeft", "get_hScrollbarRight",
+    "get_vScrollbar",    "get_vScrollbarThumb", "get_vScrollbarUp",    "get_vScrollbarDown", "get_scrollView",
+};
+const char* const kSlotSetters[GUISkin::kSlotCount] = {
+    "set_box",           "set_button",          "set_toggle",          "set_label",          "set_textField",
+    "set_textArea",      "set_window",          "set_hSlider",         "set_hSliderThumb",   "set_vSlider",
+    "set_vSliderThumb",  "set_hScrollbar",      "set_hScrollbarThumb", "set_hScrollbarLeft", "set_hScrollbarRight",
+    "set_vScrollbar",    "set_vScrollbarThumb", "set_vScrollbarUp",    "set_vScrollbarDown", "set_scrollView",
+};
+
+template <int32_t... I>
+void BindSlotAccessors(ClassBuilder<GUISkin>& c, std::integer_sequence<int32_t, I...>)
+{
+    (c.Method<&GUISkin::GetSlotAt<I + 1>>(kSlotGetters[I]), ...);
+    (c.Method<&GUISkin::SetSlotAt<I + 1>>(kSlotSetters[I]), ...);
+}
+
 // Slot numbers in cache order: the window enters right after the label.
 const int32_t kCacheOrder[GUISkin::kSlotCount] = {1, 2, 3, 4, 7, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
@@ -122,10 +144,7 @@ ClassDef<GUISkin, ScriptableObject> s_GUISkin(kEngineImageName, "MovraEngine", "
     c.Method<&GUISkin::OnEnable>("OnEnable", kPrivateMethod);
     c.Method<&GUISkin::get_font>("get_font");
     c.Method<&GUISkin::set_font>("set_font");
-    c.Method<&GUISkin::get_box>("get_box");
-    c.Method<&GUISkin::get_button>("get_button");
-    c.Method<&GUISkin::get_label>("get_label");
-    c.Method<&GUISkin::get_window>("get_window");
+    BindSlotAccessors(c, std::make_integer_sequence<int32_t, GUISkin::kSlotCount>());
     c.Method<&GUISkin::get_customStyles>("get_customStyles");
     c.Method<&GUISkin::set_customStyles>("set_customStyles");
     c.Method<&GUISkin::get_settings>("get_settings");
@@ -135,7 +154,18 @@ ClassDef<GUISkin, ScriptableObject> s_GUISkin(kEngineImageName, "MovraEngine", "
     c.Method<&GUISkin::GetStyle>("GetStyle");
     c.Method<&GUISkin::FindStyle>("FindStyle");
     c.Method<&GUISkin::MakeCurrent>("MakeCurrent", kPrivateMethod);
+    c.Method<&GUISkin::GetEnumerator>("GetEnumerator");
 }, tressel::kTypePublic | tressel::kTypeSealed);
+
+ClassDef<GUISkin::StyleEnumerator> s_StyleEnumerator(kEngineImageName, "MovraEngine", "GUISkin/StyleEnumerator",
+                                                     [](ClassBuilder<GUISkin::StyleEnumerator>& c) {
+    c.Implements<tressel::IEnumerator>();
+    c.Field("styles", &GUISkin::StyleEnumerator::styles, tressel::kFieldPrivate);
+    c.Field("currentIndex", &GUISkin::StyleEnumerator::currentIndex, tressel::kFieldPrivate);
+    c.Virtual<&GUISkin::StyleEnumerator::MoveNext>("MoveNext");
+    c.Virtual<&GUISkin::StyleEnumerator::get_Current>("get_Current");
+    c.Virtual<&GUISkin::StyleEnumerator::Reset>("Reset");
+}, tressel::kTypeSealed);
 
 ClassDef<GUILayoutState> s_GUILayoutState(kEngineImageName, "MovraEngine", "GUILayoutState",
                                           [](ClassBuilder<GUILayoutState>& c) {
@@ -443,6 +473,27 @@ tressel::List<GUIStyle*>* GUISkin::GetStyles()
     if (m_CacheNames == nullptr)
         BuildStyleCache();
     return m_CacheStyles;
+}
+
+tressel::IEnumerator* GUISkin::GetEnumerator()
+{
+    auto* enumerator = static_cast<StyleEnumerator*>(tressel::NewObject(tressel::ClassOf<StyleEnumerator>()));
+    enumerator->styles = GetStyles();
+    enumerator->currentIndex = -1;
+    return enumerator;
+}
+
+bool GUISkin::StyleEnumerator::MoveNext()
+{
+    ++currentIndex;
+    return currentIndex < tressel::ListCount(styles);
+}
+
+tressel::Object* GUISkin::StyleEnumerator::get_Current()
+{
+    if (currentIndex < 0 || currentIndex >= tressel::ListCount(styles))
+        tressel::RaiseException("System", "InvalidOperationException", "The enumeration is not on a style.");
+    return tressel::ListAt(styles, currentIndex);
 }
 
 // --- GUILayoutUtility ---

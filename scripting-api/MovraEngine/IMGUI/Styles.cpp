@@ -124,13 +124,16 @@ ClassDef<GUIStyle> s_GUIStyle(kEngineImageName, "MovraEngine", "GUIStyle", [](Cl
     c.Method<&GUIStyle::get_fontStyle>("get_fontStyle");
     c.Method<&GUIStyle::set_fontStyle>("set_fontStyle");
     c.Method<&GUIStyle::get_lineHeight>("get_lineHeight");
+    c.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t)>(&GUIStyle::Draw)>("Draw");
     c.Method<static_cast<void (GUIStyle::*)(Rect, GUIContent*, int32_t, bool)>(&GUIStyle::Draw)>("Draw");
     c.Method<&GUIStyle::SetDefaultFont>("SetDefaultFont");
     c.Method<&GUIStyle::get_none>("get_none");
     c.Method<&GUIStyle::GetCursorPixelPosition>("GetCursorPixelPosition");
     c.Method<&GUIStyle::CalcSize>("CalcSize");
     c.Method<&GUIStyle::CalcHeight>("CalcHeight");
+    // The layout asks by method, style code by property: both name the one test.
     c.Method<&GUIStyle::IsHeightWidthDependent>("IsHeightWidthDependent");
+    c.Method<&GUIStyle::IsHeightWidthDependent>("get_heightDependsOnWidth");
     c.Method<&GUIStyle::CalcMinMaxWidth>("CalcMinMaxWidth");
     c.Virtual<&GUIStyle::ToString>("ToString");
     c.Method<&GUIStyle::op_Implicit>("op_Implicit");

@@ -28,7 +28,8 @@ TEST(TextGeneration, BestFitSearchesTheLargestFittingSize)
     EXPECT_EQ(result.fontSizeUsed, 12);
 }
 
-TEST(TextGeneration, WhenNoSizeFitsBestFitUsesTheMinimum)
+// The minimum size itself is never tried; the search ends with best still the initial size.
+TEST(TextGeneration, WhenNoSizeFitsBestFitUsesTheInitialSize)
 {
     FixtureFont font;
     TextGenerationResult result;
@@ -40,8 +41,33 @@ TEST(TextGeneration, WhenNoSizeFitsBestFitUsesTheMinimum)
     s.extents = Vector2f(1000.0f, 5.0f);
     std::vector<int> trials;
     PopulateTextGeneration(result, "ab", font.font, s, &trials);
-    EXPECT_EQ(trials.back(), 10);
-    EXPECT_EQ(result.fontSizeUsed, 10);
+    EXPECT_EQ(trials, std::vector<int>({20, 15, 12, 11, 20}));
+    EXPECT_EQ(result.fontSizeUsed, 20);
+}
+
+// The vertex array is reused across populates: a resize keeps what it holds and adds default
+// vertices; the layout writes only the position of an empty quad.
+TEST(TextGeneration, TheVertexArrayIsReusedAndOnlyAddedEntriesAreDefault)
+{
+    FixtureFont font;
+    TextGenerationResult result;
+    TextGenerationSettings s;
+    s.extents = Vector2f(1000.0f, 100.0f);
+    s.color = ColorRGBA32(255, 0, 0, 255);
+    PopulateTextGeneration(result, "abc", font.font, s);
+    ASSERT_EQ(result.vertexCount, 16);
+    ASSERT_EQ(result.vertices[4].color, ColorRGBA32(255, 0, 0, 255));
+
+    s.color = ColorRGBA32(0, 255, 0, 255);
+    PopulateTextGeneration(result, "a cde", font.font, s);
+    ASSERT_EQ(result.vertexCount, 24);
+    EXPECT_EQ(result.vertices[0].color, ColorRGBA32(0, 255, 0, 255));
+    // The space's quad kept the colour of the glyph that held its slot before.
+    EXPECT_EQ(result.vertices[4].color, ColorRGBA32(255, 0, 0, 255));
+    // The end quad lies beyond the old array: a default vertex with its position written.
+    const UIVertex fresh = DefaultUIVertex();
+    EXPECT_EQ(result.vertices[20].color, fresh.color);
+    EXPECT_EQ(result.vertices[20].normal, fresh.normal);
 }
 
 TEST(TextGeneration, ScaleAndSizeCaps)

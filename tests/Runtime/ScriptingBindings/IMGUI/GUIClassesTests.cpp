@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Runtime/IMGUI/GUIState.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -14,6 +15,7 @@
 #include "Runtime/ScriptingBindings/IMGUI/EventBindings.h"
 #include "platform/tressel/Collector.h"
 #include "platform/tressel/Exception.h"
+#include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "tests/Runtime/ScriptingBindings/InternalCallTestCalls.h"
@@ -627,6 +629,58 @@ TEST(GUIClasses, SkinCachesFindStylesByNameIgnoringCase)
     EXPECT_EQ(M::GUIStyle::op_Implicit(Text("BOX")), skin->get_box());
 }
 
+// Every slot has a managed getter and setter; a set stores the style and rebuilds the cache,
+// and the skin enumerates its cached styles.
+TEST(GUIClasses, EverySkinSlotIsReachableByNameAndTheSkinEnumeratesItsStyles)
+{
+    M::GUISkin* skin = nullptr;
+    ASSERT_EQ(Raised([&] { skin = M::ScriptableObject::CreateInstance<M::GUISkin>(); }), "");
+    ASSERT_NE(skin, nullptr);
+    tressel::Class* skinClass = tressel::ClassOf<M::GUISkin>();
+    const char* const properties[M::GUISkin::kSlotCount] = {
+        "box",        "button",          "toggle",     "label",           "textField",
+        "textArea",   "window",          "hSlider",    "hSliderThumb",    "vSlider",
+        "vSliderThumb", "hScrollbar",    "hScrollbarThumb", "hScrollbarLeft", "hScrollbarRight",
+        "vScrollbar", "vScrollbarThumb", "vScrollbarUp", "vScrollbarDown", "scrollView",
+    };
+    for (int32_t slot = 1; slot <= M::GUISkin::kSlotCount; ++slot)
+    {
+        const std::string name = properties[slot - 1];
+        const tressel::Method* getter = tressel::FindMethod(skinClass, ("get_" + name).c_str(), 0).method;
+        const tressel::Method* setter = tressel::FindMethod(skinClass, ("set_" + name).c_str(), 1).method;
+        ASSERT_NE(getter, nullptr) << name;
+        ASSERT_NE(setter, nullptr) << name;
+        M::GUIStyle* style = M::GUIStyle::New();
+        tressel::Call(setter, skin, static_cast<tressel::Object*>(style));
+        EXPECT_EQ(skin->GetSlot(slot), style) << name;
+        EXPECT_EQ(tressel::Call(getter, skin), style) << name;
+        // The set rebuilt the cache: the style is found by the slot's fixed name.
+        EXPECT_EQ(skin->FindStyle(Text(M::GUISkin::kSlotNames[slot - 1])), style) << name;
+    }
+
+    const tressel::Method* enumerate = tressel::FindMethod(skinClass, "GetEnumerator", 0).method;
+    ASSERT_NE(enumerate, nullptr);
+    auto* enumerator = static_cast<tressel::IEnumerator*>(tressel::Call(enumerate, skin));
+    ASSERT_NE(enumerator, nullptr);
+    tressel::Class* enumeratorClass = tressel::ObjectClass(enumerator);
+    const tressel::Method* moveNext = tressel::FindMethod(enumeratorClass, "MoveNext", 0).method;
+    const tressel::Method* current = tressel::FindMethod(enumeratorClass, "get_Current", 0).method;
+    ASSERT_NE(moveNext, nullptr);
+    ASSERT_NE(current, nullptr);
+    std::vector<tressel::Object*> seen;
+    while (*static_cast<bool*>(tressel::Unbox(tressel::Call(moveNext, enumerator))))
+        seen.push_back(tressel::Call(current, enumerator));
+    tressel::List<M::GUIStyle*>* cached = skin->GetStyles();
+    ASSERT_EQ(seen.size(), static_cast<size_t>(tressel::ListCount(cached)));
+    for (size_t i = 0; i < seen.size(); ++i)
+        EXPECT_EQ(seen[i], tressel::ListAt(cached, static_cast<int32_t>(i))) << i;
+    // Cache order: the window enters right after the label.
+    ASSERT_GE(seen.size(), 5u);
+    EXPECT_EQ(seen[4], skin->get_window());
+    // Past the end there is no current style.
+    EXPECT_EQ(Raised([&] { tressel::Call(current, enumerator); }).rfind("InvalidOperationException", 0), 0u);
+}
+
 TEST(GUIClasses, FinalisersReleaseOwnedRecordsAndViewsNever)
 {
     // Styles with their views and standalone offsets and states become garbage; the
@@ -764,7 +818,16 @@ TEST(GUIClasses, StyleUtilityAndSettingsMembersAreReachableByName)
     EXPECT_TRUE(boolOf(tressel::Call(dependent, style)));
     style->set_wordWrap(false);
     EXPECT_FALSE(boolOf(tressel::Call(dependent, style)));
-    EXPECT_EQ(tressel::FindMethod(styleClass, "get_heightDependsOnWidth", 0).method, nullptr);
+    // The property of the same test answers alike.
+    const tressel::Method* dependsOnWidth = method(styleClass, "get_heightDependsOnWidth", 0);
+    ASSERT_NE(dependsOnWidth, nullptr);
+    EXPECT_FALSE(boolOf(tressel::Call(dependsOnWidth, style)));
+    style->set_wordWrap(true);
+    EXPECT_TRUE(boolOf(tressel::Call(dependsOnWidth, style)));
+    style->set_wordWrap(false);
+    // Both forms of Draw: without the on flag and with it.
+    EXPECT_NE(tressel::FindMethod(styleClass, "Draw", 3).method, nullptr);
+    EXPECT_NE(tressel::FindMethod(styleClass, "Draw", 4).method, nullptr);
     const tressel::Method* minMax = method(styleClass, "CalcMinMaxWidth", 3);
     ASSERT_NE(minMax, nullptr);
     M::GUIContent* content = M::GUIContent::New();
