@@ -122,7 +122,7 @@ bool ConfigTable::Init()
 
 void ConfigTable::Load()
 {
-    // Groups are cleared with the records: a second load must not append them again.
+    // Groups are cleared with the records: appended again, a reload would list every group twice.
     records->Clear();
     tressel::ListClear(groups);
     const XmlNode root = DataConvert::ReadDataFile(kFileName);

@@ -134,6 +134,7 @@ bool DownloadQueue::TryGetError(const std::string& key, DownloadError& error) co
 
 std::vector<DownloadTaskInfo> DownloadQueue::Tasks() const
 {
+    // Read under the lock: the worker and other threads change the map and the tasks meanwhile.
     std::lock_guard<std::mutex> lock(m_Mutex);
     std::vector<DownloadTaskInfo> out;
     out.reserve(m_Tasks.size());
@@ -142,10 +143,21 @@ std::vector<DownloadTaskInfo> DownloadQueue::Tasks() const
     return out;
 }
 
-void DownloadQueue::SetTaskChanged(TaskHandler handler)
+int32_t DownloadQueue::AddTaskChanged(TaskHandler handler)
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
-    m_TaskChanged = std::move(handler);
+    const int32_t token = m_NextHandlerToken++;
+    if (handler)
+        m_TaskChanged.emplace_back(token, std::move(handler));
+    return token;
+}
+
+void DownloadQueue::RemoveTaskChanged(int32_t token)
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_TaskChanged.erase(std::remove_if(m_TaskChanged.begin(), m_TaskChanged.end(),
+                                       [token](const auto& entry) { return entry.first == token; }),
+                        m_TaskChanged.end());
 }
 
 std::string DownloadQueue::ComputeMd5(const std::string& path, int64_t& length)
@@ -203,20 +215,22 @@ void DownloadQueue::WorkerMain()
 
 void DownloadQueue::Raise(const DownloadTaskInfo& info)
 {
-    TaskHandler handler;
+    std::vector<std::pair<int32_t, TaskHandler>> handlers;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        handler = m_TaskChanged;
+        handlers = m_TaskChanged;
     }
-    if (!handler)
-        return;
-    try
+    const DownloadTaskArgs args{info};
+    for (const auto& entry : handlers)
     {
-        handler(*this, DownloadTaskArgs{info});
-    }
-    catch (const std::exception& e)
-    {
-        LuaLog::Error(std::string("DownloadQueue: a task handler failed: ") + e.what());
+        try
+        {
+            entry.second(*this, args);
+        }
+        catch (const std::exception& e)
+        {
+            LuaLog::Error(std::string("DownloadQueue: a task handler failed: ") + e.what());
+        }
     }
 }
 
@@ -238,7 +252,8 @@ bool DownloadQueue::ProcessNext()
         url = task->info.Url;
         path = task->info.Path;
     }
-    // Stopped, removed or cleared while it ran (the lock is not held during the transfer).
+    // Stopped, removed or cleared while it ran (the lock is not held during the transfer): the
+    // outcome is not written over the idle state the caller was promised, nor reported.
     auto stillRunning = [&]() { return task->info.State == kDownloadRunning; };
     auto fail = [&](int32_t code, int32_t status, const std::string& message) {
         std::lock_guard<std::mutex> lock(m_Mutex);

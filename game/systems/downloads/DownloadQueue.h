@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace Game
@@ -79,8 +80,10 @@ public:
     bool TryGetError(const std::string& key, DownloadError& error) const;
     // A snapshot of every task, in key order.
     std::vector<DownloadTaskInfo> Tasks() const;
-    // Called on the worker thread, outside the queue's lock.
-    void SetTaskChanged(TaskHandler handler);
+    // TaskChanged: every added handler is called, in the order added, on the worker thread
+    // and outside the queue's lock. Add answers the token that removes that handler again.
+    int32_t AddTaskChanged(TaskHandler handler);
+    void RemoveTaskChanged(int32_t token);
 
     // 32 lowercase hexadecimal digits; the empty text (and length 0) when the file cannot be read.
     static std::string ComputeMd5(const std::string& path, int64_t& length);
@@ -108,6 +111,7 @@ private:
     std::vector<std::shared_ptr<Task>> m_Queue;
     std::thread m_Worker;
     bool m_WorkerRunning = false;
-    TaskHandler m_TaskChanged;
+    std::vector<std::pair<int32_t, TaskHandler>> m_TaskChanged;
+    int32_t m_NextHandlerToken = 1;
 };
 } // namespace Game

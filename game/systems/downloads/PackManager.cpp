@@ -88,7 +88,7 @@ PackManager::PackManager(std::string dataFolder, std::vector<DownloadEntry> entr
         m_Entries.push_back(std::move(entry));
     }
     m_Queue = std::make_unique<DownloadQueue>(DownloadFolder());
-    m_Queue->SetTaskChanged([this](DownloadQueue&, const DownloadTaskArgs& args) { OnTaskChanged(args); });
+    m_Queue->AddTaskChanged([this](DownloadQueue&, const DownloadTaskArgs& args) { OnTaskChanged(args); });
     LoadStates();
     std::lock_guard<std::mutex> lock(m_Mutex);
     for (const DownloadEntry& entry : m_Entries)

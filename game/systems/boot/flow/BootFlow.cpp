@@ -331,7 +331,6 @@ protected:
         {
         case kStart:
         {
-            const XmlNode& server = Section(Names::kServerTag);
             if (!m_Alternate)
             {
                 m_Result->value = StepResult::None;
@@ -343,6 +342,10 @@ protected:
                 v.localVersionLabel.Set("");
                 v.serverVersionLabel.Set("");
                 v.statusLabel.Set("");
+            }
+            const XmlNode& server = Section(Names::kServerTag);
+            if (!m_Alternate)
+            {
                 m_Host = RequiredAttribute(server, Names::kHost);
                 m_Port = BootFlow::ToInt32(RequiredAttribute(server, Names::kPort));
             }

@@ -45,9 +45,9 @@ struct TaskLatch
     std::condition_variable changed;
     std::vector<DownloadTaskInfo> seen;
 
-    void Attach(DownloadQueue& queue)
+    int32_t Attach(DownloadQueue& queue)
     {
-        queue.SetTaskChanged([this](DownloadQueue&, const DownloadTaskArgs& args) {
+        return queue.AddTaskChanged([this](DownloadQueue&, const DownloadTaskArgs& args) {
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back(args.Info);
             changed.notify_all();
@@ -122,14 +122,22 @@ TEST_F(DownloadQueueTest, PresentVerifiedFileNeedsNoRequest)
     std::ofstream(fs::path(m_Folder) / m_Key, std::ios::binary) << m_Bytes;
     const int before = Requests();
     DownloadQueue queue(m_Folder);
-    TaskLatch latch;
+    // Handlers combine: each one added hears the report, one removed again does not.
+    TaskLatch latch, removed, second;
     latch.Attach(queue);
+    queue.RemoveTaskChanged(removed.Attach(queue));
+    second.Attach(queue);
     queue.Add(m_Key, Url("one.bin"));
     ASSERT_TRUE(queue.Start(m_Key));
     ASSERT_TRUE(latch.WaitFor(1));
     EXPECT_EQ(latch.seen[0].State, kDownloadCompleted);
     EXPECT_EQ(latch.seen[0].Done, 150000);
     EXPECT_EQ(Requests(), before);
+    // Handlers run in the order added: once the last has heard it, every one has.
+    ASSERT_TRUE(second.WaitFor(1));
+    EXPECT_EQ(second.seen[0].Key, m_Key);
+    std::lock_guard<std::mutex> lock(removed.mutex);
+    EXPECT_TRUE(removed.seen.empty());
 }
 
 TEST_F(DownloadQueueTest, FailuresEndTheTaskAndTheWorkerGoesOn)

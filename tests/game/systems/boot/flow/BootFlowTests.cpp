@@ -197,6 +197,27 @@ TEST_F(BootConnect, Table)
     }
 }
 
+// The view is cleared and the result reset before the configuration is read, so a missing
+// server section ends the stage with nothing of an earlier run left on screen.
+TEST_F(BootConnect, MissingServerSectionRaisesAfterTheViewIsCleared)
+{
+    Files()["client_sections.xml"] = "<sections><demo><servers/></demo></sections>";
+    Game::ClientConfig::ResetForTests();
+    auto view = std::make_shared<LoadingView>();
+    view->idlePanel.SetActive(true);
+    view->progressBar.Set(0.5f);
+    view->statusLabel.Set("old");
+    auto result = std::make_shared<GenericHolder<StepResult>>();
+    result->value = StepResult::Ok;
+    auto stage = ConnectPrimary(view, result);
+    EXPECT_THROW(stage->MoveNext(), Game::ConfigNullError);
+    EXPECT_EQ(result->value, StepResult::None);
+    EXPECT_FALSE(view->idlePanel.active);
+    EXPECT_EQ(view->progressBar.value, 0.0f);
+    EXPECT_EQ(view->statusLabel.text, "");
+    EXPECT_TRUE(host.connects.empty());
+}
+
 TEST_F(BootConnect, TimeOutWithoutASwitchShowsTheHintAndRetriesUntilConnected)
 {
     host.connectAfter = -1;
