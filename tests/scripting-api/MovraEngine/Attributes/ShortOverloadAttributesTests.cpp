@@ -185,6 +185,8 @@ bool IsSeparateOverload(const std::string& member)
         "MovraEngine.Events.EngineCallBase::.ctor()",
         "MovraEngine.Event::.ctor()",
         "MovraEngine.GUIContent::.ctor()",
+        // The style's three-argument draw is bound as a member of its own, with no default.
+        "MovraEngine.GUIStyle::Draw(MovraEngine.Rect,MovraEngine.GUIContent,System.Int32)",
         "MovraEngine.GUILayoutItem::.ctor(System.Single,System.Single,System.Single,System.Single,MovraEngine."
         "GUIStyle)",
         "MovraEngine.GUIStyleState::.ctor()",
