@@ -39,8 +39,11 @@ AllocationAddressSet::AllocationAddressSet()
 
 AllocationAddressSet::~AllocationAddressSet()
 {
+    // Under each shard's lock: a thread still freeing at exit must see either the whole table
+    // or none, never a size without its table.
     for (Shard& shard : m_Shards)
     {
+        std::lock_guard<ShardLock> lock(shard.mutex);
         free(shard.entries);
         shard.entries = nullptr;
         shard.capacity = shard.live = shard.used = 0;
@@ -124,7 +127,7 @@ bool AllocationAddressSet::Insert(const void* pointer, size_t size)
 
 AllocationAddressSet::Entry* AllocationAddressSet::FindEntry(Shard& shard, uintptr_t address)
 {
-    if (shard.capacity == 0)
+    if (shard.capacity == 0 || shard.entries == nullptr)
         return nullptr;
     size_t mask = shard.capacity - 1;
     for (size_t index = Slot(address, mask); shard.entries[index].address != kEmpty; index = (index + 1) & mask)
