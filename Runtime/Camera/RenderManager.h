@@ -25,7 +25,8 @@ public:
 typedef void (*CameraCulledCallback)(Camera& camera, const CullResults& results);
 // Renders a culled camera; installed by the rendering code.
 typedef void (*CameraRenderFunction)(Camera& camera, CullResults& results, int renderFlags);
-// Culls and renders an on-screen camera once per eye; installed by the rendering code.
+// Culls and renders an on-screen camera once per eye; InstallCameraRendering installs it
+// (the player calls that at start-up, and --list-seams shows it).
 typedef void (*CameraStereoRenderFunction)(Camera& camera, int renderFlags);
 
 class RenderManager

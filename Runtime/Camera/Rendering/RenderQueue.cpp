@@ -275,9 +275,10 @@ void SetObjectScaleAndLODFade(float lodFade, float inverseScale)
     }();
     if (index >= 0)
         device.GetBuiltinParamValues().SetVectorParam(index, 0.0f, 0.0f, lodFade, inverseScale);
-    // 0.999 marks an object that does not fade. The culling also hands 0 to objects outside
+    // The culling marks an object that does not fade with kNoFade, hands 0 to objects outside
     // LOD groups and 1 to fully shown levels: with the variant on they would draw faded.
-    if (lodFade != 0.999f && lodFade > 0.0f && lodFade < 1.0f)
+    constexpr float kNoFade = 0.999f;
+    if (lodFade != kNoFade && lodFade > 0.0f && lodFade < 1.0f)
         EnableKeyword(GlobalShaderKeywords, RenderQueueUnit::g_LODFadeKeyword);
     else
         DisableKeyword(GlobalShaderKeywords, RenderQueueUnit::g_LODFadeKeyword);
