@@ -277,6 +277,14 @@ public:
     virtual void ReloadResources() = 0;
     virtual int GetDefaultRenderTextureFormat() const { return 0; }
     virtual int GetDefaultHDRRenderTextureFormat() const { return 2; }
+    // The default format when a surface made with colorFormat is colour target 0 (a negative
+    // format: the back buffer). A threaded client asks it on its own thread, so a device answers
+    // from its capabilities and its back buffer's format only, never from its current targets.
+    virtual int DefaultRenderTextureFormatFor(int colorFormat) const
+    {
+        (void)colorFormat;
+        return 0;
+    }
     virtual void* GetNativeDevice() { return nullptr; }
     virtual void* GetNativeTexturePointer(TextureID) { return nullptr; }
     virtual uint32_t GetNativeTextureID(TextureID texture);

@@ -4,6 +4,7 @@
 // generated GLSL programs (one per state key), and render targets are bound lazily through
 // a cache of framebuffer objects.
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <vector>
@@ -195,6 +196,7 @@ public:
     void DeleteTexture(TextureID texture) override;
     int GetDefaultRenderTextureFormat() const override;
     int GetDefaultHDRRenderTextureFormat() const override;
+    int DefaultRenderTextureFormatFor(int colorFormat) const override;
     void* GetNativeTexturePointer(TextureID texture) override;
 
     // Render surfaces.
@@ -364,6 +366,9 @@ protected:
     RenderSurfaceGLES2* BeginTemporaryResolve(GLint& previousFramebuffer);
     void EndTemporaryResolve(RenderSurfaceGLES2* temporary, GLint previousFramebuffer);
     RenderSurfaceGLES2 m_BackColor, m_BackDepth, m_NullColor, m_NullDepth;
+    // The back buffer colour format, readable by a client on another thread than the one
+    // that learns it.
+    std::atomic<int> m_BackColorFormat{0};
     RenderTargetSetGLES2 m_Pending, m_Applied;
     bool m_TargetsApplied = false;
     bool m_BackBufferKnown = false;

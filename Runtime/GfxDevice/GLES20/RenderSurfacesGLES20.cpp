@@ -114,12 +114,14 @@ void GfxDeviceGLES20::EnsureBackBufferKnown()
                                                     IntegerState(GL_BLUE_BITS), IntegerState(GL_ALPHA_BITS));
     m_BackDepth.format = BackBufferDepthFormatGLES2(IntegerState(GL_DEPTH_BITS));
     m_FramebufferDepthFormat = m_BackDepth.format;
+    m_BackColorFormat.store(m_BackColor.format, std::memory_order_release);
 }
 
 void GfxDeviceGLES20::SetBackBufferDescribed()
 {
     m_BackBufferKnown = true;
     m_FramebufferDepthFormat = m_BackDepth.format;
+    m_BackColorFormat.store(m_BackColor.format, std::memory_order_release);
 }
 
 bool GfxDeviceGLES20::IsResolvedBeforeReading(const RenderSurfaceGLES2* surface) const

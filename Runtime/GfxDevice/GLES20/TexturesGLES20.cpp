@@ -386,9 +386,14 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
 
 int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
 {
-    // The back buffer's record holds the format its channel bits give.
-    const RenderSurfaceGLES2* color = m_Pending.colors[0] ? m_Pending.colors[0] : &m_BackColor;
-    const int format = color->format;
+    const RenderSurfaceGLES2* color = m_Pending.colors[0];
+    return DefaultRenderTextureFormatFor(color && !color->backBuffer ? color->format : -1);
+}
+
+int GfxDeviceGLES20::DefaultRenderTextureFormatFor(int colorFormat) const
+{
+    // The back buffer's format is the one its channel bits give.
+    const int format = colorFormat >= 0 ? colorFormat : m_BackColorFormat.load(std::memory_order_acquire);
     return format >= 0 && format < 20 && GetGLESCaps().renderTextureFormats[format] ? format : 0;
 }
 

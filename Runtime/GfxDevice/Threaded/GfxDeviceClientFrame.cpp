@@ -51,6 +51,7 @@ RenderSurfaceHandle GfxDeviceClient::CreateRenderColorSurface(TextureID texture,
     record->width = width;
     record->height = height;
     record->samples = 1;
+    record->colorFormat = format;
     if (!m_Serializing)
     {
         if (m_RealDevice)
@@ -235,14 +236,18 @@ int GfxDeviceClient::GetDefaultRenderTextureFormat() const
 {
     if (!m_RealDevice || m_RealDevice->GetRenderer() != kGfxRendererOpenGLES20)
         return 0;
-    return m_RealDevice->GetDefaultRenderTextureFormat();
+    // The client's own active targets: the real device's lag behind on the worker.
+    const ClientRenderSurface* color = m_ActiveColors[0];
+    return m_RealDevice->DefaultRenderTextureFormatFor(color && !color->backBuffer ? color->colorFormat : -1);
 }
 
 int GfxDeviceClient::GetDefaultHDRRenderTextureFormat() const
 {
+    constexpr int kRTFormatARGBHalf = 2;
     if (!m_RealDevice || m_RealDevice->GetRenderer() != kGfxRendererOpenGLES20)
-        return 2;
-    return m_RealDevice->GetDefaultHDRRenderTextureFormat();
+        return kRTFormatARGBHalf;
+    const bool halfUsable = m_RealDevice->DefaultRenderTextureFormatFor(kRTFormatARGBHalf) == kRTFormatARGBHalf;
+    return halfUsable ? kRTFormatARGBHalf : GetDefaultRenderTextureFormat();
 }
 
 // ---- textures ----

@@ -56,6 +56,9 @@ struct ClientRenderSurface : RenderSurfaceBase
 {
     RenderSurfaceHandle real;
     int32_t depthFormat = 0;
+    // The colour format the record was made with (-1 for depth and back-buffer records): the
+    // client answers format queries from it, never from the real surface the worker fills.
+    int32_t colorFormat = -1;
     int32_t usageMark = kSurfaceUsageNone;
     bool colorBackBuffer = false;
 };

@@ -534,6 +534,37 @@ TEST_P(ThreadedClient, NullSurfacesReachTheDeviceAsItsBackBuffer)
     EXPECT_EQ(fake->lastDepth.object, &backDepth);
 }
 
+TEST(ClientSurfaces, DefaultFormatIsColourTargetZerosAsTheClientSetIt)
+{
+    GfxDeviceClient* client = threaded_test::CreateFakeClient(kGfxClientThreaded, 0, kGfxRendererOpenGLES20);
+    ASSERT_NE(client, nullptr);
+    FakeDevice* fake = threaded_test::LastFakeDevice();
+    fake->backBufferFormat = 4;
+    RenderSurfaceHandle fmt5 = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 5, 0);
+    RenderSurfaceHandle fmt6 = client->CreateRenderColorSurface(0, 8, 8, 1, 0, kTexDim2D, 6, 0);
+    const RenderSurfaceHandle back = client->GetBackBufferColorSurface();
+    // The worker is held, so the real device has not seen any of these targets yet.
+    fake->HoldColors(true);
+    const float color[4] = {};
+    client->SetColor(color);
+    const struct
+    {
+        RenderSurfaceHandle target;
+        int expected;
+    } cases[] = {{fmt5, 5}, {RenderSurfaceHandle(), 4}, {fmt6, 6}, {back, 4}};
+    for (const auto& c : cases)
+    {
+        client->SetRenderTargets(1, &c.target, RenderSurfaceHandle(), 0, 0);
+        EXPECT_EQ(client->GetDefaultRenderTextureFormat(), c.expected) << "expected " << c.expected;
+        EXPECT_EQ(client->GetDefaultHDRRenderTextureFormat(), 2);
+    }
+    fake->HoldColors(false);
+    client->DestroyRenderSurface(fmt5);
+    client->DestroyRenderSurface(fmt6);
+    client->FinishRendering();
+    delete client;
+}
+
 TEST_P(ThreadedClient, ComputeReadHandsItsArgumentsBackInOrder)
 {
     char destination[4];

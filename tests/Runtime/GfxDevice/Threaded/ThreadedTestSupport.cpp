@@ -26,6 +26,12 @@ GfxDevice* MakeFake()
     g_LastFake = new FakeDevice;
     return g_LastFake;
 }
+
+GfxDevice* MakeFakeGLES2()
+{
+    g_LastFake = new FakeDevice(kGfxRendererOpenGLES20);
+    return g_LastFake;
+}
 }
 
 bool StartShell(int size)
@@ -105,10 +111,12 @@ FakeDevice* LastFakeDevice()
     return g_LastFake;
 }
 
-GfxDeviceClient* CreateFakeClient(uint32_t flags, uint32_t streamSize)
+GfxDeviceClient* CreateFakeClient(uint32_t flags, uint32_t streamSize, int renderer)
 {
     UseFakeDevice();
-    GfxDevice* created = CreateGfxDeviceClient(kGfxRendererOpenGLES30, flags, streamSize);
+    if (renderer == kGfxRendererOpenGLES20)
+        RegisterRealGfxDeviceFactory(kGfxRendererOpenGLES20, &MakeFakeGLES2);
+    GfxDevice* created = CreateGfxDeviceClient(renderer, flags, streamSize);
     return static_cast<GfxDeviceClient*>(created);
 }
 

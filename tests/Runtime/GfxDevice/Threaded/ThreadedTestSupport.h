@@ -41,7 +41,13 @@ std::vector<uint8_t> DrawShapesScene(GfxDevice& device);
 class FakeDevice : public RecordingGfxDevice
 {
 public:
-    FakeDevice() : RecordingGfxDevice(kGfxRendererOpenGLES30) {}
+    explicit FakeDevice(int renderer = kGfxRendererOpenGLES30) : RecordingGfxDevice(renderer) {}
+    // Every format is usable; the back buffer has backBufferFormat. Asking from the main
+    // thread while the worker runs is what the client may do.
+    int DefaultRenderTextureFormatFor(int colorFormat) const override
+    {
+        return colorFormat >= 0 ? colorFormat : backBufferFormat;
+    }
     void AcquireContext() override { ++acquires; }
     DeviceBlendState* CreateBlendState(const GfxBlendState& state) override
     {
@@ -169,6 +175,7 @@ public:
     std::mutex holdMutex;
     std::condition_variable holdChanged;
     bool holdColors = false;
+    int backBufferFormat = 0;
 };
 
 // A skinning info that only keeps its settings.
@@ -195,8 +202,9 @@ public:
 // Registers FakeDevice as the factory of renderer kind 11 and answers the last one made.
 void UseFakeDevice();
 FakeDevice* LastFakeDevice();
-// A client before a FakeDevice.
-GfxDeviceClient* CreateFakeClient(uint32_t flags, uint32_t streamSize = 0);
+// A client before a FakeDevice of a renderer kind (OpenGL ES 3.0 unless given). A fake
+// OpenGL ES 2.0 device stands in its kind's factory until the next StartShell.
+GfxDeviceClient* CreateFakeClient(uint32_t flags, uint32_t streamSize = 0, int renderer = kGfxRendererOpenGLES30);
 
 class LogCapture
 {
