@@ -83,8 +83,10 @@ void ThreadedStreamBuffer::ResetToConstructed()
 {
     m_Mode = kModeReadOnly;
     m_Buffer = nullptr;
+    m_Headers = nullptr;
     m_BufferSize = 0;
     m_GrowStep = kGrowStep;
+    m_Unread = false;
     m_Read.Reset();
     m_Write.Reset();
     m_ReadSemaphore = nullptr;
@@ -131,12 +133,49 @@ void ThreadedStreamBuffer::Create(const void* data, uint32_t size)
     m_Read.limit = m_BufferSize;
 }
 
+bool ThreadedStreamBuffer::CreateOverMemory(void* memory, uint32_t size, uint32_t minimumData)
+{
+    Destroy();
+    m_Read.Reset();
+    m_Write.Reset();
+    const uint64_t needed = uint64_t(kOverMemoryHeaderBytes) + (minimumData != 0 ? minimumData : 1);
+    if (memory == nullptr || size < needed)
+    {
+        ErrorString(FormatString("ThreadedStreamBuffer: stream memory of %u bytes is too small: it needs %u bytes "
+                                 "(two %u-byte position headers and %u bytes of data)",
+                                 memory != nullptr ? size : 0u, static_cast<uint32_t>(needed), kPositionHeaderBytes,
+                                 static_cast<uint32_t>(needed - kOverMemoryHeaderBytes)));
+        return false;
+    }
+    m_Mode = kModeOverMemory;
+    m_Headers = static_cast<uint8_t*>(memory);
+    m_Buffer = m_Headers + kOverMemoryHeaderBytes;
+    m_BufferSize = size - kOverMemoryHeaderBytes;
+    m_Write.limit = m_BufferSize;
+    m_ReadSemaphore = new Semaphore();
+    m_WriteSemaphore = new Semaphore();
+    StoreHeader(m_Read, 0);
+    StoreHeader(m_Write, 1);
+    return true;
+}
+
+void ThreadedStreamBuffer::StoreHeader(const BufferState& state, uint32_t index)
+{
+    if (m_Headers == nullptr)
+        return;
+    const uint64_t shared = state.shared.load(std::memory_order_relaxed);
+    const uint32_t words[5] = {state.position, state.limit, state.wrapCount, BufferState::Position(shared),
+                               BufferState::Wraps(shared)};
+    static_assert(sizeof(words) == kPositionHeaderBytes, "a position header is five 32-bit values");
+    memcpy(m_Headers + index * kPositionHeaderBytes, words, sizeof(words));
+}
+
 void ThreadedStreamBuffer::Destroy()
 {
     // A threaded buffer of size 0 has no memory but still has its semaphores.
     if (m_Buffer == nullptr && m_ReadSemaphore == nullptr)
         return;
-    if (m_Mode != kModeReadOnly)
+    if (m_Mode == kModeThreaded || m_Mode == kModeGrowable)
         FreeStreamBuffer(m_Buffer);
     delete m_ReadSemaphore;
     delete m_WriteSemaphore;
@@ -148,6 +187,8 @@ void ThreadedStreamBuffer::ResetGrowable()
     m_Read.Reset();
     m_Write.Reset();
     m_Write.limit = m_BufferSize;
+    StoreHeader(m_Read, 0);
+    StoreHeader(m_Write, 1);
 }
 
 uint32_t ThreadedStreamBuffer::GetAllocatedSize() const
@@ -173,6 +214,7 @@ void ThreadedStreamBuffer::WakeSide(std::atomic<int>& waitingFlag, Semaphore* se
 void ThreadedStreamBuffer::SubmitWrites()
 {
     m_Write.shared.store(BufferState::Pack(m_Write.wrapCount, m_Write.position), std::memory_order_release);
+    StoreHeader(m_Write, 1);
     if (m_ReadSemaphore == nullptr)
         return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -182,6 +224,7 @@ void ThreadedStreamBuffer::SubmitWrites()
 void ThreadedStreamBuffer::SubmitReads()
 {
     m_Read.shared.store(BufferState::Pack(m_Read.wrapCount, m_Read.position), std::memory_order_release);
+    StoreHeader(m_Read, 0);
     if (m_WriteSemaphore == nullptr)
         return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
@@ -213,7 +256,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
         m_Write.limit = m_BufferSize;
         return true;
     }
-    if (m_Mode != kModeThreaded)
+    if (!IsRing())
     {
         ErrorString("ThreadedStreamBuffer: cannot write to a read-only buffer");
         return false;
@@ -233,6 +276,11 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
         start = 0;
         m_Write.position = 0;
         m_Write.wrapCount++;
+    }
+    if (m_Unread)
+    {
+        m_Write.limit = m_BufferSize;
+        return true;
     }
     bool spin = true;
     for (;;)
@@ -271,7 +319,7 @@ bool ThreadedStreamBuffer::HandleWriteOverflow(uint64_t& start, uint64_t& end)
 
 bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
 {
-    if (m_Mode != kModeThreaded)
+    if (!IsRing())
     {
         ErrorString("ThreadedStreamBuffer: read past the end of the data");
         return false;
@@ -312,6 +360,10 @@ bool ThreadedStreamBuffer::HandleReadOverflow(uint64_t& start, uint64_t& end)
         }
         spin = true;
 
+        // The reader publishes only where its user asks; before it sleeps it hands back all
+        // it has read, so a writer waiting for room is never left waiting on a sleeping reader.
+        m_Read.shared.store(BufferState::Pack(m_Read.wrapCount, m_Read.position), std::memory_order_release);
+        StoreHeader(m_Read, 0);
         m_ReaderWaiting.store(1);
         std::atomic_thread_fence(std::memory_order_seq_cst);
         if (m_Write.shared.load(std::memory_order_relaxed) != writer)
@@ -335,7 +387,7 @@ bool ThreadedStreamBuffer::CheckStreamingChunk(uint32_t length, uint32_t alignme
     }
     uint32_t largest = chunkSize < length ? chunkSize : length;
     uint64_t reservation = AlignUp(largest, alignment);
-    if (m_Mode == kModeThreaded && reservation > m_BufferSize)
+    if (IsRing() && reservation > m_BufferSize)
     {
         ErrorString(FormatString("ThreadedStreamBuffer: cannot reserve %u bytes in a ring of %u bytes",
                                  static_cast<uint32_t>(reservation), m_BufferSize));

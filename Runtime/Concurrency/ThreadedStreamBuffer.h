@@ -17,7 +17,12 @@ public:
         kModeThreaded = 0,
         kModeReadOnly = 1,
         kModeGrowable = 2,
+        // A ring laid over memory the caller gives: two position headers, then the data.
+        kModeOverMemory = 3,
     };
+    // Each header: position, limit, wrap count, published position, published wrap count.
+    static constexpr uint32_t kPositionHeaderBytes = 20;
+    static constexpr uint32_t kOverMemoryHeaderBytes = 2 * kPositionHeaderBytes;
 
     // Each side keeps its own position and limit and publishes them as one word: wrap
     // count in the high half, position in the low half, so the other side always sees a
@@ -49,11 +54,24 @@ public:
     bool CreateWithMode(Mode mode, uint32_t size);
     // A read-only view over memory that the caller keeps alive.
     void Create(const void* data, uint32_t size);
+    // A ring over size bytes of memory the caller keeps alive: the reader's and the writer's
+    // headers first, the data after them. False (reported) when the memory cannot hold the
+    // headers and minimumData bytes of data.
+    bool CreateOverMemory(void* memory, uint32_t size, uint32_t minimumData = 1);
     void Destroy();
     // Starts a new recording in the same memory.
     void ResetGrowable();
 
     Mode GetMode() const { return m_Mode; }
+    // A ring that nothing reads: a writer out of room begins again at the start instead of
+    // waiting for a reader that will never come.
+    void SetUnread(bool unread) { m_Unread = unread; }
+    // Shared by two threads: owned or over given memory.
+    bool IsRing() const { return m_Mode == kModeThreaded || m_Mode == kModeOverMemory; }
+    // Bytes written since the stream began (or last began again).
+    uint32_t GetWritePosition() const { return m_Write.position; }
+    // The read position the reader last published (the space it has handed back).
+    uint32_t GetPublishedReadPosition() const { return BufferState::Position(m_Read.shared.load()); }
     uint8_t* GetBuffer() const { return m_Buffer; }
     uint32_t GetBufferSize() const { return m_BufferSize; }
     // Bytes recorded so far for a growable buffer, else the buffer size.
@@ -130,12 +148,16 @@ private:
     bool HandleReadOverflow(uint64_t& start, uint64_t& end);
     bool CheckStreamingChunk(uint32_t length, uint32_t alignment, uint32_t chunkSize);
     static void WakeSide(std::atomic<int>& waitingFlag, Semaphore* semaphore);
+    // Over given memory, a side's published state is also kept in its header.
+    void StoreHeader(const BufferState& state, uint32_t index);
     void ResetToConstructed();
 
     Mode m_Mode = kModeReadOnly;
     uint8_t* m_Buffer = nullptr;
+    uint8_t* m_Headers = nullptr;
     uint32_t m_BufferSize = 0;
     uint32_t m_GrowStep = kGrowStep;
+    bool m_Unread = false;
     BufferState m_Read;
     BufferState m_Write;
     // Threaded mode only.

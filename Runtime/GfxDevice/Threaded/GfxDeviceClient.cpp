@@ -46,15 +46,22 @@ void RegisterThreadedGfxDeviceClient()
     SetClientGfxDeviceFactory(&CreateClientFromFactory);
 }
 
-GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSize)
+GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSize, void* streamMemory)
 {
     if (flags & kGfxClientNoClient)
         return CreateRealGfxDevice(renderer, (flags & kGfxClientDeviceFlag) != 0);
     const bool threaded = (flags & kGfxClientThreaded) != 0;
+    if (threaded && streamMemory != nullptr && streamSize < kGfxMinStreamMemory)
+    {
+        ErrorString(FormatString("GfxDevice: stream memory of %u bytes is too small for the device client; it needs "
+                                 "at least %u bytes",
+                                 streamSize, kGfxMinStreamMemory));
+        return nullptr;
+    }
     ConsolePrintf("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     SetGfxThreadingMode(threaded ? kGfxThreadingModeThreaded : kGfxThreadingModeNonThreaded);
     const bool remote = threaded && (flags & kGfxClientRemote) != 0;
-    GfxDeviceClient* client = new GfxDeviceClient(threaded, remote, streamSize);
+    GfxDeviceClient* client = new GfxDeviceClient(threaded, remote, streamSize, streamMemory);
     if (remote)
     {
         client->SetRealDevice(nullptr);
@@ -81,17 +88,24 @@ GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSi
     return client;
 }
 
-GfxDeviceClient::GfxDeviceClient(bool threaded, bool remote, uint32_t streamSize)
+GfxDeviceClient::GfxDeviceClient(bool threaded, bool remote, uint32_t streamSize, void* streamMemory)
     : m_Threaded(threaded), m_Remote(remote), m_Serializing(threaded)
 {
     const uint32_t size = streamSize != 0 ? streamSize : static_cast<uint32_t>(kGfxDefaultStreamSize);
     if (threaded)
     {
-        // Remote mode keeps its records in memory of its own that nobody reads: a growable
-        // buffer that is emptied whenever it would pass the requested size.
-        m_Buffers[0].stream.CreateWithMode(remote ? ThreadedStreamBuffer::kModeGrowable
-                                                  : ThreadedStreamBuffer::kModeThreaded,
-                                           size);
+        // Remote mode keeps its records in memory that nobody reads: its own growable buffer,
+        // or the given memory, begun again whenever it would pass the requested size.
+        if (streamMemory != nullptr)
+        {
+            m_Buffers[0].stream.CreateOverMemory(streamMemory, streamSize,
+                                                 kGfxMinStreamMemory - ThreadedStreamBuffer::kOverMemoryHeaderBytes);
+            m_Buffers[0].stream.SetUnread(remote);
+        }
+        else
+            m_Buffers[0].stream.CreateWithMode(remote ? ThreadedStreamBuffer::kModeGrowable
+                                                      : ThreadedStreamBuffer::kModeThreaded,
+                                               size);
         m_DynamicVBO.reset(new ThreadedDynamicVBO(*this));
     }
     m_Buffers[1].stream.CreateWithMode(ThreadedStreamBuffer::kModeGrowable, 0);
@@ -200,7 +214,7 @@ void GfxDeviceClient::WriteCommand(GfxCommand id)
     // Remote records are read by nobody here: at the start of a record the stream begins
     // again while room for a large record is left, so its memory is given once.
     if (m_Remote && m_CurrentStream == &m_Buffers[0].stream &&
-        m_CurrentStream->GetAllocatedSize() + 65536u > m_CurrentStream->GetBufferSize())
+        uint64_t(m_CurrentStream->GetWritePosition()) + 65536u > m_CurrentStream->GetBufferSize())
         m_CurrentStream->ResetGrowable();
     // The ring's writer never publishes on its own while it waits for room: records that
     // are not submitted at once are published here before they could fill a good part of it.
@@ -240,7 +254,7 @@ void GfxDeviceClient::WriteDataBlock(const void* data, uint32_t size)
     ThreadedStreamBuffer* s = Writer();
     if (s == nullptr)
         return;
-    if (!IsRecording() && s->GetMode() == ThreadedStreamBuffer::kModeThreaded && size > s->GetBufferSize() / 2)
+    if (!IsRecording() && s->IsRing() && size > s->GetBufferSize() / 2)
     {
         s->WriteStreamingData(data, size, 4, kGfxStreamChunkSize);
         return;

@@ -24,8 +24,13 @@ enum GfxClientCreateFlags
 };
 
 // Creates the client for a renderer kind (or, with flag 4, the real device alone). A stream
-// size of 0 gives an 8 MiB ring. Null when the worker could not make the real device.
-GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSize = 0);
+// size of 0 gives an 8 MiB ring. With stream memory, a threaded client's stream lies in the
+// streamSize bytes given there instead (the caller keeps them alive until the client is
+// destroyed). Null when the memory is too small or the worker could not make the real device.
+GfxDevice* CreateGfxDeviceClient(int renderer, uint32_t flags, uint32_t streamSize = 0, void* streamMemory = nullptr);
+// Stream memory holds the two position headers and room for two streaming chunks, so that
+// the writer fills one while the reader drains the other.
+constexpr uint32_t kGfxMinStreamMemory = ThreadedStreamBuffer::kOverMemoryHeaderBytes + 2 * 4096;
 // Installs the client factory of device creation (CreateClientGfxDevice).
 void RegisterThreadedGfxDeviceClient();
 // The record the client's statistics read-back fills: the fixed part of the real device's
@@ -36,7 +41,7 @@ void StoreSharedDeviceStats(const uint8_t* data, size_t size);
 class GfxDeviceClient : public GfxDevice
 {
 public:
-    GfxDeviceClient(bool threaded, bool remote, uint32_t streamSize);
+    GfxDeviceClient(bool threaded, bool remote, uint32_t streamSize, void* streamMemory = nullptr);
     ~GfxDeviceClient() override;
 
     void SetRealDevice(GfxDevice* device);

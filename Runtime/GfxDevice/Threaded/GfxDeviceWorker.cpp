@@ -151,7 +151,7 @@ void GfxDeviceWorker::DrainAfterFailure()
     while (m_Depth > 0)
         PopDisplayList();
     m_CurrentStream = m_MainStream;
-    if (m_MainStream == nullptr || m_MainStream->GetMode() != ThreadedStreamBuffer::kModeThreaded)
+    if (m_MainStream == nullptr || !m_MainStream->IsRing())
         return;
     // Nothing more is read as commands; the ring is only emptied so that a writer blocked
     // on it goes on, until the owner asks the thread to end.
@@ -248,7 +248,7 @@ bool GfxDeviceWorker::ReadStreamed(ThreadedStreamBuffer& stream, void* destinati
         return false;
     }
     uint8_t* dest = static_cast<uint8_t*>(destination);
-    const bool ring = stream.GetMode() == ThreadedStreamBuffer::kModeThreaded;
+    const bool ring = stream.IsRing();
     for (uint32_t offset = 0; offset < size; offset += kGfxStreamChunkSize)
     {
         const uint32_t count = std::min<uint32_t>(kGfxStreamChunkSize, size - offset);
@@ -281,7 +281,7 @@ const uint8_t* GfxDeviceWorker::ReadDataBlock(ThreadedStreamBuffer& stream, uint
         Fail(FormatString("Gfx command %d: data block of %u bytes refused", GetLastCommand(), size));
         return nullptr;
     }
-    const bool ring = stream.GetMode() == ThreadedStreamBuffer::kModeThreaded;
+    const bool ring = stream.IsRing();
     if (ring && m_Depth == 0 && size > stream.GetBufferSize() / 2)
     {
         m_DataBuffer.resize(std::max<size_t>(size, 1));
@@ -351,11 +351,8 @@ bool GfxDeviceWorker::RunCommand(ThreadedStreamBuffer& stream)
 {
     if (HasFailed())
         return false;
-    // The ring's reader never publishes on its own while it waits for data: the space of
-    // the commands read so far is handed back before the next one is read, so a writer
-    // waiting for room always sees it.
-    if (stream.GetMode() == ThreadedStreamBuffer::kModeThreaded)
-        stream.SubmitReads();
+    // Only the commands that ask for it publish the read position; the ring publishes it
+    // itself before the reader sleeps for data.
     int32_t id = 0;
     const void* p = stream.GetReadDataPointer(4, 4);
     if (p == nullptr)

@@ -52,7 +52,7 @@ const uint32_t kMaxListEntries = 1u << 20;
 bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
 {
     GfxDevice& device = *m_RealDevice;
-    const bool ring = stream.GetMode() == ThreadedStreamBuffer::kModeThreaded;
+    const bool ring = stream.IsRing();
     const auto publish = [&]() {
         if (ring)
             stream.SubmitReads();
@@ -301,7 +301,6 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
             else
                 device.SetTextureCombiners(r->real, nullptr);
         }
-        publish();
         return true;
     }
     case kGfxCmd_SetTexture:
@@ -387,17 +386,26 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         gfxrec::SetShaders rec;
         READ(rec);
         const uint8_t* values[kShaderKindCount] = {};
-        std::vector<std::vector<uint8_t>> copies(kShaderKindCount);
+        size_t offsets[kShaderKindCount] = {};
+        size_t total = 0;
         for (int k = 0; k < kShaderKindCount; ++k)
         {
             if (rec.sizes[k] < 0 || static_cast<uint32_t>(rec.sizes[k]) > kMaxListEntries)
                 return malformed("shader value block out of range");
+            offsets[k] = total;
+            total += static_cast<size_t>(rec.sizes[k]);
+        }
+        // The values are copied into the data buffer, which is kept for later commands.
+        if (m_DataBuffer.size() < total)
+            m_DataBuffer.resize(total);
+        for (int k = 0; k < kShaderKindCount; ++k)
+        {
             if (rec.sizes[k] == 0)
                 continue;
-            copies[static_cast<size_t>(k)].resize(static_cast<size_t>(rec.sizes[k]));
-            if (!ReadRaw(stream, copies[static_cast<size_t>(k)].data(), static_cast<uint32_t>(rec.sizes[k])))
+            uint8_t* slot = m_DataBuffer.data() + offsets[k];
+            if (!ReadRaw(stream, slot, static_cast<uint32_t>(rec.sizes[k])))
                 return false;
-            values[k] = copies[static_cast<size_t>(k)].data();
+            values[k] = slot;
         }
         if (GfxThreadableDevice* t = Threadable(device))
             t->SetShadersThreadable(nullptr, reinterpret_cast<GpuProgram* const*>(rec.programs),
@@ -1451,7 +1459,6 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         int32_t value;
         READ(value);
         device.SetStereoCameraParam(value);
-        publish();
         return true;
     }
     default:

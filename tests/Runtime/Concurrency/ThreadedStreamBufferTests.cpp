@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -348,4 +349,106 @@ TEST(ThreadedStreamBufferTest, EveryChunkSizeWrapsASmallRingIntact)
             });
     }
     EXPECT_EQ(wrongBlocks.load(), 0);
+}
+
+TEST(ThreadedStreamBufferTest, RingOverGivenMemoryKeepsItsHeadersFirstAndPassesMoreThanItHolds)
+{
+    const uint32_t kMemory = 4096 + ThreadedStreamBuffer::kOverMemoryHeaderBytes;
+    const uint32_t kBlock = 64 * 1024;
+    std::vector<uint8_t> memory(kMemory, 0xEE);
+    ThreadedStreamBuffer ring;
+    ASSERT_TRUE(ring.CreateOverMemory(memory.data(), kMemory));
+    EXPECT_EQ(ring.GetMode(), ThreadedStreamBuffer::kModeOverMemory);
+    EXPECT_EQ(ring.GetBuffer(), memory.data() + ThreadedStreamBuffer::kOverMemoryHeaderBytes);
+    EXPECT_EQ(ring.GetBufferSize(), 4096u);
+    std::vector<uint8_t> source = Pattern(kBlock);
+    std::vector<uint8_t> received(kBlock, 0);
+    {
+        Background writer(
+            [&]
+            {
+                EXPECT_TRUE(ring.WriteStreamingData(source.data(), kBlock, 4, 1024));
+                ring.WriteValueType<uint32_t>(0xF00D);
+                ring.SubmitWrites();
+            });
+        Background reader(
+            [&]
+            {
+                EXPECT_TRUE(ring.ReadStreamingData(received.data(), kBlock, 4, 1024));
+                EXPECT_EQ(ring.ReadValueType<uint32_t>(), 0xF00Du);
+                ring.SubmitReads();
+            });
+    }
+    EXPECT_TRUE(received == source);
+    // Each side's header holds its position and the position it published last.
+    uint32_t readHeader[5], writeHeader[5];
+    std::memcpy(readHeader, memory.data(), sizeof(readHeader));
+    std::memcpy(writeHeader, memory.data() + ThreadedStreamBuffer::kPositionHeaderBytes, sizeof(writeHeader));
+    EXPECT_EQ(writeHeader[0], ring.GetWritePosition());
+    EXPECT_EQ(writeHeader[3], ring.GetWritePosition());
+    EXPECT_EQ(readHeader[3], ring.GetPublishedReadPosition());
+    EXPECT_EQ(readHeader[3], writeHeader[3]) << "the reader read all that was written";
+    EXPECT_GT(writeHeader[2], 0u) << "the ring wrapped";
+    ring.Destroy();
+    EXPECT_LT(std::count(memory.begin() + ThreadedStreamBuffer::kOverMemoryHeaderBytes, memory.end(), 0xEE), 2048)
+        << "the data went through the given memory (the tail a chunk does not fit is skipped)";
+}
+
+TEST(ThreadedStreamBufferTest, MemoryTooSmallForTheHeadersAndTheDataIsRefused)
+{
+    ErrorCapture errors;
+    std::vector<uint8_t> memory(100);
+    ThreadedStreamBuffer ring;
+    EXPECT_FALSE(ring.CreateOverMemory(memory.data(), 40));
+    EXPECT_FALSE(ring.CreateOverMemory(memory.data(), 100, 61));
+    EXPECT_FALSE(ring.CreateOverMemory(nullptr, 100));
+    EXPECT_EQ(errors.Take(),
+              (std::vector<std::string>{
+                  "ThreadedStreamBuffer: stream memory of 40 bytes is too small: it needs 41 bytes (two 20-byte "
+                  "position headers and 1 bytes of data)",
+                  "ThreadedStreamBuffer: stream memory of 100 bytes is too small: it needs 101 bytes (two 20-byte "
+                  "position headers and 61 bytes of data)",
+                  "ThreadedStreamBuffer: stream memory of 0 bytes is too small: it needs 41 bytes (two 20-byte "
+                  "position headers and 1 bytes of data)",
+              }));
+    EXPECT_EQ(ring.GetBuffer(), nullptr);
+    EXPECT_TRUE(ring.CreateOverMemory(memory.data(), 100, 60));
+}
+
+TEST(ThreadedStreamBufferTest, RingThatNothingReadsBeginsAgainInsteadOfWaiting)
+{
+    std::vector<uint8_t> memory(64 + ThreadedStreamBuffer::kOverMemoryHeaderBytes);
+    ThreadedStreamBuffer ring;
+    ASSERT_TRUE(ring.CreateOverMemory(memory.data(), static_cast<uint32_t>(memory.size())));
+    ring.SetUnread(true);
+    for (uint32_t i = 0; i < 1000; ++i)
+        ASSERT_TRUE(ring.WriteValueType<uint32_t>(i));
+    ring.SubmitWrites();
+    EXPECT_FALSE(ring.IsWriterWaiting());
+    EXPECT_EQ(ring.GetWritePosition(), 32u) << "the 1000th value is the 8th since the ring last began again";
+}
+
+TEST(ThreadedStreamBufferTest, ReaderOutOfDataHandsBackWhatItReadBeforeItSleeps)
+{
+    ThreadedStreamBuffer ring;
+    ASSERT_TRUE(ring.CreateWithMode(ThreadedStreamBuffer::kModeThreaded, 64));
+    for (uint32_t i = 0; i < 4; ++i)
+        ring.WriteValueType<uint32_t>(i);
+    ring.SubmitWrites();
+    std::atomic<uint32_t> last{0};
+    {
+        Background reader(
+            [&]
+            {
+                // Reads without publishing, then waits for a value not yet written.
+                for (uint32_t i = 0; i < 5; ++i)
+                    last = ring.ReadValueType<uint32_t>();
+            });
+        while (!ring.IsReaderWaiting())
+            std::this_thread::yield();
+        EXPECT_EQ(ring.GetPublishedReadPosition(), 16u);
+        ring.WriteValueType<uint32_t>(77);
+        ring.SubmitWrites();
+    }
+    EXPECT_EQ(last.load(), 77u);
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "Runtime/Shaders/PropertySheet.h"
+#include "base/FormatString.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
 
 namespace gfx_device_client_tests
@@ -109,6 +110,57 @@ TEST(ClientCreation, StreamSizeZeroGivesAnEightMegabyteRing)
     ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->GetMainStream().GetBufferSize(), 8388608u);
     EXPECT_EQ(client->GetMainStream().GetMode(), ThreadedStreamBuffer::kModeThreaded);
+    delete client;
+}
+
+TEST(ClientCreation, StreamMemoryCarriesTheStreamAndTooLittleIsRefused)
+{
+    threaded_test::UseFakeDevice();
+    std::vector<uint8_t> memory(kGfxMinStreamMemory);
+    {
+        LogCapture log;
+        EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientThreaded, kGfxMinStreamMemory - 1,
+                                        memory.data()),
+                  nullptr);
+        EXPECT_EQ(log.Count(FormatString("GfxDevice: stream memory of %u bytes is too small for the device client; "
+                                         "it needs at least %u bytes",
+                                         kGfxMinStreamMemory - 1, kGfxMinStreamMemory)),
+                  1);
+        EXPECT_EQ(CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientThreaded, 0, memory.data()), nullptr)
+            << "a size is needed with the memory";
+    }
+
+    // A worker reads a stream far smaller than what is sent through it.
+    GfxDevice* device = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientThreaded, kGfxMinStreamMemory,
+                                              memory.data());
+    ASSERT_NE(device, nullptr);
+    GfxDeviceClient* client = static_cast<GfxDeviceClient*>(device);
+    FakeDevice* fake = threaded_test::LastFakeDevice();
+    ThreadedStreamBuffer& stream = client->GetMainStream();
+    EXPECT_EQ(stream.GetMode(), ThreadedStreamBuffer::kModeOverMemory);
+    EXPECT_EQ(stream.GetBuffer(), memory.data() + ThreadedStreamBuffer::kOverMemoryHeaderBytes);
+    EXPECT_EQ(stream.GetBufferSize(), kGfxMinStreamMemory - ThreadedStreamBuffer::kOverMemoryHeaderBytes);
+    for (int i = 0; i < 20000; ++i)
+        client->SetWorldMatrix(Matrix4x4f());
+    std::vector<uint8_t> pixels(3 * kGfxMinStreamMemory);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    client->UploadTexture2D(5, kTexDim2D, pixels.data(), static_cast<int>(pixels.size()), 4, 4, 4, 1, 0, 0, 0, 0);
+    client->FinishRendering();
+    EXPECT_EQ(fake->CountCalls("SetWorldMatrix"), 20000);
+    EXPECT_TRUE(fake->uploaded == pixels);
+    delete client;
+
+    // Nothing reads a remote stream: it begins again in the same memory instead of waiting.
+    device = CreateGfxDeviceClient(kGfxRendererOpenGLES30, kGfxClientThreaded | kGfxClientRemote,
+                                   kGfxMinStreamMemory, memory.data());
+    ASSERT_NE(device, nullptr);
+    client = static_cast<GfxDeviceClient*>(device);
+    for (int i = 0; i < 20000; ++i)
+        client->SetWorldMatrix(Matrix4x4f());
+    client->UploadTexture2D(5, kTexDim2D, pixels.data(), static_cast<int>(pixels.size()), 4, 4, 4, 1, 0, 0, 0, 0);
+    client->FinishRendering();
+    EXPECT_EQ(client->GetMainStream().GetBuffer(), memory.data() + ThreadedStreamBuffer::kOverMemoryHeaderBytes);
     delete client;
 }
 

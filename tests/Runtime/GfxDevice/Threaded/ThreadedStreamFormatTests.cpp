@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "tests/Runtime/GfxDevice/Threaded/ThreadedTestSupport.h"
@@ -259,6 +260,49 @@ TEST_F(StreamFormat, ReaderReplaysAWrittenRecordOnTheRealDevice)
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(client->GetWorker()->RunCommand(ring));
     EXPECT_EQ(fake->CountCalls("SetTextureName sky"), 1);
+}
+
+TEST_F(StreamFormat, OnlyThePublishingCommandsHandBackTheirSpace)
+{
+    ThreadedStreamBuffer& ring = client->GetMainStream();
+    GfxDeviceWorker& worker = *client->GetWorker();
+    client->Submit();
+    // Creation wrote the context hand-over pair first.
+    ASSERT_TRUE(worker.RunCommand(ring));
+    ASSERT_TRUE(worker.RunCommand(ring));
+    static ClientCombinerRecord combiners;
+    const struct
+    {
+        const char* name;
+        std::function<void()> write;
+        bool publishes;
+    } cases[] = {
+        {"SetWorldMatrix", [&] { client->SetWorldMatrix(Matrix4x4f()); }, false},
+        {"SetTextureCombiners",
+         [&] {
+             ring.WriteValueType<int32_t>(kGfxCmd_SetTextureCombiners);
+             ring.WriteValueType<void*>(&combiners);
+         },
+         false},
+        {"SetStereoCameraParam", [&] { client->SetStereoCameraParam(3); }, false},
+        {"SetStereoTarget", [&] { client->SetStereoTarget(1); }, false},
+        {"AddBatchingStats", [&] { client->AddBatchingStats(1, 2, 3); }, true},
+        {"Clear",
+         [&] {
+             const float color[4] = {};
+             client->Clear(1, color, 1.0f, 0);
+         },
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        const uint32_t publishedBefore = ring.GetPublishedReadPosition();
+        c.write();
+        client->Submit();
+        const uint32_t end = ring.GetWritePosition();
+        ASSERT_TRUE(worker.RunCommand(ring)) << c.name;
+        EXPECT_EQ(ring.GetPublishedReadPosition(), c.publishes ? end : publishedBefore) << c.name;
+    }
 }
 
 TEST(StreamFormatIds, UnusedIdsAreNotCommands)
