@@ -384,17 +384,24 @@ void GfxDeviceGLES20::DeleteTexture(TextureID texture)
     RemoveNativeTexture(texture);
 }
 
+namespace
+{
+int UsableRenderTextureFormat(int format)
+{
+    return format >= 0 && format < 20 && GetGLESCaps().renderTextureFormats[format] ? format : 0;
+}
+}
+
 int GfxDeviceGLES20::GetDefaultRenderTextureFormat() const
 {
-    const RenderSurfaceGLES2* color = m_Pending.colors[0];
-    return DefaultRenderTextureFormatFor(color && !color->backBuffer ? color->format : -1);
+    // The back buffer's record holds the format its channel bits give.
+    const RenderSurfaceGLES2* color = m_Pending.colors[0] ? m_Pending.colors[0] : &m_BackColor;
+    return UsableRenderTextureFormat(color->format);
 }
 
 int GfxDeviceGLES20::DefaultRenderTextureFormatFor(int colorFormat) const
 {
-    // The back buffer's format is the one its channel bits give.
-    const int format = colorFormat >= 0 ? colorFormat : m_BackColorFormat.load(std::memory_order_acquire);
-    return format >= 0 && format < 20 && GetGLESCaps().renderTextureFormats[format] ? format : 0;
+    return UsableRenderTextureFormat(colorFormat >= 0 ? colorFormat : m_BackColorFormat.load(std::memory_order_acquire));
 }
 
 int GfxDeviceGLES20::GetDefaultHDRRenderTextureFormat() const
