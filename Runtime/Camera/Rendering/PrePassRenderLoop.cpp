@@ -1103,8 +1103,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
 
     RenderTexture::CreateIfNeeded(target);
     LightLayerMap layers;
-    // From the lights this camera draws, not every enabled one: lights out of view would take
-    // the four stencil values from layers a drawn light leaves out.
+    // From every light of the light manager, in this camera's view or not.
     BuildLightLayerMap(layers, LightLayerMaskOfListedLights());
     StateObjects states;
     states.baseStencil = MakeStencil(true, 255, 0xEF, kFuncAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);
