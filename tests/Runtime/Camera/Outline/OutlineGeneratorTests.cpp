@@ -350,3 +350,25 @@ TEST(OutlinePolygon, NormalDotsCompareWithinTenFloats)
     for (const auto& c : cases)
         EXPECT_EQ(FloatsWithinUlps(c.a, c.b, 10), c.within) << c.a << " " << c.b;
 }
+
+// A corner a millionth off a square's side: its neighbours' normals are a millionth from
+// perpendicular, which is no tie with 0, so the corner is removed by pushing its neighbours out.
+TEST(OutlinePolygon, ACornerWhoseNeighboursAreNearlyPerpendicularIsRemoved)
+{
+    OutlinePolygon polygon;
+    polygon.width = polygon.height = 4;
+    // A hole, so that the result is not clipped to the bounds.
+    polygon.sign = '-';
+    const float corners[5][2] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {2, 1e-6f}};
+    for (const auto& c : corners)
+    {
+        OutlinePoint p;
+        p.x = c[0];
+        p.y = c[1];
+        polygon.savedPoints.push_back(p);
+    }
+    polygon.Simplify(1, 0.0f);
+    ASSERT_EQ(polygon.points.size(), 4u);
+    for (const OutlinePoint& p : polygon.points)
+        EXPECT_NE(p.x, 2.0f) << "the corner between the square's corners is gone";
+}
