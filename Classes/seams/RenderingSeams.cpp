@@ -37,6 +37,7 @@ void AddRenderingSeams(std::vector<PlayerSeam>& seams)
     seams.insert(seams.end(), {
         MOVRA_SEAM_FIELD(GetCullingLightmapQueries(), dualLightmaps, kCameraRendering),
         MOVRA_SEAM_FIELD(GetCullingLightmapQueries(), hasLightProbes, kCameraRendering),
+        MOVRA_SEAM_FIELD(GetCullingLightmapQueries(), dualLightmapsInForward, kCameraRendering),
         MOVRA_SEAM_FIELD(GetEngineResourceReloaders(), releaseRenderTextures,
                          "Runtime/Textures/Objects/TexturePlayerHooks.cpp: InstallTexturePlayerHooks"),
         MOVRA_SEAM_FIELD(GetEngineResourceReloaders(), reloadShaders,

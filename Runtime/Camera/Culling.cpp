@@ -332,6 +332,10 @@ void Camera::Cull(int cullFlags, CullResults& results)
     parameters.useOcclusionCulling = results.hasOcclusionData;
     results.needsLighting = (cullFlags & kCullFlagNeedsLighting) != 0;
     results.renderingPath = GetRenderingPath();
+    const CullingLightmapQueries& lightmapQueries = GetCullingLightmapQueries();
+    parameters.excludeLightmappedShadowCasters =
+        results.renderingPath == kRenderPathForward &&
+        !(lightmapQueries.dualLightmapsInForward != nullptr && lightmapQueries.dualLightmapsInForward());
 
     LODGroupManager& lods = GetLODGroupManager();
     results.lodMasks.assign(static_cast<size_t>(lods.GetEntryCount()), 0);

@@ -60,6 +60,9 @@ struct SceneCullingParameters
     bool useOcclusionCulling = false;
     const occlusionkit::DataSet* occlusionData = nullptr;
     const uint8_t* portalGates = nullptr;
+    // Forward path without dual lightmaps in forward: the baked shadows of lightmapped
+    // renderers are in their lightmaps, so they cast no realtime shadows.
+    bool excludeLightmappedShadowCasters = false;
 };
 
 struct VisibleNode
@@ -112,11 +115,13 @@ void CullLightsForResults(Camera& camera, CullResults& results);
 void CollectShadowCastingLights(CullResults& results);
 // What the per-object light lists take from the lightmap settings and light probes, which load
 // above this module: whether the lightmaps are dual lightmaps and whether a light-probe set with
-// probes exists. Null answers false.
+// probes exists, and whether forward rendering uses the dual lightmaps. Null answers false.
 struct CullingLightmapQueries
 {
     bool (*dualLightmaps)() = nullptr;
     bool (*hasLightProbes)() = nullptr;
+    // Whether the forward path uses dual lightmaps (the mode is dual and the settings ask for it).
+    bool (*dualLightmapsInForward)() = nullptr;
 };
 CullingLightmapQueries& GetCullingLightmapQueries();
 

@@ -110,6 +110,7 @@ public:
     int GetLightmapIndex() const override { return m_LightmapIndex == 255 ? -1 : m_LightmapIndex; }
     void SetLightmapIndex(int index);
     bool IsLightmapped() const { return m_LightmapIndex < 254; }
+    bool HasLightmapIndex() const { return m_LightmapIndex != 255; }
 
     const LightmapTilingOffset& GetLightmapTilingOffset() const { return m_LightmapTilingOffset; }
     void SetLightmapTilingOffset(const LightmapTilingOffset& value) { m_LightmapTilingOffset = value; }

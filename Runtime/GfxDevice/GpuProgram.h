@@ -210,6 +210,9 @@ public:
     // The material property names the caller wants counted (may be null).
     PropertyNamesSet* propertyNames = nullptr;
     int32_t implValue = 0;
+    // Set by programs that draw each fog mode with a program of their own: the sub-program then
+    // keeps one parameter set per fog mode.
+    bool perFogModeParameters = false;
 
 private:
     GpuProgramParameters* m_Params = nullptr;

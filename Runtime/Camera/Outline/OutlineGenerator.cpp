@@ -1,11 +1,23 @@
 #include "Runtime/Camera/Outline/OutlineGenerator.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <queue>
 
 #include "Runtime/Camera/Outline/Tessellator.h"
+
+bool FloatsWithinUlps(float a, float b, int ulps)
+{
+    int32_t ia, ib;
+    std::memcpy(&ia, &a, sizeof(ia));
+    std::memcpy(&ib, &b, sizeof(ib));
+    // Sign and magnitude to one ordered integer line.
+    const int64_t la = ia < 0 ? int64_t(INT32_MIN) - ia : ia;
+    const int64_t lb = ib < 0 ? int64_t(INT32_MIN) - ib : ib;
+    return std::llabs(la - lb) <= ulps;
+}
 
 // --- OutlineGrid ---
 
@@ -417,8 +429,7 @@ void OutlinePolygon::CornerRemovalCost(int index)
     const OutlinePoint& pp = points[static_cast<size_t>(Wrap(index - 2))];
     const OutlinePoint& nn = points[static_cast<size_t>(Wrap(index + 2))];
     const float dot = p.normalX * n.normalX + p.normalY * n.normalY;
-    const float ulps = 10 * FLT_EPSILON;
-    if (dot < 0 || std::fabs(dot) <= ulps || std::fabs(dot - 1) <= ulps)
+    if (dot < 0 || FloatsWithinUlps(dot, 0.0f, 10) || FloatsWithinUlps(dot, 1.0f, 10))
         return;
     const float e = n.normalX * p.normalY - n.normalY * p.normalX;
     const float f = (n.normalX - p.normalX) * (v.y - p.y) - (n.normalY - p.normalY) * (v.x - p.x) +

@@ -72,6 +72,9 @@ private:
     int Wrap(int index) const;
 };
 
+// Whether two floats are at most that many representable values apart (0 and -0 are equal).
+bool FloatsWithinUlps(float a, float b, int ulps);
+
 // Erases points lying within 0.0001 of the segment between their neighbours.
 void RemoveCollinearPoints(std::vector<OutlinePoint>& points);
 

@@ -85,6 +85,12 @@ float ToLinearComponent(float x)
     return std::pow(x, 2.4f);
 }
 
+bool UsesDualLightmapsInForward()
+{
+    const LightmapSettings* settings = GetLightmapSettings();
+    return settings != nullptr && settings->UsesDualLightmapsInForward();
+}
+
 bool UsesDualLightmaps()
 {
     const LightmapSettings* settings = GetLightmapSettings();
@@ -940,6 +946,7 @@ void InstallCameraRendering()
     });
     GetCullingLightmapQueries().dualLightmaps = &CameraRenderUnit::UsesDualLightmaps;
     GetCullingLightmapQueries().hasLightProbes = &CameraRenderUnit::HasLightProbes;
+    GetCullingLightmapQueries().dualLightmapsInForward = &CameraRenderUnit::UsesDualLightmapsInForward;
     LightEnvironmentHooks& hooks = GetLightEnvironmentHooks();
     hooks.attenuationTexture = &CameraRenderUnit::AttenuationTextureID;
     hooks.defaultSpotCookie = &CameraRenderUnit::DefaultSpotCookieID;

@@ -875,11 +875,6 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     {
         if (shadowCaps.screenSpaceShadows && collectedShadows != nullptr)
             mainShadowMap = collectedShadows;
-        else if (context.deferredMainShadowMap != nullptr && context.deferredMainShadowLight == mainShadowLight->light)
-        {
-            mainShadowMap = context.deferredMainShadowMap;
-            mainWorldToShadow = context.deferredMainWorldToShadow;
-        }
         else
         {
             MinMaxAABB bounds = mainReceivers;
@@ -1073,8 +1068,7 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
     RestoreScissor(scissorWasOn, savedScissor, device);
     if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
     {
-        if (mainShadowMap != nullptr && mainShadowMap != collectedShadows &&
-            mainShadowMap != context.deferredMainShadowMap)
+        if (mainShadowMap != nullptr && mainShadowMap != collectedShadows)
             pool->ReleaseTempBuffer(mainShadowMap);
         for (ShadowedLight& shadowed : shadowedLights)
             if (shadowed.shadowMap != nullptr)

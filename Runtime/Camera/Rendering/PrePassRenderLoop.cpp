@@ -463,8 +463,8 @@ Mesh* LightVolume(const VisibleLight& visible, Matrix4x4f& matrix)
 
 // Collects a directional light's shadow map into a screen-sized texture: a full-screen quad
 // whose corners carry the camera-frame point of the far plane behind them. The map goes back to
-// the pool unless kept; answers the collected texture (null when none could be made).
-RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int width, int height, bool keepMap)
+// the pool; answers the collected texture (null when none could be made).
+RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int width, int height)
 {
     GfxDevice& device = GetGfxDevice();
     RenderTexturePool* pool = GetRenderTexturePoolPtr();
@@ -473,7 +473,7 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
                                                   : nullptr;
     if (collected == nullptr)
     {
-        if (pool != nullptr && !keepMap)
+        if (pool != nullptr)
             pool->ReleaseTempBuffer(shadowMap);
         return nullptr;
     }
@@ -504,7 +504,7 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
         device.ImmediateEnd();
     }
     collect->SetTexture(s_ShadowMap.index, nullptr);
-    if (pool != nullptr && !keepMap)
+    if (pool != nullptr)
         pool->ReleaseTempBuffer(shadowMap);
     return collected;
 }
@@ -512,11 +512,9 @@ RenderTexture* CollectShadows(Camera& camera, RenderTexture* shadowMap, int widt
 // Renders a light's shadow map for the receivers and readies the lighting material to read it:
 // a directional light's map collected in screen space, a spot light's map or a point light's
 // cube read directly. Answers the texture the lighting reads (a pool temporary), null without
-// shadows. The light buffer and the camera's matrices are bound again afterwards. The main
-// directional light's map itself stays with the context for the forward leftovers when the
-// device does not collect shadows in screen space: they read it rather than draw it again.
+// shadows. The light buffer and the camera's matrices are bound again afterwards.
 RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in, const VisibleLight& visible,
-                                  Material& lighting, bool isMain)
+                                  Material& lighting)
 {
     GfxDevice& device = GetGfxDevice();
     Camera& camera = *context.camera;
@@ -548,14 +546,7 @@ RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in
         {
             SetupShadowCollectorParams(matrices, split.splitDistances, split.splitSpheres);
             SetShadowKeywords(visible.type, shadowType, false, false, caps, level);
-            const bool keepMap = isMain && !caps.screenSpaceShadows && context.deferredMainShadowMap == nullptr;
-            if (keepMap)
-            {
-                context.deferredMainShadowMap = texture;
-                context.deferredMainShadowLight = &light;
-                context.deferredMainWorldToShadow = matrices[0];
-            }
-            texture = CollectShadows(camera, texture, in.target->GetWidth(), in.target->GetHeight(), keepMap);
+            texture = CollectShadows(camera, texture, in.target->GetWidth(), in.target->GetHeight());
             SetShadowKeywords(visible.type, shadowType, true, true, caps, level);
             if (texture != nullptr && shadowType == 2 && SoftShadowsEnabled(caps, level))
                 texture =
@@ -679,7 +670,7 @@ RenderTexture* RenderLight(RenderLoopContext& context, LightingInputs& in, const
     if (light.GetShadows().m_Type != 0 && visible.castsShadowsInView && !IsEmptyBounds(in.receivers) &&
         in.qualityShadows != 0 && context.cullingParameters != nullptr &&
         DeviceSupportsShadows(GetShadowCapabilities()))
-        shadows = RenderLightShadows(context, in, visible, lighting, isMain);
+        shadows = RenderLightShadows(context, in, visible, lighting);
     else
         DisableShadowKeywords();
     light.ApplyKeyword();
@@ -1097,14 +1088,6 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     if ((kind != kRendererGLES30 && !RendersDepthPass(kind)) || target == nullptr)
         return false;
     std::sort(list.begin(), list.end(), &DeferredItemLess);
-    // A map kept by an earlier render that was never released belongs to no light of this one.
-    if (context.deferredMainShadowMap != nullptr)
-    {
-        if (RenderTexturePool* pool = GetRenderTexturePoolPtr())
-            pool->ReleaseTempBuffer(context.deferredMainShadowMap);
-        context.deferredMainShadowMap = nullptr;
-        context.deferredMainShadowLight = nullptr;
-    }
 
     float data[4];
     float fadeCenter[4];
@@ -1120,8 +1103,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
 
     RenderTexture::CreateIfNeeded(target);
     LightLayerMap layers;
-    // From the lights this camera draws, not every enabled one: lights out of view would take
-    // the four stencil values from layers a drawn light leaves out.
+    // From every light of the light manager, in this camera's view or not.
     BuildLightLayerMap(layers, LightLayerMaskOfListedLights());
     StateObjects states;
     states.baseStencil = MakeStencil(true, 255, 0xEF, kFuncAlways, kStencilOpReplace, kStencilOpKeep, kStencilOpKeep);

@@ -88,12 +88,6 @@ struct RenderLoopContext
     RenderTexture* depthNormalsTexture = nullptr;
     // Renderers that got additive passes in this render (names, for tests and the trace).
     std::vector<const BaseRenderer*> forwardAddRenderers;
-    // The deferred lighting's shadow map of its main light with its world-to-shadow matrix, kept
-    // for the forward leftovers where the device does not collect shadows in screen space (its
-    // receiver bounds hold the leftovers too); released with the temporaries.
-    RenderTexture* deferredMainShadowMap = nullptr;
-    const Light* deferredMainShadowLight = nullptr;
-    Matrix4x4f deferredMainWorldToShadow;
     // The depth and depth-normals textures the deferred loop made in this render (null when it
     // made none), and whether the depth texture is bound as a target of its own; what is drawn
     // forward after it is added to them.

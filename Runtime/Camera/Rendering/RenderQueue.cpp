@@ -251,10 +251,6 @@ void ReleaseRenderLoopTemporaries(RenderLoopContext& context)
         if (pool != nullptr && context.temporaries[i] != nullptr)
             pool->ReleaseTempBuffer(context.temporaries[i]);
     context.temporaryCount = 0;
-    if (pool != nullptr && context.deferredMainShadowMap != nullptr)
-        pool->ReleaseTempBuffer(context.deferredMainShadowMap);
-    context.deferredMainShadowMap = nullptr;
-    context.deferredMainShadowLight = nullptr;
 }
 
 void AddRenderLoopTemporary(RenderLoopContext& context, RenderTexture* texture)

@@ -152,7 +152,7 @@ bool CastsShadows(const BaseRenderer* renderer, bool& lightmapped)
     lightmapped = false;
     if (const Renderer* owner = OwnerOf(renderer))
     {
-        lightmapped = owner->IsLightmapped();
+        lightmapped = owner->HasLightmapIndex();
         return owner->GetCastShadows();
     }
     if (const IntermediateRenderer* intermediate = dynamic_cast<const IntermediateRenderer*>(renderer))
@@ -821,7 +821,8 @@ RenderTexture* RenderLightShadowMaps(const CameraCullingParameters& cameraParame
     }
 
     std::vector<int32_t> lists[kVisibleListCount];
-    CullShadowCasters(light, parameters, false, lists);
+    CullShadowCasters(light, parameters, parameters.cull != nullptr && parameters.cull->excludeLightmappedShadowCasters,
+                      lists);
     RendererScene& scene = GetRendererScene();
     scene.MarkVisibleAndNotify(lists[kStaticRenderers].data(), static_cast<int>(lists[kStaticRenderers].size()),
                                lists[kDynamicRenderers].data(), static_cast<int>(lists[kDynamicRenderers].size()));

@@ -119,13 +119,13 @@ void Skybox::RenderSkybox(Material* material, Camera& camera)
     if (camera.IsStereoEnabled())
     {
         // Corners of the cube stay inside the far plane.
-        const float scale = camera.GetProjectionFar() * 0.99f * 0.57735026f;
+        const float scale = camera.GetFar() * 0.99f * 0.57735026f;
         device.SetWorldMatrix(SkyboxUnit::TranslateScale(position, scale));
     }
     else
     {
-        const float nearPlane = camera.GetProjectionNear() * 0.01f;
-        const float scale = camera.GetProjectionFar() * 10.0f;
+        const float nearPlane = camera.GetNear() * 0.01f;
+        const float scale = camera.GetFar() * 10.0f;
         Matrix4x4f projection;
         if (!camera.GetOrthographic())
             camera.CalculateProjectionWithNearPlane(projection, nearPlane);

@@ -206,6 +206,8 @@ GlslGpuProgramGLES::GlslGpuProgramGLES(const std::string& programText, CreateGpu
     // Kept for the messages of a build that waits for the program's first use.
     m_ShaderName = Prismel::gCurrentShaderName;
     output.implValue |= 1;
+    // Each fog mode draws with a variant of its own, whose uniforms sit at its own locations.
+    output.perFogModeParameters = true;
     if (programText.empty())
         return;
     m_NotSupported = true;
@@ -658,14 +660,11 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
         GetCurrentGLESState()->UseProgram(static_cast<int>(variant.program));
         variant.fogParamsLocation = GLES_CALL(glGetUniformLocation(variant.program, "_movra_FogParams"));
         variant.fogColorLocation = GLES_CALL(glGetUniformLocation(variant.program, "_movra_FogColor"));
-        // The variant's own locations; in name order its parameters match the caller's one for
-        // one (the fog uniforms are not registered), so the same value stream feeds them.
-        variant.parameters = std::make_unique<GpuProgramParameters>();
-        RegisterGLSLUniforms(variant.program, *variant.parameters, nullptr, true);
-        variant.parameters->MakeReadyIfChanged();
-        parameters.MakeReadyIfChanged();
-        AllocateUniformValueCache(variant.cache, *variant.parameters, variant.fogParamsLocation,
-                                  variant.fogColorLocation);
+        // The fog mode's own set takes the variant's locations (the fog uniforms are set by
+        // the draw, not registered).
+        RegisterGLSLUniforms(variant.program, parameters, nullptr, true);
+        variant.parameters = &parameters;
+        AllocateUniformValueCache(variant.cache, parameters, variant.fogParamsLocation, variant.fogColorLocation);
         return fogMode;
     }
     if (variant.vertexShader)
@@ -678,24 +677,28 @@ int GlslGpuProgramGLES::CreateFogVariant(int fogMode, GpuProgramParameters& para
     return 0;
 }
 
+void GlslGpuProgramGLES::RegisterPlainUniforms(GpuProgramParameters& parameters)
+{
+    if (!Realize())
+        return;
+    GetCurrentGLESState()->UseProgram(static_cast<int>(m_Variants[0].program));
+    RegisterGLSLUniforms(m_Variants[0].program, parameters, nullptr, true);
+}
+
 int GlslGpuProgramGLES::ApplyForDraw(GpuProgramParameters& parameters, const uint8_t* values)
 {
     if (!Realize())
         return 0;
     GfxDevice* device = Device();
     int mode = device ? device->GetFogParams().mode : 0;
-    // Fog variants are built when a draw first needs them; a failed one is never retried.
-    if (mode > 0 && mode <= 3 && !m_Variants[mode].program && !m_Variants[mode].failed)
-    {
-        ShaderChannelBindings bindings;
-        CreateFogVariant(mode, parameters, bindings);
-    }
-    if (mode < 0 || mode > 3 || !m_Variants[mode].program)
+    // A fog variant draws only with the set its uniforms were registered into; any other set
+    // (the plain one, or that of a variant that could not be built) draws the plain program.
+    if (mode < 0 || mode > 3 || !m_Variants[mode].program || m_Variants[mode].parameters != &parameters)
         mode = 0;
     Variant& variant = m_Variants[mode];
     m_ActiveVariant = mode;
     GetCurrentGLESState()->UseProgram(static_cast<int>(variant.program));
-    UploadGLSLParameterValues(variant.cache, variant.parameters ? *variant.parameters : parameters, nullptr, values);
+    UploadGLSLParameterValues(variant.cache, parameters, nullptr, values);
     if (values)
     {
         // Texture values follow the vectors and matrices.

@@ -38,9 +38,13 @@ public:
     ~GlslGpuProgramGLES() override;
 
     void ApplyGpuProgram(const GpuProgramParameters& params, const uint8_t* values) override;
-    // The fog mode whose variant is ready, or 0.
+    // Builds the variant of a fog mode (once; a failed one is never retried) and registers its
+    // uniforms into parameters, the fog mode's own set. The fog mode whose variant is ready, or 0.
     int CreateFogVariant(int fogMode, GpuProgramParameters& parameters, ShaderChannelBindings& bindings);
-    // Binds the variant of the device's fog mode and uploads the values; answers the mode used.
+    // Registers the plain program's uniforms into parameters.
+    void RegisterPlainUniforms(GpuProgramParameters& parameters);
+    // Binds the variant of the device's fog mode when parameters is the set made for it (else
+    // the plain program) and uploads the values; answers the mode used.
     int ApplyForDraw(GpuProgramParameters& parameters, const uint8_t* values);
 
     // The GL program of a variant; the plain one is linked first if it still waits (linking
@@ -57,11 +61,11 @@ public:
     bool LoadedFromCache(int variant = 0) const { return m_Variants[variant].fromCache; }
     // The value cache of the variant the last draw used (per-draw overrides keep it current).
     UniformValueCache& GetActiveValueCache() { return m_Variants[m_ActiveVariant].cache; }
-    // The own parameters (uniform locations) of the fog variant the last draw used; null for
-    // the plain program, whose locations are the caller's.
+    // The set of the fog variant the last draw used (its fog mode's own); null for the plain
+    // program.
     const GpuProgramParameters* GetActiveVariantParameters() const
     {
-        return m_Variants[m_ActiveVariant].parameters.get();
+        return m_ActiveVariant != 0 ? m_Variants[m_ActiveVariant].parameters : nullptr;
     }
 
     static bool CompileShader(GLuint shader, int stage, const std::string& text);
@@ -99,7 +103,8 @@ private:
         GLint fogParamsLocation = -1;
         uint8_t failed = 0;
         bool fromCache = false;
-        std::unique_ptr<GpuProgramParameters> parameters;
+        // The fog mode's set its uniforms were registered into; owned by the sub-program.
+        GpuProgramParameters* parameters = nullptr;
     };
     struct PendingBinary
     {

@@ -276,9 +276,23 @@ void GfxDeviceGLES20::DestroySubProgram(Prismel::SubProgram* subProgram)
     Prismel::DestroySubProgram(subProgram);
 }
 
-void GfxDeviceGLES20::CreateShaderParameters(Prismel::SubProgram*, int)
+void GfxDeviceGLES20::CreateShaderParameters(Prismel::SubProgram* subProgram, int fogMode)
 {
-    // Parameters are made with each program (GlslGpuProgramGLES); fog variants per draw.
+    // Set 0 is filled when the program is made; a fog mode's own set here, by its variant.
+    if (subProgram == nullptr || fogMode <= 0 || fogMode > 3)
+        return;
+    GpuProgramParameters* set = subProgram->GetParameters(fogMode);
+    GpuProgram* program = subProgram->GetGpuProgram();
+    if (set == nullptr || set == subProgram->GetParameters(0) || program == nullptr ||
+        program->GetProgramType() != kGpuProgramGLSLES)
+        return;
+    if (!set->GetValueParams().empty() || !set->GetTextureParams().empty() || !set->GetConstantBuffers().empty())
+        return;
+    auto* glsl = static_cast<GlslGpuProgramGLES*>(program);
+    ShaderChannelBindings bindings;
+    // A variant that cannot be built draws the plain program, so its set takes the plain uniforms.
+    if (glsl->CreateFogVariant(fogMode, *set, bindings) == 0)
+        glsl->RegisterPlainUniforms(*set);
 }
 
 void GfxDeviceGLES20::DisableLights(int startLight)

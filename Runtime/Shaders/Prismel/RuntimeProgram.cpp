@@ -85,14 +85,16 @@ SubProgram* SubProgram::CreateFromText(const std::string& text, ShaderErrors* er
     CreateGpuProgramOutput output;
     GpuProgram* gpuProgram = ::CreateGpuProgram(text, output);
     SubProgram* sub = new SubProgram(gpuProgram);
-    // The parameters the device found in the program serve all four fog modes.
+    sub->CreateParameterSets(output.perFogModeParameters);
+    // Set 0 receives the parameters the device found in the program (all four slots when shared).
     if (GpuProgramParameters* found = output.TakeParameters())
     {
+        GpuProgramParameters* empty = sub->m_Params[0];
         for (GpuProgramParameters*& set : sub->m_Params)
-            set = found;
+            if (set == empty)
+                set = found;
+        delete empty;
     }
-    else
-        sub->CreateParameterSets(false);
     if (output.GetChannelBindings())
         sub->m_Channels = *output.GetChannelBindings();
     if (errors && output.GetShaderErrors())

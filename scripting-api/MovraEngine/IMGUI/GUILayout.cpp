@@ -38,9 +38,6 @@ ClassDef<GUILayout> s_GUILayout(kEngineImageName, "MovraEngine", "GUILayout", []
     c.Method<&GUILayout::StretchHeight>("StretchHeight");
 }, tressel::kTypePublic | tressel::kTypeSealed);
 
-// What controls receive during layout events.
-constexpr Rect kPlaceholderRect(0.0f, 0.0f, 1.0f, 1.0f);
-
 int32_t LayoutEventType()
 {
     Event* event = Event::s_Current;
@@ -51,9 +48,10 @@ int32_t LayoutEventType()
 
 GUILayoutState* SelectedLayoutState()
 {
-    if (GUILayoutUtility::current == nullptr)
+    GUILayoutState* active = GUILayoutUtility::activeState;
+    if (active == nullptr || active->containerStack == nullptr)
         tressel::RaiseNullReferenceEmpty();
-    return GUILayoutUtility::current;
+    return active;
 }
 
 tressel::List<tressel::Object*>* ContainerStack(GUILayoutState* state)
@@ -61,13 +59,20 @@ tressel::List<tressel::Object*>* ContainerStack(GUILayoutState* state)
     return static_cast<tressel::List<tressel::Object*>*>(state->containerStack);
 }
 
-// Clears the state's own stack object and pushes the new top.
-void ResetLayoutTree(GUILayoutState* state, GUILayoutContainer* top)
+// New containers for the stored state and, when given, the active one; the stack object is
+// the stored state's own, which the active state shares.
+void ResetLayoutTree(GUILayoutState* state, GUILayoutState* active, GUILayoutContainer* top)
 {
     state->topContainer = top;
     tressel::ListClear(ContainerStack(state));
     tressel::ListAdd<tressel::Object*>(ContainerStack(state), top);
     state->windowsContainer = GUILayoutContainer::New();
+    if (active != nullptr)
+    {
+        active->topContainer = state->topContainer;
+        active->containerStack = state->containerStack;
+        active->windowsContainer = state->windowsContainer;
+    }
 }
 
 // Later events reuse the layout event's tree; the code that opens a group rewinds it, and
@@ -99,10 +104,10 @@ Rect RecordOrReplay(GUILayoutItem* (*make)(void*), void* context)
     if (type == kEventLayout)
     {
         GUILayoutUtility::TopContainer()->AddItem(make(context));
-        return kPlaceholderRect;
+        return GUILayoutUtility::placeholderRect;
     }
     if (type == kEventUsed)
-        return kPlaceholderRect;
+        return GUILayoutUtility::placeholderRect;
     return GUILayoutUtility::TopContainer()->NextItem()->rect;
 }
 } // namespace
@@ -112,7 +117,7 @@ Rect RecordOrReplay(GUILayoutItem* (*make)(void*), void* context)
 void GUILayoutUtility::InitLayoutState(GUILayoutState* state)
 {
     state->containerStack = tressel::NewList<tressel::Object*>();
-    ResetLayoutTree(state, GUILayoutContainer::New());
+    ResetLayoutTree(state, nullptr, GUILayoutContainer::New());
 }
 
 GUILayoutContainer* GUILayoutUtility::TopContainer()
@@ -122,19 +127,19 @@ GUILayoutContainer* GUILayoutUtility::TopContainer()
 
 void GUILayoutUtility::BeginLayout(int32_t instanceID)
 {
-    SelectLayoutState(instanceID, false);
+    GUILayoutState* state = SelectLayoutState(instanceID, false);
     if (LayoutEventType() == kEventLayout)
-        ResetLayoutTree(current, GUILayoutContainer::New());
+        ResetLayoutTree(state, activeState, GUILayoutContainer::New());
     else
-        ReplayFromTheTop(current);
+        ReplayFromTheTop(activeState);
 }
 
 void GUILayoutUtility::BeginWindowLayout(int32_t windowID, GUIStyle* style, LayoutOptionArray* options)
 {
-    SelectLayoutState(windowID, true);
+    GUILayoutState* state = SelectLayoutState(windowID, true);
     if (LayoutEventType() != kEventLayout)
     {
-        ReplayFromTheTop(current);
+        ReplayFromTheTop(activeState);
         return;
     }
     // Not a window group: the window's own items lay out from 0 inside it, not at its place.
@@ -143,7 +148,7 @@ void GUILayoutUtility::BeginWindowLayout(int32_t windowID, GUIStyle* style, Layo
     top->windowID = windowID;
     if (options != nullptr)
         top->TakeOptions(options);
-    ResetLayoutTree(current, top);
+    ResetLayoutTree(state, activeState, top);
 }
 
 void GUILayoutUtility::RunLayout()

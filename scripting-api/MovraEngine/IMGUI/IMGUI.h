@@ -9,6 +9,7 @@
 
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Delegate.h"
+#include "platform/tressel/Hashtable.h"
 #include "scripting-api/MovraEngine/Maths/Bounds.h"
 #include "scripting-api/MovraEngine/Maths/Color.h"
 #include "scripting-api/MovraEngine/Maths/Vector.h"
@@ -415,7 +416,15 @@ struct GUILayoutContainer;
 
 struct GUILayoutUtility : tressel::Object
 {
-    static GUILayoutState* current;
+    // Owner's instance identifier (boxed) to its state, and window identifier to its state;
+    // made on first use.
+    static tressel::Hashtable* storedLayouts;
+    static tressel::Hashtable* storedWindows;
+    // Never stored itself: its references are those of the selected state, except that the
+    // top container follows the groups opened in the pass.
+    static GUILayoutState* activeState;
+    // What controls receive during layout events.
+    static Rect placeholderRect;
     // The empty style of spaces, made on first use; every read clears its stretch-width flag.
     static GUIStyle* s_SpaceStyle;
     static GUIStyle* get_spaceStyle();
@@ -445,6 +454,8 @@ struct GUILayoutUtility : tressel::Object
     static Rect ReserveRect(float width, float height, GUIStyle* style, tressel::ArrayOf<tressel::Object*>* options);
     static Rect Internal_GetWindowRect(int32_t windowID);
     static void Internal_MoveWindow(int32_t windowID, Rect rect);
+    // The stored state of an owner or window, or null.
+    static GUILayoutState* FindStoredState(int32_t id, bool isWindow);
     // Forgets every stored state (start of a fresh run).
     static void ClearStates();
     static int32_t StateCount();

@@ -3,12 +3,10 @@
 // take an explicit rectangle.
 #include <cwctype>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "Runtime/IMGUI/IMGUIManager.h"
 #include "Runtime/Objects/Object.h"
-#include "platform/tressel/GCHandle.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
@@ -35,7 +33,10 @@ const char* const GUISkin::kSlotNames[GUISkin::kSlotCount] = {
 GUIStyle* GUISkin::s_Error = nullptr;
 GUISkin* GUISkin::current = nullptr;
 GUISkin::SkinChangedCallback* GUISkin::skinChanged = nullptr;
-GUILayoutState* GUILayoutUtility::current = nullptr;
+tressel::Hashtable* GUILayoutUtility::storedLayouts = nullptr;
+tressel::Hashtable* GUILayoutUtility::storedWindows = nullptr;
+GUILayoutState* GUILayoutUtility::activeState = nullptr;
+Rect GUILayoutUtility::placeholderRect(0.0f, 0.0f, 1.0f, 1.0f);
 int32_t GUIUtility::activeSkinMode = 0;
 int32_t GUIUtility::passOwnerID = 0;
 Vector2 GUIUtility::s_PointOffset = Vector2(0.0f, 0.0f);
@@ -176,7 +177,10 @@ ClassDef<GUILayoutState> s_GUILayoutState(kEngineImageName, "MovraEngine", "GUIL
 
 ClassDef<GUILayoutUtility> s_GUILayoutUtility(kEngineImageName, "MovraEngine", "GUILayoutUtility",
                                               [](ClassBuilder<GUILayoutUtility>& c) {
-    c.StaticField("current", &GUILayoutUtility::current, tressel::kFieldPrivate);
+    c.StaticField("storedLayouts", &GUILayoutUtility::storedLayouts, tressel::kFieldPrivate);
+    c.StaticField("storedWindows", &GUILayoutUtility::storedWindows, tressel::kFieldPrivate);
+    c.StaticField("activeState", &GUILayoutUtility::activeState, tressel::kFieldPrivate);
+    c.StaticField("placeholderRect", &GUILayoutUtility::placeholderRect, tressel::kFieldPrivate);
     c.Method<&GUILayoutUtility::SelectLayoutState>("SelectLayoutState", kPrivateMethod);
     c.Method<&GUILayoutUtility::BeginLayout>("BeginLayout", kPrivateMethod);
     c.Method<&GUILayoutUtility::BeginWindowLayout>("BeginWindowLayout", kPrivateMethod);
@@ -273,12 +277,12 @@ bool SameNameIgnoringCase(const String* a, const String* b)
 void LogWarningText(const std::string& text) { Debug::LogWarning(tressel::NewString(text.c_str())); }
 void LogErrorText(const char* text) { Debug::LogError(tressel::NewString(text)); }
 
-// The least layout stores: one state per owner and one per window, kept alive by handles.
-std::unordered_map<int32_t, uint32_t>& LayoutStore(bool isWindow)
+tressel::Hashtable* LayoutStore(bool isWindow)
 {
-    static std::unordered_map<int32_t, uint32_t> owners;
-    static std::unordered_map<int32_t, uint32_t> windows;
-    return isWindow ? windows : owners;
+    tressel::Hashtable*& store = isWindow ? GUILayoutUtility::storedWindows : GUILayoutUtility::storedLayouts;
+    if (store == nullptr)
+        store = tressel::Hashtable::New();
+    return store;
 }
 
 // A stable hint for boxes; any integer other controls do not use serves.
@@ -498,21 +502,40 @@ tressel::Object* GUISkin::StyleEnumerator::get_Current()
 
 // --- GUILayoutUtility ---
 
+GUILayoutState* GUILayoutUtility::FindStoredState(int32_t id, bool isWindow)
+{
+    tressel::Hashtable* store = LayoutStore(isWindow);
+    // The table matches keys other than strings by reference, and every lookup boxes its
+    // identifier anew: compare the boxed values.
+    tressel::Class* int32Class = tressel::ClassOf<int32_t>();
+    for (int32_t i = 0; i < store->get_Count(); ++i)
+    {
+        tressel::Object* key = store->KeyAt(i);
+        if (key != nullptr && tressel::ObjectClass(key) == int32Class &&
+            *static_cast<const int32_t*>(tressel::Unbox(key)) == id)
+            return static_cast<GUILayoutState*>(store->ValueAt(i));
+    }
+    return nullptr;
+}
+
 GUILayoutState* GUILayoutUtility::SelectLayoutState(int32_t instanceID, bool isWindow)
 {
-    std::unordered_map<int32_t, uint32_t>& store = LayoutStore(isWindow);
-    auto found = store.find(instanceID);
-    if (found != store.end())
+    GUILayoutState* state = FindStoredState(instanceID, isWindow);
+    if (state == nullptr)
     {
-        current = static_cast<GUILayoutState*>(tressel::GCHandleTarget(found->second));
-        return current;
+        state = static_cast<GUILayoutState*>(tressel::NewObject(tressel::ClassOf<GUILayoutState>()));
+        state->ownerID = instanceID;
+        state->isWindow = isWindow;
+        InitLayoutState(state);
+        LayoutStore(isWindow)->Add(tressel::Box(tressel::ClassOf<int32_t>(), &instanceID), state);
     }
-    auto* state = static_cast<GUILayoutState*>(tressel::NewObject(tressel::ClassOf<GUILayoutState>()));
-    state->ownerID = instanceID;
-    state->isWindow = isWindow;
-    InitLayoutState(state);
-    store.emplace(instanceID, tressel::NewGCHandle(state));
-    current = state;
+    if (activeState == nullptr)
+        activeState = static_cast<GUILayoutState*>(tressel::NewObject(tressel::ClassOf<GUILayoutState>()));
+    activeState->topContainer = state->topContainer;
+    activeState->containerStack = state->containerStack;
+    activeState->windowsContainer = state->windowsContainer;
+    activeState->ownerID = state->ownerID;
+    activeState->isWindow = state->isWindow;
     return state;
 }
 
@@ -547,17 +570,18 @@ void GUILayoutUtility::TraceLayout(GUILayoutState* state)
 void GUILayoutUtility::ClearStates()
 {
     for (bool isWindow : {false, true})
+        LayoutStore(isWindow)->Clear();
+    if (activeState != nullptr)
     {
-        for (auto& entry : LayoutStore(isWindow))
-            tressel::FreeGCHandle(entry.second);
-        LayoutStore(isWindow).clear();
+        activeState->topContainer = nullptr;
+        activeState->containerStack = nullptr;
+        activeState->windowsContainer = nullptr;
     }
-    current = nullptr;
 }
 
 int32_t GUILayoutUtility::StateCount()
 {
-    return static_cast<int32_t>(LayoutStore(false).size() + LayoutStore(true).size());
+    return LayoutStore(false)->get_Count() + LayoutStore(true)->get_Count();
 }
 
 // --- GUIUtility ---

@@ -322,3 +322,53 @@ TEST(OutlineGrid, ReadsOutsideAreFalseAndWritesOutsideIgnored)
         set += __builtin_popcountll(w);
     EXPECT_EQ(set, 1);
 }
+
+// A corner is kept when its neighbours' normals are equal to 0 or 1 within 10 representable
+// floats: a near-perpendicular pair a millionth away from 0 is far from it.
+TEST(OutlinePolygon, NormalDotsCompareWithinTenFloats)
+{
+    const float one = 1.0f, zero = 0.0f;
+    const float belowOne = std::nextafter(one, 0.0f);
+    float tenBelowOne = one, elevenBelowOne = one, tenAboveZero = zero, elevenAboveZero = zero;
+    for (int i = 0; i < 10; ++i)
+    {
+        tenBelowOne = std::nextafter(tenBelowOne, 0.0f);
+        tenAboveZero = std::nextafter(tenAboveZero, 1.0f);
+    }
+    elevenBelowOne = std::nextafter(tenBelowOne, 0.0f);
+    elevenAboveZero = std::nextafter(tenAboveZero, 1.0f);
+    const struct
+    {
+        float a, b;
+        bool within;
+    } cases[] = {
+        {one, one, true},           {belowOne, one, true},      {tenBelowOne, one, true},
+        {elevenBelowOne, one, false}, {zero, -zero, true},      {tenAboveZero, zero, true},
+        {elevenAboveZero, zero, false}, {-tenAboveZero, zero, true}, {1e-6f, zero, false},
+        {1e-7f, zero, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FloatsWithinUlps(c.a, c.b, 10), c.within) << c.a << " " << c.b;
+}
+
+// A corner a millionth off a square's side: its neighbours' normals are a millionth from
+// perpendicular, which is no tie with 0, so the corner is removed by pushing its neighbours out.
+TEST(OutlinePolygon, ACornerWhoseNeighboursAreNearlyPerpendicularIsRemoved)
+{
+    OutlinePolygon polygon;
+    polygon.width = polygon.height = 4;
+    // A hole, so that the result is not clipped to the bounds.
+    polygon.sign = '-';
+    const float corners[5][2] = {{0, 0}, {0, 4}, {4, 4}, {4, 0}, {2, 1e-6f}};
+    for (const auto& c : corners)
+    {
+        OutlinePoint p;
+        p.x = c[0];
+        p.y = c[1];
+        polygon.savedPoints.push_back(p);
+    }
+    polygon.Simplify(1, 0.0f);
+    ASSERT_EQ(polygon.points.size(), 4u);
+    for (const OutlinePoint& p : polygon.points)
+        EXPECT_NE(p.x, 2.0f) << "the corner between the square's corners is gone";
+}

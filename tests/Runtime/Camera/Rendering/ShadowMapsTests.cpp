@@ -30,6 +30,7 @@
 #include "Runtime/Player/QualitySettings.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Textures/Objects/RenderTexturePool.h"
+#include "Runtime/Textures/Objects/LightmapSettings.h"
 #include "Runtime/Textures/Objects/TexturePlayerHooks.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
 
@@ -236,6 +237,10 @@ struct ShadowCase
     bool expectShadow;
     // The box's shader has a shadow-caster pass (Diffuse) or none (Unlit-Color).
     bool boxHasCasterPass = true;
+    // The box's lightmap index (-1 none), and whether the scene's lightmap settings use dual
+    // lightmaps in forward (none: no settings).
+    int boxLightmapIndex = -1;
+    int dualInForward = -1;
 };
 
 class ShadowMapsMesaTest : public ::testing::TestWithParam<ShadowCase>
@@ -251,10 +256,26 @@ protected:
     }
     void TearDown() override
     {
+        SetManagerInTable(kLightmapSettings, m_SavedLightmaps);
+        if (Object* settings = PPtrResolve(m_LightmapSettings))
+            DestroyObjectImmediately(settings);
         RenderTexturePool::CleanupModule();
         m_Scene.reset();
     }
+    void UseLightmapSettings(bool dualInForward)
+    {
+        LightmapSettings* settings =
+            dynamic_cast<LightmapSettings*>(ProduceObject(LightmapSettings::kClassId, 0, 40, kCreateObjectDefault));
+        ASSERT_NE(settings, nullptr);
+        m_LightmapSettings = settings->GetInstanceID();
+        settings->SetLightmapsMode(kDualLightmapsMode);
+        settings->SetUseDualLightmapsInForward(dualInForward);
+        m_SavedLightmaps = GetManagerFromTable(kLightmapSettings);
+        SetManagerInTable(kLightmapSettings, settings);
+    }
     std::unique_ptr<Scene> m_Scene;
+    Object* m_SavedLightmaps = GetManagerFromTable(kLightmapSettings);
+    int32_t m_LightmapSettings = 0;
 };
 }
 
@@ -276,6 +297,9 @@ TEST_P(ShadowMapsMesaTest, FloorIsDarkerInsideTheShadowAndLitOutside)
         scene.AddMesh("Box", kPrimitiveCube, Vector3f(-0.8f, 0.4f, -0.8f), Vector3f(0.6f, 0.6f, 0.6f), boxMaterial);
     floor->SetReceiveShadows(c.floorReceives);
     box->SetCastShadows(c.boxCasts);
+    box->SetLightmapIndex(c.boxLightmapIndex);
+    if (c.dualInForward >= 0)
+        UseLightmapSettings(c.dualInForward != 0);
     Light* sun = scene.AddLight("Sun", kLightDirectional, Vector3f(0, 0, -5), Vector3f(0, 45, 0), ColorRGBAf(1, 1, 1, 1),
                                 0.5f, 10.0f);
     sun->SetShadowType(c.shadowType);
@@ -551,7 +575,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShadowMapsMesaTest,
                                            ShadowCase{"QualityWithoutShadows", 1, 0, true, true, false, true},
                                            ShadowCase{"BoxDoesNotCast", 1, 2, false, true, false, true},
                                            ShadowCase{"FloorDoesNotReceive", 1, 2, true, false, false, true},
-                                           ShadowCase{"BoxWithoutCasterPass", 1, 2, true, true, false, false}),
+                                           ShadowCase{"BoxWithoutCasterPass", 1, 2, true, true, false, false},
+                                           // Forward without dual lightmaps leaves a renderer with a
+                                           // lightmap index (254 too) out of the casters.
+                                           ShadowCase{"LightmappedBoxWithSingleLightmaps", 1, 2, true, true, false,
+                                                      true, 0, 0},
+                                           ShadowCase{"LightmappedBoxWithoutLightmapSettings", 1, 2, true, true,
+                                                      false, true, 0, -1},
+                                           ShadowCase{"BoxOnIndex254WithSingleLightmaps", 1, 2, true, true, false,
+                                                      true, 254, 0},
+                                           ShadowCase{"LightmappedBoxWithDualLightmapsInForward", 1, 2, true, true,
+                                                      true, true, 0, 1}),
                          [](const ::testing::TestParamInfo<ShadowCase>& info) { return std::string(info.param.name); });
 
 TEST(ShadowMaps, BlurScaleGrowsWithTheWindowUpToTwice)

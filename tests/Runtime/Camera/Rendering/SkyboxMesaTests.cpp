@@ -265,6 +265,65 @@ TEST_P(SkyboxMesaTest, SixPassSkyDrawsOneFacePerPassAndRestoresTheMatrices)
     device.EndFrame();
 }
 
+// Red shows the sky's world scale (over 4000), green the projection's depth term -P[2][3]
+// (times 20): what the sky was drawn with, read back as a colour.
+static std::string SkyMatricesShader()
+{
+    const std::string body =
+        "#ifdef VERTEX\nATTR vec4 _glesVertex;\nuniform highp mat4 glstate_matrix_mvp;\n"
+        "uniform highp mat4 _Object2World;\nuniform highp mat4 glstate_matrix_projection;\nVOUT highp vec2 shown;\n"
+        "void main () { shown = vec2(_Object2World[0][0] / 4000.0, -glstate_matrix_projection[3][2] * 20.0);\n"
+        "  gl_Position = (glstate_matrix_mvp * _glesVertex); }\n#endif\n#ifdef FRAGMENT\nVIN highp vec2 shown;\n"
+        "OUTDECL void main () { OUT = vec4(shown, 0.0, 1.0); }\n#endif\n";
+    const auto variant = [&](bool three) {
+        std::string text = body;
+        const auto replace = [&](const std::string& from, const std::string& to) {
+            for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+                text.replace(at, from.size(), to);
+        };
+        replace("ATTR", three ? "in" : "attribute");
+        replace("VOUT", three ? "out" : "varying");
+        replace("VIN", three ? "in" : "varying");
+        replace("OUTDECL", three ? "layout(location = 0) out mediump vec4 _glesFragData;\n" : "");
+        replace("OUT =", three ? "_glesFragData =" : "gl_FragData[0] =");
+        return std::string(three ? "\"!!GLES3#version 300 es\n" : "\"!!GLES\n") + text + "\"\n";
+    };
+    const std::string bindings = "        Bind \"vertex\" Vertex\n        Matrix 0 [glstate_matrix_mvp]\n"
+                                 "        Matrix 4 [_Object2World]\n        Matrix 8 [glstate_matrix_projection]\n";
+    return "Shader \"Test/Sky Matrices\" {\nSubShader {\n  Cull Off ZWrite Off Fog { Mode Off }\n  Pass {\n"
+           "    Program \"vp\" {\n      SubProgram \"gles \" {\n" +
+           bindings + variant(false) + "      }\n      SubProgram \"gles3 \" {\n" + bindings + variant(true) +
+           "      }\n    }\n  }\n}\nFallback Off\n}\n";
+}
+
+// The sky's scale and near plane come from the camera's clip planes, also when a user
+// projection has planes of its own.
+TEST_P(SkyboxMesaTest, SkyScaleAndNearPlaneFollowTheCamerasPlanesUnderAUserProjection)
+{
+    Material* material = Keep(Material::CreateMaterial(MakeShader(SkyMatricesShader()), 0));
+    m_Scene->Settings().SetSkyboxMaterialID(material->GetInstanceID());
+    Camera* camera = SkyCamera(Vector3f(0, 0, 0));
+    camera->SetNear(0.5f);
+    camera->SetFar(200.0f);
+    Matrix4x4f user;
+    user.SetPerspective(60.0f, 1.0f, 5.0f, 40.0f);
+    struct Case
+    {
+        bool userProjection;
+        const char* what;
+    };
+    for (const Case& c : {Case{false, "the camera's own projection"}, Case{true, "a user projection (5 ... 40)"}})
+    {
+        if (c.userProjection)
+            camera->SetProjectionMatrix(user);
+        m_Scene->Render();
+        const std::vector<uint8_t> pixel = m_Scene->Pixel(32, 32);
+        // Scale = far 200 * 10 = 2000 -> 0.5; near' = 0.5 * 0.01, -P[2][3] = 1.999999 * 0.005 -> 0.2.
+        EXPECT_NEAR(pixel[0], 128, 3) << c.what;
+        EXPECT_NEAR(pixel[1], 51, 3) << c.what;
+    }
+}
+
 TEST_P(SkyboxMesaTest, NoMaterialOrABrokenReferenceDrawsNothing)
 {
     Camera* camera = SkyCamera(Vector3f(0, 0, 0));

@@ -617,7 +617,8 @@ TEST(GlslProgramGLES, UniformLayoutsReadBackWholeOrNotAtAll)
     }
 }
 
-TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
+// A fog mode's variant fills that mode's own parameter set and draws only with it.
+TEST(GlslProgramGLES, FogVariantsFillTheirModesSetAndFailuresStay)
 {
     REQUIRE_DEVICE();
     CreateGpuProgramOutput output;
@@ -630,11 +631,23 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
     fog.start = 10.0f;
     fog.end = 10.00001f;
     device->EnableFog(fog);
-    EXPECT_EQ(program.ApplyForDraw(params, values.data()), kFogLinear);
-    EXPECT_NE(program.GetProgramName(kFogLinear), 0u);
-    EXPECT_EQ(device->GetState().program, static_cast<int>(program.GetProgramName(kFogLinear)));
-    device->DisableFog();
+    // The plain set draws the plain program, also with fog on.
     EXPECT_EQ(program.ApplyForDraw(params, values.data()), 0);
+    EXPECT_EQ(program.GetProgramName(kFogLinear), 0u);
+    GpuProgramParameters linearSet;
+    ShaderChannelBindings bindings;
+    ASSERT_EQ(program.CreateFogVariant(kFogLinear, linearSet, bindings), kFogLinear);
+    EXPECT_NE(program.GetProgramName(kFogLinear), 0u);
+    // The variant's own locations: the same uniforms as the plain set.
+    ASSERT_EQ(linearSet.GetValueParams().size(), params.GetValueParams().size());
+    EXPECT_EQ(linearSet.GetState(), GpuProgramParameters::kStateReady);
+    std::vector<uint8_t> linearValues(static_cast<size_t>(linearSet.GetValuesSize()), 0);
+    EXPECT_EQ(program.ApplyForDraw(linearSet, linearValues.data()), kFogLinear);
+    EXPECT_EQ(device->GetState().program, static_cast<int>(program.GetProgramName(kFogLinear)));
+    EXPECT_EQ(program.GetActiveVariantParameters(), &linearSet);
+    device->DisableFog();
+    EXPECT_EQ(program.ApplyForDraw(linearSet, linearValues.data()), 0);
+    EXPECT_EQ(program.GetActiveVariantParameters(), nullptr);
 
     // With room for two more varyings the fog is patched premultiplied, else as one float. The
     // linked program keeps no shaders, so the texts are taken as the device hands them over.
@@ -659,9 +672,9 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
         caps.varyingVectorLimit = varyings;
         CreateGpuProgramOutput variantOutput;
         GlslGpuProgramGLES variant(kProgram, variantOutput);
-        device->EnableFog(fog);
-        EXPECT_EQ(variant.ApplyForDraw(*variantOutput.GetParameters(), nullptr), kFogLinear);
-        device->DisableFog();
+        GpuProgramParameters variantSet;
+        ShaderChannelBindings variantBindings;
+        EXPECT_EQ(variant.CreateFogVariant(kFogLinear, variantSet, variantBindings), kFogLinear);
         caps.varyingVectorLimit = savedVaryings;
         return fragmentOfVariant(variant.GetProgramName(kFogLinear));
     };
@@ -680,11 +693,12 @@ TEST(GlslProgramGLES, FogVariantsAreBuiltOnDemandAndFailuresStay)
                              "gl_FragColor = vec4(1.0); }\n#endif\n",
                              earlyOutput);
     ASSERT_TRUE(early.IsSupported());
-    device->EnableFog(fog);
     LogLines log;
-    EXPECT_EQ(early.ApplyForDraw(*earlyOutput.GetParameters(), nullptr), 0);
-    EXPECT_EQ(early.ApplyForDraw(*earlyOutput.GetParameters(), nullptr), 0);
+    GpuProgramParameters earlySet;
+    ShaderChannelBindings earlyBindings;
+    EXPECT_EQ(early.CreateFogVariant(kFogLinear, earlySet, earlyBindings), 0);
+    EXPECT_EQ(early.CreateFogVariant(kFogLinear, earlySet, earlyBindings), 0);
     EXPECT_TRUE(early.VariantFailed(kFogLinear));
     EXPECT_EQ(log.Count("failed to patch fog code into shader"), 1);
-    device->DisableFog();
+    EXPECT_TRUE(earlySet.GetValueParams().empty());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Runtime/Core/FastPropertyName.h"
@@ -9,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "Runtime/GfxDevice/GLES/GlslProgramGLES.h"
+#include "Runtime/Shaders/Prismel/RuntimeProgram.h"
 #include "tests/Runtime/GfxDevice/GLES30/GLES3TestSupport.h"
 #include "tools/gfxcheck/GfxCheckScene.h"
 
@@ -242,26 +244,42 @@ const char kConstantProgram[] =
     "void main() { _glesFragData = vec4(0.0, 1.0, 0.0, 1.0); }\n"
     "#endif\n";
 
-// The shaders of this device write one unindexed output, as the demo's do.
+// The shaders of this device write one unindexed output, as the demo's do. Each fog mode has
+// a parameter set of its own, which the device fills from that mode's variant when a draw
+// first needs it; the fogged draw binds the variant with that set.
 TEST(GfxDeviceGLES30, ProgramsGetTheirFogVariantWhenADrawHasFog)
 {
     REQUIRE_GLES3_DEVICE();
     gles3_test::LogLines log;
-    CreateGpuProgramOutput output;
-    GpuProgram* program = device->CreateGpuProgram(std::string("!!GLES3") + kConstantProgram, output);
-    ASSERT_NE(program, nullptr);
-    ASSERT_TRUE(program->IsSupported());
-    GpuProgramParameters* params = output.GetParameters();
+    std::unique_ptr<Prismel::SubProgram> sub(
+        Prismel::SubProgram::CreateFromText(std::string("!!GLES3") + kConstantProgram, nullptr));
+    ASSERT_NE(sub->GetGpuProgram(), nullptr);
+    ASSERT_TRUE(sub->GetGpuProgram()->IsSupported());
+    auto* program = static_cast<GlslGpuProgramGLES*>(sub->GetGpuProgram());
+    // The program's one uniform is the built-in model-view-projection matrix.
+    const auto mvpLocation = [&](int set) { return sub->GetParameters(set)->GetBuiltinParams().entries[0].location; };
+    for (int mode = 1; mode < 4; ++mode)
+    {
+        EXPECT_NE(sub->GetParameters(mode), sub->GetParameters(0)) << mode;
+        EXPECT_LT(mvpLocation(mode), 0) << mode;
+    }
+    EXPECT_GE(mvpLocation(0), 0) << "set 0 has the program's uniforms";
+
+    const auto bind = [&](int set) {
+        GpuProgramParameters* params = sub->GetParameters(set);
+        params->MakeReadyIfChanged();
+        static std::vector<uint8_t> values;
+        values.assign(static_cast<size_t>(params->GetValuesSize()) + 16, 0);
+        params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
+        GpuProgram* programs[kShaderKindCount] = {};
+        const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
+        const uint8_t* valueSets[kShaderKindCount] = {};
+        programs[kShaderVertex] = program;
+        parameterSets[kShaderVertex] = params;
+        valueSets[kShaderVertex] = values.data();
+        device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
+    };
     gles3_test::BeginPlainPass(0.0f, 0.0f, 1.0f);
-    std::vector<uint8_t> values(static_cast<size_t>(params->GetValuesSize()) + 16);
-    params->PrepareValues(nullptr, device->GetBuiltinParamValues(), values.data(), nullptr, nullptr);
-    GpuProgram* programs[kShaderKindCount] = {};
-    const GpuProgramParameters* parameterSets[kShaderKindCount] = {};
-    const uint8_t* valueSets[kShaderKindCount] = {};
-    programs[kShaderVertex] = program;
-    parameterSets[kShaderVertex] = params;
-    valueSets[kShaderVertex] = values.data();
-    device->SetShadersThreadable(nullptr, programs, parameterSets, valueSets);
 
     // Linear fog that ends before the eye: every fragment takes the fog colour.
     GfxFogParams fog;
@@ -270,15 +288,29 @@ TEST(GfxDeviceGLES30, ProgramsGetTheirFogVariantWhenADrawHasFog)
     fog.start = -2.0f;
     fog.end = -1.0f;
     device->EnableFog(fog);
+    device->CreateShaderParameters(sub.get(), kFogLinear);
+    GpuProgramParameters* linear = sub->GetParameters(kFogLinear);
+    EXPECT_GE(mvpLocation(kFogLinear), 0);
+    EXPECT_LT(mvpLocation(kFogExp2), 0) << "only the drawn mode's set is filled";
+    bind(kFogLinear);
     gles3_test::DrawTriangle(1.0f, 1.0f, 1.0f);
     EXPECT_EQ(log.ConsoleCount("failed to patch fog code"), 0);
-    EXPECT_NE(static_cast<GlslGpuProgramGLES*>(program)->GetActiveVariantParameters(), nullptr);
+    EXPECT_EQ(program->GetActiveVariantParameters(), linear);
     std::vector<uint8_t> pixel = gles3_test::Pixel(5, 5);
     EXPECT_EQ(pixel[0], 255);
     EXPECT_EQ(pixel[1], 0);
 
+    // The plain set with fog on draws the plain program: its own colour.
+    bind(0);
+    gles3_test::DrawTriangle(1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(program->GetActiveVariantParameters(), nullptr);
+    pixel = gles3_test::Pixel(5, 5);
+    EXPECT_EQ(pixel[0], 0);
+    EXPECT_EQ(pixel[1], 255);
+
     // Without fog the program draws its own colour again.
     device->DisableFog();
+    bind(kFogLinear);
     gles3_test::DrawTriangle(1.0f, 1.0f, 1.0f);
     pixel = gles3_test::Pixel(5, 5);
     EXPECT_EQ(pixel[0], 0);
@@ -288,7 +320,7 @@ TEST(GfxDeviceGLES30, ProgramsGetTheirFogVariantWhenADrawHasFog)
     const GpuProgramParameters* noParams[kShaderKindCount] = {};
     const uint8_t* noValues[kShaderKindCount] = {};
     device->SetShadersThreadable(nullptr, nothing, noParams, noValues);
-    device->DestroyGpuProgram(program);
+    sub.reset();
     device->InvalidateState();
 }
 

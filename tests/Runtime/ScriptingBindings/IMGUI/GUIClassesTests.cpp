@@ -45,7 +45,7 @@ struct WindowScript : tressel::Object
     {
         s_CalledWith = id;
         s_Skin = M::GUI::s_Skin;
-        s_State = M::GUILayoutUtility::current;
+        s_State = M::GUILayoutUtility::activeState;
     }
 };
 tressel::ClassDef<WindowScript> s_WindowScript("MovraEngine.dll", "GUITests", "WindowScript",
@@ -445,12 +445,12 @@ TEST(GUIClasses, EndGUIRunsLayoutOnlyInLayoutEventsAndAlwaysEndsThePass)
     {
         GUIPassScope pass(c.eventType);
         ASSERT_EQ(Raised([] { M::GUIUtility::BeginGUI(0, 4242, 1); }), "");
-        EXPECT_EQ(M::GUILayoutUtility::current->ownerID, 4242);
+        EXPECT_EQ(M::GUILayoutUtility::activeState->ownerID, 4242);
         M::GUILayoutUtility::SelectLayoutState(7, true); // a window's state, as a window function leaves it
         M::GUIContent::TempText(Text("temporary"));
         M::GUIUtility::EndGUI(c.layoutType);
-        EXPECT_EQ(M::GUILayoutUtility::current->ownerID, 4242) << c.eventType << " " << c.layoutType;
-        EXPECT_FALSE(M::GUILayoutUtility::current->isWindow);
+        EXPECT_EQ(M::GUILayoutUtility::activeState->ownerID, 4242) << c.eventType << " " << c.layoutType;
+        EXPECT_FALSE(M::GUILayoutUtility::activeState->isWindow);
         EXPECT_EQ(M::GUIContent::tempText->get_text(), nullptr);
     }
     // The same owner keeps its one state.
@@ -491,8 +491,86 @@ TEST(GUIClasses, TheLayoutUtilityReachesContainersAndWindowsByItsOwnNames)
     ASSERT_NE(select, nullptr);
     tressel::Object* state = tressel::Call(select, nullptr, int32_t{31337}, true);
     ASSERT_NE(state, nullptr);
-    EXPECT_EQ(state, M::GUILayoutUtility::current);
+    // The stored state comes back; the active state is another object with its references.
+    auto* active = M::GUILayoutUtility::activeState;
+    ASSERT_NE(active, nullptr);
+    EXPECT_NE(state, active);
+    EXPECT_EQ(active->topContainer, static_cast<M::GUILayoutState*>(state)->topContainer);
     EXPECT_EQ(tressel::Call(select, nullptr, int32_t{31337}, true), state) << "the stored state again";
+    M::GUILayoutUtility::ClearStates();
+}
+
+TEST(GUIClasses, TheLayoutStoresHoldWhatTheLayoutPassPutsThere)
+{
+    tressel::Class* utility = tressel::ClassOf<M::GUILayoutUtility>();
+    const auto staticField = [&](const char* name) -> void* {
+        for (const tressel::Field& field : utility->fields)
+            if (field.name == name && (field.attributes & tressel::kFieldStatic) != 0)
+                return field.staticAddress;
+        return nullptr;
+    };
+    void* layouts = staticField("storedLayouts");
+    void* windows = staticField("storedWindows");
+    void* activeField = staticField("activeState");
+    void* placeholder = staticField("placeholderRect");
+    ASSERT_NE(layouts, nullptr);
+    ASSERT_NE(windows, nullptr);
+    ASSERT_NE(activeField, nullptr);
+    ASSERT_NE(placeholder, nullptr);
+    const auto stored = [](void* field, int32_t id) -> M::GUILayoutState* {
+        tressel::Hashtable* table = *static_cast<tressel::Hashtable**>(field);
+        if (table == nullptr)
+            return nullptr;
+        for (int32_t i = 0; i < table->get_Count(); ++i)
+            if (*static_cast<int32_t*>(tressel::Unbox(table->KeyAt(i))) == id)
+                return static_cast<M::GUILayoutState*>(table->ValueAt(i));
+        return nullptr;
+    };
+    const auto active = [&] { return *static_cast<M::GUILayoutState**>(activeField); };
+    const auto sharesReferences = [&](M::GUILayoutState* state) {
+        return active()->topContainer == state->topContainer && active()->containerStack == state->containerStack &&
+               active()->windowsContainer == state->windowsContainer;
+    };
+
+    M::GUILayoutUtility::ClearStates();
+    GUIPassScope pass(M::kEventLayout);
+    M::GUIUtility::BeginGUI(0, 4242, 1);
+    M::GUILayoutState* owner = stored(layouts, 4242);
+    ASSERT_NE(owner, nullptr) << "the owner's state is stored under its identifier";
+    EXPECT_EQ(stored(windows, 4242), nullptr);
+    EXPECT_TRUE(sharesReferences(owner));
+    EXPECT_NE(active(), owner) << "the active state is never itself stored";
+
+    // During layout a control gets the placeholder, which is the stored rectangle.
+    const M::Rect reserved = M::GUILayoutUtility::ReserveRect(20.0f, 10.0f, M::GUIStyle::get_none(), nullptr);
+    const M::Rect& expected = *static_cast<const M::Rect*>(placeholder);
+    EXPECT_EQ(std::vector<float>({expected.m_XMin, expected.m_YMin, expected.m_Width, expected.m_Height}),
+              std::vector<float>({0.0f, 0.0f, 1.0f, 1.0f}));
+    EXPECT_EQ(std::vector<float>({reserved.m_XMin, reserved.m_YMin, reserved.m_Width, reserved.m_Height}),
+              std::vector<float>({0.0f, 0.0f, 1.0f, 1.0f}));
+
+    // An open group moves the active top container only; the stored state keeps its root.
+    tressel::Object* root = owner->topContainer;
+    M::GUILayoutContainer* group =
+        M::GUILayoutUtility::BeginContainer(M::GUIStyle::get_none(), nullptr, tressel::ClassOf<M::GUILayoutContainer>());
+    EXPECT_EQ(active()->topContainer, group);
+    EXPECT_EQ(owner->topContainer, root);
+    M::GUILayoutUtility::EndContainer();
+    EXPECT_EQ(active()->topContainer, root);
+
+    // A window's state goes to the window store and becomes the active one's references.
+    M::GUILayoutUtility::SelectLayoutState(7, true);
+    M::GUILayoutUtility::BeginWindowLayout(7, M::GUIStyle::get_none(), nullptr);
+    M::GUILayoutState* window = stored(windows, 7);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(stored(layouts, 7), nullptr);
+    EXPECT_TRUE(sharesReferences(window));
+    M::GUILayoutUtility::RunLayout();
+
+    // The pass's end selects the owner's state again.
+    M::GUIUtility::EndGUI(1);
+    EXPECT_TRUE(sharesReferences(owner));
+    EXPECT_EQ(M::GUILayoutUtility::StateCount(), 2);
     M::GUILayoutUtility::ClearStates();
 }
 

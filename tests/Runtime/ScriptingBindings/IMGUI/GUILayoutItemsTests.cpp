@@ -474,7 +474,7 @@ TEST(GUILayoutReplay, TheLayoutEventHandsPlaceholdersAndLaterEventsTheLaidOutRec
         EXPECT_TRUE(SameRect(rects[1], 0, 20, 30, 10));
         // The fill space took the row's free room, pushing the last block to the right edge.
         EXPECT_TRUE(SameRect(rects[2], 170, 20, 30, 10));
-        auto* top = static_cast<M::GUILayoutContainer*>(M::GUILayoutUtility::current->topContainer);
+        auto* top = static_cast<M::GUILayoutContainer*>(M::GUILayoutUtility::activeState->topContainer);
         EXPECT_TRUE(SameRect(top->rect, 0, 0, 200, 100));
         M::GUILayoutItem* space = top->ItemAt(2);
         EXPECT_TRUE(space->IsSpace());
@@ -508,7 +508,7 @@ TEST(GUILayoutReplay, ASpaceInARowIsFixedInWidthAndDoesNotStretch)
         M::GUILayout::EndHorizontal();
         // Without size options a window's top container gets no room.
         M::GUILayoutUtility::RunLayout();
-        auto* top = static_cast<M::GUILayoutContainer*>(M::GUILayoutUtility::current->topContainer);
+        auto* top = static_cast<M::GUILayoutContainer*>(M::GUILayoutUtility::activeState->topContainer);
         EXPECT_EQ(top->rect.m_Width, 0.0f);
         EXPECT_EQ(top->rect.m_Height, 0.0f);
     }

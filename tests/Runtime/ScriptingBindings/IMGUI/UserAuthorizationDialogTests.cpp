@@ -225,7 +225,7 @@ TEST(UserAuthorizationDialog, TheWindowLaysOutIconAndMessageOverThreeButtonsInOn
             dialog->DrawWindow(0);
         }), "");
         auto* top = static_cast<M::GUILayoutContainer*>(
-            static_cast<M::GUILayoutState*>(M::GUILayoutUtility::current)->topContainer);
+            static_cast<M::GUILayoutState*>(M::GUILayoutUtility::activeState)->topContainer);
         EXPECT_EQ(Shape(top), "col[fill]");
     }
     M::GUI::s_Skin = keep;
