@@ -439,7 +439,7 @@ AnimationState* Animation::GetStateByClip(AnimationClip* clip)
 {
     BuildAnimationStates();
     for (AnimationState* state : m_States)
-        if (clip != nullptr && state->m_ClipID == clip->GetInstanceID())
+        if (clip != nullptr && state->GetClip() == clip)
             return state;
     return nullptr;
 }
@@ -883,7 +883,7 @@ void Animation::RemoveClip(AnimationClip* clip)
         return;
     for (size_t i = m_States.size(); i-- > 0;)
     {
-        if (m_States[i]->m_ClipID == id)
+        if (m_States[i]->GetClip() == clip)
         {
             AnimationState* state = m_States[i];
             m_States.erase(m_States.begin() + static_cast<std::ptrdiff_t>(i));

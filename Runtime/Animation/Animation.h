@@ -81,6 +81,8 @@ public:
     // Leaves the clip's list of playing states and releases the managed wrapper.
     ~AnimationState();
 
+    // Sets the clip (null for none), moving the state from the old clip's list of playing
+    // states to the new one's, and resets every field as a new state has it.
     void Init(const std::string& name, AnimationClip* clip, int wrapMode, double currentTime, bool isClone = false);
 
     void SetTime(float t);
@@ -114,7 +116,8 @@ public:
     bool IsClone() const { return (m_Flags & kIsClone) != 0; }
     const std::string& GetMatchName() const { return IsClone() ? m_ParentName : m_Name; }
     bool IsMarkedForDestroy() const { return (m_Flags & kMarkedForDestroy) != 0; }
-    AnimationClip* GetClip() const;
+    // Null once the clip was destroyed.
+    AnimationClip* GetClip() const { return m_Clip; }
     float GetLength() const { return m_Range.second; }
     std::pair<float, float> GetRange() const { return m_Range; }
 
@@ -224,15 +227,14 @@ private:
     float m_WrappedTimeAtStop = 0.0f;
     float m_SavedWeight = 0.0f;
     std::pair<float, float> m_Range{0.0f, 1.0f};
-    int32_t m_ClipID = 0;
-    uint32_t m_ClipVersion = 0;
     int32_t m_EventCursor = -1;
     uint16_t m_CursorState = kCursorSeek;
     std::string m_Name;
     std::string m_ParentName;
     std::map<int32_t, bool> m_MixingTransforms; // transform instance ID -> recursive
     uint32_t m_ManagedHandle = 0;
-    AnimationClip* m_LinkedClip = nullptr; // the clip whose state list holds this state
+    // Linked into this clip's list of playing states, which clears it when the clip goes.
+    AnimationClip* m_Clip = nullptr;
 
     friend class Animation;
 };

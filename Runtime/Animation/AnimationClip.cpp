@@ -670,6 +670,15 @@ AnimationClip::~AnimationClip()
 void AnimationClip::SetClipChangedCallback(ClipChangedCallback callback) { g_ClipChangedCallback = callback; }
 AnimationClip::ClipChangedCallback AnimationClip::GetClipChangedCallback() { return g_ClipChangedCallback; }
 
+void AnimationClip::TellPlayingStates()
+{
+    if (g_ClipChangedCallback != nullptr)
+        g_ClipChangedCallback(this, m_PlayingStates);
+    // Playing states keep pointers into the curves, so they must rebind even with no callback.
+    else if (!m_PlayingStates.empty())
+        AnimationState::OnClipChanged(this, m_PlayingStates);
+}
+
 void AnimationClip::OnAfterLoad(int mode)
 {
     NamedObject::OnAfterLoad(mode);
@@ -731,8 +740,7 @@ void AnimationClip::NotifyChanged()
     NotifyObjectUsers(kDidModifyMotion);
     m_CachedRange = kNoRange;
     ++m_Version;
-    if (g_ClipChangedCallback != nullptr)
-        g_ClipChangedCallback(this, m_PlayingStates);
+    TellPlayingStates();
 }
 
 void AnimationClip::ClipWasModified(bool dropMuscleClip)
@@ -925,8 +933,7 @@ void AnimationClip::EnsureQuaternionContinuity()
             RecalculateQuaternionSlope(rotation.curve, i);
     }
     ++m_Version;
-    if (g_ClipChangedCallback != nullptr)
-        g_ClipChangedCallback(this, m_PlayingStates);
+    TellPlayingStates();
 }
 
 void AnimationClip::AddEvent(const AnimationEvent& event)

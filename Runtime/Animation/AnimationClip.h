@@ -202,6 +202,7 @@ private:
     void DropMuscleClip();
     void EnsureMuscleClip();
     void NotifyChanged();
+    void TellPlayingStates();
     // After a read: removes the transform curves that hold a key no sample can use.
     void DropCurvesWithUnusableKeys();
 

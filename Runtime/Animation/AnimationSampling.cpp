@@ -548,7 +548,7 @@ void Animation::ApplyAdditiveStates()
 
 void Animation::SampleInternal()
 {
-    // A target that died, or a clip whose curves changed, asks for a rebind.
+    // A target that died asks for a rebind.
     for (const LegacyBoundCurve& curve : m_BoundCurves)
     {
         if (curve.bound.targetObject != nullptr && FindObjectByInstanceId(curve.targetID) != curve.bound.targetObject)
@@ -557,17 +557,9 @@ void Animation::SampleInternal()
             break;
         }
     }
+    // A clip's changes and its destruction reach its states through their links.
     for (AnimationState* state : m_States)
-    {
         m_DirtyMask |= state->TakeDirtyMask();
-        AnimationClip* clip = state->GetClip();
-        if ((clip == nullptr) != (state->m_ClipID == 0) ||
-            (clip != nullptr && clip->GetVersion() != state->m_ClipVersion))
-        {
-            state->RefreshClip();
-            m_DirtyMask |= kDirtyRebind;
-        }
-    }
     if (m_DirtyMask & kDirtyRebind)
         RebuildBoundCurves();
     if (m_DirtyMask & kDirtySort)

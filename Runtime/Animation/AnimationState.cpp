@@ -74,28 +74,28 @@ AnimationState::ReleaseManagedWrapperFunction AnimationState::GetReleaseManagedW
 
 void AnimationState::LinkToClip(AnimationClip* clip)
 {
+    if (clip == m_Clip)
+        return;
     UnlinkFromClip();
     if (clip == nullptr)
         return;
     clip->GetPlayingStates().push_back(this);
-    m_LinkedClip = clip;
+    m_Clip = clip;
 }
 
 void AnimationState::UnlinkFromClip()
 {
-    if (m_LinkedClip == nullptr)
+    if (m_Clip == nullptr)
         return;
-    std::vector<AnimationState*>& states = m_LinkedClip->GetPlayingStates();
+    std::vector<AnimationState*>& states = m_Clip->GetPlayingStates();
     states.erase(std::remove(states.begin(), states.end(), this), states.end());
-    m_LinkedClip = nullptr;
+    m_Clip = nullptr;
 }
 
 void AnimationState::Init(const std::string& name, AnimationClip* clip, int wrapMode, double currentTime, bool isClone)
 {
-    m_ClipID = clip != nullptr ? clip->GetInstanceID() : 0;
-    m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
-    m_ClipVersion = clip != nullptr ? clip->GetVersion() : 0;
     LinkToClip(clip);
+    m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
     m_Name = name;
     m_Flags = isClone ? kIsClone : 0;
     m_Weight = 0.0f;
@@ -113,21 +113,9 @@ void AnimationState::Init(const std::string& name, AnimationClip* clip, int wrap
     m_WrappedTime = WrapAnimationTime(m_Range, m_WrapMode, 0.0f);
 }
 
-AnimationClip* AnimationState::GetClip() const
-{
-    return m_ClipID != 0 ? dynamic_cast<AnimationClip*>(FindObjectByInstanceId(m_ClipID)) : nullptr;
-}
-
 void AnimationState::RefreshClip()
 {
-    AnimationClip* clip = GetClip();
-    if (clip == nullptr)
-    {
-        m_ClipID = 0;
-        UnlinkFromClip();
-    }
-    m_Range = clip != nullptr ? clip->GetRange() : std::make_pair(0.0f, 1.0f);
-    m_ClipVersion = clip != nullptr ? clip->GetVersion() : 0;
+    m_Range = m_Clip != nullptr ? m_Clip->GetRange() : std::make_pair(0.0f, 1.0f);
     // A stop time kept from the old range would end the state at the clip's former length.
     UpdateStopTime();
     m_DirtyMask |= kDirtyRebind;
@@ -145,9 +133,7 @@ void AnimationState::OnClipChanged(AnimationClip* clip, std::vector<AnimationSta
     const std::vector<AnimationState*> linked = states;
     for (AnimationState* state : linked)
     {
-        state->m_ClipID = 0;
-        state->m_LinkedClip = nullptr;
-        state->m_ClipVersion = 0;
+        state->m_Clip = nullptr;
         state->m_DirtyMask |= kDirtyRebind;
     }
     states.clear();
@@ -339,7 +325,6 @@ bool AnimationState::FireEventsUpTo(bool forward, Object& component, bool revers
     AnimationClip* clip = GetClip();
     if (clip == nullptr)
         return true;
-    const int32_t clipID = m_ClipID;
     auto count = [clip]() { return static_cast<int32_t>(clip->GetEvents().size()); };
     if (m_CursorState == kCursorSeek)
         SeekEventCursor(forward, m_WrappedTime);
@@ -353,7 +338,8 @@ bool AnimationState::FireEventsUpTo(bool forward, Object& component, bool revers
         const float wrappedBefore = m_WrappedTime;
         m_CursorState = kCursorValid;
         FireAnimationEvent(event, this, component);
-        if (m_ClipID != clipID || FindObjectByInstanceId(clipID) != clip)
+        // The handler destroyed the clip (or gave the state another): its events are gone.
+        if (m_Clip != clip)
             return false;
         if (m_CursorState == kCursorSeek)
         {

@@ -426,6 +426,74 @@ TEST_F(AnimationPlayerTest, ClipChangesReachPlayingStatesAndUsers)
     EXPECT_TRUE(orphan->IsEnabled());
 }
 
+TEST_F(AnimationPlayerTest, AStateHoldsItsClipUntilTheClipIsDestroyed)
+{
+    // Every state on a clip hears its destruction: the component's and two standing alone.
+    Animation* animation = MakeAnimated("Orphans");
+    AnimationClip* shared = MakeLineClip("Shared", 1.0f, 0.0f, 10.0f, kWrapLoop);
+    animation->AddClip(shared, "Shared");
+    AnimationState* played = animation->GetState("Shared");
+    AnimationState first, second;
+    first.Init("First", shared, kWrapLoop, PlayerNow());
+    second.Init("Second", shared, kWrapLoop, PlayerNow());
+    EXPECT_EQ(shared->GetPlayingStates().size(), 3u);
+    animation->Play("Shared", kStopSameLayer);
+    animation->UpdateAnimation(PlayerNow() + 0.25);
+    EXPECT_NEAR(Probe(animation), 2.5f, 1e-3f);
+    for (AnimationState* state : {played, &first, &second})
+        state->TakeDirtyMask();
+    DestroyObjectNoChecks(shared);
+    for (AnimationState* state : {played, &first, &second})
+    {
+        SCOPED_TRACE(state->GetName());
+        EXPECT_EQ(state->GetClip(), nullptr);
+        EXPECT_EQ(state->TakeDirtyMask() & 1u, 1u); // asks for a rebind
+    }
+    // The orphan keeps its name, time and weight and drives nothing.
+    m_Probe.values[TransformOf(animation->GetGameObject())] = -1.0f;
+    animation->UpdateAnimation(PlayerNow() + 0.5);
+    animation->Sample();
+    EXPECT_EQ(Probe(animation), -1.0f);
+    EXPECT_EQ(played->GetName(), "Shared");
+    EXPECT_NEAR(played->GetTime(), 0.5, 1e-6);
+    EXPECT_FLOAT_EQ(played->GetWeight(), 1.0f);
+    first.SetEnabled(true, PlayerNow());
+    EXPECT_FALSE(first.UpdateTime(PlayerNow() + 0.5, animation));
+
+    // A state given another clip leaves the old clip's list: that clip's end passes it by.
+    AnimationClip* before = MakeLineClip("Before", 1.0f, 0.0f, 1.0f, kWrapLoop);
+    AnimationClip* after = MakeLineClip("After", 2.0f, 0.0f, 1.0f, kWrapLoop);
+    AnimationState moved;
+    moved.Init("Moved", before, kWrapLoop, PlayerNow());
+    moved.Init("Moved", after, kWrapLoop, PlayerNow());
+    EXPECT_TRUE(before->GetPlayingStates().empty());
+    EXPECT_EQ(after->GetPlayingStates(), std::vector<AnimationState*>{&moved});
+    DestroyObjectNoChecks(before);
+    EXPECT_EQ(moved.GetClip(), after);
+    EXPECT_FLOAT_EQ(moved.GetLength(), 2.0f);
+
+    // The state holds the clip itself, not its identifier: a clip still loading, not yet
+    // findable by its identifier, is the state's clip all the same.
+    constexpr int32_t kLoadingId = 900301;
+    auto* loading =
+        dynamic_cast<AnimationClip*>(ProduceObject(AnimationClip::kClassId, kLoadingId, 40, kCreateObjectNoRegistration));
+    ASSERT_NE(loading, nullptr);
+    ASSERT_EQ(FindObjectByInstanceId(kLoadingId), nullptr);
+    {
+        AnimationState pending;
+        pending.Init("Pending", loading, kWrapLoop, PlayerNow());
+        EXPECT_EQ(pending.GetClip(), loading);
+    }
+    // A state gone before its clip leaves no trace in the clip's list.
+    EXPECT_TRUE(loading->GetPlayingStates().empty());
+    AnimationState left;
+    left.Init("Left", loading, kWrapLoop, PlayerNow());
+    LockObjectMap();
+    Object::DeleteUnregistered(loading);
+    UnlockObjectMap();
+    EXPECT_EQ(left.GetClip(), nullptr);
+}
+
 TEST_F(AnimationPlayerTest, NetworkingExchangesOneRecordPerStateAtMost)
 {
     Animation* animation = MakeAnimated("Net");
