@@ -427,10 +427,22 @@ std::vector<DeclaredMemberAttribute>& DeclaredMemberAttributes()
     return declared;
 }
 
-// The methods a member name stands for: the method of that name, or the property's accessors.
+// The methods a member name stands for: the method of that name, the property's accessors, or
+// for "Name(parameter types)" that one overload.
 std::vector<tressel::Method*> MemberMethods(tressel::Class* owner, const std::string& member)
 {
     std::vector<tressel::Method*> found;
+    const size_t open = member.find('(');
+    if (open != std::string::npos)
+    {
+        if (member.back() != ')')
+            return found;
+        const std::string name = member.substr(0, open);
+        const std::string parameters = member.substr(open + 1, member.size() - open - 2);
+        if (tressel::Method* method = tressel::MethodBySignature(owner, name.c_str(), parameters.c_str()))
+            found.push_back(method);
+        return found;
+    }
     for (tressel::Method& method : owner->methods)
         if (method.name == member || method.name == "get_" + member || method.name == "set_" + member)
             found.push_back(&method);

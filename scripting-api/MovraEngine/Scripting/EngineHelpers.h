@@ -102,7 +102,9 @@ void DeclareAttribute(tressel::Class* owner, tressel::Field* field, tressel::Cla
 tressel::Object* NewDeclaredAttribute(tressel::Class* owner, const tressel::Field* field, tressel::Class* attribute);
 
 // Attributes with values on a method or property of a class, named as registered: a method by
-// its name (every overload of it), a property by its own name (its get_ and set_ methods).
+// its name (every overload of it) or by its name and parameter types ("Play()",
+// "Move(System.Int32,System.Single)": that overload only), a property by its own name (its get_
+// and set_ methods).
 // Declared from the class's describe function, after the member's methods: they then carry the
 // attribute's class, and each query makes a new instance with the declared values. A member the
 // class does not register is reported and declares nothing.

@@ -3,6 +3,7 @@
 // getter; members kept current carry none.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "game/ui-toolkit/XUITools.h"
@@ -109,6 +110,7 @@ TEST_F(ObsoleteMarksTest, EachObsoleteMemberCarriesItsText)
         {tressel::ClassOf<XUI::UIDrawCall>(), "list", "Use UIDrawCall.activeList"},
         {tressel::ClassOf<XUI::UIWidget>(), "relativeSize",
          "There is no relative scale anymore. Widgets now have width and height instead"},
+        {tressel::ClassOf<XUI::UITweener>(), "Play()", "Use PlayForward() instead"},
         {tressel::ClassOf<XUI::TweenAlpha>(), "alpha", kUseValue},
         {tressel::ClassOf<XUI::TweenColor>(), "color", kUseValue},
         {tressel::ClassOf<XUI::TweenFieldOfView>(), "fov", kUseValue},
@@ -140,6 +142,7 @@ TEST_F(ObsoleteMarksTest, EachObsoleteMemberCarriesItsText)
         {tressel::ClassOf<MovraEngine::Mesh>(), "SetTriangles", "<none>"},
         {tressel::ClassOf<XUI::UILabel>(), "GetCharacterAtPosition", "<none>"},
         {tressel::ClassOf<XUI::TweenAlpha>(), "value", "<none>"},
+        {tressel::ClassOf<XUI::UITweener>(), "Play(System.Boolean)", "<none>"},
     };
     for (const Mark& mark : marks)
     {
@@ -147,7 +150,7 @@ TEST_F(ObsoleteMarksTest, EachObsoleteMemberCarriesItsText)
         const std::string label = mark.owner->name + "." + (mark.member ? mark.member : "");
         EXPECT_EQ(MarkText(mark.owner, mark.member), mark.text) << label;
         // The registered methods (a property's accessors) carry the attribute's class too.
-        if (mark.member != nullptr && std::string(mark.text) != "<none>")
+        if (mark.member != nullptr && std::string(mark.text) != "<none>" && !std::strchr(mark.member, '('))
         {
             const std::string name = mark.member;
             int marked = 0;

@@ -111,6 +111,8 @@ struct Veteran : tressel::Object
     int32_t get_legacy() { return 0; }
     void set_legacy(int32_t) {}
     int32_t Current() { return 1; }
+    int32_t Step() { return 1; }
+    int32_t StepBy(int32_t amount) { return amount; }
 };
 struct VeteranChild : Veteran
 {
@@ -126,6 +128,9 @@ tressel::ClassDef<Veteran> s_Veteran(EngineApiTests::kGameImage, "Game", "Vetera
     c.Method<&Veteran::get_legacy>("get_legacy");
     c.Method<&Veteran::set_legacy>("set_legacy");
     c.Method<&Veteran::Current>("Current");
+    c.Method<&Veteran::Step>("Step");
+    c.Method<&Veteran::StepBy>("Step");
+    MovraEngine::DeclareObsolete(c.GetClass(), "Step()", "Use Step(1) instead");
     MovraEngine::DeclareObsolete(c.GetClass(), "Old", "Use Current instead");
     MovraEngine::DeclareObsolete(c.GetClass(), "legacy", "Use Current instead", true);
     MovraEngine::DeclareObsolete(c.GetClass(), nullptr, "Use Present instead");
@@ -228,6 +233,9 @@ TEST_F(EngineHelpersTest, DeclaredMemberAttributesAnswerUnderTheMembersNames)
         {veteran, "set_legacy", "Use Current instead", true},
         {veteran, nullptr, "Use Present instead", false},
         {veteran, "Current", nullptr, false},
+        {veteran, "Step()", "Use Step(1) instead", false},
+        {veteran, "Step", nullptr, false},
+        {veteran, "Step(System.Int32)", nullptr, false},
         {veteran, "Missing", nullptr, false},
         {tressel::ClassOf<VeteranChild>(), "Old", "Use Current instead", false},
         {tressel::ClassOf<VeteranChild>(), "legacy", "Use Current instead", true},
@@ -253,17 +261,23 @@ TEST_F(EngineHelpersTest, DeclaredMemberAttributesAnswerUnderTheMembersNames)
     EXPECT_NE(MovraEngine::GetObsoleteAttribute(veteran, "Old"), MovraEngine::GetObsoleteAttribute(veteran, "Old"))
         << "a new instance per query";
 
-    // Every overload and both accessors carry the attribute's class; other members do not.
+    // Every overload and both accessors carry the attribute's class, and of an overload named with
+    // its parameters only that one; other members do not.
     for (const tressel::Method& method : veteran->methods)
-        EXPECT_EQ(tressel::MethodHasAttribute(&method, obsolete), method.name != "Current") << method.name;
+        EXPECT_EQ(tressel::MethodHasAttribute(&method, obsolete),
+                  method.name != "Current" && (method.name != "Step" || method.params.empty()))
+            << method.name << "(" << tressel::MethodParameterList(&method) << ")";
 
     // A member the class does not register is reported and carries nothing.
     g_ConsoleLines.clear();
     const ConsoleOutputHook previous = GetConsoleOutputHook();
     SetConsoleOutputHook(&RecordConsole);
     MovraEngine::DeclareObsolete(veteran, "Absent", "Use Current instead");
+    MovraEngine::DeclareObsolete(veteran, "Step(System.Single)", "Use Current instead");
     SetConsoleOutputHook(previous);
-    ASSERT_FALSE(g_ConsoleLines.empty());
+    ASSERT_EQ(g_ConsoleLines.size(), 2u);
+    EXPECT_NE(g_ConsoleLines.back().find("Game.Veteran has no member Step(System.Single)"), std::string::npos)
+        << g_ConsoleLines.back();
     EXPECT_NE(g_ConsoleLines.front().find("Game.Veteran has no member Absent"), std::string::npos)
         << g_ConsoleLines.front();
     EXPECT_EQ(MovraEngine::GetObsoleteAttribute(veteran, "Absent"), nullptr);
