@@ -31,6 +31,7 @@
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -104,6 +105,11 @@ tressel::ClassDef<XUITools> s_Tools(
         c.Method<&XUITools::EncodeColor>("EncodeColor");
         c.Method<&XUITools::ParseColor>("ParseColor");
         c.Method<&XUITools::StripSymbols>("StripSymbols");
+        c.Method<&XUITools::IsEnabledAndActive>("IsEnabledAndActive");
+        MovraEngine::DeclareObsolete(c.GetClass(), "IsEnabledAndActive", "Use XUITools.GetActive instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "EncodeColor", "Use XUIText.EncodeColor instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "ParseColor", "Use XUIText.ParseColor instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "StripSymbols", "Use XUIText.StripSymbols instead");
     },
     tressel::kTypePublic | tressel::kTypeAbstract | tressel::kTypeSealed);
 } // namespace

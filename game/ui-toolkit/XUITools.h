@@ -25,9 +25,8 @@ struct XUITools
     static bool GetActive(MovraEngine::GameObject* gameObject);
     static bool GetActive(MovraEngine::Behaviour* behaviour);
     static bool GetActiveSelf(MovraEngine::GameObject* gameObject);
-    // Obsolete: "Use XUITools.GetActive instead"
+    // Obsolete name of GetActive for a behaviour.
     static bool IsEnabledAndActive(MovraEngine::Behaviour* behaviour) { return GetActive(behaviour); }
-    static constexpr const char* kIsEnabledAndActiveObsoleteText = "Use XUITools.GetActive instead";
     static void SetActiveTree(MovraEngine::GameObject* gameObject, bool state, bool compatibility = true);
     static void ActivateTransform(MovraEngine::Transform* transform);
     static void DeactivateTransform(MovraEngine::Transform* transform);
@@ -125,16 +124,10 @@ struct XUITools
 
     static int32_t RandomRange(int32_t min, int32_t max);
 
-    // Older names of the text engine's colour codes and markup removal.
-    // Obsolete: "Use XUIText.EncodeColor instead"
+    // Obsolete names of the text engine's colour codes and markup removal.
     static tressel::String* EncodeColor(MovraEngine::Color colour);
-    static constexpr const char* kEncodeColorObsoleteText = "Use XUIText.EncodeColor instead";
-    // Obsolete: "Use XUIText.ParseColor instead"
     static MovraEngine::Color ParseColor(tressel::String* text, int32_t offset);
-    static constexpr const char* kParseColorObsoleteText = "Use XUIText.ParseColor instead";
-    // Obsolete: "Use XUIText.StripSymbols instead"
     static tressel::String* StripSymbols(tressel::String* text);
-    static constexpr const char* kStripSymbolsObsoleteText = "Use XUIText.StripSymbols instead";
 
 private:
     // Destroyed components are skipped; an exception the method raises is logged and the

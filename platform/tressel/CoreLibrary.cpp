@@ -114,6 +114,16 @@ ClassDef<CollectorClass> s_GC(kCore, "System", "GC", [](ClassBuilder<CollectorCl
 }, kStaticClass);
 
 ClassDef<Attribute> s_Attribute(kCore, "System", "Attribute", nullptr, kAbstractClass | kTypeSerializable);
+ClassDef<ObsoleteAttribute, Attribute> s_ObsoleteAttribute(kCore, "System", "ObsoleteAttribute",
+                                                           [](ClassBuilder<ObsoleteAttribute>& c) {
+    c.Field("_message", &ObsoleteAttribute::message, kFieldPrivate);
+    c.Field("_error", &ObsoleteAttribute::error, kFieldPrivate);
+    c.Constructor<&ObsoleteAttribute::Construct>();
+    c.Constructor<&ObsoleteAttribute::ConstructWithMessage>();
+    c.Constructor<&ObsoleteAttribute::ConstructWithMessageAndError>();
+    c.Method<&ObsoleteAttribute::get_Message>("get_Message");
+    c.Method<&ObsoleteAttribute::get_IsError>("get_IsError");
+}, kTypePublic | kTypeSealed | kTypeSerializable);
 
 ClassDef<IDisposable> s_IDisposable(kCore, "System", "IDisposable", [](ClassBuilder<IDisposable>& c) {
     c.Abstract<void()>("Dispose");
@@ -282,6 +292,24 @@ void ConstructExceptionFromInfo(Exception* self, SerializationInfo* info, Stream
     self->stackTrace = asString(info->Find("StackTraceString"));
     self->innerException =
         inner != nullptr && IsInstanceOf(inner, ClassOf<Exception>()) ? static_cast<Exception*>(inner) : nullptr;
+}
+
+void ObsoleteAttribute::Construct()
+{
+    message = nullptr;
+    error = false;
+}
+
+void ObsoleteAttribute::ConstructWithMessage(String* text)
+{
+    message = text;
+    error = false;
+}
+
+void ObsoleteAttribute::ConstructWithMessageAndError(String* text, bool isError)
+{
+    message = text;
+    error = isError;
 }
 
 namespace detail

@@ -95,6 +95,19 @@ void ConstructExceptionFromInfo(Exception* self, SerializationInfo* info, Stream
 struct Attribute : Object
 {
 };
+// System.ObsoleteAttribute: a member kept for older callers, with the text naming what replaces
+// it; an error mark makes a use of the member an error rather than a warning.
+struct ObsoleteAttribute : Attribute
+{
+    String* message;
+    bool error;
+
+    void Construct();
+    void ConstructWithMessage(String* text);
+    void ConstructWithMessageAndError(String* text, bool isError);
+    String* get_Message() { return message; }
+    bool get_IsError() { return error; }
+};
 struct IDisposable : Object
 {
 };

@@ -22,6 +22,7 @@
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Maths/Mathf.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -119,6 +120,9 @@ tressel::ClassDef<UIPopupList, MovraEngine::MovraBehaviour> s_UIPopupList(
         c.Method<&UIPopupList::set_font>("set_font");
         c.Method<&UIPopupList::get_onSelectionChange>("get_onSelectionChange");
         c.Method<&UIPopupList::set_onSelectionChange>("set_onSelectionChange");
+        MovraEngine::DeclareObsolete(c.GetClass(), "onSelectionChange",
+                                     "Use EventDelegate.Add(popup.onChange, YourCallback) instead, and "
+                                     "UIPopupList.current.value to determine the state");
         c.Method<&UIPopupList::get_activeFontSize>("get_activeFontSize");
         c.Method<&UIPopupList::get_activeFontScale>("get_activeFontScale");
         c.Method<&UIPopupList::get_handleEvents>("get_handleEvents");

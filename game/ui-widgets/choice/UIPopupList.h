@@ -143,9 +143,6 @@ private:
 // Texts of the popup list.
 inline constexpr const char* kPopupFunctionName = "OnSelectionChange";
 inline constexpr const char* kPopupDropDownName = "Drop-down List";
-inline constexpr const char* kPopupLegacyCallbackObsoleteText =
-    "Use EventDelegate.Add(popup.onChange, YourCallback) instead, and UIPopupList.current.value to determine the "
-    "state";
 
 namespace detail
 {

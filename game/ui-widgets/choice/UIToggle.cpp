@@ -9,6 +9,7 @@
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -51,6 +52,7 @@ template <class T> void RegisterToggleFields(tressel::ClassBuilder<T>& c)
     c.template Method<&T::set_value>("set_value");
     c.template Method<&T::get_value>("get_state");
     c.template Method<&T::set_value>("set_state");
+    MovraEngine::DeclareObsolete(c.GetClass(), "state", "Use 'value' instead");
     c.template Method<&T::GetActiveToggle>("GetActiveToggle");
     c.template Method<&T::Set>("Set");
     c.template Method<&T::OnEnable>("OnEnable", MovraEngine::kPrivateMethod);

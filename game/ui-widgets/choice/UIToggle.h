@@ -121,7 +121,6 @@ struct UIToggledObjects : MovraEngine::MovraBehaviour
 
 // Texts of the toggles.
 inline constexpr const char* kToggleMessageName = "OnActivate";
-inline constexpr const char* kToggleStateObsoleteText = "Use 'value' instead";
 
 namespace detail
 {

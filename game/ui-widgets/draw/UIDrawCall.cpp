@@ -8,6 +8,7 @@
 #include "game/ui-widgets/panels/UIPanel.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -76,6 +77,7 @@ tressel::ClassDef<UIDrawCall, MovraEngine::MovraBehaviour> s_UIDrawCall(
         c.Method<&UIDrawCall::get_activeList>("get_activeList");
         c.Method<&UIDrawCall::get_inactiveList>("get_inactiveList");
         c.Method<&UIDrawCall::get_list>("get_list");
+        MovraEngine::DeclareObsolete(c.GetClass(), "list", "Use UIDrawCall.activeList");
         c.Method<static_cast<UIDrawCall* (*)(tressel::String*, UIPanel*, MovraEngine::Material*,
                                              MovraEngine::Texture*, MovraEngine::Shader*)>(&UIDrawCall::Create)>(
             "Create");

@@ -84,7 +84,6 @@ struct UIDrawCall : MovraEngine::MovraBehaviour
     static GrowList<UIDrawCall*>* get_activeList();
     static GrowList<UIDrawCall*>* get_inactiveList();
     // The obsolete name of the active list.
-    // Obsolete: "Use UIDrawCall.activeList"
     static GrowList<UIDrawCall*>* get_list() { return get_activeList(); }
 
     static UIDrawCall* Create(tressel::String* name, UIPanel* panel, MovraEngine::Material* material,

@@ -28,6 +28,7 @@
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
 #include "scripting-api/MovraEngine/Scripting/Behaviour.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -209,6 +210,8 @@ tressel::ClassDef<UICamera, MovraEngine::MovraBehaviour> s_UICamera(
         c.Method<&UICamera::RequestSelection>("RequestSelection");
         c.Method<&UICamera::get_pointerRay>("get_pointerRay");
         c.Method<&UICamera::get_pressIsSticky>("get_pressIsSticky");
+        MovraEngine::DeclareObsolete(c.GetClass(), "pressIsSticky",
+                                     "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead");
         c.Method<&UICamera::GetMouseButtonPointer>("GetMouseButtonPointer");
         c.Method<&UICamera::GetPointer>("GetPointer");
         c.Method<&UICamera::RemovePointer>("RemovePointer");

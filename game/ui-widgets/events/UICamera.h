@@ -238,10 +238,8 @@ struct UICamera : MovraEngine::MovraBehaviour
     static int32_t get_pressCount();
     static int32_t get_dragCount();
     static MovraEngine::Ray get_pointerRay();
-    // Obsolete: "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead"
+    // Obsolete: drags have their own events now.
     static bool get_pressIsSticky() { return true; }
-    static constexpr const char* kPressIsStickyObsoleteText =
-        "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead";
     static PointerState* GetMouseButtonPointer(int32_t button);
     static PointerState* GetPointer(int32_t id);
     static void RemovePointer(int32_t id);

@@ -21,6 +21,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -75,11 +76,13 @@ tressel::ClassDef<UIInput, MovraEngine::MovraBehaviour> s_UIInput(
         c.StaticField("mWaitForKeyboard", &UIInput::waitingForKeyboard, tressel::kFieldPrivate);
         c.Method<&UIInput::get_value>("get_value");
         c.Method<&UIInput::set_value>("set_value");
-        // Older names, obsolete: kTextObsoleteText and kSelectedObsoleteText.
+        // Older names, obsolete.
         c.Method<&UIInput::get_value>("get_text");
         c.Method<&UIInput::set_value>("set_text");
         c.Method<&UIInput::get_isSelected>("get_selected");
         c.Method<&UIInput::set_isSelected>("set_selected");
+        MovraEngine::DeclareObsolete(c.GetClass(), "text", "Use UIInput.value instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "selected", "Use UIInput.isSelected instead");
         c.Method<&UIInput::get_defaultText>("get_defaultText");
         c.Method<&UIInput::set_defaultText>("set_defaultText");
         c.Method<&UIInput::get_isSelected>("get_isSelected");

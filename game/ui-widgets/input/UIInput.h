@@ -102,10 +102,6 @@ struct UIInput : MovraEngine::MovraBehaviour
     void set_defaultText(tressel::String* value);
     bool get_isSelected() { return focused == this; }
     void set_isSelected(bool value);
-    // Obsolete: "Use UIInput.value instead" (the scripts' `text`).
-    static constexpr const char* kTextObsoleteText = "Use UIInput.value instead";
-    // Obsolete: "Use UIInput.isSelected instead" (the scripts' `selected`).
-    static constexpr const char* kSelectedObsoleteText = "Use UIInput.isSelected instead";
     int32_t get_cursorPosition();
     void set_cursorPosition(int32_t value);
     int32_t get_selectionStart();

@@ -21,6 +21,7 @@
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -159,6 +160,8 @@ tressel::ClassDef<UISlider, UIProgressBar> s_UISlider(
         c.Method<&UIProgressBar::set_value>("set_sliderValue");
         c.Method<&UISlider::get_isInvertedLegacy>("get_inverted");
         c.Method<&UISlider::set_isInvertedLegacy>("set_inverted");
+        MovraEngine::DeclareObsolete(c.GetClass(), "sliderValue", "Use 'value' instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "inverted", "Use 'fillDirection' instead");
         c.Method<&UISlider::OnPressBackground>("OnPressBackground", MovraEngine::kPrivateMethod);
         c.Method<&UISlider::OnDragBackground>("OnDragBackground", MovraEngine::kPrivateMethod);
         c.Method<&UISlider::OnPressForeground>("OnPressForeground", MovraEngine::kPrivateMethod);
@@ -177,6 +180,7 @@ tressel::ClassDef<UIScrollBar, UISlider> s_UIScrollBar(
         c.Method<&UIScrollBar::set_barSize>("set_barSize");
         c.Method<&UIScrollBar::get_scrollValue>("get_scrollValue");
         c.Method<&UIScrollBar::set_scrollValue>("set_scrollValue");
+        MovraEngine::DeclareObsolete(c.GetClass(), "scrollValue", "Use 'value' instead");
     });
 tressel::ClassDef<UISoundVolume, MovraEngine::MovraBehaviour> s_UISoundVolume(
     kToolkitImage, kToolkitNamespace, "UISoundVolume",

@@ -154,10 +154,9 @@ struct UIScrollBar : UISlider
     void Ctor();
     float get_barSize() { return mSize; }
     void set_barSize(float value);
-    // Obsolete: "Use 'value' instead"
+    // Obsolete name of the value.
     float get_scrollValue() { return get_value(); }
     void set_scrollValue(float value) { set_value(value); }
-    static constexpr const char* kScrollValueObsoleteText = "Use 'value' instead";
 
     static void ScrollBarUpgrade(UIProgressBar* self);
     static void ScrollBarOnStart(UIProgressBar* self);

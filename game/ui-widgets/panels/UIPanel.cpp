@@ -26,6 +26,7 @@
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Physics/Physics.h"
 #include "scripting-api/MovraEngine/Rendering/GraphicsSettings.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -134,6 +135,9 @@ tressel::ClassDef<UIPanel, UIAnchoredRect> s_UIPanel(
         c.Method<&UIPanel::get_clipRange>("get_clipRange");
         c.Method<&UIPanel::set_clipRange>("set_clipRange");
         c.Method<&UIPanel::get_clipsChildren>("get_clipsChildren");
+        MovraEngine::DeclareObsolete(c.GetClass(), "clipRange", "Use 'finalClipRegion' or 'baseClipRegion' instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "clipsChildren",
+                                     "Use 'hasClipping' or 'hasCumulativeClipping' instead");
         c.Method<&UIPanel::GetViewSize>("GetViewSize");
         c.Method<&UIPanel::get_width>("get_width");
         c.Method<&UIPanel::get_height>("get_height");

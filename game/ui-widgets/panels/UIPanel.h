@@ -129,13 +129,10 @@ struct UIPanel : UIAnchoredRect
     int32_t get_clipCount();
     bool get_hasClipping() { return mClipping == kSoftClip; }
     bool get_hasCumulativeClipping() { return get_clipCount() != 0; }
-    // Obsolete: "Use 'finalClipRegion' or 'baseClipRegion' instead"
+    // Obsolete names of the base region and of cumulative clipping.
     MovraEngine::Vector4 get_clipRange() { return get_baseClipRegion(); }
     void set_clipRange(MovraEngine::Vector4 value) { set_baseClipRegion(value); }
-    static constexpr const char* kClipRangeObsoleteText = "Use 'finalClipRegion' or 'baseClipRegion' instead";
-    // Obsolete: "Use 'hasClipping' or 'hasCumulativeClipping' instead"
     bool get_clipsChildren() { return get_hasCumulativeClipping(); }
-    static constexpr const char* kClipsChildrenObsoleteText = "Use 'hasClipping' or 'hasCumulativeClipping' instead";
     MovraEngine::Vector2 GetViewSize();
     float get_width() { return GetViewSize().x; }
     float get_height() { return GetViewSize().y; }

@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/UIMath.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -39,6 +40,7 @@ tressel::ClassDef<UISprite, UISpriteBase> s_UISprite(
         c.Method<&UISprite::get_isValid>("get_isValid");
         c.Method<&UISprite::get_fillCenter>("get_fillCenter");
         c.Method<&UISprite::set_fillCenter>("set_fillCenter");
+        MovraEngine::DeclareObsolete(c.GetClass(), "fillCenter", "Use 'centerType' instead");
     });
 
 UISprite* AsSprite(UIWidget* widget) { return static_cast<UISprite*>(widget); }

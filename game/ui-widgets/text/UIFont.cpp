@@ -13,6 +13,7 @@
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -61,9 +62,9 @@ tressel::ClassDef<UIFont, MovraEngine::MovraBehaviour> s_UIFont(
         c.Method<&UIFont::get_defaultSize>("get_defaultSize");
         c.Method<&UIFont::set_defaultSize>("set_defaultSize");
         // The older name of the size (kept for older callers).
-        // Obsolete: "Use UIFont.defaultSize instead"
         c.Method<&UIFont::get_defaultSize>("get_size");
         c.Method<&UIFont::set_defaultSize>("set_size");
+        MovraEngine::DeclareObsolete(c.GetClass(), "size", "Use UIFont.defaultSize instead");
         c.Method<&UIFont::get_sprite>("get_atlasSprite");
         c.Method<&UIFont::get_replacement>("get_replacement");
         c.Method<&UIFont::set_replacement>("set_replacement");

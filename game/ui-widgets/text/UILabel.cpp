@@ -19,6 +19,7 @@
 #include "platform/tressel/Delegate.h"
 #include "platform/tressel/Text.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -128,6 +129,11 @@ void RegisterLabelClass()
         c.Method<&UILabel::set_legacyLineHeight>("set_legacyLineHeight");
         c.Method<&UILabel::get_legacyShrinkToFit>("get_legacyShrinkToFit");
         c.Method<&UILabel::set_legacyShrinkToFit>("set_legacyShrinkToFit");
+        MovraEngine::DeclareObsolete(c.GetClass(), "legacyFont", "Use UILabel.bitmapFont instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "legacyLineWidth", "Use 'width' instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "legacyLineHeight", "Use 'height' instead");
+        MovraEngine::DeclareObsolete(c.GetClass(), "legacyShrinkToFit",
+                                     "Use 'overflowMethod == UILabel.Overflow.ShrinkContent' instead");
         c.Method<&UILabel::OnEngineFontTextureRebuilt>("OnEngineFontTextureRebuilt", MovraEngine::kPrivateMethod);
         c.Method<&UILabel::GetCharacterAtPosition>("GetCharacterAtPosition");
         c.Method<&UILabel::GetCharacterAtLocalPosition>("GetCharacterAtPosition");
@@ -135,6 +141,7 @@ void RegisterLabelClass()
             "GetCharacterIndex");
         c.Method<static_cast<int32_t (UILabel::*)(MovraEngine::Vector2)>(&UILabel::GetCharacterIndex)>(
             "GetCharacterIndex");
+        MovraEngine::DeclareObsolete(c.GetClass(), "GetCharacterIndex", "Use UILabel.GetCharacterAtPosition instead");
         c.Method<&UILabel::MoveCharacterIndex>("MoveCharacterIndex");
         c.Method<&UILabel::WordAtCharacter>("WordAtCharacter");
         c.Method<&UILabel::LinkAtCharacter>("LinkAtCharacter");

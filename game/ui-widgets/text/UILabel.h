@@ -160,10 +160,9 @@ struct UILabel : UIWidget
                                MovraEngine::Color caretColor, MovraEngine::Color selectionColor);
     int32_t GetCharacterAtPosition(MovraEngine::Vector3 worldPos);
     int32_t GetCharacterAtLocalPosition(MovraEngine::Vector2 localPos);
-    // Obsolete: "Use UILabel.GetCharacterAtPosition instead"
+    // Obsolete names of the character queries.
     int32_t GetCharacterIndex(MovraEngine::Vector3 worldPos) { return GetCharacterAtPosition(worldPos); }
     int32_t GetCharacterIndex(MovraEngine::Vector2 localPos) { return GetCharacterAtLocalPosition(localPos); }
-    static constexpr const char* kCharacterIndexObsoleteText = "Use UILabel.GetCharacterAtPosition instead";
     int32_t MoveCharacterIndex(int32_t current, int32_t key);
     tressel::String* WordAtCharacter(int32_t index);
     tressel::String* LinkAtCharacter(int32_t index);

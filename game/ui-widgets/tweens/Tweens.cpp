@@ -11,6 +11,7 @@
 #include "game/ui-widgets/root/UIWidgetMath.h"
 #include "game/ui-widgets/widgets/UIWidget.h"
 #include "scripting-api/MovraEngine/Rendering/Renderer.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace XUI
@@ -187,9 +188,10 @@ void DescribeValue(tressel::ClassBuilder<T>& c, const char* obsoleteGetter, cons
 {
     c.template Method<&T::get_value>("get_value");
     c.template Method<&T::set_value>("set_value");
-    // Obsolete: "Use 'value' instead"
     c.template Method<&T::get_value>(obsoleteGetter);
     c.template Method<&T::set_value>(obsoleteSetter);
+    // The property's own name, without the accessor's prefix.
+    MovraEngine::DeclareObsolete(c.GetClass(), obsoleteGetter + 4, "Use 'value' instead");
 }
 
 

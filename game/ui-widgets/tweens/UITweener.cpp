@@ -7,6 +7,7 @@
 #include "game/ui-toolkit/UIRealTimeClock.h"
 #include "platform/tressel/ListOps.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -48,6 +49,7 @@ tressel::ClassDef<UITweener, MovraEngine::MovraBehaviour> s_UITweener(
         c.Method<&UITweener::get_direction>("get_direction");
         c.Method<static_cast<void (UITweener::*)()>(&UITweener::Play)>("Play");
         c.Method<static_cast<void (UITweener::*)(bool)>(&UITweener::Play)>("Play");
+        MovraEngine::DeclareObsolete(c.GetClass(), "Play()", "Use PlayForward() instead");
         c.Method<&UITweener::PlayForward>("PlayForward");
         c.Method<&UITweener::PlayReverse>("PlayReverse");
         c.Method<&UITweener::ResetToBeginning>("ResetToBeginning");

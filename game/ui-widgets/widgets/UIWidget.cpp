@@ -13,6 +13,7 @@
 #include "platform/tressel/Exception.h"
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/Maths/Quaternion.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace XUI
 {
@@ -84,6 +85,8 @@ tressel::ClassDef<UIWidget, UIAnchoredRect> s_UIWidget(
         c.Method<&UIWidget::ResizeCollider>("ResizeCollider");
         c.Method<&UIWidget::get_hasBoxCollider>("get_hasBoxCollider");
         c.Method<&UIWidget::get_relativeScale>("get_relativeSize");
+        MovraEngine::DeclareObsolete(c.GetClass(), "relativeSize",
+                                     "There is no relative scale anymore. Widgets now have width and height instead");
         c.Method<&UIWidget::get_material>("get_material");
         c.Method<&UIWidget::set_material>("set_material");
         c.Method<&UIWidget::get_mainTexture>("get_mainTexture");

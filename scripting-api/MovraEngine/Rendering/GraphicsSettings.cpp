@@ -6,6 +6,7 @@
 #include "scripting-api/MovraEngine/Rendering/Mesh.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace MovraEngine
 {
@@ -120,6 +121,12 @@ ClassDef<RenderSettings> s_RenderSettings(kEngineImageName, "MovraEngine", "Rend
 
 ClassDef<ColorSpace> s_ColorSpace(kEngineImageName, "MovraEngine", "ColorSpace");
 
+// The level index travels as an int; the enumeration is kept for the mark only.
+ClassDef<QualityLevel> s_QualityLevel(kEngineImageName, "MovraEngine", "QualityLevel", [](ClassBuilder<QualityLevel>& c) {
+    DeclareObsolete(c.GetClass(), nullptr,
+                    "See QualitySettings.names, QualitySettings.SetQualityLevel, and QualitySettings.GetQualityLevel");
+});
+
 ClassDef<QualitySettings> s_QualitySettings(kEngineImageName, "MovraEngine", "QualitySettings",
                                             [](ClassBuilder<QualitySettings>& c) {
     using Q = QualitySettings;
@@ -129,6 +136,7 @@ ClassDef<QualitySettings> s_QualitySettings(kEngineImageName, "MovraEngine", "Qu
     c.Method<static_cast<void (*)(int32_t)>(&Q::SetQualityLevel)>("SetQualityLevel");
     c.Method<&Q::get_currentLevel>("get_currentLevel");
     c.Method<&Q::set_currentLevel>("set_currentLevel");
+    DeclareObsolete(c.GetClass(), "currentLevel", "Use GetQualityLevel and SetQualityLevel");
     c.Method<static_cast<void (*)(bool)>(&Q::IncreaseLevel)>("IncreaseLevel");
     c.Method<static_cast<void (*)(bool)>(&Q::DecreaseLevel)>("DecreaseLevel");
     c.Method<static_cast<void (*)()>(&Q::IncreaseLevel)>("IncreaseLevel");

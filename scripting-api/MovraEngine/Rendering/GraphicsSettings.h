@@ -108,13 +108,18 @@ enum class ColorSpace : int32_t
     Linear = 1,
 };
 
+// Obsolete: quality levels are named by QualitySettings.names.
+enum class QualityLevel : int32_t
+{
+};
+
 struct QualitySettings : tressel::Object
 {
     static tressel::ArrayOf<tressel::String*>* get_names();
     static int32_t GetQualityLevel();
     static void SetQualityLevel(int32_t index, bool applyExpensiveChanges);
     static void SetQualityLevel(int32_t index);
-    // Obsolete: "Use GetQualityLevel and SetQualityLevel".
+    // Obsolete: the level by index.
     static int32_t get_currentLevel();
     static void set_currentLevel(int32_t value);
     static void IncreaseLevel(bool applyExpensiveChanges);

@@ -7,6 +7,7 @@
 #include "scripting-api/MovraEngine/Rendering/ComputeBuffer.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace MovraEngine
 {
@@ -128,6 +129,7 @@ ClassDef<Material, Object> s_Material(kEngineImageName, "MovraEngine", "Material
     c.Method<&Material::get_renderQueue>("get_renderQueue");
     c.Method<&Material::set_renderQueue>("set_renderQueue");
     c.Method<&Material::Create>("Create");
+    DeclareObsolete(c.GetClass(), "Create", "Use the Material constructor instead.");
     c.Method<&Material::CopyPropertiesFromMaterial>("CopyPropertiesFromMaterial");
     c.Method<&Material::EnableKeyword>("EnableKeyword");
     c.Method<&Material::DisableKeyword>("DisableKeyword");
@@ -439,40 +441,6 @@ StringArray* Material::get_shaderKeywords()
 void Material::set_shaderKeywords(StringArray* keywords)
 {
     InternalCall<MATERIAL_CALL("set_shaderKeywords(System.String[])"), void(Material*, StringArray*)>(this, keywords);
-}
-
-namespace
-{
-struct ObsoleteEntry
-{
-    const char* className;
-    const char* memberName;
-    const char* text;
-};
-
-const ObsoleteEntry kObsoleteMembers[] = {
-    {"Material", "Create", "Use the Material constructor instead."},
-    {"Mesh", "SetTriangleStrip",
-     "Use SetTriangles instead. Internally this function will convert the triangle strip to a list of triangles "
-     "anyway."},
-    {"Mesh", "GetTriangleStrip",
-     "Use GetTriangles instead. Internally this function converts a list of triangles to a strip, so it might be "
-     "slow, it might be a mess."},
-    {"RenderTexture", "enabled", "Use SystemInfo.supportsRenderTextures instead."},
-    {"QualitySettings", "currentLevel", "Use GetQualityLevel and SetQualityLevel"},
-    {"QualityLevel", "",
-     "See QualitySettings.names, QualitySettings.SetQualityLevel, and QualitySettings.GetQualityLevel"},
-};
-} // namespace
-
-const char* ObsoleteText(const char* className, const char* memberName)
-{
-    if (className == nullptr || memberName == nullptr)
-        return nullptr;
-    for (const ObsoleteEntry& entry : kObsoleteMembers)
-        if (std::strcmp(entry.className, className) == 0 && std::strcmp(entry.memberName, memberName) == 0)
-            return entry.text;
-    return nullptr;
 }
 
 namespace detail

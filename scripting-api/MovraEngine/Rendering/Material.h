@@ -139,10 +139,6 @@ struct Material : Object
     static constexpr const char* kMainTextureName = "_MainTex";
 };
 
-// The obsolete text of a member of the managed rendering classes, or null when it is not
-// marked obsolete ("Material", "Create" gives "Use the Material constructor instead.").
-const char* ObsoleteText(const char* className, const char* memberName);
-
 // Keeps every class of the managed rendering interface in the program; call before the
 // run time starts.
 void RegisterMovraEngineRendering();

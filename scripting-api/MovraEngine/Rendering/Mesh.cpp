@@ -4,6 +4,7 @@
 
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace MovraEngine
 {
@@ -127,6 +128,12 @@ ClassDef<Mesh, Object> s_Mesh(kEngineImageName, "MovraEngine", "Mesh", [](ClassB
     c.Method<&Mesh::set_subMeshCount>("set_subMeshCount");
     c.Method<&Mesh::SetTriangleStrip>("SetTriangleStrip");
     c.Method<&Mesh::GetTriangleStrip>("GetTriangleStrip");
+    DeclareObsolete(c.GetClass(), "SetTriangleStrip",
+                    "Use SetTriangles instead. Internally this function will convert the triangle strip to a list of "
+                    "triangles anyway.");
+    DeclareObsolete(c.GetClass(), "GetTriangleStrip",
+                    "Use GetTriangles instead. Internally this function converts a list of triangles to a strip, so it "
+                    "might be slow, it might be a mess.");
     c.Method<static_cast<void (Mesh::*)(ArrayOf<CombineInstance>*, bool, bool)>(&Mesh::CombineMeshes)>("CombineMeshes");
     c.Method<static_cast<void (Mesh::*)(ArrayOf<CombineInstance>*, bool)>(&Mesh::CombineMeshes)>("CombineMeshes");
     c.Method<static_cast<void (Mesh::*)(ArrayOf<CombineInstance>*)>(&Mesh::CombineMeshes)>("CombineMeshes");

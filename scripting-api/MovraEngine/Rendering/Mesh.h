@@ -115,7 +115,7 @@ struct Mesh : Object
     int32_t get_vertexCount();
     int32_t get_subMeshCount();
     void set_subMeshCount(int32_t value);
-    // Obsolete (see ObsoleteText).
+    // Obsolete: strips become lists and back on the way.
     void SetTriangleStrip(tressel::ArrayOf<int32_t>* triangles, int32_t submesh);
     tressel::ArrayOf<int32_t>* GetTriangleStrip(int32_t submesh);
     void CombineMeshes(tressel::ArrayOf<CombineInstance>* combine, bool mergeSubMeshes, bool useMatrices);

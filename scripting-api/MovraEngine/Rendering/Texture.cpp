@@ -5,6 +5,7 @@
 #include "platform/tressel/Exception.h"
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace MovraEngine
 {
@@ -188,6 +189,7 @@ ClassDef<RenderTexture, Texture> s_RenderTexture(kEngineImageName, "MovraEngine"
     c.Method<&RenderTexture::set_active>("set_active");
     c.Method<&RenderTexture::get_enabled>("get_enabled");
     c.Method<&RenderTexture::set_enabled>("set_enabled");
+    DeclareObsolete(c.GetClass(), "enabled", "Use SystemInfo.supportsRenderTextures instead.");
     c.Method<&RenderTexture::GetTexelOffset>("GetTexelOffset");
     c.Method<&RenderTexture::SupportsStencil>("SupportsStencil");
     c.Method<&RenderTexture::Internal_GetWidth>("Internal_GetWidth", kPrivateMethod);

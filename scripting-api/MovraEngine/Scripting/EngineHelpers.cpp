@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Logging.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Runtime.h"
@@ -409,6 +410,134 @@ tressel::Object* NewDeclaredAttribute(tressel::Class* owner, const tressel::Fiel
             }
     }
     return make ? make() : nullptr;
+}
+
+namespace
+{
+struct DeclaredMemberAttribute
+{
+    tressel::Class* owner;
+    std::string member;
+    tressel::Class* attribute;
+    std::function<tressel::Object*()> make;
+};
+std::vector<DeclaredMemberAttribute>& DeclaredMemberAttributes()
+{
+    static std::vector<DeclaredMemberAttribute> declared;
+    return declared;
+}
+
+// The methods a member name stands for: the method of that name, the property's accessors, or
+// for "Name(parameter types)" that one overload.
+std::vector<tressel::Method*> MemberMethods(tressel::Class* owner, const std::string& member)
+{
+    std::vector<tressel::Method*> found;
+    const size_t open = member.find('(');
+    if (open != std::string::npos)
+    {
+        if (member.back() != ')')
+            return found;
+        const std::string name = member.substr(0, open);
+        const std::string parameters = member.substr(open + 1, member.size() - open - 2);
+        if (tressel::Method* method = tressel::MethodBySignature(owner, name.c_str(), parameters.c_str()))
+            found.push_back(method);
+        return found;
+    }
+    for (tressel::Method& method : owner->methods)
+        if (method.name == member || method.name == "get_" + member || method.name == "set_" + member)
+            found.push_back(&method);
+    return found;
+}
+
+bool RegistersMember(const tressel::Class* owner, const std::string& member)
+{
+    for (const tressel::Method& method : owner->methods)
+        if (method.name == member)
+            return true;
+    return false;
+}
+
+std::function<tressel::Object*()> FindMemberDeclaration(const tressel::Class* owner, const std::string& member,
+                                                        const tressel::Class* attribute)
+{
+    std::lock_guard<std::mutex> guard(g_DeclaredLock);
+    for (const DeclaredMemberAttribute& present : DeclaredMemberAttributes())
+        if (present.owner == owner && present.member == member && tressel::IsSubclassOf(present.attribute, attribute))
+            return present.make;
+    return {};
+}
+} // namespace
+
+void DeclareMemberAttribute(tressel::Class* owner, const char* member, tressel::Class* attribute,
+                            std::function<tressel::Object*()> make)
+{
+    if (owner == nullptr || member == nullptr || attribute == nullptr || !make)
+        return;
+    const std::vector<tressel::Method*> methods = MemberMethods(owner, member);
+    if (methods.empty())
+    {
+        ErrorStringMsg("%s has no member %s to carry %s", tressel::ClassFullName(owner).c_str(), member,
+                       tressel::ClassFullName(attribute).c_str());
+        return;
+    }
+    for (tressel::Method* method : methods)
+        tressel::AddMethodAttribute(method, attribute);
+    std::lock_guard<std::mutex> guard(g_DeclaredLock);
+    for (DeclaredMemberAttribute& present : DeclaredMemberAttributes())
+        if (present.owner == owner && present.member == member && present.attribute == attribute)
+        {
+            present.make = std::move(make);
+            return;
+        }
+    DeclaredMemberAttributes().push_back({owner, member, attribute, std::move(make)});
+}
+
+tressel::Object* NewDeclaredMemberAttribute(tressel::Class* owner, const char* member, tressel::Class* attribute)
+{
+    if (owner == nullptr || member == nullptr || attribute == nullptr)
+        return nullptr;
+    const std::string name = member;
+    std::string property;
+    if (name.rfind("get_", 0) == 0 || name.rfind("set_", 0) == 0)
+        property = name.substr(4);
+    for (const tressel::Class* klass = owner; klass != nullptr; klass = klass->parent)
+    {
+        std::function<tressel::Object*()> make = FindMemberDeclaration(klass, name, attribute);
+        if (!make && !property.empty())
+            make = FindMemberDeclaration(klass, property, attribute);
+        if (make)
+            return make();
+        // A class that registers the member itself hides the base's declaration.
+        if (RegistersMember(klass, name) ||
+            (!property.empty() ? RegistersMember(klass, property)
+                               : RegistersMember(klass, "get_" + name) || RegistersMember(klass, "set_" + name)))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void DeclareObsolete(tressel::Class* owner, const char* member, const char* text, bool isError)
+{
+    if (text == nullptr)
+        return;
+    tressel::Class* obsolete = tressel::ClassOf<tressel::ObsoleteAttribute>();
+    auto make = [message = std::string(text), isError, obsolete]() -> tressel::Object* {
+        auto* made = static_cast<tressel::ObsoleteAttribute*>(tressel::NewObject(obsolete));
+        made->ConstructWithMessageAndError(tressel::NewString(message.c_str()), isError);
+        return made;
+    };
+    if (member == nullptr)
+        DeclareAttribute(owner, nullptr, obsolete, make);
+    else
+        DeclareMemberAttribute(owner, member, obsolete, make);
+}
+
+tressel::ObsoleteAttribute* GetObsoleteAttribute(tressel::Class* owner, const char* member)
+{
+    tressel::Class* obsolete = tressel::ClassOf<tressel::ObsoleteAttribute>();
+    return static_cast<tressel::ObsoleteAttribute*>(member == nullptr
+                                                        ? NewDeclaredAttribute(owner, nullptr, obsolete)
+                                                        : NewDeclaredMemberAttribute(owner, member, obsolete));
 }
 
 tressel::ArrayOf<RequiredComponentsAttribute*>* GetRequiredComponentsAttributes(tressel::Class* klass)

@@ -101,6 +101,26 @@ void DeclareAttribute(tressel::Class* owner, tressel::Field* field, tressel::Cla
 // A new instance of the declared attribute of that class; null when none was declared.
 tressel::Object* NewDeclaredAttribute(tressel::Class* owner, const tressel::Field* field, tressel::Class* attribute);
 
+// Attributes with values on a method or property of a class, named as registered: a method by
+// its name (every overload of it) or by its name and parameter types ("Play()",
+// "Move(System.Int32,System.Single)": that overload only), a property by its own name (its get_
+// and set_ methods).
+// Declared from the class's describe function, after the member's methods: they then carry the
+// attribute's class, and each query makes a new instance with the declared values. A member the
+// class does not register is reported and declares nothing.
+void DeclareMemberAttribute(tressel::Class* owner, const char* member, tressel::Class* attribute,
+                            std::function<tressel::Object*()> make);
+// A new instance of the attribute declared on the member (a property also answers under its
+// get_ and set_ names; a member the class inherits answers with the base's declaration); null
+// when none was declared.
+tressel::Object* NewDeclaredMemberAttribute(tressel::Class* owner, const char* member, tressel::Class* attribute);
+// Marks a member kept for older callers (a null member: the class itself) with the text naming
+// what replaces it.
+void DeclareObsolete(tressel::Class* owner, const char* member, const char* text, bool isError = false);
+// The member's (or, for a null member, the class's) obsolete attribute, made by its constructor;
+// null when none was declared.
+tressel::ObsoleteAttribute* GetObsoleteAttribute(tressel::Class* owner, const char* member);
+
 namespace detail
 {
 // Texts are kept as bytes and become strings when an instance is made.

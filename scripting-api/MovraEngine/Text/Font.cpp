@@ -5,6 +5,7 @@
 #include "scripting-api/MovraEngine/Rendering/Material.h"
 #include "scripting-api/MovraEngine/Rendering/RenderingCall.h"
 #include "scripting-api/MovraEngine/Rendering/Texture.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 
 namespace MovraEngine
 {
@@ -45,6 +46,8 @@ ClassDef<Font, Object> s_Font(kEngineImageName, "MovraEngine", "Font", [](ClassB
     c.Method<&Font::add_textureRebuilt>("add_textureRebuilt");
     c.Method<&Font::remove_textureRebuilt>("remove_textureRebuilt");
     c.Method<&Font::set_textureRebuildCallback>("set_textureRebuildCallback");
+    DeclareObsolete(c.GetClass(), "textureRebuildCallback",
+                    "Font.textureRebuildCallback has been deprecated. Use Font.textureRebuilt instead.");
     // The name the engine looks the notification up by.
     c.Method<&Font::InvokeTextureRebuilt>("InvokeTextureRebuilt_Internal", kPrivateMethod);
     c.Method<&Font::get_material>("get_material");

@@ -48,9 +48,7 @@ struct Font : Object
 
     static void add_textureRebuilt(tressel::Delegate* handler);
     static void remove_textureRebuilt(tressel::Delegate* handler);
-    // The obsolete mark of the textureRebuildCallback property.
-    static constexpr const char* kRebuildCallbackObsoleteText =
-        "Font.textureRebuildCallback has been deprecated. Use Font.textureRebuilt instead.";
+    // Obsolete: the static event replaces the per-font callback.
     void set_textureRebuildCallback(FontTextureRebuildCallback* callback) { m_FontTextureRebuildCallback = callback; }
     static void InvokeTextureRebuilt(Font* font);
 

@@ -5,6 +5,7 @@
 #include "platform/tressel/Registration.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "scripting-api/MovraEngine/Rendering/SerializationAttributes.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 #include "scripting-api/UI/EventSystems/EventSystemBase.h"
 #include "scripting-api/UI/UILibrary.h"
@@ -115,6 +116,10 @@ ClassDef<PointerEventInfo, BaseEventInfo> s_PointerEventInfo(kUIImageName, kEven
     c.Method<&P::set_worldPosition>("set_worldPosition");
     c.Method<&P::get_worldNormal>("get_worldNormal");
     c.Method<&P::set_worldNormal>("set_worldNormal");
+    MovraEngine::DeclareObsolete(c.GetClass(), "worldPosition",
+                                 "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition");
+    MovraEngine::DeclareObsolete(c.GetClass(), "worldNormal",
+                                 "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal");
     c.Method<&P::get_clickTime>("get_clickTime");
     c.Method<&P::set_clickTime>("set_clickTime");
     c.Method<&P::get_clickCount>("get_clickCount");

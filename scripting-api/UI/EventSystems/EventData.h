@@ -139,13 +139,8 @@ struct PointerEventInfo : BaseEventInfo
     void set_delta(Vector2 value) { m_Delta = value; }
     Vector2 get_pressPosition() { return m_PressPosition; }
     void set_pressPosition(Vector2 value) { m_PressPosition = value; }
-    // Stored values nothing in the library writes; the hits of pointerCurrentRaycast and
-    // pointerPressRaycast carry the real ones.
-    // Deprecated stored values that nothing writes; the raycast entries carry the hit.
-    static constexpr const char* kWorldPositionObsoleteText =
-        "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition";
-    static constexpr const char* kWorldNormalObsoleteText =
-        "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal";
+    // Obsolete stored values that nothing in the library writes; the hits of
+    // pointerCurrentRaycast and pointerPressRaycast carry the real ones.
     Vector3 get_worldPosition() { return m_WorldPosition; }
     void set_worldPosition(Vector3 value) { m_WorldPosition = value; }
     Vector3 get_worldNormal() { return m_WorldNormal; }

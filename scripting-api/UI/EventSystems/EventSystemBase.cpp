@@ -59,6 +59,7 @@ ClassDef<RaycasterBase, UIComponentBase> s_RaycasterBase(kUIImageName, kEventSys
     c.Abstract<void(PointerEventInfo*, tressel::List<RaycastEntry>*)>("Raycast");
     c.Abstract<Camera*()>("get_eventCamera");
     c.Virtual<&RaycasterBase::get_priority>("get_priority");
+    MovraEngine::DeclareObsolete(c.GetClass(), "priority", "Please use sortOrderPriority and renderOrderPriority");
     c.Virtual<&RaycasterBase::get_sortOrderPriority>("get_sortOrderPriority");
     c.Virtual<&RaycasterBase::get_renderOrderPriority>("get_renderOrderPriority");
     c.Virtual<&RaycasterBase::OnEnable>("OnEnable");
@@ -112,6 +113,7 @@ ClassDef<EventSystem, UIComponentBase> s_EventSystem(kUIImageName, kEventSystems
     c.Method<&E::get_firstSelectedGameObject>("get_firstSelectedGameObject");
     c.Method<&E::set_firstSelectedGameObject>("set_firstSelectedGameObject");
     c.Method<&E::get_lastSelectedGameObject>("get_lastSelectedGameObject");
+    MovraEngine::DeclareObsolete(c.GetClass(), "lastSelectedGameObject", "lastSelectedGameObject is no longer supported");
     c.Method<&E::get_currentInputModule>("get_currentInputModule");
     c.Method<&E::get_currentSelectedGameObject>("get_currentSelectedGameObject");
     c.Method<&E::get_alreadySelecting>("get_alreadySelecting");

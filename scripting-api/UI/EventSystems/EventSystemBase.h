@@ -83,7 +83,6 @@ struct RaycasterBase : UIComponentBase
     Camera* get_eventCamera();
     // Obsolete: always 0; the two priorities below order the hits.
     int32_t get_priority() { return 0; }
-    static constexpr const char* kPriorityObsoleteText = "Please use sortOrderPriority and renderOrderPriority";
     int32_t get_sortOrderPriority() { return kLowestPriority; }
     int32_t get_renderOrderPriority() { return kLowestPriority; }
     // The overrides for this object's class.
@@ -126,7 +125,6 @@ struct EventSystem : UIComponentBase
     void set_firstSelectedGameObject(GameObject* value) { m_FirstSelected = value; }
     // Obsolete: always null.
     GameObject* get_lastSelectedGameObject() { return nullptr; }
-    static constexpr const char* kLastSelectedObsoleteText = "lastSelectedGameObject is no longer supported";
     InputModuleBase* get_currentInputModule() { return m_CurrentInputModule; }
     GameObject* get_currentSelectedGameObject() { return m_CurrentSelected; }
     bool get_alreadySelecting() { return m_SelectionGuard; }

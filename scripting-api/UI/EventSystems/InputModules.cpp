@@ -91,6 +91,15 @@ ClassDef<PointerInputModuleBase, InputModuleBase> s_PointerInputModuleBase(
         c.Method<&P::DeselectIfSelectionChanged>("DeselectIfSelectionChanged");
     }, tressel::kTypePublic | tressel::kTypeAbstract);
 
+// The property and its enumeration carry the same text.
+constexpr const char* kInputModeObsoleteText =
+    "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
+ClassDef<StandaloneInputModule::InputMode> s_StandaloneInputMode(kUIImageName, kEventSystemsNamespace,
+                                                                 "StandaloneInputModule/InputMode",
+                                                                 [](ClassBuilder<StandaloneInputModule::InputMode>& c) {
+    MovraEngine::DeclareObsolete(c.GetClass(), nullptr, kInputModeObsoleteText);
+});
+
 ClassDef<StandaloneInputModule, PointerInputModuleBase> s_StandaloneInputModule(
     kUIImageName, kEventSystemsNamespace, "StandaloneInputModule", [](ClassBuilder<StandaloneInputModule>& c) {
         MovraEngine::DeclareComponentMenu(c.GetClass(), "Event/Standalone Input Module");
@@ -119,6 +128,7 @@ ClassDef<StandaloneInputModule, PointerInputModuleBase> s_StandaloneInputModule(
         c.Method<&S::get_allowActivationOnMobileDevice>("get_allowActivationOnMobileDevice");
         c.Method<&S::set_allowActivationOnMobileDevice>("set_allowActivationOnMobileDevice");
         c.Method<&S::get_inputMode>("get_inputMode");
+        MovraEngine::DeclareObsolete(c.GetClass(), "inputMode", kInputModeObsoleteText);
         c.Virtual<&S::UpdateModule>("UpdateModule");
         c.Virtual<&S::IsModuleSupported>("IsModuleSupported");
         c.Virtual<&S::ShouldActivateModule>("ShouldActivateModule");

@@ -131,11 +131,12 @@ struct StandaloneInputModule : PointerInputModuleBase
     void set_inputActionsPerSecond(float value) { m_InputActionsPerSecond = value; }
     bool get_allowActivationOnMobileDevice() { return m_AllowActivationOnMobileDevice; }
     void set_allowActivationOnMobileDevice(bool value) { m_AllowActivationOnMobileDevice = value; }
-    // Obsolete: the module handles the mouse and the keyboard at once; always 0.
-    int32_t get_inputMode() { return 0; }
-    // The obsolete mark of the inputMode property and of its enumeration.
-    static constexpr const char* kInputModeObsoleteText =
-        "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
+    // Obsolete, with its enumeration: the module handles the mouse and the keyboard at once;
+    // always 0.
+    enum class InputMode : int32_t
+    {
+    };
+    InputMode get_inputMode() { return InputMode{}; }
 
     void UpdateModule();
     bool IsModuleSupported();

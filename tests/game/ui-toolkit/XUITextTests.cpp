@@ -12,6 +12,7 @@
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-toolkit/XUIText.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/game/ui-toolkit/ToolkitTestSupport.h"
 
 using MovraEngine::Color;
@@ -248,9 +249,12 @@ TEST_F(XUITextTest, ColourCodesAndTheColourStack)
     EXPECT_EQ(XUI::XUITools::ParseColor(tressel::NewString("x00FF00"), 1).g, 1.0f);
     EXPECT_EQ(tressel::StringToUtf8(XUI::XUITools::StripSymbols(tressel::NewString("[b]a[-]b"))), "ab");
     EXPECT_EQ(XUI::XUITools::StripSymbols(nullptr), nullptr);
-    EXPECT_STREQ(XUI::XUITools::kEncodeColorObsoleteText, "Use XUIText.EncodeColor instead");
-    EXPECT_STREQ(XUI::XUITools::kParseColorObsoleteText, "Use XUIText.ParseColor instead");
-    EXPECT_STREQ(XUI::XUITools::kStripSymbolsObsoleteText, "Use XUIText.StripSymbols instead");
+    for (const char* name : {"EncodeColor", "ParseColor", "StripSymbols"})
+    {
+        tressel::ObsoleteAttribute* mark = MovraEngine::GetObsoleteAttribute(tressel::ClassOf<XUI::XUITools>(), name);
+        ASSERT_NE(mark, nullptr) << name;
+        EXPECT_EQ(tressel::StringToUtf8(mark->get_Message()), std::string("Use XUIText.") + name + " instead");
+    }
 }
 
 TEST_F(XUITextTest, EscapesStrippingAndCharacterClasses)

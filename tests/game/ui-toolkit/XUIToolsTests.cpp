@@ -33,6 +33,7 @@
 #include "scripting-api/MovraEngine/Core/Application.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
 #include "platform/audiokit/AudioKit.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/TestTempDir.h"
 #include "tests/game/ui-toolkit/ToolkitTestSupport.h"
 
@@ -80,7 +81,9 @@ TEST_F(XUIToolsTest, ActivityAndActivationOfTrees)
     EXPECT_FALSE(XUITools::GetActive(static_cast<MovraEngine::GameObject*>(nullptr)));
     // The obsolete behaviour test answers as its replacement.
     EXPECT_FALSE(XUITools::IsEnabledAndActive(nullptr));
-    EXPECT_STREQ(XUITools::kIsEnabledAndActiveObsoleteText, "Use XUITools.GetActive instead");
+    tressel::ObsoleteAttribute* mark = MovraEngine::GetObsoleteAttribute(tressel::ClassOf<XUITools>(), "IsEnabledAndActive");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(mark->get_Message()), "Use XUITools.GetActive instead");
     XUITools::SetActiveChildren(root, false);
     EXPECT_TRUE(XUITools::GetActiveSelf(root));
     EXPECT_FALSE(XUITools::GetActiveSelf(a));

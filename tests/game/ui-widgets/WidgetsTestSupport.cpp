@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GLES30/GfxDeviceGLES30.h"
 #include "Runtime/GfxDevice/GLES30/OffscreenBackBufferGLES30.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
 #include "tests/Runtime/Meshes/Drawing/MeshDrawingPictures.h"

@@ -337,6 +337,44 @@ TEST_F(InvocationTests, ActivatorRunsTheDefaultConstructor)
     EXPECT_EQ(ExceptionClassName(exception), "System.MissingMethodException");
 }
 
+TEST_F(InvocationTests, ObsoleteAttributeKeepsWhatItsConstructorsWereGiven)
+{
+    Class* obsolete = FindClassByTypeName("System.ObsoleteAttribute");
+    ASSERT_NE(obsolete, nullptr);
+    EXPECT_TRUE(IsSubclassOf(obsolete, ClassOf<Attribute>()));
+    Method* getMessage = FindMethod(obsolete, "get_Message", 0).method;
+    Method* getIsError = FindMethod(obsolete, "get_IsError", 0).method;
+    ASSERT_NE(getMessage, nullptr);
+    ASSERT_NE(getIsError, nullptr);
+
+    struct Case
+    {
+        int arguments;
+        const char* message; // null: the constructor takes none
+        bool isError;
+    };
+    const Case cases[] = {{0, nullptr, false}, {1, "Use B instead", false}, {2, "Use C instead", true},
+                          {2, "Use D instead", false}};
+    for (const Case& c : cases)
+    {
+        Object* made = NewObject(obsolete);
+        Method* constructor = FindMethod(obsolete, ".ctor", c.arguments).method;
+        ASSERT_NE(constructor, nullptr) << c.arguments;
+        if (c.arguments == 0)
+            Call(constructor, made);
+        else if (c.arguments == 1)
+            Call(constructor, made, NewString(c.message));
+        else
+            Call(constructor, made, NewString(c.message), c.isError);
+        Object* message = Call(getMessage, made);
+        if (c.message == nullptr)
+            EXPECT_EQ(message, nullptr);
+        else
+            EXPECT_EQ(StringToUtf8(static_cast<String*>(message)), c.message);
+        EXPECT_EQ(*static_cast<bool*>(Unbox(Call(getIsError, made))), c.isError) << c.arguments;
+    }
+}
+
 TEST_F(InvocationTests, InternalCallLookupFallsBackToTheCutName)
 {
     AddInternalCall("MovraEngine.Transform::get_childCount", InternalCallOf<&Body1>());

@@ -12,6 +12,7 @@ namespace
 {
 namespace UI = MovraEngine::UI;
 using EngineApiTests::AddScript;
+using EngineApiTests::ObsoleteText;
 
 // A raycaster whose event camera is a field.
 struct FixedRaycaster : UI::RaycasterBase
@@ -59,10 +60,12 @@ TEST_F(UIEventDataTest, TheDeprecatedWorldValuesAreStoredOnlyAndCarryTheirTexts)
     data->set_worldPosition(MovraEngine::Vector3(1.0f, 2.0f, 3.0f));
     EXPECT_EQ(data->get_worldPosition().y, 2.0f);
     EXPECT_EQ(data->get_worldNormal().y, 0.0f);
-    EXPECT_STREQ(UI::PointerEventInfo::kWorldPositionObsoleteText,
-                 "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition");
-    EXPECT_STREQ(UI::PointerEventInfo::kWorldNormalObsoleteText,
-                 "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal");
+    tressel::Class* pointer = tressel::ClassOf<UI::PointerEventInfo>();
+    EXPECT_EQ(ObsoleteText(pointer, "worldPosition"),
+              "Use either pointerCurrentRaycast.worldPosition or pointerPressRaycast.worldPosition");
+    EXPECT_EQ(ObsoleteText(pointer, "set_worldNormal"),
+              "Use either pointerCurrentRaycast.worldNormal or pointerPressRaycast.worldNormal");
+    EXPECT_EQ(MovraEngine::GetObsoleteAttribute(pointer, "position"), nullptr);
 }
 
 TEST_F(UIEventDataTest, PressTargetMovesTheOldTargetOnlyOnAChange)

@@ -31,6 +31,7 @@ namespace
 {
 namespace UI = MovraEngine::UI;
 using EngineApiTests::AddScript;
+using EngineApiTests::ObsoleteText;
 using UITests::Calls;
 using UITests::Record;
 using Strings = std::vector<std::string>;
@@ -231,7 +232,8 @@ TEST_F(UIEventSystemTest, TheObsoleteLastSelectionIsAlwaysNullAndCarriesItsText)
     auto* system = AddScript<UI::EventSystem>(Make("System"));
     system->SetSelectedGameObject(Make("Chosen"));
     EXPECT_EQ(system->get_lastSelectedGameObject(), nullptr);
-    EXPECT_STREQ(UI::EventSystem::kLastSelectedObsoleteText, "lastSelectedGameObject is no longer supported");
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<UI::EventSystem>(), "lastSelectedGameObject"),
+              "lastSelectedGameObject is no longer supported");
 }
 
 TEST_F(UIEventSystemTest, TheObsoleteRaycasterPriorityAnswersZeroAndCarriesItsText)
@@ -243,7 +245,9 @@ TEST_F(UIEventSystemTest, TheObsoleteRaycasterPriorityAnswersZeroAndCarriesItsTe
     ASSERT_NE(priority, nullptr);
     EXPECT_EQ(MovraEngine::Reflection::CallVirtual<int32_t>(raycaster, priority), 0);
     EXPECT_EQ(raycaster->CallSortOrderPriority(), 7) << "the later slots still reach the overrides";
-    EXPECT_STREQ(UI::RaycasterBase::kPriorityObsoleteText, "Please use sortOrderPriority and renderOrderPriority");
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<ListRaycaster>(), "get_priority"),
+              "Please use sortOrderPriority and renderOrderPriority")
+        << "the base's mark holds for a class that does not register the member again";
 }
 
 TEST_F(UIEventSystemTest, ModulesAreChosenActivatedAndProcessedFromTheNextFrame)

@@ -29,6 +29,7 @@ namespace
 {
 namespace UI = MovraEngine::UI;
 using EngineApiTests::AddScript;
+using EngineApiTests::ObsoleteText;
 using UITests::Calls;
 using Strings = std::vector<std::string>;
 
@@ -462,9 +463,13 @@ TEST_F(UIInputModuleTest, OnTheDeviceTheStandaloneModuleNeedsMobileActivation)
 TEST_F(UIInputModuleTest, TheObsoleteInputModeAnswersZeroAndCarriesItsText)
 {
     auto* standalone = MakeEventSystem<UI::StandaloneInputModule>();
-    EXPECT_EQ(standalone->get_inputMode(), 0);
-    EXPECT_STREQ(UI::StandaloneInputModule::kInputModeObsoleteText,
-                 "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.");
+    EXPECT_EQ(static_cast<int32_t>(standalone->get_inputMode()), 0);
+    const char* text = "Mode is no longer needed on input module as it handles both mouse and keyboard simultaneously.";
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<UI::StandaloneInputModule>(), "inputMode"), text);
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<UI::StandaloneInputModule::InputMode>(), nullptr), text);
+    tressel::Method* getter = tressel::FindMethod(tressel::ClassOf<UI::StandaloneInputModule>(), "get_inputMode", 0).method;
+    ASSERT_NE(getter, nullptr);
+    EXPECT_EQ(getter->returnType->klass, tressel::ClassOf<UI::StandaloneInputModule::InputMode>());
 }
 
 // The module's steps are members of its managed class, called here as a script calls them.

@@ -284,5 +284,7 @@ TEST_F(ToggleTest, StoredChangeEntriesSurviveACopyThroughTheFieldTransfer)
     ASSERT_NE(parameter, nullptr);
     EXPECT_EQ(parameter->obj, clone);
     EXPECT_EQ(tressel::StringToUtf8(parameter->field), "name");
+    // The copy is not one the fixture made: left alive, its widgets would count in later tests.
+    MovraEngine::Object::DestroyImmediate(clone);
     UninstallScriptFieldTransfer();
 }

@@ -29,6 +29,7 @@
 #include "platform/uikit/MovraView.h"
 #include "scripting-api/MovraEngine/Core/Input.h"
 #include "scripting-api/MovraEngine/Rendering/Camera.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -1080,8 +1081,10 @@ TEST_F(EventCameraTest, TheSharedStateAndTheQueriesAreReachableFromScripts)
     // Called through the table, the members reach the same records and callbacks.
     tressel::Object* sticky = tressel::Call(tressel::FindMethod(klass, "get_pressIsSticky", 0).method, nullptr);
     EXPECT_TRUE(*static_cast<bool*>(tressel::Unbox(sticky)));
-    EXPECT_STREQ(UICamera::kPressIsStickyObsoleteText,
-                 "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead");
+    tressel::ObsoleteAttribute* stickyMark = MovraEngine::GetObsoleteAttribute(klass, "pressIsSticky");
+    ASSERT_NE(stickyMark, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(stickyMark->get_Message()),
+              "Use new OnDragStart / OnDragOver / OnDragOut / OnDragEnd events instead");
     int32_t button = 1;
     EXPECT_EQ(tressel::Call(tressel::FindMethod(klass, "GetMouseButtonPointer", 1).method, nullptr, button),
               UICamera::mouseButtons->Items()[1]);

@@ -34,6 +34,7 @@
 #include "platform/uikit/RunLoop.h"
 #include "scripting-api/MovraEngine/Core/PlatformFacades.h"
 #include "scripting-api/MovraEngine/IMGUI/IMGUI.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -769,6 +770,10 @@ TEST_F(InputFieldTest, TheEditingStepsAreVirtualInTheirOrderAndTheOldNamesForwar
     EXPECT_EQ(FieldUtf8(static_cast<tressel::String*>(text)), "abc");
     tressel::Object* selected = tressel::Call(tressel::FindMethod(klass, "get_selected", 0).method, input);
     EXPECT_FALSE(*static_cast<bool*>(tressel::Unbox(selected)));
-    EXPECT_STREQ(UIInput::kTextObsoleteText, "Use UIInput.value instead");
-    EXPECT_STREQ(UIInput::kSelectedObsoleteText, "Use UIInput.isSelected instead");
+    tressel::ObsoleteAttribute* textMark = MovraEngine::GetObsoleteAttribute(klass, "text");
+    tressel::ObsoleteAttribute* selectedMark = MovraEngine::GetObsoleteAttribute(klass, "selected");
+    ASSERT_NE(textMark, nullptr);
+    ASSERT_NE(selectedMark, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(textMark->get_Message()), "Use UIInput.value instead");
+    EXPECT_EQ(tressel::StringToUtf8(selectedMark->get_Message()), "Use UIInput.isSelected instead");
 }

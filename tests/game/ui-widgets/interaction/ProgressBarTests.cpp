@@ -15,6 +15,7 @@
 #include "game/ui-widgets/interaction/UIProgressBar.h"
 #include "game/ui-widgets/root/UIWidgetTools.h"
 #include "game/ui-widgets/sprites/UISprite.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/game/ui-widgets/interaction/InteractionTestSupport.h"
 
 namespace
@@ -299,7 +300,9 @@ TEST_F(ProgressBarTest, LegacyLayoutsUpgradeOnce)
     EXPECT_FLOAT_EQ(bar->get_scrollValue(), 0.3f);
     bar->set_scrollValue(0.6f);
     EXPECT_FLOAT_EQ(bar->get_value(), 0.6f);
-    EXPECT_STREQ(UIScrollBar::kScrollValueObsoleteText, "Use 'value' instead");
+    tressel::ObsoleteAttribute* mark = MovraEngine::GetObsoleteAttribute(tressel::ClassOf<UIScrollBar>(), "scrollValue");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(mark->get_Message()), "Use 'value' instead");
 }
 
 TEST_F(ProgressBarTest, ScrollBarDrawsItsBarAlongTheTrack)

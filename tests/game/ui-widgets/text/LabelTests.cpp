@@ -28,6 +28,7 @@
 #include "platform/tressel/Class.h"
 #include "platform/tressel/ListOps.h"
 #include "platform/tressel/Text.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "tests/game/ui-widgets/WidgetsTestSupport.h"
 
 namespace
@@ -257,7 +258,9 @@ TEST_F(LabelTest, CharacterWordAndLinkQueries)
     // The obsolete entry points forward to the character queries.
     EXPECT_EQ(label->GetCharacterIndex(Vector2(31.0f, -8.0f)), 3);
     EXPECT_EQ(label->GetCharacterIndex(label->get_transform()->TransformPoint(Vector3(31.0f, -8.0f, 0.0f))), 3);
-    EXPECT_STREQ(UILabel::kCharacterIndexObsoleteText, "Use UILabel.GetCharacterAtPosition instead");
+    tressel::ObsoleteAttribute* mark = MovraEngine::GetObsoleteAttribute(tressel::ClassOf<UILabel>(), "GetCharacterIndex");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(tressel::StringToUtf8(mark->get_Message()), "Use UILabel.GetCharacterAtPosition instead");
     EXPECT_EQ(label->MoveCharacterIndex(2, XUI::kKeyUpArrow), 0);
     EXPECT_EQ(label->MoveCharacterIndex(5, XUI::kKeyEnd), 5);
     EXPECT_EQ(label->MoveCharacterIndex(1, XUI::kKeyEnd), 5);

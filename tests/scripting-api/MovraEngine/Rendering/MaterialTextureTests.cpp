@@ -134,10 +134,11 @@ TEST_F(RenderingClassesTest, EachCallNameIsLookedUpOnceAndSharedBetweenMembers)
 
 TEST_F(RenderingClassesTest, ObsoleteTextsOfTheMarkedMembers)
 {
-    EXPECT_STREQ(MovraEngine::ObsoleteText("Material", "Create"), "Use the Material constructor instead.");
-    EXPECT_STREQ(MovraEngine::ObsoleteText("RenderTexture", "enabled"),
-                 "Use SystemInfo.supportsRenderTextures instead.");
-    EXPECT_EQ(MovraEngine::ObsoleteText("Material", "SetFloat"), nullptr);
+    using EngineApiTests::ObsoleteText;
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<MovraEngine::Material>(), "Create"), "Use the Material constructor instead.");
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<MovraEngine::RenderTexture>(), "set_enabled"),
+              "Use SystemInfo.supportsRenderTextures instead.");
+    EXPECT_EQ(ObsoleteText(tressel::ClassOf<MovraEngine::Material>(), "SetFloat"), "<none>");
 }
 
 TEST_F(RenderingClassesTest, BoneWeightHashesFromItsFields)

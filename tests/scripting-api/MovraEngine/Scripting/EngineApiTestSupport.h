@@ -9,6 +9,7 @@
 
 #include "platform/tressel/CoreLibrary.h"
 #include "platform/tressel/Registration.h"
+#include "scripting-api/MovraEngine/Scripting/EngineHelpers.h"
 #include "scripting-api/MovraEngine/Scripting/ScriptingObjects.h"
 
 namespace EngineApiTests
@@ -35,6 +36,17 @@ template <class T>
 T* AddScript(MovraEngine::GameObject* gameObject)
 {
     return static_cast<T*>(AddScript(gameObject, tressel::ClassOf<T>()));
+}
+
+// The message of the obsolete mark on the member (null: the class itself), read through the
+// attribute's managed getter; "<none>" when it carries none.
+inline std::string ObsoleteText(tressel::Class* owner, const char* member)
+{
+    tressel::ObsoleteAttribute* mark = MovraEngine::GetObsoleteAttribute(owner, member);
+    if (mark == nullptr)
+        return "<none>";
+    tressel::Object* message = tressel::Call(tressel::FindMethod(mark->klass, "get_Message", 0).method, mark);
+    return message ? tressel::StringToUtf8(static_cast<tressel::String*>(message)) : "";
 }
 
 // The managed exception a call raised: "<class name>: <message>", or "" when none.

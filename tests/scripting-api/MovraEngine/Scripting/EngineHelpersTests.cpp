@@ -104,6 +104,42 @@ tressel::ClassDef<Hinted, MovraEngine::MovraBehaviour> s_Hinted(EngineApiTests::
     MovraEngine::DeclareAttributeWith<MovraEngine::FieldRangeAttribute>(c.GetClass(), level, -1.0f, 2.5f);
     MovraEngine::DeclareAttributeWith<MovraEngine::FieldSpacingAttribute>(c.GetClass(), nullptr, 3.0f);
 });
+struct Veteran : tressel::Object
+{
+    int32_t Old(int32_t value) { return value; }
+    int32_t OldTwice(int32_t a, int32_t b) { return a + b; }
+    int32_t get_legacy() { return 0; }
+    void set_legacy(int32_t) {}
+    int32_t Current() { return 1; }
+    int32_t Step() { return 1; }
+    int32_t StepBy(int32_t amount) { return amount; }
+};
+struct VeteranChild : Veteran
+{
+};
+struct VeteranRenewed : Veteran
+{
+    int32_t get_legacy() { return 2; }
+};
+
+tressel::ClassDef<Veteran> s_Veteran(EngineApiTests::kGameImage, "Game", "Veteran", [](tressel::ClassBuilder<Veteran>& c) {
+    c.Method<&Veteran::Old>("Old");
+    c.Method<&Veteran::OldTwice>("Old");
+    c.Method<&Veteran::get_legacy>("get_legacy");
+    c.Method<&Veteran::set_legacy>("set_legacy");
+    c.Method<&Veteran::Current>("Current");
+    c.Method<&Veteran::Step>("Step");
+    c.Method<&Veteran::StepBy>("Step");
+    MovraEngine::DeclareObsolete(c.GetClass(), "Step()", "Use Step(1) instead");
+    MovraEngine::DeclareObsolete(c.GetClass(), "Old", "Use Current instead");
+    MovraEngine::DeclareObsolete(c.GetClass(), "legacy", "Use Current instead", true);
+    MovraEngine::DeclareObsolete(c.GetClass(), nullptr, "Use Present instead");
+});
+tressel::ClassDef<VeteranChild, Veteran> s_VeteranChild(EngineApiTests::kGameImage, "Game", "VeteranChild");
+tressel::ClassDef<VeteranRenewed, Veteran> s_VeteranRenewed(EngineApiTests::kGameImage, "Game", "VeteranRenewed",
+                                                            [](tressel::ClassBuilder<VeteranRenewed>& c) {
+    c.Method<&VeteranRenewed::get_legacy>("get_legacy");
+});
 tressel::ClassDef<Callee> s_Callee(EngineApiTests::kGameImage, "Game", "Callee", [](tressel::ClassBuilder<Callee>& c) {
     c.Field("calls", &Callee::calls);
     c.Method<&Callee::Ping>("Ping", 0x1);
@@ -167,6 +203,84 @@ TEST_F(EngineHelpersTest, DeclaredAttributesAreMarkedAndMadeWithTheirValues)
     EXPECT_EQ(MovraEngine::NewDeclaredAttribute(hinted, other, tooltipClass), nullptr);
     EXPECT_EQ(MovraEngine::NewDeclaredAttribute(hinted, nullptr, tooltipClass), nullptr) << "the field's, not the class's";
     EXPECT_EQ(MovraEngine::NewDeclaredAttribute(nullptr, nullptr, tooltipClass), nullptr);
+}
+
+std::vector<std::string> g_ConsoleLines;
+int RecordConsole(int, const char* format, va_list args)
+{
+    char line[512];
+    vsnprintf(line, sizeof(line), format, args);
+    g_ConsoleLines.emplace_back(line);
+    return 0;
+}
+
+// Methods and properties carry declared attributes by the name they are registered under.
+TEST_F(EngineHelpersTest, DeclaredMemberAttributesAnswerUnderTheMembersNames)
+{
+    tressel::Class* veteran = tressel::ClassOf<Veteran>();
+    tressel::Class* obsolete = tressel::ClassOf<tressel::ObsoleteAttribute>();
+    struct Case
+    {
+        tressel::Class* owner;
+        const char* member;
+        const char* message; // null: no attribute
+        bool isError;
+    };
+    const Case cases[] = {
+        {veteran, "Old", "Use Current instead", false},
+        {veteran, "legacy", "Use Current instead", true},
+        {veteran, "get_legacy", "Use Current instead", true},
+        {veteran, "set_legacy", "Use Current instead", true},
+        {veteran, nullptr, "Use Present instead", false},
+        {veteran, "Current", nullptr, false},
+        {veteran, "Step()", "Use Step(1) instead", false},
+        {veteran, "Step", nullptr, false},
+        {veteran, "Step(System.Int32)", nullptr, false},
+        {veteran, "Missing", nullptr, false},
+        {tressel::ClassOf<VeteranChild>(), "Old", "Use Current instead", false},
+        {tressel::ClassOf<VeteranChild>(), "legacy", "Use Current instead", true},
+        {tressel::ClassOf<VeteranChild>(), nullptr, nullptr, false},
+        {tressel::ClassOf<VeteranRenewed>(), "get_legacy", nullptr, false},
+        {tressel::ClassOf<VeteranRenewed>(), "legacy", nullptr, false},
+        {tressel::ClassOf<VeteranRenewed>(), "Old", "Use Current instead", false},
+        {nullptr, "Old", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string label = std::string(c.owner ? c.owner->name : "null") + "." + (c.member ? c.member : "");
+        tressel::ObsoleteAttribute* found = MovraEngine::GetObsoleteAttribute(c.owner, c.member);
+        if (c.message == nullptr)
+        {
+            EXPECT_EQ(found, nullptr) << label;
+            continue;
+        }
+        ASSERT_NE(found, nullptr) << label;
+        EXPECT_EQ(tressel::StringToUtf8(found->get_Message()), c.message) << label;
+        EXPECT_EQ(found->get_IsError(), c.isError) << label;
+    }
+    EXPECT_NE(MovraEngine::GetObsoleteAttribute(veteran, "Old"), MovraEngine::GetObsoleteAttribute(veteran, "Old"))
+        << "a new instance per query";
+
+    // Every overload and both accessors carry the attribute's class, and of an overload named with
+    // its parameters only that one; other members do not.
+    for (const tressel::Method& method : veteran->methods)
+        EXPECT_EQ(tressel::MethodHasAttribute(&method, obsolete),
+                  method.name != "Current" && (method.name != "Step" || method.params.empty()))
+            << method.name << "(" << tressel::MethodParameterList(&method) << ")";
+
+    // A member the class does not register is reported and carries nothing.
+    g_ConsoleLines.clear();
+    const ConsoleOutputHook previous = GetConsoleOutputHook();
+    SetConsoleOutputHook(&RecordConsole);
+    MovraEngine::DeclareObsolete(veteran, "Absent", "Use Current instead");
+    MovraEngine::DeclareObsolete(veteran, "Step(System.Single)", "Use Current instead");
+    SetConsoleOutputHook(previous);
+    ASSERT_EQ(g_ConsoleLines.size(), 2u);
+    EXPECT_NE(g_ConsoleLines.back().find("Game.Veteran has no member Step(System.Single)"), std::string::npos)
+        << g_ConsoleLines.back();
+    EXPECT_NE(g_ConsoleLines.front().find("Game.Veteran has no member Absent"), std::string::npos)
+        << g_ConsoleLines.front();
+    EXPECT_EQ(MovraEngine::GetObsoleteAttribute(veteran, "Absent"), nullptr);
 }
 
 TEST_F(EngineHelpersTest, SingleInstanceAndEditModeQueries)
