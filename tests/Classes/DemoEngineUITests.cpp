@@ -150,7 +150,7 @@ TEST(DemoEngineUI, TheLayoutPanelScalesWithTheScreenAndKeepsItsRows)
 }
 
 // The scroll view and the name field on the engine UI tour: the fling coasts past the list's end
-// (266, 20 rows of 16 in a viewport of 54) and springs back, the scrollbar dragged past the top of
+// (272, 20 rows of 16 in a viewport of 48) and springs back, the scrollbar dragged past the top of
 // its track brings the list to its start, and the typed name is submitted by the keyboard's return.
 // At frame 236 the field shows "hello" with its caret (typed at 230; the caret blinks every 0.29 s).
 TEST(DemoEngineUI, TheTourFlingsTheListDragsItsBarAndTypesAName)
@@ -158,9 +158,9 @@ TEST(DemoEngineUI, TheTourFlingsTheListDragsItsBarAndTypesAName)
     ASSERT_EQ(DemoTour::Missing("engine-ui-tour"), "");
     const std::string text = ReadWholeFile(DemoTour::Log("engine-ui-tour"));
     const std::vector<std::string> expected = {
-        "DemoEngineUI: list settled at 266 (scroll 0.00), reached 0 to 275\n",
+        "DemoEngineUI: list settled at 272 (scroll 0.00), reached 0 to 276\n",
         "DemoEngineUI: selected ListBar\n",
-        "DemoEngineUI: list settled at 0 (scroll 1.00), reached 0 to 266\n",
+        "DemoEngineUI: list settled at 0 (scroll 1.00), reached 0 to 272\n",
         "DemoEngineUI: selected NameField\n",
         "DemoEngineUI: submit hello\n",
     };

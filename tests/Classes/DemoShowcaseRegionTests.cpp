@@ -40,7 +40,7 @@ const ShowcaseCrop kShowcaseCaptions[] = {
     {"caption-xui-hud.png", 18, 562, 72, 18},         // the XUI HUD's colour-coded title label
     {"caption-engine-ui.png", 908, 236, 216, 30},     // the engine UI panel's best-fit title
     {"caption-corner-camera.png", 920, 612, 150, 24}, // a text mesh only the vertex-lit camera sees
-    {"caption-level.png", 444, 534, 72, 20},          // a text mesh in the lit level
+    {"caption-level.png", 444, 552, 72, 20},          // a text mesh in the lit level
     {"caption-sprites.png", 440, 320, 140, 16},       // a text mesh under the sprite row
 };
 

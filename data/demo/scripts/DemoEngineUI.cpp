@@ -342,10 +342,11 @@ struct EntryPlacement
     const char* path;
     float x, y, width, height;
 };
-// In screen pixels from the lower left of the default 1136 x 640 screen: rows 170 to 224.
+// In screen pixels from the lower left of the default 1136 x 640 screen: rows 170 to 218, three
+// whole 16-pixel rows, so the list at rest shows no row cut in half.
 constexpr EntryPlacement kEntryPlacements[] = {
-    {"ListView", 966, 416, 84, 54},
-    {"ListBar", 1052, 416, 8, 54},
+    {"ListView", 966, 422, 84, 48},
+    {"ListBar", 1052, 422, 8, 48},
 };
 
 struct DemoEngineUIEntry : MovraEngine::MovraBehaviour

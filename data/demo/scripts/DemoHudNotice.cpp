@@ -122,6 +122,14 @@ struct DemoHudNotice : MovraEngine::MovraBehaviour
                                           false, false, 30.0f, 1.0f, 2.0f, 0.0f,
                                           XUI::FloatingTextTiming::TwoKeyCurve(0.0f, 1.0f, 30.0f, 1.0f),
                                           XUI::FloatingTextTiming::TwoKeyCurve(0.0f, 1.0f, 30.0f, 1.0f), nullptr);
+        // The popup shows its glyphs white, which vanish on the pale sky it drifts over: the demo
+        // tints its own entry dark blue.
+        if (MovraEngine::Object::op_Implicit(popup) && popup->activeEntries->count > 0)
+        {
+            XUI::PopupTextEntry* shown = popup->activeEntries->items->Items()[popup->activeEntries->count - 1];
+            if (MovraEngine::Object::op_Implicit(shown->label))
+                shown->label->set_color(MovraEngine::Color(0.05f, 0.2f, 0.55f, 1.0f));
+        }
         NoticeLog(std::string("DemoHudNotice: atlas digits ") +
                   (MovraEngine::Object::op_Implicit(digits) && digits->get_isVisible() ? "shown" : "missing") +
                   ", descriptor popup " +
