@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <syslog.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -322,6 +323,12 @@ const void* ReadOnlyDataStart()
 }
 
 MovraAppController* g_Controller = nullptr;
+
+std::string& StartupError()
+{
+    static std::string error;
+    return error;
+}
 
 unsigned CurrentShellFrame()
 {
@@ -684,9 +691,25 @@ int main(int argc, char** argv)
     {
         ~FinishPreparationOnReturn() { gles::FinishDisplayPreparation(); }
     } finishPreparationOnReturn;
+    // The engine's first error while it starts is the reason a start-up failure names on
+    // standard error (the console has the engine's own line); the scripting manager takes the
+    // hook over once the game's data loaded.
+    SetLogPreprocessHook([](std::string& message, std::string&, std::string&, int, std::string&, int&, int mode, int) {
+        if ((mode & (kLogModeError | kLogModeAssetError | kLogModeFatal)) != 0 && StartupError().empty())
+            StartupError() = message;
+    });
     MovraSetBeforeExitHook([] {
         gles::FinishDisplayPreparation();
         FinishShellMetal();
+        // An exit before the first frame with the engine's reason unsaid.
+        if (CurrentShellFrame() == 0 && !StartupError().empty())
+        {
+            std::string reason = StartupError();
+            while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' '))
+                reason.pop_back();
+            std::replace(reason.begin(), reason.end(), '\n', ' ');
+            fprintf(stderr, "movra-player: the engine did not start: %s\n", reason.c_str());
+        }
     });
 
     SetupArgv(argc, argv);
@@ -810,10 +833,14 @@ int main(int argc, char** argv)
         // A run that ends before the file's last line would drop the rest of it unseen.
         const unsigned needed = inputScript.GetLastEventFrame();
         if (options.frameLimit > 0 && needed > options.frameLimit)
-            fprintf(stderr,
-                    "movra-player: warning: %s has input up to frame %u, after the last frame (%llu): it needs "
-                    "--frames %u or more\n",
-                    options.inputPath.c_str(), needed, static_cast<unsigned long long>(options.frameLimit), needed);
+        {
+            const std::string warning = FormatString(
+                "%s has input up to frame %u, after the last frame (%llu): it needs --frames %u or more",
+                options.inputPath.c_str(), needed, static_cast<unsigned long long>(options.frameLimit), needed);
+            fprintf(stderr, "movra-player: warning: %s\n", warning.c_str());
+            // And in the log, where a run's reader looks for why its last events did nothing.
+            ConsolePrintf("warning: %s\n", warning.c_str());
+        }
     }
     // One frame number for the scripted input, every trace and the shell's frame options.
     SetShellFrameSource(&CurrentShellFrame);

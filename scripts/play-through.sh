@@ -9,19 +9,20 @@
 # 30 frames a second, driven by data/demo/input/play-through.txt, its sound to a WAV file.
 # Prints one line per step and writes each step's picture (NN.png) into the run's folder,
 # <build>/play-through unless --out names another (PLAY_THROUGH_OUT does too, for scripts):
-#   scripts/play-through.sh [--out DIR] [--update-server-down | --wrong-token] [-- player arguments]
+#   scripts/play-through.sh [--out DIR] [--verbose] [--update-server-down | --wrong-token] [-- player arguments]
 # --update-server-down leaves the update server out (the boot step must fail and the run stop
 # there); --wrong-token gives the player another token than the game server's (the login to
 # the game server must be refused). Either way the run exits 1 at the step that failed.
 # BUILD_DIR (default build) holds the player, the tools and the demo data; PLAY_THROUGH_NO_BUILD=1
-# uses them as built. The run's folder holds log.txt, NN.png, audio.wav, steps.txt and the
+# uses them as built. The build shows a line per tenth of its steps (--verbose: all of them). The run's folder holds log.txt, NN.png, audio.wav, steps.txt and the
 # servers' logs; the last line names it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 
-usage="usage: scripts/play-through.sh [--out DIR] [--update-server-down | --wrong-token] [-- player arguments]"
+usage="usage: scripts/play-through.sh [--out DIR] [--verbose] [--update-server-down | --wrong-token] [-- player arguments]"
 fault=""
+verbose=0
 out="${PLAY_THROUGH_OUT:-$build/play-through}"
 player_args=()
 while [ $# -gt 0 ]; do
@@ -36,6 +37,7 @@ while [ $# -gt 0 ]; do
       shift
       ;;
     --update-server-down) fault=update-down ;;
+    --verbose) verbose=1 ;;
     --wrong-token) fault=wrong-token ;;
     --)
       shift
@@ -51,9 +53,18 @@ while [ $# -gt 0 ]; do
 done
 
 if [ "${PLAY_THROUGH_NO_BUILD:-0}" != 1 ]; then
-  "$root/scripts/setup.sh"
-  BUILD_DIR="$build" "$root/scripts/build.sh" movra-player demo_data movra-testserver patchpack afpack movra-sdk \
-    movra-sdkserver-files
+  # One line per tenth of the build's steps (warnings and errors whole); every line in
+  # <build>/play-through-build.log, --verbose streams them.
+  mkdir -p "$build"
+  build_log="$build/play-through-build.log"
+  filter=(awk -v tenths=play-through -f "$root/scripts/build-progress.awk")
+  [ "$verbose" = 1 ] && filter=(cat)
+  echo "play-through: setting up and building into $build (every line: $build_log)"
+  if ! { "$root/scripts/setup.sh" && BUILD_DIR="$build" "$root/scripts/build.sh" movra-player demo_data \
+    movra-testserver patchpack afpack movra-sdk movra-sdkserver-files; } 2>&1 | tee "$build_log" | "${filter[@]}"; then
+    echo "play-through: the build failed (see $build_log)" >&2
+    exit 1
+  fi
 fi
 player="$build/bin/movra-player"
 testserver="$build/bin/movra-testserver"
@@ -311,5 +322,9 @@ if [ "$status" != 0 ]; then
   echo "play-through: the player exited with $status (see $out/player-output.txt)" | tee -a "$out/steps.txt" >&2
   exit 1
 fi
+# The run's log in numbers: its errors, assertions and warnings are the lines so marked.
+marked() { grep -c "^$1: " "$out/log.txt" 2>/dev/null || true; }
+echo "play-through: $frames frames; the log has $(marked error) errors, $(marked assert) assertions and" \
+  "$(marked warning) warnings"
 echo "play-through: done" | tee -a "$out/steps.txt"
 echo "play-through: pictures $out/01.png to $(printf '%02d' "${#shots[@]}").png, log $out/log.txt"

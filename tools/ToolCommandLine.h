@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
@@ -67,5 +68,59 @@ inline int CheckCommandLine(int argc, char** argv, std::string_view program, std
         }
     }
     return -1;
+}
+// Refuses a command line the usage does not allow (a command word, a value, a count of
+// arguments): one line on standard error naming what is wrong and where the usage is. Answers
+// the status main returns, 2.
+inline int RefuseCommandLine(std::string_view program, std::string_view what)
+{
+    std::fprintf(stderr, "%.*s: %.*s (%.*s --help shows the usage)\n", static_cast<int>(program.size()),
+                 program.data(), static_cast<int>(what.size()), what.data(), static_cast<int>(program.size()),
+                 program.data());
+    return 2;
+}
+
+// The refusal of an option's value at argv[at + 1], or of its lack: "--size takes 1 to 512,
+// not abc" or "--size needs 1 to 512".
+inline int RefuseValue(std::string_view program, int argc, char** argv, int at, std::string_view expected)
+{
+    const std::string option = argv[at];
+    if (at + 1 >= argc)
+        return RefuseCommandLine(program, option + " needs " + std::string(expected));
+    return RefuseCommandLine(program, option + " takes " + std::string(expected) + ", not " + argv[at + 1]);
+}
+
+// The refusal of a command line of a tool whose first word is its command: the usage's own
+// text when there are no arguments, else a line naming the unknown command, or the command
+// line that is none of the command's forms.
+inline int RefuseArguments(std::string_view program, std::string_view usage, int argc, char** argv,
+                           std::initializer_list<std::string_view> commands)
+{
+    if (argc < 2)
+    {
+        PrintUsage(stderr, usage);
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    bool known = false;
+    for (const std::string_view c : commands)
+        known = known || c == command;
+    if (!known)
+        return RefuseCommandLine(program, "unknown command " + std::string(command));
+    std::string line(command);
+    for (int i = 2; i < argc; ++i)
+        line += std::string(" ") + argv[i];
+    return RefuseCommandLine(program, "\"" + line + "\" is none of " + std::string(command) + "'s forms");
+}
+
+// The refusal of a command word: the usage's own text when there is none at all.
+inline int RefuseCommand(std::string_view program, std::string_view usage, int argc, char** argv, int at = 1)
+{
+    if (at >= argc)
+    {
+        PrintUsage(stderr, usage);
+        return 2;
+    }
+    return RefuseCommandLine(program, "unknown command " + std::string(argv[at]));
 }
 } // namespace movra::tools

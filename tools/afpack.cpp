@@ -34,9 +34,48 @@ namespace
 {
 const int kToolLayer = 0;
 
+int g_KeySelector = 0;
+// While a package opens, the library's complaint is kept for the one line that names the
+// package; otherwise it is printed as it comes.
+bool g_HoldLog = false;
+std::string g_HeldLog;
+
 void PrintLog(int, const char* text)
 {
-    std::fprintf(stderr, "afpack: %s\n", text);
+    if (g_HoldLog)
+        g_HeldLog = text;
+    else
+        std::fprintf(stderr, "afpack: %s\n", text);
+}
+
+// The library's reason without its function name and the package's name, which the line names.
+std::string Reason(std::string text)
+{
+    if (const size_t comma = text.find("(), "); comma != std::string::npos)
+        text.erase(0, comma + 4);
+    if (const size_t bracket = text.rfind(" ["); bracket != std::string::npos && text.back() == ']')
+        text.erase(bracket);
+    return text;
+}
+
+// Which key set, of the first few, opens the package; -1 when none does.
+int KeySelectorThatOpens(const std::string& name)
+{
+    int found = -1;
+    for (int selector = 0; selector < 256 && found < 0; ++selector)
+    {
+        if (selector == g_KeySelector)
+            continue;
+        af_SelectPackageKey(selector);
+        AFilePackage probe;
+        if (probe.InnerOpen(kToolLayer, name.c_str(), "", AFilePackage::OPENEXIST, false, false))
+        {
+            found = selector;
+            probe.Close(false);
+        }
+    }
+    af_SelectPackageKey(g_KeySelector);
+    return found;
 }
 
 int Usage()
@@ -104,12 +143,34 @@ struct Package
         if (mode == AFilePackage::CREATENEW)
             movra::tools::MakeOutputFolder(path);
         g_AFilePackMan.SetLayer(kToolLayer, dir.empty() ? "." : dir.c_str(), false);
-        if (pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false))
+        g_HoldLog = true;
+        g_HeldLog.clear();
+        const bool opened = pck.InnerOpen(kToolLayer, p.filename().string().c_str(), "", mode, false, false);
+        if (opened)
+        {
+            g_HoldLog = false;
             return true;
+        }
+        const std::string reason = Reason(g_HeldLog);
         if (mode == AFilePackage::CREATENEW)
-            std::fprintf(stderr, "afpack: can not create package [%s]\n", path.c_str());
+            std::fprintf(stderr, "afpack: can not create package [%s]%s%s\n", path.c_str(), reason.empty() ? "" : ": ",
+                         reason.c_str());
+        else if (reason.find("GuardBytes") != std::string::npos)
+        {
+            // The guard bytes are the key set's: a package of another key fails there, whole.
+            const int other = KeySelectorThatOpens(p.filename().string());
+            if (other >= 0)
+                std::fprintf(stderr, "afpack: [%s] was written under another key: --key %d opens it, not --key %d\n",
+                             path.c_str(), other, g_KeySelector);
+            else
+                std::fprintf(stderr,
+                             "afpack: [%s] does not open under --key %d (written under another key, or damaged)\n",
+                             path.c_str(), g_KeySelector);
+        }
         else
-            std::fprintf(stderr, "afpack: [%s] is not a readable package\n", path.c_str());
+            std::fprintf(stderr, "afpack: [%s] is not a readable package%s%s\n", path.c_str(),
+                         reason.empty() ? "" : ": ", reason.c_str());
+        g_HoldLog = false;
         return false;
     }
 };
@@ -195,7 +256,7 @@ int Modify(const std::string& pckPath, const std::vector<std::string>& args, con
     else
     {
         p.pck.Close(true);
-        return Usage();
+        return movra::tools::RefuseCommandLine("afpack", "unknown command " + cmd);
     }
     // Whatever was appended before a failure is still written into the table.
     ok = p.pck.Close(true) && ok;
@@ -329,29 +390,44 @@ int main(int argc, char** argv)
         return status;
     af_SetLogCallback(PrintLog);
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() >= 2 && args[0] == "--key")
+    if (args.empty())
+        return Usage();
+    if (args[0] == "--key")
     {
         char* end = nullptr;
-        long key = std::strtol(args[1].c_str(), &end, 0);
-        if (!end || *end)
-            return Usage();
-        af_SelectPackageKey(static_cast<int>(key));
+        const long key = args.size() >= 2 ? std::strtol(args[1].c_str(), &end, 0) : 0;
+        if (args.size() < 2 || args[1].empty() || !end || *end)
+            return movra::tools::RefuseCommandLine(
+                "afpack", args.size() < 2 ? "--key needs a number" : "--key takes a number, not " + args[1]);
+        g_KeySelector = static_cast<int>(key);
+        af_SelectPackageKey(g_KeySelector);
         args.erase(args.begin(), args.begin() + 2);
     }
-    if (args.size() < 2)
-        return Usage();
-    std::string cmd = args[0];
-    std::string pck = args[1];
+    if (args.empty())
+        return movra::tools::RefuseCommandLine("afpack", "no command");
+    const std::string cmd = args[0];
+    // The count of arguments after the package each command takes.
+    static const std::pair<const char*, size_t> kCommands[] = {
+        {"create", 1}, {"update", 1}, {"add", 2},     {"replace", 2},
+        {"remove", 1}, {"list", 0},   {"extract", 1}, {"compact", 0},
+    };
+    const auto* known = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                     [&](const auto& c) { return cmd == c.first; });
+    if (known == std::end(kCommands))
+        return movra::tools::RefuseCommandLine("afpack", "unknown command " + cmd);
+    if (args.size() != known->second + 2)
+        return movra::tools::RefuseCommandLine("afpack", cmd + " takes a package and " +
+                                                             std::to_string(known->second) + " more argument" +
+                                                             (known->second == 1 ? "" : "s"));
+    const std::string pck = args[1];
     std::vector<std::string> rest(args.begin() + 2, args.end());
-    if (cmd == "create" && rest.size() == 1)
+    if (cmd == "create")
         return Create(pck, rest[0]);
-    if (cmd == "list" && rest.empty())
+    if (cmd == "list")
         return List(pck);
-    if (cmd == "extract" && rest.size() == 1)
+    if (cmd == "extract")
         return Extract(pck, rest[0]);
-    if (cmd == "compact" && rest.empty())
+    if (cmd == "compact")
         return Compact(pck);
-    if (cmd == "add" || cmd == "replace" || cmd == "remove" || cmd == "update")
-        return Modify(pck, rest, cmd);
-    return Usage();
+    return Modify(pck, rest, cmd);
 }

@@ -251,6 +251,15 @@ TEST_F(MovraPlayerProcess, StartUpFailuresPrintTheirStepAndEndWithStatusOne)
         EXPECT_EQ(Count(run.output, std::string("\n   ") + c.message + "\n"), 1) << c.name << "\n" << run.output;
         EXPECT_EQ(run.output.find("-> applicationWillTerminate()"), std::string::npos) << c.name;
     }
+
+    // Standard error names the file and what is wrong with it, in the player's one line.
+    const PlayerRun cut = Run({"--data", DataWithMainData("cut", mainData.substr(0, mainData.size() / 2))});
+    EXPECT_EQ(cut.status, 1) << cut.output;
+    const size_t line = cut.output.find("movra-player: the engine did not start: The file '");
+    ASSERT_NE(line, std::string::npos) << cut.output;
+    const std::string text = cut.output.substr(line, cut.output.find('\n', line) - line);
+    EXPECT_NE(text.find("mainData' could not be read: "), std::string::npos) << text;
+    EXPECT_EQ(Count(cut.output, "movra-player: "), 1) << cut.output;
 }
 
 // What the shell can see is wrong before the engine starts (or what a run failed to write)
@@ -363,6 +372,18 @@ TEST_F(MovraPlayerProcess, AnInputFileLongerThanTheRunIsNamedOnceWithTheFramesIt
     ASSERT_NE(warned, std::string::npos) << shortRun.output;
     EXPECT_EQ(shortRun.output.find(warning, warned + 1), std::string::npos) << "warned twice";
     EXPECT_LT(warned, shortRun.output.find("frame 2: touch 0 began")) << shortRun.output;
+
+    // The log says it too, once, in its own warning form.
+    const std::string log = home / "late.log";
+    const PlayerRun logged =
+        Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "3", "--size", "320x200", "--input", input, "--log", log});
+    ASSERT_EQ(logged.status, 0) << logged.output;
+    std::ifstream file(log);
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string logLine = "\nwarning: " + input +
+                                " has input up to frame 9, after the last frame (3): it needs --frames 9 or more\n";
+    EXPECT_EQ(Count(text.str(), logLine), 1) << text.str();
 
     const PlayerRun longRun = Run({"--data", MOVRA_DEMO_DATA_FOLDER, "--frames", "9", "--size", "320x200", "--input", input});
     ASSERT_EQ(longRun.status, 0) << longRun.output;

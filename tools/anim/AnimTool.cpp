@@ -23,6 +23,7 @@
 //                                        prints every human bone's global position and where each goal's
 //                                        limb ends (a foot's far end, a hand's wrist) with its distance
 // Errors are one line on standard error and status 1.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -585,5 +586,8 @@ int main(int argc, char** argv)
             return args.size() == 4 ? AvatarBuild(args[2], args[3]) : AnimUsage();
         return AvatarPose(args);
     }
+    static const char* const kCommands[] = {"muscle", "names", "pose", "avatar", "clip", "controller", "evaluate"};
+    if (!args.empty() && std::find(std::begin(kCommands), std::end(kCommands), args[0]) == std::end(kCommands))
+        return movra::tools::RefuseCommandLine("movra-anim", "unknown command " + args[0]);
     return AnimUsage();
 }

@@ -147,7 +147,7 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-audio", kUsage); status >= 0)
         return status;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
     const std::string command = argv[1];
     if (command == "info" && argc == 3)
@@ -162,5 +162,5 @@ int main(int argc, char** argv)
         }
         return Probe(argv[2], seconds);
     }
-    return Usage();
+    return movra::tools::RefuseArguments("movra-audio", kUsage, argc, argv, {"info", "probe"});
 }

@@ -46,8 +46,10 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-bundlefile", kUsage); status >= 0)
         return status;
-    if (argc < 4)
+    if (argc == 1)
         return Usage();
+    if (argc < 4)
+        return movra::tools::RefuseCommandLine("movra-bundlefile", "needs <out> --cab NAME");
     const std::string out = argv[1];
     Game::BundleHeader header;
     header.version = Game::BundleHeader::kWriteVersion;
@@ -64,24 +66,24 @@ int main(int argc, char** argv)
             continue;
         }
         if (i + 1 >= argc)
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-bundlefile", flag + " needs a value");
         const std::string value = argv[++i];
         if (flag == "--cab")
             options.mainFileName = value;
         else if (flag == "--flags")
         {
             if (!Number(value, header.flags))
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-bundlefile", "--flags takes a number, not " + value);
         }
         else if (flag == "--kind")
         {
             if (!Number(value, header.kind))
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-bundlefile", "--kind takes a number, not " + value);
         }
         else if (flag == "--prefab" || flag == "--asset-file")
         {
             if (!prefab.empty())
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-bundlefile", "one --prefab or --asset-file, not also " + flag + " " + value);
             prefab = value;
             anyMainObject = flag == "--asset-file";
         }
@@ -91,14 +93,14 @@ int main(int argc, char** argv)
         {
             const size_t equals = value.find('=');
             if (equals == std::string::npos)
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-bundlefile", "--dep takes PROPERTY=BUNDLE, not " + value);
             header.dependencies.push_back({value.substr(0, equals), value.substr(equals + 1)});
         }
         else
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-bundlefile", "unexpected argument " + flag);
     }
     if (!asset.empty() && prefab.empty())
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-bundlefile", "--asset needs --prefab or --asset-file");
     RegisterAssetBundleModule();
     InitializeEngine();
     std::vector<uint8_t> bundle;

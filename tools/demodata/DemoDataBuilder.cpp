@@ -17,8 +17,10 @@
 //   <ClassName> [name=<object name>] [id=N] [field=value ...]
 // The fields of each kind of object and the further fields of game objects are read by the
 // kinds beside this file (DemoKindRegistry.h lists how), each describing its lines at its top.
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Runtime/Animation/Animation.h"
@@ -112,10 +114,22 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-demodata", kUsage); status >= 0)
         return status;
-    if (argc != 3)
+    if (argc == 1)
     {
         fputs(kUsage, stderr);
         return 2;
+    }
+    if (argc != 3)
+        return movra::tools::RefuseCommandLine("movra-demodata", "takes <description> <output Data folder>, not " +
+                                                                     std::to_string(argc - 1) + " argument" +
+                                                                     (argc == 2 ? "" : "s"));
+    // An unreadable description is named before the engine starts and writes its log.
+    if (FILE* description = fopen(argv[1], "r"))
+        fclose(description);
+    else
+    {
+        fprintf(stderr, "movra-demodata: cannot read the description %s: %s\n", argv[1], strerror(errno));
+        return 1;
     }
     RecordMainThreadAndArgs();
     const std::string engineLog = AppendPathName(DeleteLastPathNameComponent(argv[2]), "movra-demodata.log");

@@ -64,7 +64,7 @@ int Usage()
 int Get(const std::vector<std::string>& args)
 {
     if (args.size() != 2 && !(args.size() == 4 && args[2] == "--md5"))
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-fetch", "get takes URL PATH [--md5 HEX]");
     const std::string& url = args[0];
     const std::string& path = args[1];
     std::error_code ec;
@@ -85,7 +85,7 @@ int Get(const std::vector<std::string>& args)
     }
     catch (const std::exception& e)
     {
-        std::cout << "failed: " << e.what() << std::endl;
+        std::cerr << "movra-fetch: failed: " << e.what() << std::endl;
         return 1;
     }
     int64_t length = 0;
@@ -93,7 +93,7 @@ int Get(const std::vector<std::string>& args)
     std::cout << "complete " << length << " " << md5 << std::endl;
     if (args.size() == 4 && args[3] != md5)
     {
-        std::cout << "md5 mismatch: expected " << args[3] << std::endl;
+        std::cerr << "movra-fetch: md5 mismatch: expected " << args[3] << ", got " << md5 << std::endl;
         return 1;
     }
     return 0;
@@ -101,9 +101,17 @@ int Get(const std::vector<std::string>& args)
 
 int Packs(const std::vector<std::string>& args)
 {
-    if (args.size() != 4 || args[0] != "--data" || (args[2] != "start" && args[2] != "state"))
-        return Usage();
+    if (args.size() != 4 || args[0] != "--data")
+        return movra::tools::RefuseCommandLine("movra-fetch", "packs takes --data DIR start|state NAME");
+    if (args[2] != "start" && args[2] != "state")
+        return movra::tools::RefuseCommandLine("movra-fetch", "packs takes start or state, not " + args[2]);
     g_DataFolder = args[1];
+    std::error_code folderError;
+    if (!fs::is_directory(g_DataFolder, folderError))
+    {
+        std::cerr << "movra-fetch: the data folder " << g_DataFolder << " does not exist" << std::endl;
+        return 1;
+    }
     GameTextFiles::SetReader(&ReadConfig);
     std::mutex mutex;
     std::condition_variable posted;
@@ -127,8 +135,14 @@ int Packs(const std::vector<std::string>& args)
         {
             if (!manager.StartDownload(name))
             {
-                std::cout << "pack " << name << " state " << manager.GetState(name) << std::endl;
-                std::cout << "not started" << std::endl;
+                const int state = manager.GetState(name);
+                std::cout << "pack " << name << " state " << state << std::endl;
+                if (state < 0)
+                    std::cerr << "movra-fetch: no pack " << name << " in the download entries of " << g_DataFolder
+                              << "/config" << std::endl;
+                else
+                    std::cerr << "movra-fetch: pack " << name << " not started (state " << state
+                              << (state > 0 ? ": already downloaded" : "") << ")" << std::endl;
                 return 1;
             }
             // This thread is the main thread: it runs what the download worker hands over.
@@ -147,7 +161,7 @@ int Packs(const std::vector<std::string>& args)
     }
     catch (const std::exception& e)
     {
-        std::cout << "failed: " << e.what() << std::endl;
+        std::cerr << "movra-fetch: failed: " << e.what() << std::endl;
         return 1;
     }
 }
@@ -167,7 +181,7 @@ int Client(const std::vector<std::string>& args)
             }
             catch (const std::exception&)
             {
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-fetch", "--version takes a number, not " + args[i + 1]);
             }
         }
         else if (args[i] == "--url")
@@ -177,13 +191,15 @@ int Client(const std::vector<std::string>& args)
         else if (args[i] == "--folder")
             request.folder = args[i + 1];
         else
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-fetch", "unexpected argument " + args[i]);
     }
-    if (args.size() % 2 != 0 || !haveVersion || request.url.empty() || request.folder.empty())
-        return Usage();
+    if (args.size() % 2 != 0)
+        return movra::tools::RefuseCommandLine("movra-fetch", args.back() + " needs a value");
+    if (!haveVersion || request.url.empty() || request.folder.empty())
+        return movra::tools::RefuseCommandLine("movra-fetch", "client needs --version, --url and --folder");
     ClientUpdater updater;
     updater.SetRequest(request);
-    if (!updater.Start([](const std::exception& e) { std::cout << "error: " << e.what() << std::endl; }))
+    if (!updater.Start([](const std::exception& e) { std::cerr << "movra-fetch: " << e.what() << std::endl; }))
         return 1;
     // Polled as the game polls it each frame.
     std::string shown;
@@ -221,5 +237,5 @@ int main(int argc, char** argv)
         return Packs(args);
     if (command == "client")
         return Client(args);
-    return Usage();
+    return movra::tools::RefuseArguments("movra-fetch", kUsage, argc, argv, {"get", "packs", "client"});
 }

@@ -77,8 +77,22 @@ bool SetUpFontToolContext()
     return g_FontToolContext && gles::MakeCurrent(g_FontToolContext);
 }
 
+// The device's start-up report (renderer, vendor, version, extensions) is the player's; the
+// tool's output is its result or its one error line.
+int DropStartupReport(int level, const char*, va_list)
+{
+    return level == kConsolePlainLevel ? 0 : 1;
+}
+
 GfxDevice* StartDevice(std::string& error)
 {
+    const ConsoleOutputHook before = GetConsoleOutputHook();
+    SetConsoleOutputHook(&DropStartupReport);
+    struct Restore
+    {
+        ConsoleOutputHook hook;
+        ~Restore() { SetConsoleOutputHook(hook); }
+    } restore{before};
     if (!gles::OpenDisplay(error) || !(g_FontToolContext = gles::CreateContext(3, 0, 0, error)) ||
         !gles::MakeCurrent(g_FontToolContext))
         return nullptr;
@@ -704,7 +718,7 @@ int main(int argc, char** argv)
         if (arg.rfind("--", 0) == 0)
         {
             if (i + 1 >= argc)
-                return Usage();
+                return movra::tools::RefuseCommandLine("movra-font", arg + " needs a value");
             options[arg] = argv[++i];
         }
         else
@@ -725,5 +739,5 @@ int main(int argc, char** argv)
         return Layout(options);
     if (command == "faces" && positional.empty())
         return Faces(options);
-    return Usage();
+    return movra::tools::RefuseArguments("movra-font", kUsage, argc, argv, {"build", "atlas", "layout", "faces"});
 }

@@ -186,11 +186,16 @@ int main(int argc, char** argv)
             materials = true;
         else if (argument == "--msaa" && i + 1 < argc && std::atoi(argv[i + 1]) >= 1 && std::atoi(argv[i + 1]) <= 16)
             samples = std::atoi(argv[++i]);
+        else if (argument == "--device")
+            return movra::tools::RefuseValue("movra-gfxcheck", argc, argv, i, "gles2, gles3 or metal");
+        else if (argument == "--client")
+            return movra::tools::RefuseValue("movra-gfxcheck", argc, argv, i, "direct or threaded");
+        else if (argument == "--msaa")
+            return movra::tools::RefuseValue("movra-gfxcheck", argc, argv, i, "samples from 1 to 16");
+        else if (argument == "--out" || argument == "--trace")
+            return movra::tools::RefuseValue("movra-gfxcheck", argc, argv, i, "a file");
         else
-        {
-            fputs(kUsage, stderr);
-            return 2;
-        }
+            return movra::tools::RefuseCommandLine("movra-gfxcheck", "unexpected argument " + argument);
     }
     if (device == "metal")
         return RunMetalCheck(trace);

@@ -478,7 +478,7 @@ int main(int argc, char** argv)
     else if (command == "decode")
         ok = Decode(options, error);
     else
-        return Usage();
+        return movra::tools::RefuseArguments("movra-image", kUsage, argc, argv, {"convert", "mips", "pack", "decode"});
     if (!ok)
     {
         std::cerr << "movra-image: " << error << "\n";

@@ -55,7 +55,7 @@ int main(int argc, char** argv)
         if (std::string(argv[1]) == t.command)
             function = t.function;
     if (function == nullptr)
-        return Usage();
+        return movra::tools::RefuseCommand("movra-markup", kUsage, argc, argv);
     std::string handlers;
     std::string name;
     bool hasName = false;
@@ -69,11 +69,15 @@ int main(int argc, char** argv)
             name = argv[++i];
             hasName = true;
         }
+        else if (option == "--handlers")
+            return movra::tools::RefuseValue("movra-markup", argc, argv, i, "a Lua file");
+        else if (option == "--name")
+            return movra::tools::RefuseValue("movra-markup", argc, argv, i, "a tag name");
         else
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-markup", "unexpected argument " + option);
     }
     if (std::string(function) == "RemoveTagsNamed" && !hasName)
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-markup", "remove needs --name");
 
     tressel::Initialize("movra-markup");
     SetScriptLogHandler(&LogToStderr, true);

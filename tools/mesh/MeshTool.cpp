@@ -152,7 +152,7 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-mesh", kUsage); status >= 0)
         return status;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
     const std::string command = argv[1];
     StartClassSystem([] { RegisterMeshClass(); });
@@ -198,5 +198,5 @@ int main(int argc, char** argv)
         mesh->m_MeshCompression = static_cast<uint8_t>(level);
         return WriteRecord(*mesh, argv[3]) ? 0 : 1;
     }
-    return Usage();
+    return movra::tools::RefuseArguments("movra-mesh", kUsage, argc, argv, {"build", "dump", "rewrite"});
 }

@@ -177,6 +177,5 @@ int main(int argc, char** argv)
         return Path(argv[2], &argv[3]);
     if (command == "info" && argc == 3)
         return Info(argv[2]);
-    std::fputs(kUsage, stderr);
-    return 2;
+    return movra::tools::RefuseArguments("movra-navmesh", kUsage, argc, argv, {"build", "path", "info"});
 }

@@ -49,8 +49,13 @@
 
 namespace
 {
+// Set when the engine gives up a connection attempt: a client that never joined fails.
+bool g_FailedToConnect = false;
+
 void PrintNetworkMessage(const char* message, bool hasArgument, int argument)
 {
+    if (std::strcmp(message, "OnFailedToConnect") == 0)
+        g_FailedToConnect = true;
     if (hasArgument)
         std::printf("net: %s %d\n", message, argument);
     else
@@ -524,7 +529,19 @@ int main(int argc, char** argv)
         std::printf("net: %s with the master server\n", peer.master->IsRegistered() ? "registered" : "not registered");
         std::fflush(stdout);
     }
+    const bool joining = !serve && !natTargetGiven && !host.empty();
+    // Without a scenario a client's run is its connection: it waits for the answer.
+    if (joining && scenarioPath.empty())
+        peer.WaitFor([](NetworkManager& m, int) { return m.IsClient() || g_FailedToConnect; }, 0, 30);
     int status = scenarioPath.empty() ? 0 : RunScenario(peer, scenario);
+    // A scenario may end after the server let the client go; one that never joined fails.
+    if (joining && status == 0 && !peer.manager->IsClient() && (scenarioPath.empty() || g_FailedToConnect))
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "movra-netpeer: cannot connect to %s:%u: %s\n", host.c_str(), static_cast<unsigned>(port),
+                     g_FailedToConnect ? "no server answered there" : "no answer within 30 s");
+        status = 1;
+    }
     // Let the last states leave before the goodbye.
     for (int i = 0; i < 5; ++i)
         peer.Frame();

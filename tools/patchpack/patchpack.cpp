@@ -51,19 +51,24 @@ static int Usage()
     return 2;
 }
 
+static int Refuse(int argc, char** argv)
+{
+    return movra::tools::RefuseArguments("patchpack", kUsage, argc, argv, {"pack", "record", "path", "md5"});
+}
+
 int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "patchpack", kUsage); status >= 0)
         return status;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
     std::string cmd = argv[1];
-    if (cmd == "path")
+    if (cmd == "path" && argc == 3)
     {
         std::printf("%s\n", PatchPack::EncodeListPath(argv[2]).c_str());
         return 0;
     }
-    if (cmd == "md5")
+    if (cmd == "md5" && argc == 3)
     {
         std::vector<uint8_t> b;
         if (!ReadAll(argv[2], b))
@@ -82,14 +87,14 @@ int main(int argc, char** argv)
         out.write(reinterpret_cast<const char*>(r.data()), static_cast<std::streamsize>(r.size()));
         return out ? 0 : 1;
     }
-    if (cmd != "pack")
-        return Usage();
+    if (cmd != "pack" || argc < 3)
+        return Refuse(argc, argv);
     PatchPack::PackSpec spec;
     for (int i = 3; i < argc; ++i)
     {
         std::string a = argv[i];
         if (i + 1 >= argc)
-            return Usage();
+            return Refuse(argc, argv);
         std::string v = argv[++i];
         if (a == "--header")
             spec.header = v;
@@ -101,7 +106,7 @@ int main(int argc, char** argv)
         {
             size_t eq = v.find('=');
             if (eq == std::string::npos)
-                return Usage();
+                return Refuse(argc, argv);
             PatchPack::PackFile f;
             f.path = v.substr(0, eq);
             std::vector<uint8_t> content;
@@ -114,7 +119,7 @@ int main(int argc, char** argv)
             spec.files.push_back(std::move(f));
         }
         else
-            return Usage();
+            return Refuse(argc, argv);
     }
     if (!IsPackHeader(spec.header))
     {

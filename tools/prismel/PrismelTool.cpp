@@ -28,11 +28,6 @@ constexpr char kUsage[] =
                  "  --link           compile and link every !!GLES and !!GLES3 sub-program on OpenGL ES\n"
                  "  --quiet          print only messages, not the parsed model\n";
 
-int Usage()
-{
-    std::fputs(kUsage, stderr);
-    return 2;
-}
 
 bool ReadFile(const char* path, std::string& out)
 {
@@ -301,7 +296,7 @@ int main(int argc, char** argv)
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0)
         return RunPrismelBuild(argc - 2, argv + 2);
     if (argc < 2 || std::strcmp(argv[1], "parse") != 0)
-        return Usage();
+        return movra::tools::RefuseArguments("movra-prismel", kUsage, argc, argv, {"parse", "build"});
     int platform = Prismel::kPlatformGLES3;
     bool link = false;
     bool quiet = false;
@@ -313,20 +308,22 @@ int main(int argc, char** argv)
             char* end = nullptr;
             const long code = std::strtol(argv[++i], &end, 10);
             if (!end || *end != '\0' || code < 0 || code > 1000)
-                return Usage();
+                return movra::tools::RefuseValue("movra-prismel", argc, argv, i - 1, "a platform code from 0 to 1000");
             platform = static_cast<int>(code);
         }
         else if (std::strcmp(argv[i], "--link") == 0)
             link = true;
         else if (std::strcmp(argv[i], "--quiet") == 0)
             quiet = true;
+        else if (std::strcmp(argv[i], "--platform") == 0)
+            return movra::tools::RefuseValue("movra-prismel", argc, argv, i, "a platform code from 0 to 1000");
         else if (argv[i][0] == '-' && argv[i][1] != '\0')
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-prismel", std::string("unexpected argument ") + argv[i]);
         else
             files.push_back(argv[i]);
     }
     if (files.empty())
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-prismel", "parse needs a file");
 
     std::unique_ptr<Linker> linker;
     int status = 0;

@@ -34,12 +34,6 @@ constexpr char kUsage[] = "usage: movra-proctex build <package.txt> <graph> <out
 
 namespace
 {
-int Usage()
-{
-    std::fputs(kUsage, stderr);
-    return 2;
-}
-
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "movra-proctex: %s\n", message.c_str());
@@ -93,7 +87,7 @@ int Check(const std::string& packagePath)
 int Build(int argc, char** argv)
 {
     if (argc < 5)
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-proctex", "build needs <package.txt> <graph> <out folder>");
     const std::string packagePath = argv[2], graphName = argv[3], folder = argv[4];
     std::string name;
     int behaviour = 1, format = 1, mipmaps = 1;
@@ -101,7 +95,7 @@ int Build(int argc, char** argv)
     {
         const std::string option = argv[i];
         if (i + 1 >= argc)
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-proctex", option + " needs a value");
         const char* value = argv[++i];
         if (option == "--name")
             name = value;
@@ -115,7 +109,7 @@ int Build(int argc, char** argv)
             return Fail("bad option " + option + " " + value);
     }
     if (name.empty())
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-proctex", "build needs --name");
     std::string bytes;
     if (!ReadFile(packagePath, bytes))
         return Fail("cannot read " + packagePath);
@@ -204,5 +198,5 @@ int main(int argc, char** argv)
         return Check(argv[2]);
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0)
         return Build(argc, argv);
-    return Usage();
+    return movra::tools::RefuseArguments("movra-proctex", kUsage, argc, argv, {"build", "check"});
 }

@@ -38,8 +38,10 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "pushmsg", kUsage); status >= 0)
         return status;
-    if (argc != 4 || std::string(argv[1]) != "decode")
+    if (argc == 1)
         return Usage();
+    if (argc != 4 || std::string(argv[1]) != "decode")
+        return movra::tools::RefuseArguments("pushmsg", kUsage, argc, argv, {"decode"});
     Game::push_interface::RegisterPushMessages();
     tressel::Initialize("pushmsg");
     int32_t key = Game::push_interface::KeyOfTypeName(argv[2]);

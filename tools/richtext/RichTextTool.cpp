@@ -267,6 +267,6 @@ int main(int argc, char** argv)
         status = Hit(text, width, x, y);
     }
     else
-        return Usage();
+        return movra::tools::RefuseArguments("movra-richtext", kUsage, argc, argv, {"parse", "layout", "hit"});
     return status != 0 ? status : (logger->problems > 0 ? 1 : 0);
 }

@@ -74,11 +74,20 @@ void PrintAccount()
                 Shown("token", store.token).c_str());
 }
 
+std::string g_Call;
+
+// The answer on standard output, for scripts; a refusal also on standard error, named.
 void PrintCode(int code, const Text& message)
 {
     std::printf("retcode %d\n", code);
     if (message)
         std::printf("message %s\n", message->c_str());
+    if (code != 0)
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "movra-sdk: %s failed: retcode %d%s%s\n", g_Call.c_str(), code, message ? ": " : "",
+                     message ? message->c_str() : "");
+    }
 }
 
 std::string ReadText(const std::string& path)
@@ -115,8 +124,7 @@ int main(int argc, char** argv)
         auto value = [&](std::string& out) {
             if (i + 1 >= argc)
             {
-                std::fprintf(stderr, "movra-sdk: %s needs a value\n%s", a.c_str(), kUsage);
-                std::exit(2);
+                std::exit(movra::tools::RefuseCommandLine("movra-sdk", a + " needs a value"));
             }
             out = argv[++i];
         };
@@ -132,7 +140,12 @@ int main(int argc, char** argv)
         else if (a == "--timeout")
         {
             value(number);
-            timeoutMs = std::atoi(number.c_str());
+            char* end = nullptr;
+            const long ms = std::strtol(number.c_str(), &end, 10);
+            if (number.empty() || *end != '\0' || ms < 1 || ms > 3600000)
+                return movra::tools::RefuseCommandLine("movra-sdk",
+                                                       "--timeout takes milliseconds from 1 to 3600000, not " + number);
+            timeoutMs = static_cast<int>(ms);
         }
         else if (a == "--help" || a == "-h")
         {
@@ -148,10 +161,12 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string call = args[0];
+    g_Call = call;
     auto need = [&](size_t n) {
         if (args.size() < n + 1)
         {
-            std::fprintf(stderr, "movra-sdk: %s needs %zu argument(s)\n%s", call.c_str(), n, kUsage);
+            movra::tools::RefuseCommandLine("movra-sdk", call + " needs " + std::to_string(n) + " argument" +
+                                                             (n == 1 ? "" : "s"));
             std::exit(2);
         }
     };
@@ -294,7 +309,7 @@ int main(int argc, char** argv)
     }
     else
     {
-        std::fprintf(stderr, "movra-sdk: unknown call %s\n%s", call.c_str(), kUsage);
+        movra::tools::RefuseCommandLine("movra-sdk", "unknown call " + call);
         return 2;
     }
 

@@ -520,7 +520,7 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-serialized", kUsage); status >= 0)
         return status;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
     SetConsoleOutputHook(DiagnosticsToStandardError);
     InitializeClassesForTool();
@@ -529,5 +529,5 @@ int main(int argc, char** argv)
         return Dump(argv[2], argc == 4);
     if (command == "write" && argc == 4)
         return Write(argv[2], argv[3]);
-    return Usage();
+    return movra::tools::RefuseArguments("movra-serialized", kUsage, argc, argv, {"dump", "write"});
 }

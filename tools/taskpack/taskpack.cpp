@@ -14,11 +14,15 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "taskpack", kUsage); status >= 0)
         return status;
-    if (argc != 3)
+    if (argc == 1)
     {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    if (argc != 3)
+        return movra::tools::RefuseCommandLine("taskpack", "takes <description> <output pack path>, not " +
+                                                               std::to_string(argc - 1) + " argument" +
+                                                               (argc == 2 ? "" : "s"));
     std::ifstream in(argv[1], std::ios::binary);
     if (!in)
     {

@@ -416,5 +416,5 @@ int main(int argc, char** argv)
         if (options.count("--data") && options.count("--name") && options.count("--out"))
             return Dump(options["--data"], options["--name"], options["--out"]);
     }
-    return Usage();
+    return movra::tools::RefuseArguments("movra-terrain", kUsage, argc, argv, {"build", "dump", "imposters"});
 }

@@ -41,11 +41,6 @@ std::string UsageText()
            QNET::TestServer::FaultNames() + "\n";
 }
 
-int Usage()
-{
-    std::fputs(UsageText().c_str(), stderr);
-    return 2;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,8 +113,10 @@ int main(int argc, char** argv)
             options.texts[1] = a == std::string::npos ? "" : value.substr(a + 1, b - a - 1);
             options.texts[2] = b == std::string::npos ? "" : value.substr(b + 1);
         }
+        else if (arg.rfind("--", 0) == 0)
+            return movra::tools::RefuseCommandLine("movra-testserver", arg + " needs a value");
         else
-            return Usage();
+            return movra::tools::RefuseCommandLine("movra-testserver", "unexpected argument " + arg);
     }
     if (options.token.empty())
         std::fprintf(stderr, "movra-testserver: MOVRA_DEMO_TOKEN is not set: every login will be rejected\n");

@@ -18,6 +18,8 @@
 // and its offset inside the rectangle). Prints the sprite.
 // Options: --name <text>, --format <number> (an uncompressed format; default: as decoded,
 // RGB24 for JPEG and ARGB32 for PNG), --mips, --wrap <0|1>, --filter <0-2>, --readable <0|1>.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
@@ -122,9 +124,40 @@ bool Decode(const std::string& path, Texture2D& texture)
     std::vector<uint8_t> bytes;
     if (!ReadFile(path, bytes))
         return Fail("cannot read " + path);
-    if (!LoadJPGIntoTexture(texture, bytes.data(), bytes.size()) &&
-        !LoadPNGIntoTexture(texture, bytes.data(), bytes.size()))
-        return Fail(path + " is neither a PNG nor a JPEG file this build can read");
+    if (LoadJPGIntoTexture(texture, bytes.data(), bytes.size()))
+        return true;
+    // The decoders write their own complaint on standard error: it is kept for the one line
+    // that names the file.
+    std::string complaint;
+    bool decoded = false;
+    {
+        std::fflush(stderr);
+        FILE* capture = std::tmpfile();
+        const int saved = capture != nullptr ? dup(STDERR_FILENO) : -1;
+        if (saved >= 0)
+            dup2(fileno(capture), STDERR_FILENO);
+        decoded = LoadPNGIntoTexture(texture, bytes.data(), bytes.size());
+        if (saved >= 0)
+        {
+            std::fflush(stderr);
+            dup2(saved, STDERR_FILENO);
+            close(saved);
+            std::rewind(capture);
+            char line[512];
+            while (std::fgets(line, sizeof line, capture))
+                complaint += line;
+        }
+        if (capture != nullptr)
+            std::fclose(capture);
+    }
+    while (!complaint.empty() && (complaint.back() == '\n' || complaint.back() == ' '))
+        complaint.pop_back();
+    for (char& c : complaint)
+        if (c == '\n')
+            c = ' ';
+    if (!decoded)
+        return Fail(complaint.empty() ? path + " is neither a PNG nor a JPEG file this build can read"
+                                      : path + " is not a readable PNG (" + complaint + ")");
     return true;
 }
 
@@ -471,7 +504,7 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-texture", kUsage); status >= 0)
         return status;
-    if (argc < 3)
+    if (argc < 2)
         return Usage();
     const std::string command = argv[1];
     StartClassSystem([] { RegisterTextureClasses(); });
@@ -490,5 +523,5 @@ int main(int argc, char** argv)
     }
     if (command == "dump" && (argc == 3 || argc == 4))
         return Dump(argv[2], argc == 4 ? argv[3] : "");
-    return Usage();
+    return movra::tools::RefuseArguments("movra-texture", kUsage, argc, argv, {"build", "cube", "sprite", "dump"});
 }

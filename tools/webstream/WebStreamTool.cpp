@@ -100,7 +100,7 @@ int Pack(int argc, char** argv)
     WebStreamWriterOptions options;
     int i = ParseOptions(argc, argv, 2, options);
     if (i < 0 || i + 1 >= argc)
-        return Usage();
+        return movra::tools::RefuseArguments("movra-webstream", kUsage, argc, argv, {"pack", "bundle", "list"});
     const std::string out = argv[i++];
     std::vector<WebStreamWriterFile> files;
     for (; i < argc; ++i)
@@ -108,7 +108,7 @@ int Pack(int argc, char** argv)
         const std::string pair = argv[i];
         const size_t equals = pair.find('=');
         if (equals == std::string::npos || equals == 0)
-            return Usage();
+            return movra::tools::RefuseArguments("movra-webstream", kUsage, argc, argv, {"pack", "bundle", "list"});
         WebStreamWriterFile file;
         file.name = pair.substr(0, equals);
         if (!ReadFile(pair.substr(equals + 1), file.bytes))
@@ -133,7 +133,7 @@ int Bundle(int argc, char** argv)
     AssetBundleWriterOptions options;
     int i = ParseOptions(argc, argv, 2, options.container);
     if (i < 0 || i + 1 != argc)
-        return Usage();
+        return movra::tools::RefuseArguments("movra-webstream", kUsage, argc, argv, {"pack", "bundle", "list"});
     RegisterAssetBundleModule();
     InitializeEngine();
     std::vector<uint8_t> container;
@@ -187,7 +187,7 @@ bool DecodeBody(const std::vector<uint8_t>& stored, std::vector<uint8_t>& body)
 int List(int argc, char** argv)
 {
     if (argc != 3)
-        return Usage();
+        return movra::tools::RefuseArguments("movra-webstream", kUsage, argc, argv, {"pack", "bundle", "list"});
     std::vector<uint8_t> bytes;
     if (!ReadFile(argv[2], bytes))
     {
@@ -247,5 +247,5 @@ int main(int argc, char** argv)
         return Bundle(argc, argv);
     if (command == "list")
         return List(argc, argv);
-    return Usage();
+    return movra::tools::RefuseArguments("movra-webstream", kUsage, argc, argv, {"pack", "bundle", "list"});
 }

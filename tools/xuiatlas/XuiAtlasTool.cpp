@@ -690,5 +690,7 @@ int main(int argc, char** argv)
         return Pack(argc, argv);
     if (command == "tight")
         return Tight(argc, argv);
-    return Usage();
+    if (argc < 2)
+        return Usage();
+    return movra::tools::RefuseCommandLine("movra-xuiatlas", "unknown command " + command);
 }

@@ -171,18 +171,29 @@ int main(int argc, char** argv)
 {
     if (const int status = movra::tools::CheckCommandLine(argc, argv, "movra-xuitext", kUsage); status >= 0)
         return status;
-    if (argc != 6 && argc != 7)
+    if (argc == 1)
         return Usage();
+    if (argc != 6 && argc != 7)
+        return movra::tools::RefuseCommandLine("movra-xuitext", "takes TTF:SIZE WIDTH HEIGHT MAXLINES TEXT, not " +
+                                                                    std::to_string(argc - 1) + " arguments");
     const bool listGlyphs = argc == 7 && std::string(argv[6]) == "--glyphs";
     if (argc == 7 && !listGlyphs)
-        return Usage();
+        return movra::tools::RefuseCommandLine("movra-xuitext", std::string("unexpected argument ") + argv[6]);
     const std::string font = argv[1];
     const size_t colon = font.rfind(':');
     int size = 0, width = 0, height = 0, maxLines = 0;
-    if (colon == std::string::npos || !ParseInt(font.c_str() + colon + 1, 1, 512, size) ||
-        !ParseInt(argv[2], 1, 1000000, width) || !ParseInt(argv[3], 1, 1000000, height) ||
-        !ParseInt(argv[4], 0, 100000, maxLines))
-        return Usage();
+    if (colon == std::string::npos)
+        return movra::tools::RefuseCommandLine("movra-xuitext", "the font " + font + " has no :SIZE");
+    if (!ParseInt(font.c_str() + colon + 1, 1, 512, size))
+        return movra::tools::RefuseCommandLine("movra-xuitext", "the font size takes 1 to 512, not " +
+                                                                    font.substr(colon + 1));
+    if (!ParseInt(argv[2], 1, 1000000, width))
+        return movra::tools::RefuseCommandLine("movra-xuitext", std::string("WIDTH takes 1 to 1000000, not ") + argv[2]);
+    if (!ParseInt(argv[3], 1, 1000000, height))
+        return movra::tools::RefuseCommandLine("movra-xuitext", std::string("HEIGHT takes 1 to 1000000, not ") + argv[3]);
+    if (!ParseInt(argv[4], 0, 100000, maxLines))
+        return movra::tools::RefuseCommandLine("movra-xuitext",
+                                               std::string("MAXLINES takes 0 to 100000, not ") + argv[4]);
     std::u16string text;
     if (!ConvertStringToUtf16Array(argv[5], text))
     {

@@ -2,10 +2,15 @@
 // output with status 0, and one line naming the option on standard error with status 2.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -51,6 +56,24 @@ std::vector<std::pair<std::string, std::string>> Programs()
         if (const size_t eq = item.find('='); eq != std::string::npos)
             programs.emplace_back(item.substr(0, eq), item.substr(eq + 1));
     return programs;
+}
+
+// A UDP port of 127.0.0.1 that nothing answers on: a socket of this process holds it, and
+// reads nothing, so a connection attempt to it times out.
+int UnservedUdpPort()
+{
+    static const int port = [] {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            return 0;
+        socklen_t length = sizeof address;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        return static_cast<int>(ntohs(address.sin_port));
+    }();
+    return port;
 }
 
 std::vector<char*> Argv(std::vector<std::string>& words)
@@ -121,6 +144,109 @@ TEST(ToolCommandLine, EveryWriterMakesAMissingOutputFolder)
         const Answer answer = Ask(dir, paths.at(c.program), arguments);
         EXPECT_EQ(answer.status, 0) << c.program << " " << arguments << "\n" << answer.err;
         EXPECT_TRUE(std::filesystem::is_regular_file(out + "/" + c.output)) << c.program << " " << arguments;
+    }
+}
+
+// A command word, value or count of arguments a program cannot take is named in one line on
+// standard error, with where the usage is, and a non-zero status; so is a failure that used to
+// take two lines or none. DIR/ stands for a folder of the test's own.
+TEST(ToolCommandLine, EveryBadCommandOrValueIsNamedInOneLine)
+{
+    TestTempDir dir("movra-tool-bad");
+    const std::string work = dir.Path().string();
+    const std::string demo = std::string(MOVRA_SOURCE_DIR) + "/data/demo/";
+    std::filesystem::create_directories(work + "/folder");
+    std::ofstream(work + "/folder/a.txt") << "a";
+    std::ofstream(work + "/cut.png") << ReadWhole(demo + "textures/checker.png").substr(0, 200);
+    const auto hint = [](const std::string& program) { return " (" + program + " --help shows the usage)"; };
+    const struct
+    {
+        const char* program;
+        std::string arguments;
+        std::string line; // the whole of standard error, less its newline
+        int status;
+    } cases[] = {
+        {"afpack", "frob x", "afpack: unknown command frob" + hint("afpack"), 2},
+        {"afpack", "--key seven list x", "afpack: --key takes a number, not seven" + hint("afpack"), 2},
+        {"afpack", "list", "afpack: list takes a package and 0 more arguments" + hint("afpack"), 2},
+        {"afpack", "--key 3 list DIR/p7.pck",
+         "afpack: [DIR/p7.pck] was written under another key: --key 7 opens it, not --key 3", 1},
+        {"afpack", "list DIR/cut.png", "afpack: [DIR/cut.png] is not a readable package: Package is truncated or corrupt", 1},
+        {"movra-markup", "frob", "movra-markup: unknown command frob" + hint("movra-markup"), 2},
+        {"movra-markup", "remove", "movra-markup: remove needs --name" + hint("movra-markup"), 2},
+        {"movra-gfxcheck", "--device foo", "movra-gfxcheck: --device takes gles2, gles3 or metal, not foo" +
+                                               hint("movra-gfxcheck"), 2},
+        {"movra-gfxcheck", "--msaa", "movra-gfxcheck: --msaa needs samples from 1 to 16" + hint("movra-gfxcheck"), 2},
+        {"movra-xuitext", "font.ttf:abc 10 10 1 hi",
+         "movra-xuitext: the font size takes 1 to 512, not abc" + hint("movra-xuitext"), 2},
+        {"movra-xuitext", "font.ttf:12 wide 10 1 hi",
+         "movra-xuitext: WIDTH takes 1 to 1000000, not wide" + hint("movra-xuitext"), 2},
+        {"movra-mesh", "frob", "movra-mesh: unknown command frob" + hint("movra-mesh"), 2},
+        {"movra-mesh", "dump", "movra-mesh: \"dump\" is none of dump's forms" + hint("movra-mesh"), 2},
+        {"movra-texture", "frob", "movra-texture: unknown command frob" + hint("movra-texture"), 2},
+        {"movra-texture", "build DIR/cut.png DIR/x.tex",
+         "movra-texture: DIR/cut.png is not a readable PNG (libpng error: the PNG data ends early)", 1},
+        {"movra-demodata", "frob", "movra-demodata: takes <description> <output Data folder>, not 1 argument" +
+                                       hint("movra-demodata"), 2},
+        {"movra-demodata", "DIR/none.txt DIR/out/Data",
+         "movra-demodata: cannot read the description DIR/none.txt: No such file or directory", 1},
+        {"movra-font", "frob", "movra-font: unknown command frob" + hint("movra-font"), 2},
+        {"movra-font", "atlas --ttf DIR/none.ttf --text a --out DIR/a.png", "movra-font: cannot read DIR/none.ttf", 1},
+        {"movra-fetch", "frob", "movra-fetch: unknown command frob" + hint("movra-fetch"), 2},
+        {"movra-fetch", "packs --data DIR/none state demo_pack",
+         "movra-fetch: the data folder DIR/none does not exist", 1},
+        {"movra-sdk", "frob", "movra-sdk: unknown call frob" + hint("movra-sdk"), 2},
+        {"movra-sdk", "--timeout soon accounts",
+         "movra-sdk: --timeout takes milliseconds from 1 to 3600000, not soon" + hint("movra-sdk"), 2},
+        {"movra-sdkserver", "--keys DIR/none",
+         "movra-sdkserver: --keys DIR/none is not a folder (the build makes the keys in <build>/sdk)", 1},
+        {"movra-anim", "frob", "movra-anim: unknown command frob" + hint("movra-anim"), 2},
+        {"movra-xuiatlas", "frob", "movra-xuiatlas: unknown command frob" + hint("movra-xuiatlas"), 2},
+        {"movra-audio", "frob", "movra-audio: unknown command frob" + hint("movra-audio"), 2},
+        {"movra-image", "frob", "movra-image: unknown command frob" + hint("movra-image"), 2},
+        {"movra-navmesh", "frob", "movra-navmesh: unknown command frob" + hint("movra-navmesh"), 2},
+        {"movra-prismel", "frob", "movra-prismel: unknown command frob" + hint("movra-prismel"), 2},
+        {"movra-proctex", "frob", "movra-proctex: unknown command frob" + hint("movra-proctex"), 2},
+        {"movra-richtext", "frob", "movra-richtext: unknown command frob" + hint("movra-richtext"), 2},
+        {"movra-serialized", "frob", "movra-serialized: unknown command frob" + hint("movra-serialized"), 2},
+        {"movra-terrain", "frob", "movra-terrain: unknown command frob" + hint("movra-terrain"), 2},
+        {"movra-webstream", "frob", "movra-webstream: unknown command frob" + hint("movra-webstream"), 2},
+        {"movra-bundlefile", "DIR/b --cab x --flags many",
+         "movra-bundlefile: --flags takes a number, not many" + hint("movra-bundlefile"), 2},
+        {"movra-testserver", "frob", "movra-testserver: unexpected argument frob" + hint("movra-testserver"), 2},
+        {"patchpack", "frob", "patchpack: unknown command frob" + hint("patchpack"), 2},
+        {"pushmsg", "frob", "pushmsg: unknown command frob" + hint("pushmsg"), 2},
+        {"taskpack", "frob", "taskpack: takes <description> <output pack path>, not 1 argument" + hint("taskpack"), 2},
+        {"movra-netpeer", "--connect 127.0.0.1:PORT", "movra-netpeer: cannot connect to 127.0.0.1:PORT: ", 1},
+    };
+    std::map<std::string, std::string> paths;
+    for (const auto& [name, path] : Programs())
+        paths[name] = path;
+    // A package of key set 7, for the run that opens it under another.
+    ASSERT_EQ(Ask(dir, paths.at("afpack"), "--key 7 create '" + work + "/p7.pck' '" + work + "/folder'").status, 0);
+    // A UDP port nobody serves: bound here for the run, so no other test takes it.
+    const std::string port = std::to_string(UnservedUdpPort());
+    const auto fill = [&](std::string text) {
+        for (size_t at; (at = text.find("DIR/")) != std::string::npos;)
+            text.replace(at, 4, work + "/");
+        for (size_t at; (at = text.find("PORT")) != std::string::npos;)
+            text.replace(at, 4, port);
+        return text;
+    };
+    for (const auto& c : cases)
+    {
+        const std::string arguments = fill(c.arguments);
+        const std::string line = fill(c.line);
+        const Answer answer = Ask(dir, paths.at(c.program), arguments);
+        EXPECT_EQ(answer.status, c.status) << c.program << " " << arguments << "\n" << answer.err;
+        // The netpeer's line goes on with why; the others are whole.
+        if (std::string(c.program) == "movra-netpeer")
+        {
+            EXPECT_EQ(answer.err.rfind(line, 0), 0u) << answer.err;
+            EXPECT_EQ(std::count(answer.err.begin(), answer.err.end(), '\n'), 1) << answer.err;
+        }
+        else
+            EXPECT_EQ(answer.err, line + "\n") << c.program << " " << arguments;
     }
 }
 
