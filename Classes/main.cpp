@@ -854,15 +854,15 @@ int main(int argc, char** argv)
     SetLegacyParticleTrace(options.particleTrace, &CurrentShellFrame);
     SetAnimationTrace(options.animTrace, &CurrentShellFrame);
     SetAnimatorTrace(options.animTrace, &CurrentShellFrame);
-    PhysicsStep::SetTrace(options.physicsTrace);
+    PhysicsStep::SetTrace(options.physicsTrace, &CurrentShellFrame);
     SetStartLevel(options.levelName);
     if (!options.server.empty())
         StartLevelSessionPump(options.server);
     NetworkManager::SetStartupConnection(options.legacyNetHost, options.legacyNetPort);
     MasterServerInterface::SetStartupQuery(options.legacyMasterHost, options.legacyMasterPort, "MovraDemo");
-    UI::SetCanvasTrace(options.canvasTrace);
-    SetDemoXUITrace(options.uiTrace);
-    MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace);
+    UI::SetCanvasTrace(options.canvasTrace, &CurrentShellFrame);
+    SetDemoXUITrace(options.uiTrace, &CurrentShellFrame);
+    MovraEngine::UI::EventDispatch::SetTrace(options.eventTrace, &CurrentShellFrame);
     SetGUITrace(options.guiTrace, &GetShellInputFrame);
     SetPlayerCaptureFramerate(options.captureFramerate);
     // Under a capture rate the native views' timers and animations count frames, as the

@@ -38,6 +38,7 @@ namespace
 {
 CanvasManager* g_CanvasManager = nullptr;
 bool g_CanvasTrace = false;
+unsigned (*g_CanvasTraceFrame)() = nullptr;
 float g_ZTestMode = 0.0f;
 
 void SetZTestMode(float value)
@@ -81,6 +82,8 @@ void TraceRuns(Canvas& canvas)
     if (!g_CanvasTrace)
         return;
     GameObject* go = canvas.GetGameObject();
+    if (g_CanvasTraceFrame != nullptr)
+        std::printf("frame %u: ", g_CanvasTraceFrame());
     std::printf("canvas '%s' rebuilt\n", go != nullptr ? go->GetName() : "");
     for (auto& entry : canvas.GetBatch().GetMeshRecords())
     {
@@ -287,9 +290,10 @@ float GetCanvasZTestMode()
     return g_ZTestMode;
 }
 
-void SetCanvasTrace(bool enabled)
+void SetCanvasTrace(bool enabled, unsigned (*frameSource)())
 {
     g_CanvasTrace = enabled;
+    g_CanvasTraceFrame = frameSource;
 }
 
 void RegisterCanvasClasses()

@@ -58,8 +58,8 @@ void DestroyCanvasManager();
 float GetCanvasZTestMode();
 
 // When set, every canvas that rebuilt its meshes prints its runs (material, texture, vertex
-// count, mesh) to standard output.
-void SetCanvasTrace(bool enabled);
+// count, mesh) to standard output, its first line after "frame F: " when a frame source is given.
+void SetCanvasTrace(bool enabled, unsigned (*frameSource)() = nullptr);
 
 // Registers the four canvas classes, in the order CanvasRenderer, CanvasGroup, RectTransform,
 // Canvas; starting them creates the manager and installs the player-loop hooks.

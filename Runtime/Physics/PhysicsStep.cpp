@@ -24,6 +24,13 @@ namespace PhysicsStepUnit
 std::vector<Rigidbody*> g_Buckets[PhysicsStep::kDepthBuckets];
 std::vector<RigidbodyInterpolation*> g_Interpolation;
 bool g_Trace = false;
+unsigned (*g_TraceFrame)() = nullptr;
+
+// "frame F: " before a trace line, so a line can be matched with the frame that printed it.
+std::string TracePrefix()
+{
+    return g_TraceFrame != nullptr ? "frame " + std::to_string(g_TraceFrame()) + ": " : std::string();
+}
 bool g_Interpolating = false;
 
 Collider* ColliderOfShape(physicskit::PhysicsKitScene& scene, int32_t shape)
@@ -45,7 +52,7 @@ void Send(Component* receiver, const MessageIdentifier& message, MessageData& da
     if (receiver == nullptr || receiver->GetGameObject() == nullptr)
         return;
     if (g_Trace)
-        LogStringMsg("physics: %s to %s", message.messageName, receiver->GetGameObject()->GetName());
+        LogStringMsg("%sphysics: %s to %s", TracePrefix().c_str(), message.messageName, receiver->GetGameObject()->GetName());
     receiver->SendMessage(message, data);
 }
 
@@ -197,7 +204,11 @@ void UnlinkInterpolation(RigidbodyInterpolation* record)
 
 const std::vector<RigidbodyInterpolation*>& GetInterpolationList() { return g_Interpolation; }
 
-void SetTrace(bool on) { g_Trace = on; }
+void SetTrace(bool on, unsigned (*frameSource)())
+{
+    g_Trace = on;
+    g_TraceFrame = frameSource;
+}
 
 bool IsInterpolating() { return g_Interpolating; }
 
@@ -275,7 +286,7 @@ void FixedUpdate()
             transform->SetPositionAndRotation(Vector3f(p.x, p.y, p.z), KitRotation(q));
             GameObject* owner = body->GetGameObject();
             if (g_Trace && owner != nullptr)
-                LogStringMsg("physics: awake %s (%.3f, %.3f, %.3f)", owner->GetName(), static_cast<double>(p.x),
+                LogStringMsg("%sphysics: awake %s (%.3f, %.3f, %.3f)", TracePrefix().c_str(), owner->GetName(), static_cast<double>(p.x),
                              static_cast<double>(p.y), static_cast<double>(p.z));
             if (owner != nullptr && (owner->GetSupportedMessages() & 0x20u) != 0)
             {
@@ -289,7 +300,7 @@ void FixedUpdate()
     }
     SetColliderTransformMessages(true);
     if (g_Trace)
-        LogStringMsg("physics: step %.4f awake %d", time != nullptr ? time->GetFixedTime() : 0.0, awake);
+        LogStringMsg("%sphysics: step %.4f awake %d", TracePrefix().c_str(), time != nullptr ? time->GetFixedTime() : 0.0, awake);
     ProcessReports();
 }
 

@@ -61,8 +61,9 @@ void ProcessReports();
 // Installs the player-loop hooks.
 void InstallHooks();
 void RemoveHooks();
-// Every awake body and message of each step is printed when on.
-void SetTrace(bool on);
+// Every awake body and message of each step is printed when on, each line after "frame F: "
+// when a frame source is given.
+void SetTrace(bool on, unsigned (*frameSource)() = nullptr);
 // True while interpolated poses are being written (bodies ignore those transform changes).
 bool IsInterpolating();
 } // namespace PhysicsStep

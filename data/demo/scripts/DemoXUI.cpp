@@ -7,8 +7,12 @@
 
 namespace
 {
+unsigned (*g_TraceFrame)() = nullptr;
+
 void PrintDrawCall(XUI::UIPanel* panel, XUI::UIDrawCall* drawCall, const char* reason)
 {
+    if (g_TraceFrame != nullptr)
+        std::printf("frame %u: ", g_TraceFrame());
     std::printf("%s\n", XUI::DescribeDrawCall(panel, drawCall, reason).c_str());
     std::fflush(stdout);
 }
@@ -16,4 +20,8 @@ void PrintDrawCall(XUI::UIPanel* panel, XUI::UIDrawCall* drawCall, const char* r
 
 void RegisterDemoXUI() { XUI::RegisterWidgetClasses(); }
 
-void SetDemoXUITrace(bool enabled) { XUI::SetDrawCallTrace(enabled ? &PrintDrawCall : nullptr); }
+void SetDemoXUITrace(bool enabled, unsigned (*frameSource)())
+{
+    g_TraceFrame = frameSource;
+    XUI::SetDrawCallTrace(enabled ? &PrintDrawCall : nullptr);
+}

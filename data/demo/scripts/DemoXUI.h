@@ -4,5 +4,6 @@
 
 // Keeps the widget classes in the program; call before the run time starts.
 void RegisterDemoXUI();
-// With true, every draw call a panel rebuilds or refills is printed on standard output.
-void SetDemoXUITrace(bool enabled);
+// With true, every draw call a panel rebuilds or refills is printed on standard output, after
+// "frame F: " when a frame source is given.
+void SetDemoXUITrace(bool enabled, unsigned (*frameSource)() = nullptr);

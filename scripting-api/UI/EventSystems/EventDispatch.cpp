@@ -21,6 +21,7 @@ namespace MovraEngine::UI
 namespace
 {
 bool g_EventTrace = false;
+unsigned (*g_EventTraceFrame)() = nullptr;
 
 // The dispatch's own pool of handler lists; giving one back empties it.
 ObjectPool<HandlerList>& HandlerListPool()
@@ -235,7 +236,15 @@ BaseEventInfo* EventDispatch::CheckEventDataOfType(tressel::TypeObject* dataType
     return static_cast<BaseEventInfo*>(detail::CheckEventDataOf(kind, data));
 }
 
-void EventDispatch::SetTrace(bool enabled) { g_EventTrace = enabled; }
+void EventDispatch::SetTrace(bool enabled, unsigned (*frameSource)())
+{
+    g_EventTrace = enabled;
+    g_EventTraceFrame = frameSource;
+}
+std::string EventDispatch::TracePrefix()
+{
+    return g_EventTraceFrame != nullptr ? "frame " + std::to_string(g_EventTraceFrame()) + ": " : std::string();
+}
 bool EventDispatch::GetTrace() { return g_EventTrace; }
 
 void EventDispatch::GetEventChain(GameObject* root, TransformList* chain)
@@ -348,13 +357,13 @@ bool ExecuteOnWith(tressel::Class* handlerClass, GameObject* target, BaseEventIn
     CollectHandlersInto(handlerClass, target, handlers, components);
     const int32_t count = handlers->size;
     if (g_EventTrace)
-        ConsolePrintf("event-trace: %s on '%s': %d receivers\n", tressel::ClassName(handlerClass),
+        ConsolePrintf("%sevent-trace: %s on '%s': %d receivers\n", EventDispatch::TracePrefix().c_str(), tressel::ClassName(handlerClass),
                     TraceName(target).c_str(), count);
     int32_t failures = 0;
     if (count > 0)
         failures = DeliverToHandlers(handlerClass, handlers, data, call);
     if (g_EventTrace && failures > 0)
-        ConsolePrintf("event-trace: %s on '%s': %d failed\n", tressel::ClassName(handlerClass),
+        ConsolePrintf("%sevent-trace: %s on '%s': %d failed\n", EventDispatch::TracePrefix().c_str(), tressel::ClassName(handlerClass),
                     TraceName(target).c_str(), failures);
     if (handlers->size > 0)
         tressel::ListClear(handlers);
@@ -368,11 +377,11 @@ bool ExecuteOn(tressel::Class* handlerClass, GameObject* target, BaseEventInfo* 
     const int32_t count = handlers->size;
     int32_t failures = 0;
     if (g_EventTrace)
-        ConsolePrintf("event-trace: %s on '%s': %d receivers\n", tressel::ClassName(handlerClass),
+        ConsolePrintf("%sevent-trace: %s on '%s': %d receivers\n", EventDispatch::TracePrefix().c_str(), tressel::ClassName(handlerClass),
                     TraceName(target).c_str(), count);
     failures = DeliverToHandlers(handlerClass, handlers, data, call);
     if (g_EventTrace && failures > 0)
-        ConsolePrintf("event-trace: %s on '%s': %d failed\n", tressel::ClassName(handlerClass),
+        ConsolePrintf("%sevent-trace: %s on '%s': %d failed\n", EventDispatch::TracePrefix().c_str(), tressel::ClassName(handlerClass),
                     TraceName(target).c_str(), failures);
     HandlerListPool().Release(handlers);
     return count > 0;

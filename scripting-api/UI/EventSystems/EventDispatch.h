@@ -7,6 +7,7 @@
 // walk up the parents found is remembered per start object and interface until the scene's
 // hierarchy, components, activity, enabled states or scripts change.
 #include <cstdint>
+#include <string>
 
 #include "platform/tressel/Class.h"
 #include "platform/tressel/Delegate.h"
@@ -139,8 +140,11 @@ struct EventDispatch : tressel::Object
     MOVRA_UI_HANDLER_INTERFACES(MOVRA_UI_DECLARE_SCRIPT_GETTER)
 #undef MOVRA_UI_DECLARE_SCRIPT_GETTER
 
-    // Every dispatch printed to the engine console: interface, target, receivers, failures.
-    static void SetTrace(bool enabled);
+    // Every dispatch printed to the engine console: interface, target, receivers, failures; each
+    // line after "frame F: " when a frame source is given.
+    static void SetTrace(bool enabled, unsigned (*frameSource)() = nullptr);
     static bool GetTrace();
+    // "frame F: " for the trace's lines, empty without a frame source.
+    static std::string TracePrefix();
 };
 } // namespace MovraEngine::UI

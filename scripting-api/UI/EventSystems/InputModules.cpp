@@ -534,7 +534,7 @@ void PointerInputModuleBase::TraceFrame()
 {
     if (!EventDispatch::GetTrace())
         return;
-    ConsolePrintf("event-trace: frame module %s, %d pointers\n",
+    ConsolePrintf("%sevent-trace: frame module %s, %d pointers\n", EventDispatch::TracePrefix().c_str(),
                   tressel::ClassName(reinterpret_cast<tressel::Object*>(this)->klass), m_PointerData->size);
     for (int32_t k = 0; k < m_PointerData->size; ++k)
     {
@@ -542,9 +542,9 @@ void PointerInputModuleBase::TraceFrame()
         const RaycastEntry hit = data->get_pointerCurrentRaycast();
         const std::string over =
             Live(hit.m_GameObject) ? tressel::StringToUtf8(hit.m_GameObject->get_name()) : std::string("nothing");
-        ConsolePrintf("event-trace: pointer %d at (%.0f, %.0f) over '%s' layer %d order %d depth %d distance %.3f "
+        ConsolePrintf("%sevent-trace: pointer %d at (%.0f, %.0f) over '%s' layer %d order %d depth %d distance %.3f "
                       "index %.0f\n",
-                      data->get_pointerId(), data->get_position().x, data->get_position().y, over.c_str(),
+                      EventDispatch::TracePrefix().c_str(), data->get_pointerId(), data->get_position().x, data->get_position().y, over.c_str(),
                       hit.sortingLayer, hit.sortingOrder, hit.depth, hit.distance, hit.index);
     }
 }

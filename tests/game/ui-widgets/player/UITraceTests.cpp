@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,13 +28,23 @@ std::string ReadAll(const std::string& path)
     return text.str();
 }
 
-std::vector<std::string> TraceLines(const std::string& text)
+// The draw-call lines of a text, each without the "frame F: " the player puts before it; unframed
+// counts the player's lines that came without one.
+std::vector<std::string> TraceLines(const std::string& text, int* unframed = nullptr)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
+    {
+        unsigned frame = 0;
+        int used = 0;
+        if (std::sscanf(line.c_str(), "frame %u: %n", &frame, &used) == 1 && used > 0)
+            line.erase(0, static_cast<size_t>(used));
+        else if (unframed != nullptr && line.rfind("XUI draw call", 0) == 0)
+            ++*unframed;
         if (line.rfind("XUI draw call", 0) == 0)
             lines.push_back(line);
+    }
     return lines;
 }
 
@@ -82,7 +93,9 @@ TEST(DemoXUI, TheTraceListsTheHudDrawCallsAndTheFrameShowsThem)
             std::sort(kept.begin(), kept.end());
         return kept;
     };
-    const std::vector<std::string> traced = TraceLines(text);
+    int unframed = 0;
+    const std::vector<std::string> traced = TraceLines(text, &unframed);
+    EXPECT_EQ(unframed, 0) << "every draw-call line carries its frame\n" << text;
     EXPECT_EQ(split(traced, false), split(expected, false)) << text;
     EXPECT_EQ(split(traced, true), split(expected, true)) << text;
 
