@@ -2,6 +2,8 @@
 #include "QuarnEngine/Quarn/AFile/AFileImage.h"
 #include "tests/QuarnEngine/Quarn/AFile/AFileTestUtil.h"
 
+#include <algorithm>
+
 using namespace afiletest;
 
 namespace
@@ -123,7 +125,9 @@ TEST_F(PackToolTest, FailuresLeaveThePackageAsItWas)
     bad[bad.size() - 300] ^= 0x55; // inside the entry table
     WriteFile("demo.pck", bad);
     EXPECT_NE(Tool("compact " + Q("demo.pck"), &out), 0);
-    EXPECT_NE(out.find("AFilePackage::Open()"), std::string::npos) << out;
+    // One line names the package and the library's reason.
+    EXPECT_NE(out.find("] is not a readable package: decode file entry fail!\n"), std::string::npos) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
     EXPECT_EQ(ReadFile("demo.pck"), bad);
     for (const auto& e : fs::directory_iterator(m_Dir))
         EXPECT_EQ(e.path().filename().string().find("compacting"), std::string::npos);
@@ -169,8 +173,8 @@ TEST_F(PackToolTest, EveryRefusedPackageIsNamed)
                 args += " lua/x.lua " + Q("src/lua/main.lua");
             std::string out;
             EXPECT_NE(Tool(args, &out), 0);
-            EXPECT_NE(out.find("afpack: [" + Path(name) + "] is not a readable package\n"), std::string::npos)
-                << out;
+            EXPECT_EQ(out.rfind("afpack: [" + Path(name) + "] is not a readable package", 0), 0u) << out;
+            EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
         }
     }
 }
