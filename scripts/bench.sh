@@ -12,6 +12,9 @@
 #   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
 #   BENCH_COLD_STARTUP_RUNS=n        player start-ups with empty caches (default 3)
 #   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
+#   BENCH_TIMEOUT=s                  the longest one program run may take (default 1800)
+#
+# The exit status is 0 when every program ran to its end, 1 otherwise (their rows say which).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
@@ -84,13 +87,18 @@ mkdir -p "$results"
 run() {
   local program="$1" filter="$2" repetitions="${3:-$reps}" name="${4:-$1}" status=0
   echo "running $name" >&2
-  (cd "$root" && "$build/bench/$program" --benchmark_filter="$filter" \
-      --benchmark_repetitions="$repetitions" \
+  # A program that hangs is stopped at the limit; what it finished before still counts.
+  (cd "$root" && timeout --kill-after=30 "${BENCH_TIMEOUT:-1800}" "$build/bench/$program" \
+      --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json \
       >/dev/null 2>"$results/$name.log") || status=$?
   if [[ $status != 0 ]]; then
     tail -n 20 "$results/$name.log" >&2
-    echo "$name failed (exit $status)" >&2
+    if [[ $status == 124 || $status == 137 ]]; then
+      echo "$name did not finish within ${BENCH_TIMEOUT:-1800} s" >&2
+    else
+      echo "$name failed (exit $status)" >&2
+    fi
     printf '%s\t%s\t%s\n' "$name" "$status" "$filter" >> "$results/failed.tsv"
   fi
   return 0
@@ -203,17 +211,46 @@ results, cores = sys.argv[1], int(sys.argv[2])
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 times = {}
 counters = {}
-for name in os.listdir(results):
-    if not name.endswith(".json"):
+# The message of each benchmark that stopped with an error, by name.
+errors = {}
+
+def finished_benchmarks(path):
+    # The benchmarks of one program's output. A program that died mid-run leaves the file cut
+    # after its last finished benchmark: those before the cut still count.
+    with open(path, errors="replace") as f:
+        text = f.read()
+    try:
+        return json.loads(text).get("benchmarks", [])
+    except ValueError:
+        pass
+    start = text.find('"benchmarks"')
+    start = text.find("[", start) if start >= 0 else -1
+    if start < 0:
+        return []
+    decoder, at, found = json.JSONDecoder(), start + 1, []
+    while True:
+        while at < len(text) and text[at] in " \t\r\n,":
+            at += 1
+        try:
+            b, at = decoder.raw_decode(text, at)
+        except ValueError:
+            return found
+        if isinstance(b, dict):
+            found.append(b)
+
+for file_name in sorted(os.listdir(results)):
+    if not file_name.endswith(".json"):
         continue
-    with open(os.path.join(results, name)) as f:
-        data = json.load(f)
+    path = os.path.join(results, file_name)
     runs = {}
-    for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+    for b in finished_benchmarks(path):
+        if b.get("run_type", "iteration") != "iteration":
             continue
         name = b.get("run_name", b["name"])
-        tag = os.path.basename(f.name)[:-5].partition("@")[2]
+        if b.get("error_occurred"):
+            errors.setdefault(re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name), b.get("error_message", ""))
+            continue
+        tag = file_name[:-5].partition("@")[2]
         # Wall time where the benchmark asks for it (threads at work, or a time it measures
         # itself); otherwise the process's CPU time, which another process on a shared
         # machine disturbs less.
@@ -245,10 +282,15 @@ except OSError:
 
 def failure(*names):
     for name in names:
+        if name not in times and name.partition("@")[0] in errors:
+            return f"error: {errors[name.partition('@')[0]]}"
+    for name in names:
         base, _, tag = name.partition("@")
         for run_tag, run_name, status, pattern in failed:
             if run_tag == tag and any(pattern.search(base + suffix) for suffix in ("", "/", "/real_time")):
-                return f"{run_name} failed (exit {status})"
+                if status in ("124", "137"):
+                    return f"did not finish ({run_name} stopped at the time limit)"
+                return f"did not finish ({run_name} exit {status})"
     return "not run"
 
 rows = []
@@ -763,3 +805,5 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
 EOF
+# Whether every program ran to its end.
+[[ ! -s "$results/failed.tsv" ]]
