@@ -33,8 +33,10 @@ void PhysicsKitScene::Impl::RebuildCompound(Actor& actor)
         if (group < 0)
             group = entry->group;
     }
-    actor.body->setCollisionShape(compound.get());
+    // The compound stays the source of the body's mass, inertia and bounds either way.
     actor.compound = std::move(compound);
+    btCollisionShape* lone = LoneShape(actor);
+    actor.body->setCollisionShape(lone != nullptr ? lone : actor.compound.get());
     if (!actor.solid.empty())
     {
         world.addRigidBody(actor.body.get(), GroupBit(group), -1);
@@ -514,7 +516,13 @@ void PhysicsKitScene::SetShapeLocalPose(KitShapeHandle shape, const KitVec3& pos
     Impl::Actor* actor = m_Impl->FindActor(entry->actor);
     const auto child = std::find(actor->solid.begin(), actor->solid.end(), shape);
     if (child != actor->solid.end())
-        actor->compound->updateChildTransform(static_cast<int>(child - actor->solid.begin()), entry->local);
+    {
+        const bool lone = actor->body->getCollisionShape() != actor->compound.get();
+        if (lone != (m_Impl->LoneShape(*actor) != nullptr))
+            m_Impl->RebuildCompound(*actor);
+        else
+            actor->compound->updateChildTransform(static_cast<int>(child - actor->solid.begin()), entry->local);
+    }
     m_Impl->SyncShapeProxies(*actor);
 }
 
