@@ -13,6 +13,7 @@
 #   BENCH_COLD_STARTUP_RUNS=n        player start-ups with empty caches (default 3)
 #   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
 #   BENCH_TIMEOUT=s                  the longest one program run may take (default 1800)
+#   BENCH_PROGRAMS="a b"             build and run only these programs (the table marks the rest "not run")
 #
 # The exit status is 0 when every program ran to its end, 1 otherwise (their rows say which).
 set -euo pipefail
@@ -70,6 +71,18 @@ programs+=(game_systems_entities_bench)
 programs+=(game_lua_members_text_bench)
 programs+=(game_systems_downloads_bench)
 
+if [[ -n "${BENCH_PROGRAMS:-}" ]]; then
+  read -r -a programs <<< "$BENCH_PROGRAMS"
+fi
+# Whether PROGRAM is one of those to run.
+chosen() {
+  local program
+  for program in "${programs[@]}"; do
+    [[ "$program" == "$1" ]] && return 0
+  done
+  return 1
+}
+
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=ON >/dev/null
@@ -86,6 +99,7 @@ mkdir -p "$results"
 # is missing) is noted in failed.tsv with its filter, its rows say so, and the script goes on.
 run() {
   local program="$1" filter="$2" repetitions="${3:-$reps}" name="${4:-$1}" status=0
+  chosen "$program" || return 0
   echo "running $name" >&2
   # A program that hangs is stopped at the limit; what it finished before still counts.
   (cd "$root" && timeout --kill-after=30 "${BENCH_TIMEOUT:-1800}" "$build/bench/$program" \
