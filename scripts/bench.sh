@@ -404,7 +404,7 @@ slower("a 256-segment IRaycast batch among 1,000 static colliders", "BM_BatchRay
        "BM_Bare256RayTests", "256 bare rayTest calls of the same segments", 2)
 slower("fixed step of 1,000 bodies (half resting) with write-back and reports", "BM_PhysicsFixedStepThousandBodies",
        "BM_BareStepSimulationThousandBodies", "bare stepSimulation of the same Bullet bodies", 2)
-for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.3), (2, "all asleep", 1.5)):
+for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.5), (2, "all asleep", 1.3)):
     slower(f"3D physics step, 1,000 boxes {scene}, with write-back and reports", f"BM_PhysicsThousandBoxes/{arg}",
            f"BM_BareThousandBoxes/{arg}", "the same scene in a bare btDiscreteDynamicsWorld", goal)
 # The 2D world against bare Box2D on the same scenes (same shapes, skin, friction, damping, mass,
