@@ -5,6 +5,7 @@
 # shared machine are noisy, so read the table, don't gate on it.
 #
 #   scripts/bench.sh                 build into build-bench and run everything
+#   scripts/bench.sh PROGRAM...      build and run only these programs (the table marks the rest "not run")
 #   BENCH_BUILD_DIR=dir              another build folder
 #   BENCH_JOBS=n                     parallel build jobs (default 3)
 #   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
@@ -12,10 +13,9 @@
 #   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
 #   BENCH_COLD_STARTUP_RUNS=n        player start-ups with empty caches (default 3)
 #   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
-#   BENCH_TIMEOUT=s                  the longest one program run may take (default 1800)
-#   BENCH_PROGRAMS="a b"             build and run only these programs (the table marks the rest "not run")
 #
-# The exit status is 0 when every program ran to its end, 1 otherwise (their rows say which).
+# A program run is stopped after 30 minutes. The exit status is 0 when every program ran to
+# its end, 1 otherwise (their rows say which).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
@@ -71,9 +71,11 @@ programs+=(game_systems_entities_bench)
 programs+=(game_lua_members_text_bench)
 programs+=(game_systems_downloads_bench)
 
-if [[ -n "${BENCH_PROGRAMS:-}" ]]; then
-  read -r -a programs <<< "$BENCH_PROGRAMS"
+if [[ $# -gt 0 ]]; then
+  programs=("$@")
 fi
+# The longest one program run may take, in seconds.
+limit=1800
 # Whether PROGRAM is one of those to run.
 chosen() {
   local program
@@ -102,14 +104,14 @@ run() {
   chosen "$program" || return 0
   echo "running $name" >&2
   # A program that hangs is stopped at the limit; what it finished before still counts.
-  (cd "$root" && timeout --kill-after=30 "${BENCH_TIMEOUT:-1800}" "$build/bench/$program" \
+  (cd "$root" && timeout --kill-after=30 "$limit" "$build/bench/$program" \
       --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json \
       >/dev/null 2>"$results/$name.log") || status=$?
   if [[ $status != 0 ]]; then
     tail -n 20 "$results/$name.log" >&2
     if [[ $status == 124 || $status == 137 ]]; then
-      echo "$name did not finish within ${BENCH_TIMEOUT:-1800} s" >&2
+      echo "$name did not finish within $limit s" >&2
     else
       echo "$name failed (exit $status)" >&2
     fi
