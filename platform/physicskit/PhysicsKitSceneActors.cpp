@@ -33,10 +33,8 @@ void PhysicsKitScene::Impl::RebuildCompound(Actor& actor)
         if (group < 0)
             group = entry->group;
     }
-    // The compound stays the source of the body's mass, inertia and bounds either way.
+    actor.body->setCollisionShape(compound.get());
     actor.compound = std::move(compound);
-    btCollisionShape* lone = LoneShape(actor);
-    actor.body->setCollisionShape(lone != nullptr ? lone : actor.compound.get());
     if (!actor.solid.empty())
     {
         world.addRigidBody(actor.body.get(), GroupBit(group), -1);
@@ -516,13 +514,7 @@ void PhysicsKitScene::SetShapeLocalPose(KitShapeHandle shape, const KitVec3& pos
     Impl::Actor* actor = m_Impl->FindActor(entry->actor);
     const auto child = std::find(actor->solid.begin(), actor->solid.end(), shape);
     if (child != actor->solid.end())
-    {
-        const bool lone = actor->body->getCollisionShape() != actor->compound.get();
-        if (lone != (m_Impl->LoneShape(*actor) != nullptr))
-            m_Impl->RebuildCompound(*actor);
-        else
-            actor->compound->updateChildTransform(static_cast<int>(child - actor->solid.begin()), entry->local);
-    }
+        actor->compound->updateChildTransform(static_cast<int>(child - actor->solid.begin()), entry->local);
     m_Impl->SyncShapeProxies(*actor);
 }
 

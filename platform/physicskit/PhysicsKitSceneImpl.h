@@ -262,21 +262,9 @@ struct PhysicsKitScene::Impl
         return actors[static_cast<size_t>(handle)].get();
     }
     void RebuildCompound(Actor& actor);
-    // The shape a body of one solid shape at its own origin collides as (the compound around it
-    // only costs a child walk per pair); null when it needs its compound.
-    btCollisionShape* LoneShape(const Actor& actor)
-    {
-        if (actor.solid.size() != 1)
-            return nullptr;
-        Entry* entry = Find(actor.solid.front());
-        return entry != nullptr && entry->local == btTransform::getIdentity() ? entry->shape.get() : nullptr;
-    }
-    // The solid shape of a contact's compound child index on the actor; a body colliding as its
-    // lone shape has no child indices.
+    // The solid shape of a contact's compound child index on the actor.
     KitShapeHandle SolidShape(const Actor& actor, int childIndex) const
     {
-        if (actor.body->getCollisionShape() != actor.compound.get())
-            return actor.solid.empty() ? kNoKitShape : actor.solid.front();
         return childIndex >= 0 && childIndex < static_cast<int>(actor.solid.size())
                    ? actor.solid[static_cast<size_t>(childIndex)]
                    : kNoKitShape;
@@ -297,45 +285,8 @@ struct PhysicsKitScene::Impl
     void FlushQueryCopies() const;
     void BuildReports(float dt);
 
-    // Bullet's pair callback, with one change: a body colliding as its lone shape meets a
-    // static shape as its compound's child would, the body first, so its contacts, their
-    // order and the pair's orientation are those of the compound.
-    static void NearCallback(btBroadphasePair& pair, btCollisionDispatcher& dispatcher, const btDispatcherInfo& info)
-    {
-        auto* object0 = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
-        auto* object1 = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
-        if (!dispatcher.needsCollision(object0, object1))
-            return;
-        const auto lone = [](const btCollisionObject* object) {
-            return object->getUserIndex2() < 0 && !object->getCollisionShape()->isCompound();
-        };
-        const auto plainStatic = [](const btCollisionObject* object) {
-            return object->getUserIndex2() >= 0 && !object->getCollisionShape()->isCompound();
-        };
-        if (plainStatic(object0) && lone(object1))
-            std::swap(object0, object1);
-        btCollisionObjectWrapper wrap0(nullptr, object0->getCollisionShape(), object0, object0->getWorldTransform(), -1, -1);
-        btCollisionObjectWrapper wrap1(nullptr, object1->getCollisionShape(), object1, object1->getWorldTransform(), -1, -1);
-        if (pair.m_algorithm == nullptr)
-            pair.m_algorithm = dispatcher.findAlgorithm(&wrap0, &wrap1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        if (pair.m_algorithm == nullptr)
-            return;
-        btManifoldResult result(&wrap0, &wrap1);
-        if (info.m_dispatchFunc == btDispatcherInfo::DISPATCH_DISCRETE)
-        {
-            pair.m_algorithm->processCollision(&wrap0, &wrap1, info, &result);
-        }
-        else
-        {
-            const btScalar toi = pair.m_algorithm->calculateTimeOfImpact(object0, object1, info, &result);
-            if (info.m_timeOfImpact > toi)
-                const_cast<btDispatcherInfo&>(info).m_timeOfImpact = toi;
-        }
-    }
-
     Impl()
     {
-        dispatcher.setNearCallback(&NearCallback);
         std::fill(std::begin(filter.table), std::end(filter.table), 0xFFFFFFFFu);
         world.getPairCache()->setOverlapFilterCallback(&filter);
         // Sleeping bodies and static shapes keep their bounds until something moves them.
