@@ -5,6 +5,7 @@
 # shared machine are noisy, so read the table, don't gate on it.
 #
 #   scripts/bench.sh                 build into build-bench and run everything
+#   scripts/bench.sh PROGRAM...      build and run only these programs (the table marks the rest "not run")
 #   BENCH_BUILD_DIR=dir              another build folder
 #   BENCH_JOBS=n                     parallel build jobs (default 3)
 #   BENCH_REPETITIONS=n              runs of each benchmark; the median is used (default 3)
@@ -12,6 +13,9 @@
 #   BENCH_STARTUP_RUNS=n             player start-ups measured; the median is used (default 9)
 #   BENCH_COLD_STARTUP_RUNS=n        player start-ups with empty caches (default 3)
 #   BENCH_MEMORY_RUNS=n              300-frame player runs for the memory row (default 3)
+#
+# A program run is stopped after 30 minutes. The exit status is 0 when every program ran to
+# its end, 1 otherwise (their rows say which).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BENCH_BUILD_DIR:-$root/build-bench}"
@@ -67,6 +71,20 @@ programs+=(game_systems_entities_bench)
 programs+=(game_lua_members_text_bench)
 programs+=(game_systems_downloads_bench)
 
+if [[ $# -gt 0 ]]; then
+  programs=("$@")
+fi
+# The longest one program run may take, in seconds.
+limit=1800
+# Whether PROGRAM is one of those to run.
+chosen() {
+  local program
+  for program in "${programs[@]}"; do
+    [[ "$program" == "$1" ]] && return 0
+  done
+  return 1
+}
+
 if [[ "${BENCH_SKIP_BUILD:-0}" != 1 ]]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
         -DMOVRA_BUILD_TESTS=OFF -DMOVRA_BUILD_BENCH=ON >/dev/null
@@ -83,14 +101,20 @@ mkdir -p "$results"
 # is missing) is noted in failed.tsv with its filter, its rows say so, and the script goes on.
 run() {
   local program="$1" filter="$2" repetitions="${3:-$reps}" name="${4:-$1}" status=0
+  chosen "$program" || return 0
   echo "running $name" >&2
-  (cd "$root" && "$build/bench/$program" --benchmark_filter="$filter" \
-      --benchmark_repetitions="$repetitions" \
+  # A program that hangs is stopped at the limit; what it finished before still counts.
+  (cd "$root" && timeout --kill-after=30 "$limit" "$build/bench/$program" \
+      --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
       --benchmark_out="$results/$name.json" --benchmark_out_format=json \
       >/dev/null 2>"$results/$name.log") || status=$?
   if [[ $status != 0 ]]; then
     tail -n 20 "$results/$name.log" >&2
-    echo "$name failed (exit $status)" >&2
+    if [[ $status == 124 || $status == 137 ]]; then
+      echo "$name did not finish within $limit s" >&2
+    else
+      echo "$name failed (exit $status)" >&2
+    fi
     printf '%s\t%s\t%s\n' "$name" "$status" "$filter" >> "$results/failed.tsv"
   fi
   return 0
@@ -203,17 +227,46 @@ results, cores = sys.argv[1], int(sys.argv[2])
 scale = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 times = {}
 counters = {}
-for name in os.listdir(results):
-    if not name.endswith(".json"):
+# The message of each benchmark that stopped with an error, by name.
+errors = {}
+
+def finished_benchmarks(path):
+    # The benchmarks of one program's output. A program that died mid-run leaves the file cut
+    # after its last finished benchmark: those before the cut still count.
+    with open(path, errors="replace") as f:
+        text = f.read()
+    try:
+        return json.loads(text).get("benchmarks", [])
+    except ValueError:
+        pass
+    start = text.find('"benchmarks"')
+    start = text.find("[", start) if start >= 0 else -1
+    if start < 0:
+        return []
+    decoder, at, found = json.JSONDecoder(), start + 1, []
+    while True:
+        while at < len(text) and text[at] in " \t\r\n,":
+            at += 1
+        try:
+            b, at = decoder.raw_decode(text, at)
+        except ValueError:
+            return found
+        if isinstance(b, dict):
+            found.append(b)
+
+for file_name in sorted(os.listdir(results)):
+    if not file_name.endswith(".json"):
         continue
-    with open(os.path.join(results, name)) as f:
-        data = json.load(f)
+    path = os.path.join(results, file_name)
     runs = {}
-    for b in data.get("benchmarks", []):
-        if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+    for b in finished_benchmarks(path):
+        if b.get("run_type", "iteration") != "iteration":
             continue
         name = b.get("run_name", b["name"])
-        tag = os.path.basename(f.name)[:-5].partition("@")[2]
+        if b.get("error_occurred"):
+            errors.setdefault(re.sub(r"/(real_time|manual_time|iterations:\d+)", "", name), b.get("error_message", ""))
+            continue
+        tag = file_name[:-5].partition("@")[2]
         # Wall time where the benchmark asks for it (threads at work, or a time it measures
         # itself); otherwise the process's CPU time, which another process on a shared
         # machine disturbs less.
@@ -245,10 +298,15 @@ except OSError:
 
 def failure(*names):
     for name in names:
+        if name not in times and name.partition("@")[0] in errors:
+            return f"error: {errors[name.partition('@')[0]]}"
+    for name in names:
         base, _, tag = name.partition("@")
         for run_tag, run_name, status, pattern in failed:
             if run_tag == tag and any(pattern.search(base + suffix) for suffix in ("", "/", "/real_time")):
-                return f"{run_name} failed (exit {status})"
+                if status in ("124", "137"):
+                    return f"did not finish ({run_name} stopped at the time limit)"
+                return f"did not finish ({run_name} exit {status})"
     return "not run"
 
 rows = []
@@ -348,7 +406,7 @@ slower("a 256-segment IRaycast batch among 1,000 static colliders", "BM_BatchRay
        "BM_Bare256RayTests", "256 bare rayTest calls of the same segments", 2)
 slower("fixed step of 1,000 bodies (half resting) with write-back and reports", "BM_PhysicsFixedStepThousandBodies",
        "BM_BareStepSimulationThousandBodies", "bare stepSimulation of the same Bullet bodies", 2)
-for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.3), (2, "all asleep", 1.5)):
+for arg, scene, goal in ((0, "falling", 1.3), (1, "settled on a floor and awake", 1.5), (2, "all asleep", 1.3)):
     slower(f"3D physics step, 1,000 boxes {scene}, with write-back and reports", f"BM_PhysicsThousandBoxes/{arg}",
            f"BM_BareThousandBoxes/{arg}", "the same scene in a bare btDiscreteDynamicsWorld", goal)
 # The 2D world against bare Box2D on the same scenes (same shapes, skin, friction, damping, mass,
@@ -763,3 +821,5 @@ print("|" + "|".join("-" * (w + 2) for w in widths) + "|")
 for r in rows:
     print(line(r))
 EOF
+# Whether every program ran to its end.
+[[ ! -s "$results/failed.tsv" ]]

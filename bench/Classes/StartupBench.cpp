@@ -11,6 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,6 +49,9 @@ double MonotonicSeconds()
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
+
+// The longest a child may take: a 300-frame player run takes about 20 s on a loaded machine.
+constexpr double kChildSeconds = 300.0;
 
 struct ChildRun
 {
@@ -120,8 +125,25 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const std::vector<s
     }
     std::string errText;
     char buffer[4096];
+    // A child that hangs is killed at the deadline, and the run says so.
+    const double deadline = start + kChildSeconds;
     for (;;)
     {
+        const double left = deadline - MonotonicSeconds();
+        pollfd readable{errPipe[0], POLLIN, 0};
+        const int ready = left > 0 ? poll(&readable, 1, static_cast<int>(left * 1000.0) + 1) : 0;
+        if (ready == 0)
+        {
+            kill(pid, SIGKILL);
+            run.error = "no exit of " + arguments[0] + " within " + std::to_string(static_cast<int>(kChildSeconds)) + " s";
+            break;
+        }
+        if (ready < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
         const ssize_t got = read(errPipe[0], buffer, sizeof(buffer));
         if (got > 0)
             errText.append(buffer, static_cast<size_t>(got));
@@ -139,6 +161,8 @@ ChildRun RunChild(const std::vector<std::string>& arguments, const std::vector<s
               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
     run.peakResident = static_cast<double>(usage.ru_maxrss) * 1024.0;
     run.errText = errText;
+    if (!run.error.empty())
+        return run;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
     {
         run.error = arguments[0] + " failed (status " + std::to_string(status) + ")";

@@ -11,6 +11,7 @@
 #include "Runtime/Memory/BlockArena.h"
 #include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Network/StateDeltaPacker.h"
+#include "bench/Support/Deadline.h"
 #include "platform/netkit/NetKitPeer.h"
 #include "platform/netkit/NetKitRPC.h"
 
@@ -198,12 +199,16 @@ void BM_RPCRoundTrip(benchmark::State& state)
         const uint64_t now = netkit::GetTimeMS();
         netkit::RPCRegistry::Call(pair.client, "Echo", data.data(), data.size() * 8, netkit::HIGH_PRIORITY,
                                   netkit::RELIABLE_ORDERED, 0, pair.serverAddress, false, &now);
-        while (!clientSide.answered)
-        {
+        const bool relayed = benchwait::Until([&] { return clientSide.answered; }, [&] {
             while (auto packet = pair.server.Receive())
                 serverCalls.Handle(packet->data.data(), packet->data.size(), packet->systemAddress);
             while (auto packet = pair.client.Receive())
                 clientCalls.Handle(packet->data.data(), packet->data.size(), packet->systemAddress);
+        });
+        if (!relayed)
+        {
+            benchwait::Fail(state, "relayed Echo call back on 127.0.0.1");
+            break;
         }
     }
 }
@@ -228,13 +233,17 @@ void BM_RawPacketRoundTrip(benchmark::State& state)
         pair.client.Send(bytes.data(), bytes.size(), netkit::HIGH_PRIORITY, netkit::RELIABLE_ORDERED, 0,
                          pair.serverAddress, false);
         bool answered = false;
-        while (!answered)
-        {
+        const bool echoed = benchwait::Until([&] { return answered; }, [&] {
             while (auto packet = pair.server.Receive())
                 pair.server.Send(packet->data.data(), packet->data.size(), netkit::HIGH_PRIORITY,
                                  netkit::RELIABLE_ORDERED, 0, pair.clientAddress, false);
             while (auto packet = pair.client.Receive())
                 answered = true;
+        });
+        if (!echoed)
+        {
+            benchwait::Fail(state, "packet echoed back on 127.0.0.1");
+            break;
         }
     }
 }

@@ -208,9 +208,10 @@ void BM_ParticleLifetimeLooks10K(benchmark::State& state)
 }
 BENCHMARK(BM_ParticleLifetimeLooks10K)->UseRealTime();
 
-// The least work of the frame above: one structure of arrays per system and plain loops over
-// it for gravity, ageing, the death test and the position step, the age over life, the size
-// curve's cubic and the gradient's 16-bit lookup, blend and tint.
+// The least work of the frame above: one structure of arrays per system and branch-free loops
+// over it, which the compiler vectorises (its source is built without trapping floating-point
+// compares, which changes no result): gravity, ageing, the death test, the position step and
+// the age over life; the size curve's cubic; the gradient's 16-bit lookup, blend and tint.
 struct PlainParticles
 {
     std::vector<float> px, py, pz, vx, vy, vz, life, startLife, baseSize, size, age;
@@ -250,42 +251,80 @@ inline uint32_t PlainTint(uint32_t c, uint32_t g)
     return out;
 }
 
-void PlainFrame(PlainParticles& p, const PlainLooks& looks, float dt)
+// A segment's blend weight: step * (u - start) is at most 2^24 + the segment's length, so 32
+// bits hold it.
+inline uint32_t PlainWeight(uint32_t step, uint32_t u, uint32_t start)
 {
-    const size_t n = p.life.size();
+    return std::min<uint32_t>((step * (u - start)) >> 16, 256u);
+}
+
+// Gravity, ageing, the death test, the position step and the age over life.
+void PlainMotion(float* __restrict px, float* __restrict py, float* __restrict pz, const float* __restrict vx,
+                 float* __restrict vy, const float* __restrict vz, float* __restrict lives,
+                 const float* __restrict starts, float* __restrict ages, size_t n, float dt)
+{
     const float g = kGravityY * dt;
     for (size_t i = 0; i < n; ++i)
     {
-        p.vy[i] += g;
-        p.life[i] -= dt;
-        if (p.life[i] < 0.0f)
-            p.life[i] = p.startLife[i];
-        p.px[i] += p.vx[i] * dt;
-        p.py[i] += p.vy[i] * dt;
-        p.pz[i] += p.vz[i] * dt;
+        const float velocityY = vy[i] + g;
+        vy[i] = velocityY;
+        const float start = starts[i];
+        const float aged = lives[i] - dt;
+        const float life = aged < 0.0f ? start : aged;
+        lives[i] = life;
+        px[i] += vx[i] * dt;
+        py[i] += velocityY * dt;
+        pz[i] += vz[i] * dt;
+        ages[i] = (start - life) / start;
     }
-    for (size_t i = 0; i < n; ++i)
-        p.age[i] = (p.startLife[i] - p.life[i]) / p.startLife[i];
+}
+
+void PlainFrame(PlainParticles& p, const PlainLooks& looks, float dt)
+{
+    const size_t n = p.life.size();
+    PlainMotion(p.px.data(), p.py.data(), p.pz.data(), p.vx.data(), p.vy.data(), p.vz.data(), p.life.data(),
+                p.startLife.data(), p.age.data(), n, dt);
+    const float* __restrict ages = p.age.data();
+    const float* __restrict baseSizes = p.baseSize.data();
+    float* __restrict sizes = p.size.data();
+    const uint32_t* __restrict baseColors = p.baseColor.data();
+    uint32_t* __restrict colors = p.color.data();
+    // The looks' constants in registers, so the loops read nothing but the particles.
+    const float split = looks.split;
+    const float c00 = looks.cubic[0][0], c01 = looks.cubic[0][1], c02 = looks.cubic[0][2], c03 = looks.cubic[0][3];
+    const float c10 = looks.cubic[1][0], c11 = looks.cubic[1][1], c12 = looks.cubic[1][2], c13 = looks.cubic[1][3];
+    const uint32_t colorSplit = looks.colorTimes[1], alphaSplit = looks.alphaTimes[1];
+    const uint32_t colorStart0 = looks.colorTimes[0], alphaStart0 = looks.alphaTimes[0];
+    const uint32_t colorStep0 = looks.colorSteps[0], colorStep1 = looks.colorSteps[1];
+    const uint32_t alphaStep0 = looks.alphaSteps[0], alphaStep1 = looks.alphaSteps[1];
+    const uint32_t rgb0 = looks.rgb[0], rgb1 = looks.rgb[1], rgb2 = looks.rgb[2];
+    const uint32_t alpha0 = looks.alpha[0], alpha1 = looks.alpha[1], alpha2 = looks.alpha[2];
     for (size_t i = 0; i < n; ++i)
     {
-        const float t = p.age[i];
-        const float* s = t <= looks.split ? looks.cubic[0] : looks.cubic[1];
-        const float x = t <= looks.split ? t : t - looks.split;
-        p.size[i] = p.baseSize[i] * std::max(((s[0] * x + s[1]) * x + s[2]) * x + s[3], 0.0f);
+        const float t = ages[i];
+        const bool first = t <= split;
+        const float x = first ? t : t - split;
+        const float s0 = first ? c00 : c10;
+        const float s1 = first ? c01 : c11;
+        const float s2 = first ? c02 : c12;
+        const float s3 = first ? c03 : c13;
+        sizes[i] = baseSizes[i] * std::max(((s0 * x + s1) * x + s2) * x + s3, 0.0f);
     }
     for (size_t i = 0; i < n; ++i)
     {
-        const float t = p.age[i];
-        const uint32_t u = t <= 0.0f ? 0u : t >= 1.0f ? 65535u : static_cast<uint32_t>(t * 65535.0f + 0.5f);
-        const int c = u > looks.colorTimes[1] ? 1 : 0;
-        const uint64_t cStep = looks.colorSteps[c];
-        const uint32_t cw = std::min<uint32_t>(static_cast<uint32_t>((cStep * (u - looks.colorTimes[c])) >> 16), 256u);
-        const int a = u > looks.alphaTimes[1] ? 1 : 0;
-        const uint64_t aStep = looks.alphaSteps[a];
-        const uint32_t aw = std::min<uint32_t>(static_cast<uint32_t>((aStep * (u - looks.alphaTimes[a])) >> 16), 256u);
-        const uint32_t alpha = looks.alpha[a] + ((aw * (looks.alpha[a + 1] - looks.alpha[a])) >> 8);
-        const uint32_t tint = (PlainBlend(looks.rgb[c], looks.rgb[c + 1], cw) & 0x00FFFFFFu) | (alpha << 24);
-        p.color[i] = PlainTint(p.baseColor[i], tint);
+        const float clamped = std::min(std::max(ages[i], 0.0f), 1.0f);
+        const auto u = static_cast<uint32_t>(static_cast<int32_t>(clamped * 65535.0f + 0.5f));
+        const bool late = u > colorSplit;
+        const uint32_t cw = PlainWeight(late ? colorStep1 : colorStep0, u, late ? colorSplit : colorStart0);
+        const uint32_t from = late ? rgb1 : rgb0;
+        const uint32_t to = late ? rgb2 : rgb1;
+        const bool lateAlpha = u > alphaSplit;
+        const uint32_t aw = PlainWeight(lateAlpha ? alphaStep1 : alphaStep0, u, lateAlpha ? alphaSplit : alphaStart0);
+        const uint32_t a0 = lateAlpha ? alpha1 : alpha0;
+        const uint32_t a1 = lateAlpha ? alpha2 : alpha1;
+        const uint32_t alpha = a0 + ((aw * (a1 - a0)) >> 8);
+        const uint32_t tint = (PlainBlend(from, to, cw) & 0x00FFFFFFu) | (alpha << 24);
+        colors[i] = PlainTint(baseColors[i], tint);
     }
 }
 

@@ -4,11 +4,13 @@
 // (collision data taken from the mesh, positions welded, the kit's tree built) against a bare
 // btBvhTriangleMeshShape build of the same triangles (reported ratios). Three scenes of 1,000
 // boxes (falling, settled on a floor and kept awake, settled and asleep) are stepped by the
-// engine and by a bare Bullet world with the same shapes, solver settings and sleep thresholds.
+// engine and by a bare Bullet world with the same shapes, solver settings and sleep thresholds;
+// the asleep scene's boxes land on the floor and fall asleep there first, on both sides.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -162,14 +164,32 @@ enum class BoxScene
 };
 
 // Where box i of a scene starts: a 10 x 10 x 10 lattice in the air for the falling scene (no
-// floor under it, so nothing lands while it is measured), a 40 x 25 grid resting on the floor
-// for the others (apart, so only box-floor pairs touch).
+// floor under it, so nothing lands while it is measured), a 40 x 25 grid on the floor for the
+// others (apart, so only box-floor pairs touch): resting on it when kept awake, a little above
+// it for the asleep scene, whose boxes land and come to rest before it is measured.
 Vector3f SceneBoxPosition(BoxScene scene, int i)
 {
     if (scene == BoxScene::Falling)
         return Vector3f(static_cast<float>(i % 10) * 2.0f, 20.0f + static_cast<float>(i / 100) * 2.0f,
                         static_cast<float>((i / 10) % 10) * 2.0f);
-    return Vector3f(static_cast<float>(i % 40) * 2.0f - 40.0f, 0.5f, static_cast<float>(i / 40) * 2.0f - 25.0f);
+    const float height = scene == BoxScene::Asleep ? 0.75f : 0.5f;
+    return Vector3f(static_cast<float>(i % 40) * 2.0f - 40.0f, height, static_cast<float>(i / 40) * 2.0f - 25.0f);
+}
+
+// Steps a scene until every box sleeps, as a real scene's boxes come to rest: each keeps its
+// contact with the floor. False when they do not within the limit.
+constexpr int kLandingSteps = 2000;
+
+template <typename Step, typename AllAsleep>
+bool LandAndSleep(Step&& step, AllAsleep&& allAsleep)
+{
+    for (int i = 0; i < kLandingSteps; ++i)
+    {
+        if (allAsleep())
+            return true;
+        step();
+    }
+    return allAsleep();
 }
 
 // The engine's scene, made for one benchmark and destroyed after it (the main physics scene
@@ -177,6 +197,7 @@ Vector3f SceneBoxPosition(BoxScene scene, int i)
 struct EngineBoxScene
 {
     std::vector<GameObject*> objects;
+    std::vector<Rigidbody*> bodies;
 
     explicit EngineBoxScene(BoxScene scene)
     {
@@ -205,9 +226,8 @@ struct EngineBoxScene
             GameObject* crate = CreateGameObject("Crate", "Transform", nullptr);
             dynamic_cast<Transform*>(crate->GetTransform())->SetPosition(SceneBoxPosition(scene, i));
             AddComponentToGameObject(*crate, BoxCollider::kClassId, nullptr, &error);
-            auto* body = dynamic_cast<Rigidbody*>(AddComponentToGameObject(*crate, Rigidbody::kClassId, nullptr, &error));
-            if (scene == BoxScene::Asleep)
-                body->Sleep();
+            bodies.push_back(
+                dynamic_cast<Rigidbody*>(AddComponentToGameObject(*crate, Rigidbody::kClassId, nullptr, &error)));
             objects.push_back(crate);
         }
     }
@@ -258,8 +278,6 @@ struct BareBoxScene
             // The engine's default material combines to friction 0.4; Bullet multiplies.
             body->setFriction(std::sqrt(0.4f));
             world.addRigidBody(body.get());
-            if (scene == BoxScene::Asleep)
-                body->setActivationState(ISLAND_SLEEPING);
             bodies.push_back(std::move(body));
         }
     }
@@ -268,6 +286,16 @@ struct BareBoxScene
 void BM_PhysicsThousandBoxes(benchmark::State& state)
 {
     EngineBoxScene scene(static_cast<BoxScene>(state.range(0)));
+    if (static_cast<BoxScene>(state.range(0)) == BoxScene::Asleep &&
+        !LandAndSleep([] { PhysicsStep::FixedUpdate(); },
+                      [&] {
+                          return std::all_of(scene.bodies.begin(), scene.bodies.end(),
+                                             [](const Rigidbody* body) { return body->IsSleeping(); });
+                      }))
+    {
+        state.SkipWithError("the boxes did not all fall asleep on the floor within the landing steps");
+        return;
+    }
     for (auto _ : state)
         PhysicsStep::FixedUpdate();
 }
@@ -277,6 +305,17 @@ BENCHMARK(BM_PhysicsThousandBoxes)->Arg(0)->Arg(1)->Arg(2);
 void BM_BareThousandBoxes(benchmark::State& state)
 {
     BareBoxScene scene(static_cast<BoxScene>(state.range(0)));
+    if (static_cast<BoxScene>(state.range(0)) == BoxScene::Asleep &&
+        !LandAndSleep([&] { scene.world.stepSimulation(kStepDelta, 0, kStepDelta); },
+                      [&] {
+                          return std::all_of(scene.bodies.begin(), scene.bodies.end(), [](const auto& body) {
+                              return body->getActivationState() == ISLAND_SLEEPING;
+                          });
+                      }))
+    {
+        state.SkipWithError("the boxes did not all fall asleep on the floor within the landing steps");
+        return;
+    }
     for (auto _ : state)
         scene.world.stepSimulation(kStepDelta, 0, kStepDelta);
 }

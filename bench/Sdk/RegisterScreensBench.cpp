@@ -2,21 +2,15 @@
 // the form checked, the password protected, the registration and the login that follows, the
 // delegate told) against the same two calls made through NetWorkRoute directly, over TLS to
 // the stand-in server on 127.0.0.1.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
 
 #include <benchmark/benchmark.h>
 
 #include "base/SystemFolders.h"
+#include "bench/Sdk/StandInSdk.h"
 #include "iOSTarnekSDK/TKSDKLib/HttpManager.h"
 #include "iOSTarnekSDK/TKSDKLib/InnerObject.h"
 #include "iOSTarnekSDK/TKSDKLib/NetWorkRoute.h"
@@ -32,111 +26,31 @@ using namespace TKSDKLib;
 
 namespace
 {
-std::string ReadRaw(const std::string& path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The file's text without its trailing line ends.
-std::string ReadText(const std::string& path)
-{
-    std::string text = ReadRaw(path);
-    while (!text.empty() && text.back() == '\n')
-        text.pop_back();
-    return text;
-}
-
-struct RegisterServer
-{
-    pid_t pid = -1;
-    int port = 0;
-    RegisterServer()
-    {
-        std::string log = "/tmp/movra-sdk-register-bench-" + std::to_string(::getpid()) + ".log";
-        pid = ::fork();
-        if (pid == 0)
-        {
-            if (!std::freopen(log.c_str(), "w", stdout))
-                std::_Exit(127);
-            ::execl(MOVRA_SDK_SERVER, MOVRA_SDK_SERVER, "--port", "0", "--keys", MOVRA_SDK_KEYS, nullptr);
-            std::_Exit(127);
-        }
-        for (int i = 0; i < 3000 && port == 0; ++i)
-        {
-            std::string text = ReadRaw(log);
-            size_t at = text.find("127.0.0.1:");
-            if (at != std::string::npos && text.find('\n', at) != std::string::npos)
-                port = std::atoi(text.c_str() + at + 10);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~RegisterServer()
-    {
-        ::kill(pid, SIGTERM);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
-
 struct LoginHeard : ITKSDKDelegate
 {
     bool done = false;
     void onLogin(const Text&, const Text&, int) override { done = true; }
 };
 
-void Pump(const bool& done)
+// The SDK ready and the screens' layouts beside a throw-away application folder; empty when
+// ready, otherwise what failed.
+const std::string& Prepare()
 {
-    while (!done)
-    {
-        DispatchMainAsync([] {});
-        RunLoop::Main().RunOnce();
-    }
-}
-
-RegisterServer& Prepare()
-{
-    static RegisterServer server;
-    static bool done = false;
-    if (done)
-        return server;
-    done = true;
-    const std::string home = "/tmp/movra-sdk-register-bench-home-" + std::to_string(::getpid());
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    // The demo bundle's layouts beside a throw-away application folder.
-    const std::string app = home + "/app";
-    const std::string copy = "mkdir -p '" + app + "' && cp -r '" MOVRA_SOURCE_DIR "/data/demo/sdk/TKSDKBundle.bundle' '" +
-                             app + "/'";
-    if (std::system(copy.c_str()) != 0)
-        std::abort();
-    SetApplicationFolder(app);
-    Utils::ResetChoicesForTesting();
-    UIScreen::SetMainScreenSize(1136, 640);
-    TKSDK& sdk = TKSDK::instance();
-    sdk.setBaseUrl("https://127.0.0.1:" + std::to_string(server.port) + "/");
-    sdk.setHostSet({"sdk.test"});
-    sdk.setReqType(1);
-    sdk.setUrlIndex(0);
-    sdk.createKeychainItem(home + "/Library/Keychains", "1001");
-    sdk.updateDeviceInfo();
-    HttpManager::SetCaFile(std::string(MOVRA_SDK_KEYS) + "/ca.crt");
-    InnerObject& store = InnerObject::instance();
-    store.gameAppId = "1001";
-    store.appSecret = ReadText(std::string(MOVRA_SDK_KEYS) + "/app-secret.txt");
-    store.load();
-    bool sig = false;
-    sdk.getSig("1001", store.appSecret, [&](const std::string&, int64_t) { sig = true; },
-               [&](const std::string& message, int code) {
-                   std::fprintf(stderr, "no sig from the stand-in at %s: %d %s\n", TKSDK::instance().baseUrl().c_str(),
-                                code, message.c_str());
-                   std::abort();
-               });
-    Pump(sig);
-    RegisterAccountScreens();
-    return server;
+    static const std::string s_error = []() -> std::string {
+        if (const std::string& error = standin::Ready(); !error.empty())
+            return error;
+        const std::string app = "/tmp/movra-sdk-register-bench-app-" + std::to_string(::getpid());
+        const std::string copy = "mkdir -p '" + app + "' && cp -r '" MOVRA_SOURCE_DIR
+                                 "/data/demo/sdk/TKSDKBundle.bundle' '" + app + "/'";
+        if (std::system(copy.c_str()) != 0)
+            return "cannot copy the SDK bundle into " + app;
+        SetApplicationFolder(app);
+        Utils::ResetChoicesForTesting();
+        UIScreen::SetMainScreenSize(1136, 640);
+        RegisterAccountScreens();
+        return std::string();
+    }();
+    return s_error;
 }
 
 std::string NextName()
@@ -147,7 +61,11 @@ std::string NextName()
 
 void BM_NameRegistrationThroughTheScreen(benchmark::State& state)
 {
-    Prepare();
+    if (const std::string& error = Prepare(); !error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     const CGRect rect = CGRectMake(0, 0, 1136, 640);
     SdkInterface::setWinRect(rect);
     LoginHeard heard;
@@ -168,8 +86,20 @@ void BM_NameRegistrationThroughTheScreen(benchmark::State& state)
         SetFieldText(view->field(5), "secret12");
         SetFieldText(view->field(6), "secret12");
         heard.done = false;
+        SdkAlertBox::ClearShown();
         view->toFastRegister();
-        Pump(heard.done);
+        // A refused registration shows an alert instead of logging in.
+        if (!standin::Pump([&] { return heard.done || !SdkAlertBox::Shown().empty(); }))
+        {
+            benchwait::Fail(state, "login after the screen's registration");
+            break;
+        }
+        if (!heard.done)
+        {
+            const std::string message = "registration refused: " + SdkAlertBox::Shown().front().message;
+            state.SkipWithError(message.c_str());
+            break;
+        }
         SdkViews::FlushDiscarded();
     }
     TKSDK::instance().setDelegate(nullptr);
@@ -178,19 +108,36 @@ BENCHMARK(BM_NameRegistrationThroughTheScreen)->Unit(benchmark::kMillisecond)->U
 
 void BM_NameRegistrationThroughNetWorkRoute(benchmark::State& state)
 {
-    Prepare();
+    if (const std::string& error = Prepare(); !error.empty())
+    {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     const std::string secret = InnerObject::instance().Identity().appSecret;
     for (auto _ : state)
     {
         const std::string name = NextName();
         bool done = false;
         auto sealed = Utils::PWDexporter("secret12", secret);
+        std::string refused;
         NetWorkRoute::instance().accessRegisterAccount(name, *sealed, std::string(), [&](int, Text) {
             auto again = Utils::PWDexporter("secret12", secret);
             NetWorkRoute::instance().accessTokenUserName(name, *again, [&](Text) { done = true; },
-                                                         [&](const std::string&, int) { done = true; });
+                                                         [&](const std::string& message, int) {
+                                                             refused = "login refused: " + message;
+                                                             done = true;
+                                                         });
         });
-        Pump(done);
+        if (!standin::Pump([&] { return done; }))
+        {
+            benchwait::Fail(state, "answer to the registration and its login");
+            break;
+        }
+        if (!refused.empty())
+        {
+            state.SkipWithError(refused.c_str());
+            break;
+        }
     }
 }
 BENCHMARK(BM_NameRegistrationThroughNetWorkRoute)->Unit(benchmark::kMillisecond)->UseRealTime();

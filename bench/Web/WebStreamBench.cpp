@@ -11,6 +11,7 @@
 #include <random>
 
 #include "Runtime/Player/Web/WebStream.h"
+#include "bench/Support/Deadline.h"
 #include "Runtime/Player/Web/WebStreamWriter.h"
 #include "platform/http/HttpConnection.h"
 #include "tests/platform/http/HttpTestServer.h"
@@ -158,8 +159,11 @@ void BM_HttpLayerDownload(benchmark::State& state)
     {
         Sink sink;
         HttpConnection connection(request, &sink);
-        while (!sink.ended)
-            HttpPoll(5);
+        if (!benchwait::Until([&] { return sink.ended; }, [] { HttpPoll(5); }))
+        {
+            benchwait::Fail(state, "end of the download from " + request.url);
+            break;
+        }
         if (sink.received != size_t(kDownloadBytes))
             state.SkipWithError("short download");
     }

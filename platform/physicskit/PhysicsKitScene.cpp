@@ -557,6 +557,7 @@ void PhysicsKitScene::ReleaseShape(KitShapeHandle handle)
     last.erase(std::remove_if(last.begin(), last.end(),
                               [object](const Impl::PairKey& k) { return k.a == object || k.b == object; }),
                last.end());
+    m_Impl->lastManifolds.clear();
     auto& triggers = m_Impl->lastTriggers;
     triggers.erase(std::remove_if(triggers.begin(), triggers.end(),
                                   [handle](const auto& t) { return t.first == handle || t.second == handle; }),

@@ -176,19 +176,43 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         return side;
     };
 
+    auto groupOf = [&](const btCollisionObject* object) {
+        const int index = object->getUserIndex2();
+        if (index < 0)
+        {
+            const Actor* actor = FindActor(-1 - index);
+            return actor != nullptr ? actor->group : 0;
+        }
+        const Entry* entry = Find(index);
+        return entry != nullptr ? entry->actorGroup : 0;
+    };
+
     std::vector<PairKey> touching;
     touching.reserve(lastContacts.size());
-    // Membership and the pair's record (kNoRecord while it has none); the vectors keep
-    // Bullet's order, so reports repeat from run to run.
-    constexpr size_t kNoRecord = static_cast<size_t>(-1);
+    // The vectors keep Bullet's order, so reports repeat from run to run.
     touchingRecords.clear();
-    lastSorted.assign(lastContacts.begin(), lastContacts.end());
-    std::sort(lastSorted.begin(), lastSorted.end());
-    auto wasTouchingPair = [&](const PairKey& key) {
-        return std::binary_search(lastSorted.begin(), lastSorted.end(), key);
+    // Where each pair of the last build stands in this one's touching list (-1: not touching).
+    lastTouchingIndex.assign(lastContacts.size(), -1);
+    // The last build's pairs sorted, made on the first lookup: a step whose pairs all touch
+    // through the manifolds they touched through before makes none.
+    bool sorted = false;
+    auto lastIndexOf = [&](const PairKey& key) {
+        if (!sorted)
+        {
+            lastSorted.clear();
+            for (size_t i = 0; i < lastContacts.size(); ++i)
+                lastSorted.emplace_back(lastContacts[i], static_cast<int>(i));
+            std::sort(lastSorted.begin(), lastSorted.end(),
+                      [](const auto& x, const auto& y) { return x.first < y.first; });
+            sorted = true;
+        }
+        const auto at = std::lower_bound(lastSorted.begin(), lastSorted.end(), key,
+                                         [](const auto& x, const PairKey& k) { return x.first < k; });
+        return at != lastSorted.end() && at->first == key ? at->second : -1;
     };
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> triggers;
     const int manifolds = dispatcher.getNumManifolds();
+    manifoldScratch.assign(static_cast<size_t>(manifolds), ManifoldRecord{});
     for (int m = 0; m < manifolds; ++m)
     {
         btPersistentManifold* manifold = dispatcher.getManifoldByIndexInternal(m);
@@ -211,17 +235,66 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
             triggers.emplace_back(triggerA ? sa : sb, triggerA ? sb : sa);
             continue;
         }
+        ManifoldRecord& now = manifoldScratch[static_cast<size_t>(m)];
+        now.manifold = manifold;
+        now.a = a;
+        now.b = b;
+        // The manifold its pair touched through at the last build: the pair touches on, in the
+        // orientation it had, and without stay events wanted it has nothing to report.
+        if (static_cast<size_t>(m) < lastManifolds.size())
+        {
+            const ManifoldRecord& then = lastManifolds[static_cast<size_t>(m)];
+            if (then.manifold == manifold && then.a == a && then.b == b && then.contact >= 0)
+            {
+                const PairKey& key = lastContacts[static_cast<size_t>(then.contact)];
+                if ((pairFlags[groupOf(key.a) & 31][groupOf(key.b) & 31] & kKitTouch) == 0)
+                {
+                    int& index = lastTouchingIndex[static_cast<size_t>(then.contact)];
+                    if (index < 0)
+                    {
+                        index = static_cast<int>(touching.size());
+                        touching.push_back(key);
+                    }
+                    now.contact = index;
+                    continue;
+                }
+            }
+        }
         // A pair keeps the orientation it was first reported in; lookups ignore it.
         PairKey key{a, b};
         bool swapped = false;
-        if (wasTouchingPair(PairKey{b, a}))
+        int last = lastIndexOf(PairKey{b, a});
+        if (last >= 0)
         {
             key = PairKey{b, a};
             swapped = true;
         }
-        const auto entered = touchingRecords.try_emplace(key, kNoRecord);
-        if (entered.second)
-            touching.push_back(key);
+        else
+        {
+            last = lastIndexOf(key);
+        }
+        TouchingPair* pair = nullptr;
+        if (last >= 0)
+        {
+            int& index = lastTouchingIndex[static_cast<size_t>(last)];
+            if (index < 0)
+            {
+                index = static_cast<int>(touching.size());
+                touching.push_back(key);
+            }
+            now.contact = index;
+        }
+        else
+        {
+            const auto entered = touchingRecords.try_emplace(key);
+            pair = &entered.first->second;
+            if (entered.second)
+            {
+                pair->index = static_cast<int>(touching.size());
+                touching.push_back(key);
+            }
+            now.contact = pair->index;
+        }
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
         const PairSide side0 = sideOf(key.a, -1, s0);
@@ -229,12 +302,14 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         const uint32_t pairFlagsOf = pairFlags[side0.group & 31][side1.group & 31];
         if (pairFlagsOf == 0)
             continue;
-        const bool wasTouching = wasTouchingPair(key);
+        const bool wasTouching = last >= 0;
         const uint32_t events = (wasTouching ? kKitTouch : (kKitStartTouch | kKitTouch)) & pairFlagsOf;
         if (events == 0)
             continue;
-        size_t& record = entered.first->second;
-        if (record == kNoRecord)
+        if (pair == nullptr)
+            pair = &touchingRecords.try_emplace(key).first->second;
+        size_t& record = pair->record;
+        if (record == TouchingPair{}.record)
         {
             KitContactReport report;
             report.events = events;
@@ -278,10 +353,11 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         report.frictionForce = FromBullet(frictionForce);
     }
     // Pairs that stopped touching (and whose objects still exist) end.
-    for (const PairKey& key : lastContacts)
+    for (size_t i = 0; i < lastContacts.size(); ++i)
     {
-        if (touchingRecords.count(key) != 0)
+        if (lastTouchingIndex[i] >= 0)
             continue;
+        const PairKey& key = lastContacts[i];
         KitShapeHandle s0 = kNoKitShape;
         KitShapeHandle s1 = kNoKitShape;
         const PairSide side0 = sideOf(key.a, -1, s0);
@@ -297,6 +373,7 @@ void PhysicsKitScene::Impl::BuildReports(float dt)
         contactReports.push_back(std::move(report));
     }
     lastContacts = std::move(touching);
+    lastManifolds.swap(manifoldScratch);
 
     std::sort(triggers.begin(), triggers.end());
     triggers.erase(std::unique(triggers.begin(), triggers.end()), triggers.end());
@@ -386,6 +463,7 @@ void PhysicsKitScene::ReleaseActor(KitActorHandle handle)
     last.erase(std::remove_if(last.begin(), last.end(),
                               [object](const Impl::PairKey& k) { return k.a == object || k.b == object; }),
                last.end());
+    m_Impl->lastManifolds.clear();
     m_Impl->actors[static_cast<size_t>(handle)].reset();
     m_Impl->freeActors.push_back(handle);
     --m_Impl->actorCount;

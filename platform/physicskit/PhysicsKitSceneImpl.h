@@ -224,9 +224,30 @@ struct PhysicsKitScene::Impl
     std::vector<KitContactReport> contactReports;
     std::vector<KitTriggerReport> triggerReports;
     std::vector<PairKey> lastContacts;
+    // Each contact manifold as the last report build met it, by the dispatcher's index: one
+    // still there, between the same objects, whose pair touched then, is that pair touching
+    // again (resting and sleeping pairs keep theirs from step to step). Cleared whenever
+    // lastContacts loses entries.
+    struct ManifoldRecord
+    {
+        const btPersistentManifold* manifold = nullptr;
+        const btCollisionObject* a = nullptr;
+        const btCollisionObject* b = nullptr;
+        // The pair's index in lastContacts; -1 for none.
+        int contact = -1;
+    };
+    std::vector<ManifoldRecord> lastManifolds;
+    // A pair touching in the build under way: its report and its index in the touching list.
+    struct TouchingPair
+    {
+        size_t record = static_cast<size_t>(-1);
+        int index = -1;
+    };
     // The report builder's scratch, kept between steps so a step allocates nothing.
-    std::vector<PairKey> lastSorted;
-    std::unordered_map<PairKey, size_t, PairKeyHash> touchingRecords;
+    std::vector<ManifoldRecord> manifoldScratch;
+    std::vector<std::pair<PairKey, int>> lastSorted;
+    std::vector<int> lastTouchingIndex;
+    std::unordered_map<PairKey, TouchingPair, PairKeyHash> touchingRecords;
     std::vector<std::pair<KitShapeHandle, KitShapeHandle>> lastTriggers;
     // Actors whose query copies wait to be placed; an actor may be listed after it went.
     mutable std::vector<KitActorHandle> pendingCopies;

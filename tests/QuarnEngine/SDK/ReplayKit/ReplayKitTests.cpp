@@ -457,3 +457,51 @@ TEST_F(ReplayKitTest, AFinishedRecordingKeepsNoPicturesAllocated)
     const size_t after = HeapBytesInUse();
     EXPECT_LT(after, before + size_t{8} * 1024 * 1024) << "in use before " << before << " after " << after;
 }
+
+// The shell reads frames back only between the host's taps-on and taps-off: without a start
+// nothing is tapped and a frame handed over anyway makes no movie; a start taps every frame
+// until the stop.
+TEST_F(ReplayKitTest, FramesReachTheEncoderOnlyWhileARecordingRuns)
+{
+    RPScreenRecorder& recorder = RPScreenRecorder::sharedRecorder();
+    std::vector<bool> taps;
+    RPScreenRecorder::Host host = RPScreenRecorder::GetHost();
+    host.tapsChanged = [&](bool recording) { taps.push_back(recording); };
+    RPScreenRecorder::SetHost(host);
+    const std::vector<uint8_t> frame(64 * 32 * 4, 200);
+    const fs::path movie = m_Documents / "Recordings" / "1.mp4";
+
+    EXPECT_FALSE(recorder.WantsFrames());
+    for (int i = 0; i < 30; ++i)
+        recorder.AppendFrame(frame.data(), 64, 32, i / 30.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    EXPECT_TRUE(taps.empty());
+    EXPECT_FALSE(fs::exists(m_Documents / "Recordings"));
+
+    ASSERT_EQ(Run("ReplayKit.startRecording()"), "");
+    Pump();
+    EXPECT_EQ(taps, std::vector<bool>{true});
+    EXPECT_TRUE(recorder.WantsFrames());
+    for (int i = 0; i < 15; ++i)
+        recorder.AppendFrame(frame.data(), 64, 32, i / 30.0);
+    ASSERT_EQ(Run("ReplayKit.stopRecording()"), "");
+    Pump();
+    EXPECT_EQ(taps, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(recorder.WantsFrames());
+    EXPECT_NEAR(recorder.LastMovieSeconds(), 0.5, 1e-6);
+    ASSERT_TRUE(fs::exists(movie));
+
+    // Frames after the stop go nowhere: the movie keeps its fifteen pictures.
+    for (int i = 15; i < 30; ++i)
+        recorder.AppendFrame(frame.data(), 64, 32, i / 30.0);
+    std::string error;
+    std::unique_ptr<media::MovieDecoder> decoder = media::MovieDecoder::Open(movie.string(), error);
+    ASSERT_TRUE(decoder) << error;
+    std::vector<uint8_t> picture;
+    double time = 0.0;
+    int pictures = 0;
+    while (decoder->ReadVideoFrame(picture, time))
+        ++pictures;
+    EXPECT_EQ(pictures, 15);
+}
