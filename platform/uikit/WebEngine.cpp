@@ -874,9 +874,7 @@ void SendText(uint64_t id, const std::string& text)
 
 void SendEditKey(uint64_t id, EditKey key)
 {
-    const uint32_t code = key == EditKey::Backspace ? WPE_KEY_BackSpace
-                          : key == EditKey::Return  ? WPE_KEY_Return
-                                                    : WPE_KEY_Escape;
+    const uint32_t code = key == EditKey::Backspace ? WPE_KEY_BackSpace : WPE_KEY_Return;
     if (auto page = FindPage(id))
         OnEngine([page, code] { PressAndRelease(*page, code); });
 }

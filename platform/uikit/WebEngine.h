@@ -81,8 +81,7 @@ void ReplyToPage(uint64_t page, uint64_t id, const std::string& json);
 enum class EditKey
 {
     Backspace,
-    Return,
-    Escape
+    Return
 };
 void SendText(uint64_t page, const std::string& text);
 void SendEditKey(uint64_t page, EditKey key);
