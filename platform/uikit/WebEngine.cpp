@@ -780,7 +780,7 @@ const char* const kEditingScript = R"JS((function() {
   };
   post(false);
   document.addEventListener('focusin', report, true);
-  // The element gaining the focus is not yet active while the old one loses it.
+  // The element gaining the focus becomes active only after the old one has lost it.
   document.addEventListener('focusout', function() { setTimeout(report, 0); }, true);
 })();)JS";
 
