@@ -320,6 +320,16 @@ bool InputScript::ParseLine(const std::string& line, int number, std::string& er
             return false;
         }
     }
+    else if (event.kind == "delete")
+    {
+        // Backspaces: one, or the count given.
+        event.index = 1;
+        if (words.size() > 3 || (words.size() == 3 && !ParseInteger(words[2], 1, 1000, event.index)))
+        {
+            error = Fail(number, "delete takes an optional count 1 to 1000");
+            return false;
+        }
+    }
     else if (event.kind == "page")
     {
         // A message of a web page's script: the name, then the JSON it carries.
@@ -484,16 +494,33 @@ void InputScript::ApplyEvent(const Event& event)
         UIDevice::currentDevice().SetOrientation(static_cast<UIDeviceOrientation>(event.index));
     else if (event.kind == "type")
     {
-        // A focused native text field takes the text before the engine's keyboard.
+        // A focused native text field takes the text first, then a page's editable element,
+        // then the engine's keyboard.
         if (UITextField* field = UITextField::focused())
             field->insertText(event.text);
+        else if (UIWebView* web = UIWebView::editingView())
+            web->insertText(event.text);
         else if (KeyboardDelegate::Exists())
             KeyboardDelegate::Instance().typeText(event.text);
+    }
+    else if (event.kind == "delete")
+    {
+        for (int i = 0; i < event.index; ++i)
+        {
+            if (UITextField* field = UITextField::focused())
+                field->deleteBackward();
+            else if (UIWebView* web = UIWebView::editingView())
+                web->deleteBackward();
+            else if (KeyboardDelegate::Exists())
+                KeyboardDelegate::Instance().typeBackspace();
+        }
     }
     else if (event.kind == "return")
     {
         if (UITextField* field = UITextField::focused())
             field->returnKey();
+        else if (UIWebView* web = UIWebView::editingView())
+            web->returnKey();
         else if (KeyboardDelegate::Exists())
         {
             KeyboardDelegate& keyboard = KeyboardDelegate::Instance();

@@ -9,7 +9,8 @@
 //   pad J axis A V | pad J button B down|up | pad J pause   (J 1..11; SDL names or indices)
 //   accel X Y Z | gyro X Y Z | attitude X Y Z W
 //   location LAT LON ALT HACC VACC | heading MAGNETIC TRUE X Y Z | orientation O
-//   type TEXT | return | cancel                      (the focused native text field, else the on-screen keyboard)
+//   type TEXT | delete [N] | return | cancel         (the focused native text field, else a web page's
+//                                                     editable element, else the on-screen keyboard)
 //   page NAME JSON                                    (a message of the shown web page's script)
 #include <map>
 #include <memory>

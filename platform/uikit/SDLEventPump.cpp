@@ -6,6 +6,7 @@
 #include "platform/sdl/SDLLibrary.h"
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/UIControls.h"
+#include "platform/uikit/UIWebView.h"
 #include "platform/uikit/MovraView.h"
 #include "platform/uikit/NSNotificationCenter.h"
 
@@ -202,9 +203,12 @@ void SDLEventPump::HandleEvent(const SDL_Event& event)
         break;
     }
     case SDL_TEXTINPUT:
-        // A focused native text field takes the keyboard before the engine's keyboard.
+        // A focused native text field takes the keyboard first, then a page's editable
+        // element, then the engine's keyboard.
         if (UITextField* field = UITextField::focused())
             field->insertText(event.text.text);
+        else if (UIWebView* web = UIWebView::editingView())
+            web->insertText(event.text.text);
         else if (KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())
             KeyboardDelegate::Instance().typeText(event.text.text);
         break;
@@ -221,6 +225,17 @@ void SDLEventPump::HandleEvent(const SDL_Event& event)
             else if (key == SDLK_BACKSPACE)
                 field->deleteBackward();
             // The game hears no keys typed into the field.
+            break;
+        }
+        UIWebView* web = field == nullptr ? UIWebView::editingView() : nullptr;
+        if (down && web != nullptr)
+        {
+            const SDL_Keycode key = event.key.keysym.sym;
+            if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+                web->returnKey();
+            else if (key == SDLK_BACKSPACE)
+                web->deleteBackward();
+            // Nor keys typed into the page.
             break;
         }
         if (down && event.key.repeat == 0 && KeyboardDelegate::Exists() && KeyboardDelegate::Instance().active())

@@ -418,6 +418,7 @@ bool UIWebView::attachEngine()
     m_EnginePage = WebEngine::CreatePage(m_EngineWidth, m_EngineHeight, m_EngineScale);
     if (m_EnginePage == 0)
         return false;
+    WebEngine::WatchEditing(m_EnginePage);
     if (!m_Page.empty() || m_Url == "about:blank")
         WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
     return true;
@@ -660,4 +661,36 @@ void UIWebView::TransferFailed(const std::string& text)
 {
     m_Connection.reset();
     Fail(text);
+}
+
+bool UIWebView::pageEditing() const
+{
+    return m_EnginePage != 0 && WebEngine::PageEditing(m_EnginePage);
+}
+
+void UIWebView::insertText(const std::string& typed)
+{
+    if (pageEditing())
+        WebEngine::SendText(m_EnginePage, typed);
+}
+
+void UIWebView::deleteBackward()
+{
+    if (pageEditing())
+        WebEngine::SendEditKey(m_EnginePage, WebEngine::EditKey::Backspace);
+}
+
+void UIWebView::returnKey()
+{
+    if (pageEditing())
+        WebEngine::SendEditKey(m_EnginePage, WebEngine::EditKey::Return);
+}
+
+UIWebView* UIWebView::editingView()
+{
+    const auto& live = LiveWebViews();
+    for (auto it = live.rbegin(); it != live.rend(); ++it)
+        if ((*it)->isShownInKeyWindow() && (*it)->pageEditing())
+            return *it;
+    return nullptr;
 }

@@ -135,6 +135,16 @@ public:
     void touchMovedBy(double dx, double dy) override;
     void touchUpInsideAt(const CGPoint& point) override;
 
+    // The keyboard for the page: while the page's focus is in an editable element the view
+    // holds the keyboard as a focused text field does, and typed text, deletes and returns
+    // go to that element through the engine's key events.
+    bool pageEditing() const;
+    void insertText(const std::string& typed);
+    void deleteBackward();
+    void returnKey();
+    // The newest web view shown in the key window whose page is editing; null when none.
+    static UIWebView* editingView();
+
     // Called by the transfer.
     void TransferResponse(int status, const std::vector<std::pair<std::string, std::string>>& fields);
     void TransferData(const char* bytes, size_t length);

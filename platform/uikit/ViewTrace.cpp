@@ -60,7 +60,7 @@ void Describe(const UIView& view, int depth, std::string& out)
     else if (const auto* table = dynamic_cast<const UITableView*>(&view))
         out += " rows=" + std::to_string(table->rowCount()) + " selected=" + std::to_string(table->selectedRow());
     else if (const auto* web = dynamic_cast<const UIWebView*>(&view))
-        out += web->isLoading() ? " loading" : "";
+        out += std::string(web->isLoading() ? " loading" : "") + (web->pageEditing() ? " focused" : "");
     out += "\n";
     for (const UIView* child : view.subviews())
         Describe(*child, depth + 1, out);

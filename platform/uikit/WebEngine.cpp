@@ -726,4 +726,197 @@ bool TakeFrame(uint64_t, uint64_t&, std::vector<uint8_t>&, int&, int&) { return 
 void ReplyToPage(uint64_t, uint64_t, const std::string&) {}
 
 #endif
+
+// ---- keys and the editing focus
+#if MOVRA_HAVE_WPE
+namespace
+{
+// libwpe's keyboard entries, resolved on the engine's thread from the library Open loaded.
+struct KeyEntries
+{
+    decltype(&::wpe_view_backend_dispatch_keyboard_event) dispatch = nullptr;
+    decltype(&::wpe_unicode_to_key_code) keyCode = nullptr;
+    bool tried = false;
+};
+
+KeyEntries& Keys()
+{
+    static KeyEntries s_keys;
+    if (!s_keys.tried)
+    {
+        s_keys.tried = true;
+        if (void* wpe = ::dlopen("libwpe-1.0.so.1", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))
+        {
+            s_keys.dispatch = reinterpret_cast<decltype(s_keys.dispatch)>(
+                ::dlsym(wpe, "wpe_view_backend_dispatch_keyboard_event"));
+            s_keys.keyCode = reinterpret_cast<decltype(s_keys.keyCode)>(::dlsym(wpe, "wpe_unicode_to_key_code"));
+        }
+        if (!s_keys.dispatch || !s_keys.keyCode)
+            std::fprintf(stderr, "web view: the browser engine takes no keyboard events; pages cannot be typed into\n");
+    }
+    return s_keys;
+}
+
+// Written on the engine's thread as pages report, read on the main one.
+std::mutex& g_EditingLock = *new std::mutex;
+std::map<uint64_t, bool>& g_Editing = *new std::map<uint64_t, bool>;
+
+// Posts true while the focus is in an element that takes typed text, false otherwise; a new
+// document starts with false, so a focus left on the previous one does not linger.
+const char* const kEditingScript = R"JS((function() {
+  var post = function(on) { window.webkit.messageHandlers.movraEditing.postMessage(on ? 1 : 0); };
+  var typed = ['text', 'search', 'email', 'password', 'tel', 'url', 'number'];
+  var editable = function(e) {
+    if (!e) return false;
+    if (e.isContentEditable) return true;
+    if (e.disabled || e.readOnly) return false;
+    if (e.tagName === 'TEXTAREA') return true;
+    return e.tagName === 'INPUT' && typed.indexOf(String(e.type).toLowerCase()) >= 0;
+  };
+  var last = false;
+  var report = function() {
+    var now = editable(document.activeElement);
+    if (now !== last) { last = now; post(now); }
+  };
+  post(false);
+  document.addEventListener('focusin', report, true);
+  // The element gaining the focus becomes active only after the old one has lost it.
+  document.addEventListener('focusout', function() { setTimeout(report, 0); }, true);
+})();)JS";
+
+void OnEditing(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    Page& page = *static_cast<Page*>(data);
+    JSCValue* value = g_Api.webkit_javascript_result_get_js_value(result);
+    const bool editing = value != nullptr && g_Api.jsc_value_to_int32(value) != 0;
+    {
+        std::lock_guard<std::mutex> lock(g_EditingLock);
+        bool& slot = g_Editing[page.id];
+        if (slot == editing)
+            return;
+        slot = editing;
+    }
+    // The views read the state when keys come; the event only wakes those who wait.
+    Post(Event{page.id, Event::Kind::Frame, {}, {}, UriOf(page), 0});
+}
+
+uint32_t NowMilliseconds()
+{
+    return static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+void PressAndRelease(Page& page, uint32_t keyCode)
+{
+    wpe_view_backend* backend = BackendOf(page);
+    KeyEntries& keys = Keys();
+    if (backend == nullptr || keys.dispatch == nullptr || keyCode == 0)
+        return;
+    wpe_input_keyboard_event event = {};
+    event.time = NowMilliseconds();
+    event.key_code = keyCode;
+    event.pressed = true;
+    keys.dispatch(backend, &event);
+    event.pressed = false;
+    keys.dispatch(backend, &event);
+}
+
+// The code points of UTF-8 text; malformed bytes are dropped.
+std::vector<uint32_t> CodePointsOf(const std::string& text)
+{
+    std::vector<uint32_t> out;
+    for (size_t i = 0; i < text.size();)
+    {
+        const unsigned char lead = static_cast<unsigned char>(text[i]);
+        const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+        {
+            ++i;
+            continue;
+        }
+        uint32_t point = length == 1 ? lead : lead & (0x7F >> length);
+        bool whole = true;
+        for (size_t k = 1; k < length; ++k)
+        {
+            const unsigned char next = static_cast<unsigned char>(text[i + k]);
+            whole = whole && (next & 0xC0) == 0x80;
+            point = (point << 6) | (next & 0x3F);
+        }
+        i += whole ? length : 1;
+        if (whole)
+            out.push_back(point);
+    }
+    return out;
+}
+} // namespace
+
+void SendText(uint64_t id, const std::string& text)
+{
+    if (text.empty())
+        return;
+    if (auto page = FindPage(id))
+        OnEngine([page, text] {
+            KeyEntries& keys = Keys();
+            if (keys.keyCode == nullptr)
+                return;
+            for (uint32_t point : CodePointsOf(text))
+            {
+                if (point == '\n' || point == '\r')
+                    PressAndRelease(*page, WPE_KEY_Return);
+                else if (point == '\t')
+                    PressAndRelease(*page, WPE_KEY_Tab);
+                else if (point >= 0x20 && point != 0x7F)
+                    PressAndRelease(*page, keys.keyCode(point));
+            }
+        });
+}
+
+void SendEditKey(uint64_t id, EditKey key)
+{
+    const uint32_t code = key == EditKey::Backspace ? WPE_KEY_BackSpace : WPE_KEY_Return;
+    if (auto page = FindPage(id))
+        OnEngine([page, code] { PressAndRelease(*page, code); });
+}
+
+void WatchEditing(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            if (page->content == nullptr)
+                return;
+            WebKitUserScript* script = g_Api.webkit_user_script_new(
+                kEditingScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                nullptr, nullptr);
+            g_Api.webkit_user_content_manager_add_script(page->content, script);
+            g_Api.webkit_user_script_unref(script);
+            g_Api.g_signal_connect_data(page->content, "script-message-received::movraEditing",
+                                        G_CALLBACK(&OnEditing), page.get(), nullptr, GConnectFlags(0));
+            g_Api.webkit_user_content_manager_register_script_message_handler(page->content, "movraEditing");
+        });
+}
+
+bool PageEditing(uint64_t id)
+{
+    const bool live = FindPage(id) != nullptr;
+    std::lock_guard<std::mutex> lock(g_EditingLock);
+    auto found = g_Editing.find(id);
+    if (found == g_Editing.end())
+        return false;
+    if (!live)
+    {
+        g_Editing.erase(found);
+        return false;
+    }
+    return found->second;
+}
+
+#else
+
+void SendText(uint64_t, const std::string&) {}
+void SendEditKey(uint64_t, EditKey) {}
+void WatchEditing(uint64_t) {}
+bool PageEditing(uint64_t) { return false; }
+
+#endif
 } // namespace WebEngine

@@ -74,4 +74,21 @@ bool WaitForEngineEventUntil(std::chrono::steady_clock::time_point deadline);
 
 // Sends one value back to the bridge call `id` of the page (JSON text).
 void ReplyToPage(uint64_t page, uint64_t id, const std::string& json);
+
+// Keys for the page's focused element, as the backend's keyboard events: each character of
+// the text (UTF-8) is a press and release of its key, so the page hears keydown, input and
+// keyup as it would from a keyboard.
+enum class EditKey
+{
+    Backspace,
+    Return
+};
+void SendText(uint64_t page, const std::string& text);
+void SendEditKey(uint64_t page, EditKey key);
+// From the call on, the page tells whether its focus is in an editable element (a text
+// field, a text area, an editable block); each change wakes the waits above. The documents
+// shown after the call report it, so call it before the first.
+void WatchEditing(uint64_t page);
+// Whether the page's focus is in an editable element (main thread).
+bool PageEditing(uint64_t page);
 }

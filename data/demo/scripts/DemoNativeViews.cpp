@@ -136,8 +136,16 @@ struct DemoNativeViews : MovraEngine::MovraBehaviour
             SignInPanel::Open();
         if (!InputImpl::GetKeyDownString("b"))
             return;
-        static const char* const kPages[] = {"Data/Raw/web/notice.html", "Data/Raw/web/news.html"};
-        PVEmbeddedBrowser::Instance().OpenWebPageWithUrl(kPages[s_Opened % 2]);
+        static const char* const kPages[] = {"Data/Raw/web/notice.html", "Data/Raw/web/news.html",
+                                             "Data/Raw/web/usercentre.html", "Data/Raw/web/agreement.html"};
+        PVEmbeddedBrowser& browser = PVEmbeddedBrowser::Instance();
+        // The user centre's "Send to game" button hands the nickname typed into the page over.
+        browser.webView().registerPageHandler(
+            "saveNickname", [](const std::string& data, const std::string&, UIWebView::PageReply reply) {
+                ConsolePrintf("browser: user centre sends %s\n", data.c_str());
+                reply("Saved in the game");
+            });
+        browser.OpenWebPageWithUrl(kPages[s_Opened % 4]);
         ++s_Opened;
     }
     static int s_Opened;

@@ -155,7 +155,9 @@ TEST_F(InputScriptTest, KeyboardFlows)
         const char* lines;
         bool canceled;
         const char* text;
-    } cases[] = {{"1 type Bob\n1 type by\n2 return\n", false, "Bobby"}, {"1 type Bob\n2 cancel\n", true, "Al"}};
+    } cases[] = {{"1 type Bob\n1 type by\n2 return\n", false, "Bobby"},
+                 {"1 type Bobbyx\n1 delete\n1 type ie\n1 delete 2\n2 return\n", false, "Bobby"},
+                 {"1 type Bob\n2 cancel\n", true, "Al"}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE(MovraKeyboard_Show(0, false, false, false, false, "Al", ""));
@@ -216,6 +218,8 @@ TEST_F(InputScriptTest, BadLinesAreRefusedWithTheirNumber)
         {"1 accel 1 2\n", "input line 1: \"accel\" takes 3 numbers"},
         {"1 orientation 7\n", "input line 1: orientation takes a device orientation 0 to 6"},
         {"1 type\n", "input line 1: type needs text"},
+        {"1 delete 0\n", "input line 1: delete takes an optional count 1 to 1000"},
+        {"1 delete 2 3\n", "input line 1: delete takes an optional count 1 to 1000"},
         {"1 jump\n", "input line 1: unknown event kind \"jump\""},
         {"1 page\n", "input line 1: page takes a message name and its JSON"},
         {"1 page closeUsercenter\n", "input line 1: page takes a message name and its JSON"},
