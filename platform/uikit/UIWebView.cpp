@@ -15,6 +15,8 @@
 
 namespace
 {
+bool g_DrawsPages = false;
+
 // Transfers of every web view under way, and whether the main queue polls for them.
 int g_LiveTransfers = 0;
 bool g_Pumping = false;
@@ -267,6 +269,11 @@ void UIWebView::loadRequest(const NSURLRequest& request)
 {
     if (m_Delegate && !m_Delegate->webViewShouldStartLoad(*this, request))
         return;
+    if (LoadsInEngine())
+    {
+        StartInEngine(request);
+        return;
+    }
     if (m_Index + 1 < static_cast<int>(m_History.size()))
         m_History.resize(static_cast<size_t>(m_Index + 1));
     m_History.push_back(request);
@@ -278,6 +285,11 @@ void UIWebView::goBack()
 {
     if (!canGoBack())
         return;
+    if (m_EngineLoads)
+    {
+        WebEngine::GoBack(m_EnginePage);
+        return;
+    }
     --m_Index;
     Start(m_History[static_cast<size_t>(m_Index)]);
 }
@@ -286,12 +298,23 @@ void UIWebView::goForward()
 {
     if (!canGoForward())
         return;
+    if (m_EngineLoads)
+    {
+        WebEngine::GoForward(m_EnginePage);
+        return;
+    }
     ++m_Index;
     Start(m_History[static_cast<size_t>(m_Index)]);
 }
 
 void UIWebView::reload()
 {
+    if (m_EngineLoads)
+    {
+        if (m_EngineHasPage)
+            WebEngine::Reload(m_EnginePage);
+        return;
+    }
     if (m_Index >= 0)
         Start(m_History[static_cast<size_t>(m_Index)], false);
 }
@@ -299,6 +322,110 @@ void UIWebView::reload()
 void UIWebView::stopLoading()
 {
     m_Connection.reset();
+    if (m_EnginePage != 0 && m_EngineLoading)
+        WebEngine::StopLoading(m_EnginePage);
+    m_EngineLoading = false;
+    m_AwaitingStart = false;
+}
+
+bool UIWebView::LoadsInEngine()
+{
+    // Programs that draw pages load them through the engine from the first load on.
+    return m_EnginePage != 0 || (g_DrawsPages && attachEngine());
+}
+
+void UIWebView::setRequestPrefixes(const std::vector<std::string>& prefixes)
+{
+    m_RequestPrefixes = prefixes;
+    if (m_EnginePage != 0)
+        PushRequestPrefixes();
+}
+
+void UIWebView::PushRequestPrefixes()
+{
+    std::vector<std::string> prefixes;
+    for (const std::string& prefix : m_RequestPrefixes)
+    {
+        if (LowerAscii(prefix) != "file:")
+        {
+            prefixes.push_back(prefix);
+            continue;
+        }
+        // Files load from inside the root only; with no root none do.
+        std::error_code ec;
+        const std::string root = FileRootSlot().empty() ? std::string()
+                                                        : std::filesystem::weakly_canonical(FileRootSlot(), ec).string();
+        prefixes.push_back(root.empty() || ec ? "file:///nowhere/" : "file://" + root + "/");
+    }
+    if (prefixes == m_PushedPrefixes)
+        return;
+    m_PushedPrefixes = prefixes;
+    WebEngine::SetRequestPrefixes(m_EnginePage, prefixes);
+}
+
+// Whether a navigation the page started may go on: the delegate's word, and files only from
+// inside the root.
+bool UIWebView::MayNavigate(const NSURLRequest& request)
+{
+    if (m_Delegate && !m_Delegate->webViewShouldStartLoad(*this, request))
+    {
+        HttpUrl parsed;
+        const std::string where = ParseHttpUrl(request.url, parsed)
+                                      ? LowerAscii(parsed.scheme) + "://" + parsed.host + (parsed.port.empty() ? "" : ":" + parsed.port)
+                                      : request.url.substr(0, request.url.find(':') + 1);
+        WarningStringMsg("web view: the page's move to %s was refused", where.c_str());
+        return false;
+    }
+    if (LowerAscii(request.url.substr(0, 5)) == "file:" && FilePathInRoot(request.url).empty())
+    {
+        WarningStringMsg("web view: refused a file outside the data folder");
+        return false;
+    }
+    return true;
+}
+
+void UIWebView::StartInEngine(const NSURLRequest& request)
+{
+    m_Connection.reset();
+    m_EngineLoads = true;
+    m_Url = request.url;
+    m_Status = 0;
+    m_Page.clear();
+    m_AwaitingEngine = false;
+    m_SilentLoad = false;
+    if (m_Delegate)
+        m_Delegate->webViewDidStartLoad(*this);
+    WebEngine::Request load;
+    load.url = request.url;
+    if (LowerAscii(request.url.substr(0, 5)) == "file:")
+    {
+        const std::string path = FilePathInRoot(request.url);
+        if (path.empty() || !std::filesystem::is_regular_file(path))
+        {
+            Fail(path.empty() ? "The file lies outside the data folder." : "The file does not exist.");
+            return;
+        }
+        load.url = "file://" + path;
+    }
+    else
+    {
+        HttpUrl parsed;
+        std::string problem;
+        if (!ParseHttpUrl(request.url, parsed, &problem))
+        {
+            Fail("unsupported URL: " + problem);
+            return;
+        }
+    }
+    load.method = request.method.empty() ? "GET" : request.method;
+    load.body = request.body;
+    load.headers = request.headers;
+    load.ignoreCache = request.ignoreLocalCache;
+    load.timeoutSeconds = request.timeoutSeconds;
+    PushRequestPrefixes();
+    m_EngineLoading = true;
+    m_AwaitingStart = true;
+    WebEngine::LoadRequest(m_EnginePage, load);
 }
 
 void UIWebView::loadHTMLString(const std::string& html, const std::string& baseUrl)
@@ -314,10 +441,14 @@ void UIWebView::Show(const std::string& page, const std::string& url)
     m_Url = url;
     m_Page = page;
     m_Title = HtmlTitle(m_Page);
-    ++m_DocumentSerial;
     m_AwaitingEngine = false;
     if (m_EnginePage != 0)
-        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
+    {
+        m_EngineLoading = true;
+        m_AwaitingStart = true;
+        m_SilentLoad = true;
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase());
+    }
 }
 
 std::string UIWebView::EngineBase() const
@@ -335,11 +466,6 @@ std::string UIWebView::EngineBase() const
 
 void UIWebView::Finish()
 {
-    if (m_EnginePage != 0)
-    {
-        m_AwaitingEngine = true;
-        return;
-    }
     if (m_Delegate)
         m_Delegate->webViewDidFinishLoad(*this);
 }
@@ -355,42 +481,91 @@ struct WebViewEngineEvents
                 view = live;
         if (view == nullptr)
             return;
-        const bool current = event.id == view->m_DocumentSerial;
+        // Until the load the view handed over begins, what the engine reports of earlier ones is
+        // stale.
+        const bool current = event.id == view->m_DocumentSerial && !view->m_AwaitingStart;
         switch (event.kind)
         {
-        case WebEngine::Event::Kind::Finished:
-            if (current && view->m_AwaitingEngine)
+        case WebEngine::Event::Kind::Started:
+            if (view->m_AwaitingStart && event.name != "view")
+                break;
+            view->m_DocumentSerial = event.id;
+            view->m_EngineLoading = true;
+            view->m_EngineHasPage = true;
+            if (view->m_AwaitingStart)
+                view->m_AwaitingStart = false;
+            else
             {
-                view->m_AwaitingEngine = false;
+                // The page's own load (a link, a form, history): the delegate let it in.
+                view->m_SilentLoad = false;
+                view->m_Status = 0;
+                view->m_Page.clear();
+                if (view->m_Delegate)
+                    view->m_Delegate->webViewDidStartLoad(*view);
+            }
+            break;
+        case WebEngine::Event::Kind::Finished:
+            if (current && view->m_EngineLoading)
+            {
+                view->m_EngineLoading = false;
+                if (view->m_SilentLoad)
+                    break;
+                view->m_Status = event.status;
+                view->m_Title = event.title;
+                if (!event.origin.empty())
+                    view->m_Url = event.origin;
                 if (view->m_Delegate)
                     view->m_Delegate->webViewDidFinishLoad(*view);
             }
             break;
         case WebEngine::Event::Kind::Failed:
-            if (current)
-                view->m_PaintedSerial = event.id;
-            if (current && view->m_AwaitingEngine)
+            if (current && view->m_EngineLoading)
             {
-                view->m_AwaitingEngine = false;
+                view->m_EngineLoading = false;
+                view->m_PaintedSerial = event.id;
+                if (view->m_SilentLoad)
+                    break;
+                WarningStringMsg("web view: %s did not load: %s", event.origin.empty() ? view->m_Url.c_str()
+                                                                                       : event.origin.c_str(),
+                                 event.text.c_str());
                 view->Fail(event.text);
             }
             break;
         case WebEngine::Event::Kind::Crashed:
             WarningStringMsg("web view: %s while showing %s", event.text.c_str(), view->m_Url.c_str());
+            // While a load the view asked for waits to begin, the process that ended held the page
+            // before it: that load goes on in a fresh one.
             if (current)
             {
                 view->m_PaintedSerial = event.id;
+                view->m_EngineLoading = false;
                 view->m_AwaitingEngine = false;
                 view->Fail(event.text);
             }
             break;
-        case WebEngine::Event::Kind::Navigate:
+        case WebEngine::Event::Kind::Decide:
         {
             NSURLRequest request;
             request.url = event.text;
-            view->loadRequest(request);
+            request.method = event.name.empty() ? "GET" : event.name;
+            if (event.id == 0)
+                view->loadRequest(request); // a new window's page, in place
+            else
+                WebEngine::DecideNavigation(view->m_EnginePage, event.id, view->MayNavigate(request));
             break;
         }
+        case WebEngine::Event::Kind::History:
+            view->m_EngineBack = event.backCount;
+            view->m_EngineForward = event.forwardCount;
+            if (!view->m_AwaitingStart && !view->m_SilentLoad)
+            {
+                if (!event.origin.empty())
+                    view->m_Url = event.origin;
+                view->m_Title = event.title;
+            }
+            if (view->m_Delegate)
+                view->m_Delegate->webViewDidChangeHistory(*view);
+            break;
         case WebEngine::Event::Kind::Message:
             view->receivePageMessage(event.name, event.text, &event.origin, event.id);
             break;
@@ -419,8 +594,14 @@ bool UIWebView::attachEngine()
     if (m_EnginePage == 0)
         return false;
     WebEngine::WatchEditing(m_EnginePage);
+    PushRequestPrefixes();
     if (!m_Page.empty() || m_Url == "about:blank")
-        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase(), m_DocumentSerial);
+    {
+        m_EngineLoading = true;
+        m_AwaitingStart = true;
+        m_SilentLoad = true;
+        WebEngine::ShowDocument(m_EnginePage, m_Page, EngineBase());
+    }
     return true;
 }
 
@@ -435,11 +616,6 @@ void UIWebView::SyncEngineSize()
     m_EngineHeight = height;
     m_EngineScale = scale;
     WebEngine::ResizePage(m_EnginePage, width, height, scale);
-}
-
-namespace
-{
-bool g_DrawsPages = false;
 }
 
 void UIWebView::SetDrawsPages(bool on)

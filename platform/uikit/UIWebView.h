@@ -1,13 +1,15 @@
 #pragma once
-// A web view: it loads requests over HTTP (GET and POST) or from files, keeps the response's
-// status, text and title and its back/forward history, keeps its cookies and GET pages in
-// the application's shared cookie storage and URL cache (URLStorage.h), and hands each page to the browser engine (WebEngine.h), which draws it and runs its
-// scripts. The engine is opened when a view is first drawn or asked for (attachEngine); until
-// then, or where it cannot run, the compositor fills the view white and shows the title.
+// A web view. With the browser engine (WebEngine.h) the engine loads every request itself, in
+// the view's own session (its cookies), draws the page and runs its scripts; its history is the
+// view's (anchors, pushState and the page's own loads included), every navigation the page starts
+// is put to the delegate first, and the page's sub-resources obey the view's request prefixes.
+// The engine is opened when a view is first drawn or asked for (attachEngine); where it cannot
+// run, or before it is opened in programs that do not draw pages, the view loads over its own
+// HTTP layer (GET and POST) or from files, keeps the response's status, text and title and a
+// history of its own, and keeps its cookies and GET pages in the application's shared cookie
+// storage and URL cache (URLStorage.h); the compositor fills it white and shows the title.
 // Transfers advance when the HTTP layer is polled (HttpPoll) on the main thread; what the
 // engine reports arrives through the main run loop (WebEngine::DeliverEngineEvents).
-// (The engine is handed documents, not requests: its public interface cannot send a request's
-// method, body and headers, so the view fetches and the engine draws what came back.)
 #include <chrono>
 #include <functional>
 #include <map>
@@ -39,6 +41,8 @@ public:
     virtual void webViewDidStartLoad(UIWebView&) {}
     virtual void webViewDidFinishLoad(UIWebView&) {}
     virtual void webViewDidFailLoad(UIWebView&, const std::string& /*errorText*/) {}
+    // The history or the page's address changed without a load (an anchor, pushState).
+    virtual void webViewDidChangeHistory(UIWebView&) {}
 };
 
 class UIWebView : public UIView
@@ -57,23 +61,38 @@ public:
 
     // A new page: the entries after the current one are dropped.
     void loadRequest(const NSURLRequest& request);
-    // Shows the text at once; it takes no history entry.
+    // Shows the text at once; it takes no entry in the view's own history (the engine, when
+    // attached, keeps one) and the delegate does not hear of it.
     void loadHTMLString(const std::string& html, const std::string& baseUrl);
-    bool canGoBack() const { return m_Index > 0; }
-    bool canGoForward() const { return m_Index + 1 < static_cast<int>(m_History.size()); }
+    bool canGoBack() const { return m_EngineLoads ? m_EngineBack > 0 : m_Index > 0; }
+    bool canGoForward() const
+    {
+        return m_EngineLoads ? m_EngineForward > 0 : m_Index + 1 < static_cast<int>(m_History.size());
+    }
     void goBack();
     void goForward();
     void reload();
     void stopLoading();
-    bool isLoading() const { return m_Connection != nullptr; }
+    bool isLoading() const { return m_Connection != nullptr || m_EngineLoading; }
 
-    // The page shown: its URL, status (0 for files and texts), body and <title>.
+    // The page shown: its URL, status (0 for files and texts), body (when the view fetched it
+    // itself) and <title>.
     const std::string& url() const { return m_Url; }
     int status() const { return m_Status; }
     const std::string& pageText() const { return m_Page; }
     const std::string& title() const { return m_Title; }
-    int historyIndex() const { return m_Index; }
-    size_t historySize() const { return m_History.size(); }
+    int historyIndex() const { return m_EngineLoads ? m_EngineBack : m_Index; }
+    size_t historySize() const
+    {
+        return m_EngineLoads ? static_cast<size_t>(m_EngineBack + m_EngineForward + (m_EngineHasPage ? 1 : 0))
+                             : m_History.size();
+    }
+
+    // Where the engine lets the page's requests go (pictures, scripts, style sheets, its own
+    // loads): URL prefixes such as "https://" or "http://127.0.0.1:8080/"; "file:" names the
+    // file root. Empty (the default): anywhere. A refused request never leaves the engine.
+    void setRequestPrefixes(const std::vector<std::string>& prefixes);
+    const std::vector<std::string>& requestPrefixes() const { return m_RequestPrefixes; }
 
     // Cookies live in the application's shared storage, by host, and go back to the same host
     // only. GET pages answered 200 live in the shared URL cache: a GET that does not ignore
@@ -158,6 +177,10 @@ private:
     // A page has arrived: the engine gets it, and the delegate hears of it once it has loaded.
     void Show(const std::string& page, const std::string& url);
     void Finish();
+    bool LoadsInEngine();
+    void StartInEngine(const NSURLRequest& request);
+    void PushRequestPrefixes();
+    bool MayNavigate(const NSURLRequest& request);
     void SyncEngineSize();
     std::string EngineBase() const;
     friend struct WebViewEngineEvents;
@@ -183,6 +206,15 @@ private:
     uint64_t m_DocumentSerial = 0;
     uint64_t m_PaintedSerial = 0; // the document whose drawing the engine has reported
     bool m_AwaitingEngine = false; // the delegate's did-finish waits for the engine's load
+    bool m_EngineLoads = false; // the engine loads the view's pages and keeps its history
+    bool m_EngineLoading = false;
+    bool m_AwaitingStart = false; // a load the view handed the engine has not begun yet
+    bool m_SilentLoad = false; // a document shown as it is: the delegate does not hear of it
+    bool m_EngineHasPage = false;
+    int m_EngineBack = 0;
+    int m_EngineForward = 0;
+    std::vector<std::string> m_RequestPrefixes;
+    std::vector<std::string> m_PushedPrefixes;
     int m_EngineWidth = 0;
     int m_EngineHeight = 0;
     double m_EngineScale = 0.0;

@@ -1,6 +1,7 @@
 #include "platform/uikit/WebEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,7 @@
 
 #if MOVRA_HAVE_WPE
 #include <dlfcn.h>
+#include <unistd.h>
 #include <wayland-server-core.h>
 #include <wpe/fdo.h>
 #include <wpe/unstable/fdo-shm.h>
@@ -38,6 +40,18 @@ std::function<void(const Event&)>& Sink()
 {
     static auto* s_sink = new std::function<void(const Event&)>();
     return *s_sink;
+}
+
+Event MakeEvent(uint64_t page, Event::Kind kind, std::string name, std::string text, std::string origin, uint64_t id)
+{
+    Event event;
+    event.page = page;
+    event.kind = kind;
+    event.name = std::move(name);
+    event.text = std::move(text);
+    event.origin = std::move(origin);
+    event.id = id;
+    return event;
 }
 
 void Post(Event event)
@@ -126,6 +140,8 @@ struct Api
     X(webkit_web_view_load_html)                                                                                       \
     X(webkit_web_view_get_uri)                                                                                         \
     X(webkit_web_view_run_javascript)                                                                                  \
+    X(webkit_web_view_run_javascript_finish)                                                                           \
+    X(webkit_javascript_result_unref)                                                                                  \
     X(webkit_web_view_terminate_web_process)                                                                           \
     X(webkit_web_view_stop_loading)                                                                                    \
     X(webkit_javascript_result_get_js_value)                                                                           \
@@ -138,6 +154,43 @@ struct Api
     X(webkit_uri_request_get_uri)                                                                                      \
     X(webkit_policy_decision_use)                                                                                      \
     X(webkit_policy_decision_ignore)                                                                                   \
+    X(webkit_navigation_action_get_navigation_type)                                                                    \
+    X(webkit_navigation_action_is_redirect)                                                                            \
+    X(webkit_uri_request_new)                                                                                          \
+    X(webkit_uri_request_get_http_headers)                                                                             \
+    X(webkit_uri_request_get_http_method)                                                                              \
+    X(soup_message_headers_replace)                                                                                    \
+    X(webkit_web_view_load_request)                                                                                    \
+    X(webkit_web_view_go_back)                                                                                         \
+    X(webkit_web_view_go_forward)                                                                                      \
+    X(webkit_web_view_reload)                                                                                          \
+    X(webkit_web_view_get_title)                                                                                       \
+    X(webkit_web_view_get_back_forward_list)                                                                           \
+    X(webkit_web_view_get_main_resource)                                                                               \
+    X(webkit_web_view_get_is_web_process_responsive)                                                                   \
+    X(webkit_web_resource_get_response)                                                                                \
+    X(webkit_uri_response_get_status_code)                                                                             \
+    X(webkit_back_forward_list_get_back_list)                                                                          \
+    X(webkit_back_forward_list_get_forward_list)                                                                       \
+    X(webkit_user_content_filter_store_new)                                                                            \
+    X(webkit_user_content_filter_store_save)                                                                           \
+    X(webkit_user_content_filter_store_save_finish)                                                                    \
+    X(webkit_user_content_filter_store_remove)                                                                         \
+    X(webkit_user_content_filter_unref)                                                                                \
+    X(webkit_user_content_manager_add_filter)                                                                          \
+    X(webkit_user_content_manager_remove_all_filters)                                                                  \
+    X(g_object_ref)                                                                                                    \
+    X(g_list_length)                                                                                                   \
+    X(g_list_free)                                                                                                     \
+    X(g_bytes_new)                                                                                                     \
+    X(g_bytes_unref)                                                                                                   \
+    X(g_error_free)                                                                                                    \
+    X(g_get_tmp_dir)                                                                                                   \
+    X(g_timeout_source_new)                                                                                            \
+    X(g_source_set_callback)                                                                                           \
+    X(g_source_attach)                                                                                                 \
+    X(g_source_destroy)                                                                                                \
+    X(g_source_unref)                                                                                                  \
     X(g_object_new)                                                                                                    \
     X(g_object_unref)                                                                                                  \
     X(g_signal_connect_data)                                                                                           \
@@ -185,9 +238,27 @@ struct Page
     WebKitWebContext* context = nullptr;
     WebKitUserContentManager* content = nullptr;
     WebKitWebView* view = nullptr;
-    bool ownLoadPending = false; // the document handed over: its own navigation is let through
-    uint64_t serial = 0; // of the document shown
+    bool ownLoadPending = false; // a load the view asked for: its first navigation is let through
+    bool ownLoadStarting = false; // its Started event is marked as the view's
+    uint64_t serial = 0; // of the load under way or shown
     bool loadFailed = false;
+    bool loading = false;
+    // A POST in flight in its generated page (see LoadRequest): the page's own load is not
+    // the view's; the fetch's answer is.
+    uint64_t postSerial = 0;
+    uint64_t loadTicket = 0; // tells a timer its load apart from later ones
+    bool timedOut = false;
+    bool endedUnresponsive = false;
+    std::vector<Request> waiting; // loads asked for while the request rules compile
+    int rulesCompiling = 0;
+    std::vector<std::string> prefixes;
+    uint64_t nextDecision = 1;
+    std::map<uint64_t, WebKitPolicyDecision*> decisions; // held until the view answers
+    bool postPending = false;
+    uint64_t ownSerial = 0; // the load the view asked for last
+    bool retry = false; // the last request goes again once a hung web process has ended
+    Request lastRequest;
+    std::weak_ptr<Page> self;
     double scale = 1.0;
     bool pressed = false;
 
@@ -236,7 +307,7 @@ void OnEngine(std::function<void()> block)
 
 std::string UriOf(Page& page)
 {
-    const char* uri = g_Api.webkit_web_view_get_uri(page.view);
+    const char* uri = page.view ? g_Api.webkit_web_view_get_uri(page.view) : nullptr;
     return uri ? uri : "";
 }
 
@@ -267,27 +338,150 @@ void OnShmBuffer(void* data, wpe_fdo_shm_exported_buffer* buffer)
             page.frameHeight = height;
             ++page.frameSerial;
         }
-        Post(Event{page.id, Event::Kind::Frame, {}, {}, {}, 0});
+        Post(MakeEvent(page.id, Event::Kind::Frame, {}, {}, {}, 0));
         g_Api.wl_shm_buffer_end_access(shm);
     }
     g_Api.wpe_view_backend_exportable_fdo_dispatch_release_shm_exported_buffer(page.exportable, buffer);
     g_Api.wpe_view_backend_exportable_fdo_dispatch_frame_complete(page.exportable);
 }
 
+// The text as a script string literal.
+std::string ScriptString(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text)
+    {
+        if (c == '"' || c == '\\')
+            out += std::string("\\") + static_cast<char>(c);
+        else if (c < 0x20 || c == 0x7F || c == '<')
+        {
+            // "<" too: a literal in a generated page never closes its script element.
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    // The two line separators end a statement in older scripts.
+    for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"})
+        for (size_t at = out.find(separator); at != std::string::npos; at = out.find(separator, at))
+            out.replace(at, 3, separator[2] == '\xA8' ? "\\u2028" : "\\u2029");
+    return out + "\"";
+}
+
+void PostHistory(Page& page)
+{
+    if (!page.view)
+        return;
+    Event event = MakeEvent(page.id, Event::Kind::History, {}, {}, UriOf(page), 0);
+    const char* title = g_Api.webkit_web_view_get_title(page.view);
+    event.title = title ? title : "";
+    WebKitBackForwardList* list = g_Api.webkit_web_view_get_back_forward_list(page.view);
+    GList* back = g_Api.webkit_back_forward_list_get_back_list(list);
+    GList* forward = g_Api.webkit_back_forward_list_get_forward_list(list);
+    event.backCount = static_cast<int>(g_Api.g_list_length(back));
+    event.forwardCount = static_cast<int>(g_Api.g_list_length(forward));
+    g_Api.g_list_free(back);
+    g_Api.g_list_free(forward);
+    Post(std::move(event));
+}
+
+void OnHistoryChanged(GObject*, gpointer, gpointer, gpointer data)
+{
+    PostHistory(*static_cast<Page*>(data));
+}
+
+void OnViewNotify(GObject*, GParamSpec*, gpointer data)
+{
+    PostHistory(*static_cast<Page*>(data));
+}
+
+struct TitleAsked
+{
+    std::shared_ptr<Page> page;
+    uint64_t serial;
+    int status;
+};
+
+// The page's title is read from its document: the engine's own title can come after the load.
+void OnTitleRead(GObject*, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<TitleAsked> asked(static_cast<TitleAsked*>(data));
+    Page& page = *asked->page;
+    GError* error = nullptr;
+    WebKitJavascriptResult* value =
+        page.view ? g_Api.webkit_web_view_run_javascript_finish(page.view, result, &error) : nullptr;
+    std::string title;
+    if (value)
+    {
+        JSCValue* text = g_Api.webkit_javascript_result_get_js_value(value);
+        char* chars = text ? g_Api.jsc_value_to_string(text) : nullptr;
+        title = chars ? chars : "";
+        g_Api.g_free(chars);
+        g_Api.webkit_javascript_result_unref(value);
+    }
+    if (error)
+        g_Api.g_error_free(error);
+    if (!page.view || asked->serial != page.serial)
+        return;
+    Event event = MakeEvent(page.id, Event::Kind::Finished, {}, {}, UriOf(page), page.serial);
+    event.status = asked->status;
+    event.title = title;
+    Post(std::move(event));
+    // A frame is drawn only after the previous one was taken: two animation frames after
+    // the load, the loaded document's picture has been copied.
+    const std::string script = "requestAnimationFrame(function() { requestAnimationFrame(function() { "
+                               "window.webkit.messageHandlers.movraPainted.postMessage(" +
+                               std::to_string(page.serial) + "); }); });";
+    g_Api.webkit_web_view_run_javascript(page.view, script.c_str(), nullptr, nullptr, nullptr);
+}
+
+void PostFinished(Page& page, int status)
+{
+    if (!page.view)
+        return;
+    // An address the engine will not load (a blocked port) ends as an empty page, not a failure.
+    const std::string uri = UriOf(page);
+    if (page.serial == page.ownSerial && uri == "about:blank" && page.lastRequest.url.rfind("about:", 0) != 0 &&
+        !page.lastRequest.url.empty())
+    {
+        Post(MakeEvent(page.id, Event::Kind::Failed, {}, "The browser engine refuses this address.",
+                       page.lastRequest.url, page.serial));
+        return;
+    }
+    g_Api.webkit_web_view_run_javascript(page.view, "document.title", nullptr, &OnTitleRead,
+                                         new TitleAsked{page.self.lock(), page.serial, status});
+}
+
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
 {
     Page& page = *static_cast<Page*>(data);
     if (event == WEBKIT_LOAD_STARTED)
-        page.loadFailed = false;
-    if (event == WEBKIT_LOAD_FINISHED && !page.loadFailed)
     {
-        Post(Event{page.id, Event::Kind::Finished, {}, {}, UriOf(page), page.serial});
-        // A frame is drawn only after the previous one was taken: two animation frames after
-        // the load, the loaded document's picture has been copied.
-        const std::string script = "requestAnimationFrame(function() { requestAnimationFrame(function() { "
-                                   "window.webkit.messageHandlers.movraPainted.postMessage(" +
-                                   std::to_string(page.serial) + "); }); });";
-        g_Api.webkit_web_view_run_javascript(page.view, script.c_str(), nullptr, nullptr, nullptr);
+        page.loadFailed = false;
+        page.loading = true;
+        ++page.serial;
+        if (page.postPending)
+            page.postSerial = page.serial;
+        page.postPending = false;
+        if (page.ownLoadStarting)
+            page.ownSerial = page.serial;
+        Post(MakeEvent(page.id, Event::Kind::Started, page.ownLoadStarting ? "view" : "", {}, UriOf(page), page.serial));
+        page.ownLoadStarting = false;
+    }
+    if (event == WEBKIT_LOAD_COMMITTED)
+        PostHistory(page);
+    if (event == WEBKIT_LOAD_FINISHED)
+    {
+        page.loading = false;
+        // A generated POST page reports through its script once the answer is shown.
+        if (!page.loadFailed && page.postSerial != page.serial)
+        {
+            WebKitWebResource* main = g_Api.webkit_web_view_get_main_resource(page.view);
+            WebKitURIResponse* response = main ? g_Api.webkit_web_resource_get_response(main) : nullptr;
+            PostFinished(page, response ? static_cast<int>(g_Api.webkit_uri_response_get_status_code(response)) : 0);
+        }
     }
 }
 
@@ -295,23 +489,53 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 {
     Page& page = *static_cast<Page*>(data);
     page.loadFailed = true;
-    // A document replaced by the next one is not a failure of the view.
+    page.loading = false;
+    // A document replaced by the next one is not a failure of the view; one the view's own
+    // deadline stopped is.
     const bool cancelled = error != nullptr && error->code == WEBKIT_NETWORK_ERROR_CANCELLED &&
                            std::strcmp(g_Api.g_quark_to_string(error->domain), "WebKitNetworkError") == 0;
-    if (!cancelled)
-        Post(Event{page.id, Event::Kind::Failed, {}, error ? error->message : "the page failed", uri ? uri : "",
-                   page.serial});
+    if (!cancelled || page.timedOut)
+        Post(MakeEvent(page.id, Event::Kind::Failed, {},
+                   page.timedOut ? "The request timed out." : error ? error->message : "the page failed",
+                   uri ? uri : "", page.serial));
+    page.timedOut = false;
     return TRUE;
 }
+
+void StartLoad(const std::shared_ptr<Page>& held, const Request& request);
 
 void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
     Page& page = *static_cast<Page*>(data);
-    const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
+    const char* why = page.endedUnresponsive                              ? "stopped answering (a script that does not return) and was ended"
+                      : reason == WEBKIT_WEB_PROCESS_CRASHED                 ? "crashed"
                       : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
                                                                            : "was ended";
-    Post(Event{page.id, Event::Kind::Crashed, {}, std::string("the page's web process ") + why, UriOf(page),
-               page.serial});
+    page.endedUnresponsive = false;
+    page.loading = false;
+    Post(MakeEvent(page.id, Event::Kind::Crashed, {}, std::string("the page's web process ") + why, UriOf(page),
+               page.serial));
+    // A load asked for while the process hung goes on in a fresh one.
+    if (page.retry && page.self.lock())
+    {
+        page.retry = false;
+        std::shared_ptr<Page> held = page.self.lock();
+        Request again = page.lastRequest;
+        OnEngine([held, again] { StartLoad(held, again); });
+    }
+}
+
+// A page whose script never returns holds its web process: it is ended, and the view can load
+// again.
+void OnResponsiveChanged(GObject*, GParamSpec*, gpointer data)
+{
+    Page& page = *static_cast<Page*>(data);
+    if (page.view && !g_Api.webkit_web_view_get_is_web_process_responsive(page.view))
+    {
+        page.endedUnresponsive = true;
+        page.retry = page.ownLoadStarting;
+        g_Api.webkit_web_view_terminate_web_process(page.view);
+    }
 }
 
 gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
@@ -323,20 +547,75 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     WebKitNavigationAction* action = g_Api.webkit_navigation_policy_decision_get_navigation_action(navigation);
     WebKitURIRequest* request = action ? g_Api.webkit_navigation_action_get_request(action) : nullptr;
     const char* uriText = request ? g_Api.webkit_uri_request_get_uri(request) : nullptr;
+    const char* methodText = request ? g_Api.webkit_uri_request_get_http_method(request) : nullptr;
     const std::string uri = uriText ? uriText : "";
-    // The document handed over, and moves inside it, stay in the engine; every other page goes
-    // through the view, which applies its loading rules and history.
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-        (page.ownLoadPending || WithoutFragment(uri) == WithoutFragment(UriOf(page))))
+    const bool redirect = action && g_Api.webkit_navigation_action_is_redirect(action);
+    const WebKitNavigationType kind =
+        action ? g_Api.webkit_navigation_action_get_navigation_type(action) : WEBKIT_NAVIGATION_TYPE_OTHER;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    {
+        // No second window: the view loads it in place if its rules let it.
+        g_Api.webkit_policy_decision_ignore(decision);
+        if (!uri.empty())
+            Post(MakeEvent(page.id, Event::Kind::Decide, methodText ? methodText : "GET", uri, UriOf(page), 0));
+        return TRUE;
+    }
+    // The view's own load was checked before it was asked for; history moves, reloads and moves
+    // inside the document revisit what was let in; documents without an address reach no host.
+    const bool inDocument = uri.find('#') != std::string::npos && WithoutFragment(uri) == WithoutFragment(UriOf(page));
+    const bool local = uri.rfind("about:", 0) == 0 || uri.rfind("data:", 0) == 0 || uri.rfind("blob:", 0) == 0;
+    if (!redirect && (page.ownLoadPending || kind == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD ||
+                      kind == WEBKIT_NAVIGATION_TYPE_RELOAD || inDocument || local))
     {
         page.ownLoadPending = false;
         g_Api.webkit_policy_decision_use(decision);
         return TRUE;
     }
-    g_Api.webkit_policy_decision_ignore(decision);
-    if (!uri.empty())
-        Post(Event{page.id, Event::Kind::Navigate, {}, uri, UriOf(page), 0});
+    page.ownLoadPending = false;
+    if (uri.empty())
+    {
+        g_Api.webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    // Everything else (links, forms, scripts, redirects) waits for the view's loading rules.
+    (g_Api.g_object_ref)(decision);
+    const uint64_t id = page.nextDecision++;
+    page.decisions[id] = decision;
+    Post(MakeEvent(page.id, Event::Kind::Decide, methodText ? methodText : "GET", uri, UriOf(page), id));
     return TRUE;
+}
+
+void OnPosted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
+{
+    Page& page = *static_cast<Page*>(data);
+    JSCValue* value = g_Api.webkit_javascript_result_get_js_value(result);
+    if (value == nullptr || !g_Api.jsc_value_is_array(value))
+        return;
+    auto item = [&](unsigned index, std::string* text) {
+        JSCValue* entry = g_Api.jsc_value_object_get_property_at_index(value, index);
+        int number = 0;
+        if (entry && text)
+        {
+            char* chars = g_Api.jsc_value_to_string(entry);
+            *text = chars ? chars : "";
+            g_Api.g_free(chars);
+        }
+        else if (entry)
+            number = g_Api.jsc_value_to_int32(entry);
+        if (entry)
+            g_Api.g_object_unref(entry);
+        return number;
+    };
+    const int ticket = item(0, nullptr);
+    const int status = item(1, nullptr);
+    std::string error;
+    item(2, &error);
+    if (static_cast<uint64_t>(ticket) != page.loadTicket || page.postSerial != page.serial)
+        return;
+    if (!error.empty())
+        Post(MakeEvent(page.id, Event::Kind::Failed, {}, error, UriOf(page), page.serial));
+    else
+        PostFinished(page, status);
 }
 
 void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -358,7 +637,7 @@ void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, 
     const int id = slot ? g_Api.jsc_value_to_int32(slot) : 0;
     if (slot)
         g_Api.g_object_unref(slot);
-    Post(Event{page.id, Event::Kind::Message, text(0), text(1), UriOf(page), id > 0 ? static_cast<uint64_t>(id) : 0});
+    Post(MakeEvent(page.id, Event::Kind::Message, text(0), text(1), UriOf(page), id > 0 ? static_cast<uint64_t>(id) : 0));
 }
 
 void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)
@@ -367,7 +646,7 @@ void OnPainted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
     JSCValue* value = g_Api.webkit_javascript_result_get_js_value(result);
     const int serial = value ? g_Api.jsc_value_to_int32(value) : 0;
     if (serial > 0)
-        Post(Event{page.id, Event::Kind::Painted, {}, {}, UriOf(page), static_cast<uint64_t>(serial)});
+        Post(MakeEvent(page.id, Event::Kind::Painted, {}, {}, UriOf(page), static_cast<uint64_t>(serial)));
 }
 
 // The engine lets a view go when it is done with it, which may be after the page was freed on our
@@ -389,6 +668,7 @@ void DestroyExportable(gpointer data)
 void MakePage(const std::shared_ptr<Page>& held, int width, int height)
 {
     Page& page = *held;
+    page.self = held;
     static const wpe_view_backend_exportable_fdo_client client = {nullptr, nullptr, &OnShmBuffer, nullptr, nullptr};
     const int pixelsWide = std::max(1, static_cast<int>(width * page.scale + 0.5));
     const int pixelsHigh = std::max(1, static_cast<int>(height * page.scale + 0.5));
@@ -410,6 +690,9 @@ void MakePage(const std::shared_ptr<Page>& held, int width, int height)
     g_Api.g_signal_connect_data(page.content, "script-message-received::movraPainted", G_CALLBACK(&OnPainted), &page,
                                 nullptr, GConnectFlags(0));
     g_Api.webkit_user_content_manager_register_script_message_handler(page.content, "movraPainted");
+    g_Api.g_signal_connect_data(page.content, "script-message-received::movraPosted", G_CALLBACK(&OnPosted), &page,
+                                nullptr, GConnectFlags(0));
+    g_Api.webkit_user_content_manager_register_script_message_handler(page.content, "movraPosted");
     page.view = static_cast<WebKitWebView*>(g_Api.g_object_new(g_Api.webkit_web_view_get_type(), "backend", viewBackend,
                                                                "web-context", page.context, "user-content-manager",
                                                                page.content, nullptr));
@@ -419,6 +702,14 @@ void MakePage(const std::shared_ptr<Page>& held, int width, int height)
                                 GConnectFlags(0));
     g_Api.g_signal_connect_data(page.view, "web-process-terminated", G_CALLBACK(&OnProcessEnded), &page, nullptr,
                                 GConnectFlags(0));
+    g_Api.g_signal_connect_data(page.view, "notify::is-web-process-responsive", G_CALLBACK(&OnResponsiveChanged),
+                                &page, nullptr, GConnectFlags(0));
+    g_Api.g_signal_connect_data(page.view, "notify::title", G_CALLBACK(&OnViewNotify), &page, nullptr,
+                                GConnectFlags(0));
+    g_Api.g_signal_connect_data(page.view, "notify::uri", G_CALLBACK(&OnViewNotify), &page, nullptr,
+                                GConnectFlags(0));
+    g_Api.g_signal_connect_data(g_Api.webkit_web_view_get_back_forward_list(page.view), "changed",
+                                G_CALLBACK(&OnHistoryChanged), &page, nullptr, GConnectFlags(0));
     g_Api.wpe_view_backend_dispatch_set_device_scale_factor(backend, static_cast<float>(page.scale));
     g_Api.wpe_view_backend_dispatch_set_size(backend, static_cast<uint32_t>(std::max(width, 1)),
                                              static_cast<uint32_t>(std::max(height, 1)));
@@ -429,6 +720,13 @@ void MakePage(const std::shared_ptr<Page>& held, int width, int height)
 
 void FreePage(Page& page)
 {
+    for (auto& [id, decision] : page.decisions)
+    {
+        g_Api.webkit_policy_decision_ignore(decision);
+        g_Api.g_object_unref(decision);
+    }
+    page.decisions.clear();
+    page.waiting.clear();
     if (page.view)
         g_Api.g_object_unref(page.view); // the backend and its exportable go with it
     if (page.content)
@@ -581,15 +879,314 @@ void ResizePage(uint64_t id, int width, int height, double scale)
         });
 }
 
-void ShowDocument(uint64_t id, const std::string& html, const std::string& baseUrl, uint64_t serial)
+void ShowDocument(uint64_t id, const std::string& html, const std::string& baseUrl)
 {
     if (auto page = FindPage(id))
-        OnEngine([page, html, baseUrl, serial] {
+        OnEngine([page, html, baseUrl] {
             if (!page->view)
                 return;
+            ++page->loadTicket;
             page->ownLoadPending = true;
-            page->serial = serial;
+            page->ownLoadStarting = true;
+            page->retry = false;
+            page->lastRequest = Request();
             g_Api.webkit_web_view_load_html(page->view, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
+        });
+}
+
+namespace
+{
+bool IsNamed(const std::string& a, const char* b)
+{
+    return a.size() == std::strlen(b) &&
+           std::equal(a.begin(), a.end(), b, [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; });
+}
+
+// Header fields the engine sets itself from its session and the body.
+bool EngineOwnsHeader(const std::string& name)
+{
+    return IsNamed(name, "host") || IsNamed(name, "cookie") || IsNamed(name, "content-length") ||
+           IsNamed(name, "connection");
+}
+
+// A POST: the engine's loading interface takes an address only, so a generated page placed at
+// the target's own address sends the request with the page's fetch (the method, the header
+// fields and the body as they are, in the page's session with its cookies) and writes the answer
+// in its place. The document keeps the target's address, its origin and its history entry, which
+// a page that only submits a form of fields could not do for a body that is not form fields or
+// for the header fields the caller adds.
+std::string PostPage(const Request& request, uint64_t ticket)
+{
+    std::string headers;
+    bool typed = false;
+    for (const auto& [name, value] : request.headers)
+    {
+        if (EngineOwnsHeader(name))
+            continue;
+        typed = typed || IsNamed(name, "content-type");
+        headers += (headers.empty() ? "[" : ",[") + ScriptString(name) + "," + ScriptString(value) + "]";
+    }
+    if (!typed)
+        headers += std::string(headers.empty() ? "" : ",") + "[\"Content-Type\",\"application/x-www-form-urlencoded\"]";
+    if (request.ignoreCache)
+        headers += ",[\"Cache-Control\",\"no-cache\"]";
+    const std::string post = "window.webkit.messageHandlers.movraPosted.postMessage";
+    const std::string deadline =
+        request.timeoutSeconds > 0.0
+            ? "setTimeout(function() { stop.abort(); }, " +
+                  std::to_string(static_cast<long long>(request.timeoutSeconds * 1000.0)) + ");"
+            : std::string();
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'></head><body><script>(function() {"
+           "var stop = new AbortController();" + deadline +
+           "fetch(" + ScriptString(request.url) + ", {method: " + ScriptString(request.method) + ", headers: [" +
+           headers + "], body: " + ScriptString(request.body) +
+           ", credentials: 'include', cache: 'no-store', signal: stop.signal}).then(function(answer) {"
+           "  return answer.text().then(function(text) {"
+           "    if (answer.redirected) { try { history.replaceState(null, '', answer.url); } catch (e) {} }"
+           "    document.open(); document.write(text); document.close();"
+           "    " + post + "([" + std::to_string(ticket) + ", answer.status, '']);"
+           "  });"
+           "}).catch(function(e) {"
+           "  " + post + "([" + std::to_string(ticket) + ", 0, stop.signal.aborted ? 'The request timed out.' : "
+           "String(e && e.message || e || 'the request failed')]);"
+           "});})();</script></body></html>";
+}
+
+struct LoadTimer
+{
+    std::shared_ptr<Page> page;
+    uint64_t ticket;
+};
+
+std::string RegexEscaped(const std::string& text)
+{
+    std::string out;
+    for (char c : text)
+    {
+        if (std::strchr(".*+?()[]^$\\|{}", c) != nullptr)
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string JsonEscaped(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        if (c < 0x20)
+        {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        }
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}
+
+WebKitUserContentFilterStore* g_FilterStore = nullptr;
+uint64_t g_NextFilter = 1;
+
+struct FilterSave
+{
+    std::shared_ptr<Page> page;
+    std::string identifier;
+};
+
+void RunWaitingLoads(const std::shared_ptr<Page>& page)
+{
+    std::vector<Request> waiting;
+    waiting.swap(page->waiting);
+    for (const Request& request : waiting)
+        StartLoad(page, request);
+}
+
+void OnFilterSaved(GObject*, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<FilterSave> save(static_cast<FilterSave*>(data));
+    Page& page = *save->page;
+    GError* error = nullptr;
+    WebKitUserContentFilter* filter = g_Api.webkit_user_content_filter_store_save_finish(g_FilterStore, result, &error);
+    if (filter != nullptr)
+    {
+        if (page.content)
+            g_Api.webkit_user_content_manager_add_filter(page.content, filter);
+        g_Api.webkit_user_content_filter_unref(filter);
+    }
+    else
+        std::fprintf(stderr, "web view: the page's request rules could not be compiled (%s); its requests are refused\n",
+                     error ? error->message : "no reason given");
+    if (error)
+        g_Api.g_error_free(error);
+    // The compiled rules stay in force without their file.
+    g_Api.webkit_user_content_filter_store_remove(g_FilterStore, save->identifier.c_str(), nullptr,
+                                                  [](GObject*, GAsyncResult*, gpointer) {}, nullptr);
+    if (--page.rulesCompiling == 0)
+        RunWaitingLoads(save->page);
+}
+
+void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
+{
+    Page& page = *held;
+    if (!page.view)
+        return;
+    if (page.rulesCompiling > 0)
+    {
+        page.waiting.push_back(request);
+        return;
+    }
+    const uint64_t ticket = ++page.loadTicket;
+    page.timedOut = false;
+    page.ownLoadPending = true;
+    page.ownLoadStarting = true;
+    page.lastRequest = request;
+    page.retry = false;
+    if (!g_Api.webkit_web_view_get_is_web_process_responsive(page.view))
+    {
+        // The load would wait behind the hung page: its process goes first.
+        page.endedUnresponsive = true;
+        page.retry = true;
+        g_Api.webkit_web_view_terminate_web_process(page.view);
+        return;
+    }
+    const bool plain = IsNamed(request.method, "get") || IsNamed(request.method, "head") || request.method.empty();
+    if (!plain)
+    {
+        page.postPending = true;
+        g_Api.webkit_web_view_load_html(page.view, PostPage(request, ticket).c_str(), request.url.c_str());
+        return;
+    }
+    WebKitURIRequest* uri = g_Api.webkit_uri_request_new(request.url.c_str());
+    if (SoupMessageHeaders* headers = g_Api.webkit_uri_request_get_http_headers(uri))
+    {
+        for (const auto& [name, value] : request.headers)
+            if (!EngineOwnsHeader(name))
+                g_Api.soup_message_headers_replace(headers, name.c_str(), value.c_str());
+        if (request.ignoreCache)
+            g_Api.soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+    }
+    g_Api.webkit_web_view_load_request(page.view, uri);
+    g_Api.g_object_unref(uri);
+    if (request.timeoutSeconds <= 0.0)
+        return;
+    // The engine waits for a silent server for ever; the view's deadline ends the load.
+    GSource* timer = g_Api.g_timeout_source_new(static_cast<guint>(std::min(request.timeoutSeconds * 1000.0, 4.0e9)));
+    g_Api.g_source_set_callback(
+        timer,
+        [](gpointer data) -> gboolean {
+            auto& due = *static_cast<LoadTimer*>(data);
+            Page& late = *due.page;
+            if (late.view && late.loadTicket == due.ticket && (late.loading || late.ownLoadStarting))
+            {
+                late.timedOut = true;
+                g_Api.webkit_web_view_stop_loading(late.view);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        new LoadTimer{held, ticket}, [](gpointer data) { delete static_cast<LoadTimer*>(data); });
+    g_Api.g_source_attach(timer, g_Context);
+    g_Api.g_source_unref(timer);
+}
+} // namespace
+
+void LoadRequest(uint64_t id, const Request& request)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page, request] { StartLoad(page, request); });
+}
+
+void StopLoading(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            ++page->loadTicket;
+            page->waiting.clear();
+            if (page->view)
+                g_Api.webkit_web_view_stop_loading(page->view);
+        });
+}
+
+void GoBack(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            if (page->view)
+                g_Api.webkit_web_view_go_back(page->view);
+        });
+}
+
+void GoForward(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            if (page->view)
+                g_Api.webkit_web_view_go_forward(page->view);
+        });
+}
+
+void Reload(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            if (page->view)
+                g_Api.webkit_web_view_reload(page->view);
+        });
+}
+
+void DecideNavigation(uint64_t id, uint64_t decisionId, bool allow)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page, decisionId, allow] {
+            auto found = page->decisions.find(decisionId);
+            if (found == page->decisions.end())
+                return;
+            WebKitPolicyDecision* decision = found->second;
+            page->decisions.erase(found);
+            if (allow)
+                g_Api.webkit_policy_decision_use(decision);
+            else
+                g_Api.webkit_policy_decision_ignore(decision);
+            g_Api.g_object_unref(decision);
+        });
+}
+
+void SetRequestPrefixes(uint64_t id, const std::vector<std::string>& prefixes)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page, prefixes] {
+            if (!page->content || prefixes == page->prefixes)
+                return;
+            page->prefixes = prefixes;
+            g_Api.webkit_user_content_manager_remove_all_filters(page->content);
+            if (prefixes.empty())
+                return;
+            // Everything is blocked but what a prefix names; addresses that reach no host
+            // (the page's own data and blobs) stay open.
+            std::string rules = "[{\"trigger\":{\"url-filter\":\".*\"},\"action\":{\"type\":\"block\"}}";
+            std::vector<std::string> open = prefixes;
+            for (const char* local : {"about:", "data:", "blob:"})
+                open.push_back(local);
+            for (const std::string& prefix : open)
+                rules += ",{\"trigger\":{\"url-filter\":\"^" + JsonEscaped(RegexEscaped(prefix)) +
+                         "\"},\"action\":{\"type\":\"ignore-previous-rules\"}}";
+            rules += "]";
+            if (g_FilterStore == nullptr)
+            {
+                const std::string folder =
+                    std::string(g_Api.g_get_tmp_dir()) + "/movra-web-rules-" + std::to_string(::getpid());
+                g_FilterStore = g_Api.webkit_user_content_filter_store_new(folder.c_str());
+            }
+            GBytes* source = g_Api.g_bytes_new(rules.data(), rules.size());
+            auto* save = new FilterSave{page, "page" + std::to_string(page->id) + "-" + std::to_string(g_NextFilter++)};
+            ++page->rulesCompiling;
+            g_Api.webkit_user_content_filter_store_save(g_FilterStore, save->identifier.c_str(), source, nullptr,
+                                                        &OnFilterSaved, save);
+            g_Api.g_bytes_unref(source);
         });
 }
 
@@ -655,33 +1252,6 @@ bool TakeFrame(uint64_t id, uint64_t& serial, std::vector<uint8_t>& bgra, int& w
     return true;
 }
 
-namespace
-{
-// The text as a script string literal.
-std::string ScriptString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text)
-    {
-        if (c == '"' || c == '\\')
-            out += std::string("\\") + static_cast<char>(c);
-        else if (c < 0x20 || c == 0x7F)
-        {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        }
-        else
-            out += static_cast<char>(c);
-    }
-    // The two line separators end a statement in older scripts.
-    for (const char* separator : {"\xE2\x80\xA8", "\xE2\x80\xA9"})
-        for (size_t at = out.find(separator); at != std::string::npos; at = out.find(separator, at))
-            out.replace(at, 3, separator[2] == '\xA8' ? "\\u2028" : "\\u2029");
-    return out + "\"";
-}
-} // namespace
-
 void ReplyToPage(uint64_t id, uint64_t slot, const std::string& value)
 {
     if (slot == 0)
@@ -718,7 +1288,14 @@ uint64_t CreatePage(int, int, double)
 }
 void DestroyPage(uint64_t) {}
 void ResizePage(uint64_t, int, int, double) {}
-void ShowDocument(uint64_t, const std::string&, const std::string&, uint64_t) {}
+void ShowDocument(uint64_t, const std::string&, const std::string&) {}
+void LoadRequest(uint64_t, const Request&) {}
+void StopLoading(uint64_t) {}
+void GoBack(uint64_t) {}
+void GoForward(uint64_t) {}
+void Reload(uint64_t) {}
+void DecideNavigation(uint64_t, uint64_t, bool) {}
+void SetRequestPrefixes(uint64_t, const std::vector<std::string>&) {}
 void RunScript(uint64_t, const std::string&) {}
 void EndWebProcess(uint64_t) {}
 void SendTouch(uint64_t, TouchPhase, double, double) {}

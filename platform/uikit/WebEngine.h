@@ -23,8 +23,31 @@ uint64_t CreatePage(int width, int height, double scale);
 void DestroyPage(uint64_t page);
 void ResizePage(uint64_t page, int width, int height, double scale);
 // Shows the document as if it had been loaded from baseUrl (its links and images resolve
-// against it). Its Finished or Failed event carries `serial` as its id.
-void ShowDocument(uint64_t page, const std::string& html, const std::string& baseUrl, uint64_t serial);
+// against it). Its load is the view's: its Started event is marked so.
+void ShowDocument(uint64_t page, const std::string& html, const std::string& baseUrl);
+
+// A request the engine loads itself: in the page's session (its cookies), with its redirects
+// and history entries.
+struct Request
+{
+    std::string url;
+    std::string method = "GET";
+    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers;
+    bool ignoreCache = false;
+    double timeoutSeconds = 0.0; // 0: no deadline of the view's own
+};
+void LoadRequest(uint64_t page, const Request& request);
+void StopLoading(uint64_t page);
+// The engine's history: back and forward follow anchors, pushState and the page's own loads.
+void GoBack(uint64_t page);
+void GoForward(uint64_t page);
+void Reload(uint64_t page);
+// Answers a Decide event: the navigation goes on or is dropped.
+void DecideNavigation(uint64_t page, uint64_t decision, bool allow);
+// Where the page's requests may go: each is a URL prefix ("https://", "http://host:8080/");
+// empty lets everything through. Loads asked for afterwards wait until the rules are in force.
+void SetRequestPrefixes(uint64_t page, const std::vector<std::string>& prefixes);
 // Runs the script in the page's main frame; its result is dropped.
 void RunScript(uint64_t page, const std::string& script);
 // Ends the page's web process as a crash would (tests).
@@ -47,9 +70,12 @@ struct Event
 {
     enum class Kind
     {
-        Finished,  // the document shown has loaded; id: its serial
+        Started,   // a load began; id: its serial; name: "view" when the view asked for it
+        Finished,  // the document shown has loaded; id: its serial; status
         Failed,    // text: why; id: the document's serial
-        Navigate,  // text: the URL the page asked for (a link, a form, a script)
+        Decide,    // text: the URL the page asks for (a link, a form, a script, a redirect);
+                   // name: its method; id: the decision to answer (DecideNavigation)
+        History,   // the engine's history or the page's address or title changed
         Message,   // name, text: a call of the page's bridge; id: its reply slot (0: none)
         Crashed,   // text: why the web process ended; id: the document's serial
         Frame,     // a new picture of the page has arrived (TakeFrame)
@@ -61,6 +87,11 @@ struct Event
     std::string text;
     std::string origin; // the page's URL when it sent the event
     uint64_t id = 0;
+    int status = 0; // Finished: the HTTP status (0 for files and documents)
+    // History: the title and the entries before and after the current one.
+    std::string title;
+    int backCount = 0;
+    int forwardCount = 0;
 };
 // Called for each event on the main thread.
 void SetEventSink(std::function<void(const Event&)> sink);

@@ -214,6 +214,17 @@ bool BrowserUrlPolicy::Allows(const std::string& url, std::string* reason)
     return false;
 }
 
+std::vector<std::string> BrowserUrlPolicy::RequestPrefixes()
+{
+    std::vector<std::string> prefixes = {"https://", "file:"};
+    for (const std::string& host : AllowList())
+    {
+        prefixes.push_back("http://" + host + "/");
+        prefixes.push_back("http://" + host + ":");
+    }
+    return prefixes;
+}
+
 std::string BrowserUrlPolicy::Describe(const std::string& url)
 {
     HttpUrl parsed;
@@ -308,6 +319,7 @@ void PVBrowserBase::Load(const NSURLRequest& request)
         if (!OpenInDesktopBrowser(request.url, &error))
             WarningString("browser: the desktop's browser could not start (" + error + ")");
     }
+    m_WebView->setRequestPrefixes(BrowserUrlPolicy::RequestPrefixes());
     m_WebView->loadRequest(request);
 }
 

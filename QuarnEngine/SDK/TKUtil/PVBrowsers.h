@@ -54,6 +54,9 @@ public:
     // https anywhere, http to an allowed host, "file:" URLs (the web view keeps them
     // inside the data folder). The reason is set when refused.
     static bool Allows(const std::string& url, std::string* reason = nullptr);
+    // The same rules as the URL prefixes a web view's engine applies to every request of the
+    // page (its pictures, scripts and style sheets too).
+    static std::vector<std::string> RequestPrefixes();
     // The URL's scheme and host only, for logs (no path, query or credentials).
     static std::string Describe(const std::string& url);
 };
@@ -119,6 +122,8 @@ public:
 
     void webViewDidStartLoad(UIWebView&) override;
     void webViewDidFinishLoad(UIWebView&) override;
+    // Anchors and pushState move back and forward without a load.
+    void webViewDidChangeHistory(UIWebView&) override { SetButtonState(); }
 
 private:
     PVEmbeddedBrowser();

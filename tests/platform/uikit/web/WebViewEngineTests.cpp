@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -93,6 +94,32 @@ bool PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>&
         WebEngine::DeliverEngineEvents();
     }
     return true;
+}
+
+// The text at the URL, fetched over the HTTP layer (the servers' logs).
+std::string FetchText(const std::string& url)
+{
+    struct Reader : HttpConnectionClient
+    {
+        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
+        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
+        void OnHttpBodySent(uint64_t, uint64_t) override {}
+        void OnHttpFinished() override { done = true; }
+        void OnHttpFailed(const std::string& why) override
+        {
+            text = "(failed: " + why + ")";
+            done = true;
+        }
+        std::string text;
+        bool done = false;
+    } reader;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = 20000;
+    HttpConnection connection(request, &reader);
+    while (!reader.done)
+        HttpPoll(20);
+    return reader.text;
 }
 
 // Pixels of the picture darker than light grey (text and images on a white page).
@@ -240,7 +267,7 @@ TEST_F(WebViewEngineTest, FailuresReachTheDelegateInOrder)
     };
     const Case cases[] = {
         {"a page that never answers times out", server.Url("/hang"), 0.5},
-        {"nothing listens on the port", "http://127.0.0.1:1/", 10.0},
+        {"a port nothing listens on and the engine refuses", "http://127.0.0.1:1/", 10.0},
         {"a file outside the application folder", "file:///etc/hostname", 10.0},
     };
     for (const Case& c : cases)
@@ -409,7 +436,8 @@ TEST_F(WebViewEngineTest, APageThatLoopsItsScriptStallsNeitherThePlayerNorOtherV
     NSURLRequest request;
     request.url = server.Url("/loop");
     view.loadRequest(request);
-    PumpUntil([&] { return !view.isLoading(); }, {&view});
+    // Its load never ends: the wait is for it to begin.
+    PumpUntil([&] { return view.historySize() == 1; }, {&view});
 
     Recorder other;
     UIWebView second(CGRectMake(0, 0, 160, 120));
@@ -425,5 +453,176 @@ TEST_F(WebViewEngineTest, APageThatLoopsItsScriptStallsNeitherThePlayerNorOtherV
     // Ending the busy process fails its load and frees it at once.
     view.endWebProcess();
     PumpUntil([&] { return recorder.failed == 1; }, {&view});
+}
+
+// Refuses the hosts named; records the rest as Recorder does.
+struct Gate : Recorder
+{
+    bool webViewShouldStartLoad(UIWebView& view, const NSURLRequest& request) override
+    {
+        Recorder::webViewShouldStartLoad(view, request);
+        for (const std::string& host : refused)
+            if (request.url.rfind("http://" + host, 0) == 0)
+                return false;
+        return true;
+    }
+    void webViewDidChangeHistory(UIWebView&) override { ++historyChanges; }
+    std::vector<std::string> refused;
+    int historyChanges = 0;
+};
+
+TEST_F(WebViewEngineTest, APostReachesTheServerWithItsMethodHeadersAndBody)
+{
+    struct Case
+    {
+        const char* what;
+        std::string type; // "" sends none: the form type is the default
+        std::string body;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"form fields", "", "q=a+b%26c&n=7", "POST /echo type=application/x-www-form-urlencoded mark=m1 body=q=a+b%26c&n=7"},
+        {"a JSON body", "application/json", "{\"a\":[1,\"<b>\"]}",
+         "POST /echo type=application/json mark=m2 body={\"a\":[1,\"<b>\"]}"},
+    };
+    int mark = 0;
+    for (const Case& c : cases)
+    {
+        NSURLRequest request;
+        request.url = server.Url("/echo");
+        request.method = "POST";
+        request.body = c.body;
+        if (!c.type.empty())
+            request.headers.emplace_back("Content-Type", c.type);
+        request.headers.emplace_back("X-Mark", "m" + std::to_string(++mark));
+        const int before = recorder.finished;
+        view.loadRequest(request);
+        PumpUntil([&] { return recorder.finished + recorder.failed > before; }, {&view});
+        ASSERT_EQ(recorder.calls.back(), "did-finish") << c.what;
+        // The answer is the document, at the address posted to.
+        EXPECT_EQ(view.title(), "echo") << c.what;
+        EXPECT_EQ(view.url(), server.Url("/echo")) << c.what;
+        EXPECT_EQ(view.status(), 200) << c.what;
+        const std::string log = FetchText(server.Url("/log"));
+        EXPECT_NE(log.find(c.logged + "\n"), std::string::npos) << c.what << ":\n" << log;
+    }
+}
+
+TEST_F(WebViewEngineTest, AFormThePageSubmitsPostsItsFieldsThroughTheEngine)
+{
+    Load(view, "/form", recorder);
+    PumpUntil([&] { return view.title() == "echo" && !view.isLoading(); }, {&view});
+    EXPECT_NE(std::find(recorder.calls.begin(), recorder.calls.end(), "should-start " + server.Url("/echo")),
+              recorder.calls.end());
+    const std::string log = FetchText(server.Url("/log"));
+    EXPECT_NE(log.find("POST /echo type=application/x-www-form-urlencoded mark= body=q=a+b%26c&n=7\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(WebViewEngineTest, ASubResourceFromARefusedHostNeverReachesItsServer)
+{
+    WebPageServer refused;
+    ASSERT_EQ(refused.Error(), "");
+    view.setRequestPrefixes({server.Url("/")});
+    const std::string from = refused.Base().substr(refused.Base().rfind(':') + 1);
+    Load(view, "/picture?from=" + from, recorder);
+    ASSERT_EQ(recorder.calls.back(), "did-finish");
+    const std::string allowed = FetchText(server.Url("/log"));
+    EXPECT_NE(allowed.find("GET /image.png"), std::string::npos) << "the allowed picture loads:\n" << allowed;
+    EXPECT_EQ(FetchText(refused.Url("/log")), "");
+    // Without rules the same page reaches both.
+    view.setRequestPrefixes({});
+    Load(view, "/picture?from=" + from, recorder);
+    EXPECT_NE(FetchText(refused.Url("/log")).find("GET /image.png"), std::string::npos);
+}
+
+TEST_F(WebViewEngineTest, BackAndForwardFollowAnchorsAndPushState)
+{
+    Gate gate;
+    view.setDelegate(&gate);
+    Load(view, "/history", gate);
+    PumpUntil([&] { return view.url() == server.Url("/history/pushed"); }, {&view});
+    EXPECT_TRUE(view.canGoBack());
+    int width = 0, height = 0;
+    WaitForPicture(view, 1000, width, height);
+    view.touchBeganAt(CGPoint{40, 40});
+    view.touchUpInsideAt(CGPoint{40, 40});
+    PumpUntil([&] { return view.url() == server.Url("/history/pushed#part"); }, {&view});
+    EXPECT_EQ(view.historySize(), 3u);
+    EXPECT_GT(gate.historyChanges, 0);
+    const std::string steps[] = {"/history/pushed", "/history"};
+    for (const std::string& step : steps)
+    {
+        view.goBack();
+        PumpUntil([&] { return view.url() == server.Url(step) && view.canGoForward(); }, {&view});
+    }
+    // The address and the list change in either order: the wait is for both.
+    PumpUntil([&] { return !view.canGoBack(); }, {&view});
+    view.goForward();
+    view.goForward();
+    PumpUntil([&] { return view.url() == server.Url("/history/pushed#part") && !view.canGoForward(); }, {&view});
+    EXPECT_TRUE(view.canGoBack());
+    // Moves inside the document load nothing.
+    EXPECT_EQ(gate.finished, 1);
+    view.setDelegate(&recorder);
+}
+
+TEST_F(WebViewEngineTest, BadPagesEndInOneLineAndTheViewLoadsAgain)
+{
+    Gate gate;
+    gate.refused = {"localhost"};
+    view.setDelegate(&gate);
+    // The same server under a name the delegate refuses.
+    const std::string refusedMove = "http://localhost:" + server.Base().substr(server.Base().rfind(':') + 1) + "/page/x";
+    struct Case
+    {
+        const char* what;
+        std::string path;
+        double timeout;
+        const char* outcome; // the delegate's last call
+        const char* logged;  // in the one line logged ("" for none)
+    };
+    const Case cases[] = {
+        {"a page that never answers", "/hang", 1.0, "did-fail The request timed out.", "did not load: The request timed out."},
+        {"a redirect loop", "/redirect", 20.0, "did-fail", "did not load"},
+        {"a page of 10 MB", "/big", 60.0, "did-finish", ""},
+        {"a script that loops for ever", "/loop", 2.0, "did-fail", "stopped answering"},
+        {"a move to a refused host", "/go?to=" + refusedMove, 20.0, "did-finish", "was refused"},
+    };
+    for (const Case& c : cases)
+    {
+        EngineConsole().clear();
+        SetConsoleOutputHook(CaptureEngineConsole);
+        const size_t from = gate.calls.size();
+        const int before = gate.finished + gate.failed;
+        NSURLRequest request;
+        request.url = server.Url(c.path);
+        request.timeoutSeconds = c.timeout;
+        view.loadRequest(request);
+        PumpUntil([&] { return gate.finished + gate.failed > before; }, {&view});
+        if (c.path.rfind("/go", 0) == 0)
+            PumpUntil([&] {
+                return std::find(gate.calls.begin() + static_cast<long>(from), gate.calls.end(),
+                                 "should-start " + refusedMove) != gate.calls.end();
+            }, {&view});
+        std::string outcome;
+        for (size_t i = from; i < gate.calls.size() && outcome.empty(); ++i)
+            if (gate.calls[i].rfind("did-f", 0) == 0)
+                outcome = gate.calls[i];
+        EXPECT_EQ(outcome.rfind(c.outcome, 0), 0u) << c.what << ": " << outcome;
+        // The next load works.
+        Load(view, "/page/next", gate);
+        SetConsoleOutputHook(nullptr);
+        EXPECT_EQ(gate.calls.back(), "did-finish") << c.what;
+        EXPECT_EQ(view.title(), "next") << c.what;
+        const std::string log = EngineConsole();
+        size_t lines = 0;
+        for (size_t at = log.find("web view:"); at != std::string::npos; at = log.find("web view:", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, *c.logged ? 1u : 0u) << c.what << ": " << log;
+        EXPECT_NE(log.find(c.logged), std::string::npos) << c.what << ": " << log;
+    }
+    view.setDelegate(&recorder);
 }
 } // namespace

@@ -9,8 +9,19 @@
   GET  /link         a page that is one big link to /page/linked
   GET  /loop         a page whose script never ends
   GET  /hang         never answers
+  GET  /log          what the server was asked, one request a line:
+                     "METHOD PATH type=CONTENT-TYPE mark=X-MARK body=BODY" (/log itself left out)
+  POST /echo         a page titled "echo" that shows the method and the body
+  GET  /form         a page whose script submits a form (q="a b&c", n=7) to /echo
+  GET  /picture?from=PORT  a page with this server's picture and one from 127.0.0.1:PORT
+  GET  /history      a page that pushes /history/pushed and is one big link to "#part"
+  GET  /redirect     redirects to itself
+  GET  /big          a page of 10 MB
+  GET  /go?to=URL    a page whose script moves to URL
 """
+import html
 import http.server
+import json
 import os
 import socketserver
 import struct
@@ -50,8 +61,26 @@ MovraBridge.callHandler('second', [2, "two"], got);
 </script>"""
 
 
+LOG = []
+LOG_LOCK = threading.Lock()
+
+FORM = """<form method="post" action="/echo"><input name="q" value="a b&amp;c"><input name="n" value="7"></form>
+<script>window.onload = function() { document.forms[0].submit(); };</script>"""
+
+HISTORY = """<a href="#part" style="display:block;position:absolute;top:0;left:0;width:100%;height:100%;background:#36c">part</a>
+<script>history.pushState({}, '', '/history/pushed');</script>"""
+
+
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+
+    def record(self, body=b""):
+        if self.path == "/log":
+            return
+        line = "%s %s type=%s mark=%s body=%s" % (self.command, self.path, self.headers.get("Content-Type", ""),
+                                                  self.headers.get("X-Mark", ""), body.decode("utf-8", "replace"))
+        with LOG_LOCK:
+            LOG.append(line)
 
     def log_message(self, *args):
         pass
@@ -64,8 +93,30 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wfile.write(body)
 
     def do_GET(self):
+        self.record()
         path = self.path
-        if path.startswith("/page/"):
+        query = urllib.parse.parse_qs(urllib.parse.urlparse(path).query)
+        if path == "/log":
+            with LOG_LOCK:
+                text = "".join(line + "\n" for line in LOG)
+            self.answer(200, text.encode(), "text/plain")
+        elif path == "/form":
+            self.answer(200, page("Form", FORM))
+        elif path.startswith("/picture"):
+            self.answer(200, page("Picture", "<img src='/image.png'><img src='http://127.0.0.1:%s/image.png'>"
+                                  % query.get("from", ["1"])[0]))
+        elif path == "/history":
+            self.answer(200, page("History", HISTORY))
+        elif path == "/redirect":
+            self.send_response(302)
+            self.send_header("Location", "/redirect")
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        elif path == "/big":
+            self.answer(200, page("Big", "<p>" + "0123456789" * (1024 * 1024) + "</p>"))
+        elif path.startswith("/go"):
+            self.answer(200, page("Go", "<script>location.href = %s;</script>" % json.dumps(query["to"][0])))
+        elif path.startswith("/page/"):
             name = urllib.parse.unquote(path[6:])
             self.answer(200, page(name, "<h1 style='font-size:48px;margin:8px'>%s</h1>" % name))
         elif path == "/announce":
@@ -92,8 +143,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
-        self.rfile.read(length)
-        if self.path == "/usercentre":
+        body = self.rfile.read(length)
+        self.record(body)
+        if self.path == "/echo":
+            self.answer(200, page("echo", "<p>%s %s</p>" % (self.command, html.escape(body.decode("utf-8", "replace")))))
+        elif self.path == "/usercentre":
             self.answer(200, page("User centre", USER_CENTRE))
         elif self.path == "/agreement":
             self.do_GET()
