@@ -1374,7 +1374,7 @@ void OnEditing(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoint
         slot = editing;
     }
     // The views read the state when keys come; the event only wakes those who wait.
-    Post(Event{page.id, Event::Kind::Frame, {}, {}, UriOf(page), 0});
+    Post(MakeEvent(page.id, Event::Kind::Frame, {}, {}, UriOf(page), 0));
 }
 
 uint32_t NowMilliseconds()
