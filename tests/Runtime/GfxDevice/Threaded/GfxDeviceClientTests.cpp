@@ -643,9 +643,16 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     client->UpdateComputeConstantBuffers(0, buffers, 3, sizeof(data), data, used, offsets, bindings);
     const TextureID textures[1] = {TextureID(5)};
     const int textureUnits[1] = {2};
+    const int samplers[2] = {6, 7};
     const ComputeBufferID resources[2] = {9, 11};
     const int bufferUnits[2] = {3, 4};
-    client->UpdateComputeResources(1, textures, textureUnits, 2, resources, bufferUnits);
+    const ComputeBufferID rwBuffers[1] = {21};
+    const ComputeBufferID rwCounters[1] = {22};
+    const int rwUnits[1] = {5};
+    client->UpdateComputeResources(1, textures, textureUnits, 2, samplers, 2, resources, bufferUnits, 1, rwBuffers,
+                                   rwCounters, rwUnits);
+    client->UpdateComputeResources(0, textures, textureUnits, 0, samplers, 0, resources, bufferUnits, 0, rwBuffers,
+                                   rwCounters, rwUnits);
     client->DestroyComputeConstantBuffers(2, buffers);
     EXPECT_EQ(buffers[0], 0u) << "the caller's array is cleared";
     EXPECT_EQ(buffers[1], 0u);
@@ -654,7 +661,9 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     EXPECT_EQ(fake->CountCalls("CreateComputeConstantBuffers 2 16 32"), 1);
     EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers 2 3 3 abc 116:8:0:1 132:4:8:2"), 1);
     EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers"), 1) << "a count of 0 writes nothing";
-    EXPECT_EQ(fake->CountCalls("UpdateComputeResources t5:2 b9:3 b11:4"), 1);
+    // All four groups arrive as sent, and empty groups keep the stream in step.
+    EXPECT_EQ(fake->CountCalls("UpdateComputeResources t5:2 s6 s7 b9:3 b11:4 rw21/22:5"), 1);
+    EXPECT_EQ(fake->CountCalls("UpdateComputeResources"), 2);
     EXPECT_EQ(fake->CountCalls("DestroyComputeConstantBuffers 2 116 132"), 1);
 }
 
