@@ -740,9 +740,8 @@ DynamicVBO& GfxDeviceClient::GetDynamicVBO()
     return m_RealDevice->GetDynamicVBO();
 }
 
-// In threaded mode the worker runs the batch on the real device; the base's batch state is
-// process-wide, so the calling side never opens a batch of its own at the same time: a job
-// that already carries its output memory is skinned right here instead.
+// In threaded mode the worker runs the batch with its own jobs and mapped buffers of the real
+// device; a job that already carries its output memory is skinned right here instead.
 void GfxDeviceClient::BeginSkinning(int maxSkinCount)
 {
     if (m_Threaded && !m_Remote)

@@ -472,7 +472,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
     {
         int32_t count;
         READ(count);
-        device.BeginSkinning(count);
+        BeginSkinBatch(count);
         return true;
     }
     case kGfxCmd_SkinMesh:
@@ -483,17 +483,18 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
             return malformed("stream ends inside the skin job");
         std::memcpy(static_cast<void*>(&info), p, sizeof(info));
         VBO** cell;
-        READ(cell);
-        publish();
-        VBO* target = cell ? *cell : nullptr;
-        if (target)
-            device.SkinMesh(info, target);
-        else
+        if (!Read(stream, cell))
+        {
+            // The record came whole: its temporary memory is still ours to free.
             info.Release();
+            return false;
+        }
+        publish();
+        AddSkinJob(info, cell ? *cell : nullptr);
         return true;
     }
     case kGfxCmd_EndSkinning:
-        device.EndSkinning();
+        EndSkinBatch();
         return true;
     case kGfxCmd_BeginStaticBatching:
     {

@@ -1185,6 +1185,64 @@ TEST_P(ThreadedClient, SkinJobWithItsOutputIsSkinnedOnTheCallingSide)
     client->FinishRendering();
 }
 
+TEST_P(ThreadedClient, SkinBatchKeepsItsJobsAndMappedBuffersOnTheWorker)
+{
+    const float position[3] = {1.0f, 2.0f, 3.0f};
+    const uint32_t bone = 0;
+    Matrix4x4f pose;
+    pose.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
+    SkinMeshInfo skin;
+    skin.inVertices = position;
+    skin.inStride = 12;
+    skin.vertexCount = 1;
+    skin.influences = &bone;
+    skin.bonesPerVertex = 1;
+    skin.cachedPose = &pose;
+    skin.boneCount = 1;
+    skin.outStride = 12;
+    VBO* mapping = client->CreateVBO();
+    VBO* refusing = client->CreateVBO();
+    client->FinishRendering();
+    auto* mapped = static_cast<RecordingVBO*>(*static_cast<ThreadedVBO*>(mapping)->GetCell());
+    auto* refused = static_cast<RecordingVBO*>(*static_cast<ThreadedVBO*>(refusing)->GetCell());
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(refused, nullptr);
+    refused->refuseMap = true;
+
+    client->BeginSkinning(2);
+    SkinMeshInfo toMapped = skin;
+    toMapped.AllocateTempMemory(64);
+    EXPECT_TRUE(client->SkinMesh(toMapped, mapping));
+    SkinMeshInfo toRefused = skin;
+    toRefused.AllocateTempMemory(64);
+    EXPECT_TRUE(client->SkinMesh(toRefused, refusing));
+    client->FinishRendering();
+    EXPECT_EQ(mapped->maps, 1);
+    EXPECT_EQ(refused->maps, 1);
+
+    // A batch that the main thread runs on a device of its own neither waits for nor closes the worker's.
+    RecordingGfxDevice direct;
+    float own[3] = {};
+    SkinMeshInfo mine = skin;
+    mine.outVertices = own;
+    direct.BeginSkinning(1);
+    EXPECT_TRUE(direct.SkinMesh(mine, nullptr));
+    direct.EndSkinning();
+    EXPECT_FLOAT_EQ(own[0], 11.0f);
+    EXPECT_EQ(mapped->unmaps, 0) << "the worker's buffer stays mapped until its own batch ends";
+
+    client->EndSkinning();
+    client->FinishRendering();
+    EXPECT_EQ(mapped->unmaps, 1);
+    EXPECT_EQ(refused->unmaps, 0) << "a refused map has nothing to unmap";
+    float skinned[3];
+    std::memcpy(skinned, mapped->mapped.data(), sizeof(skinned));
+    EXPECT_FLOAT_EQ(skinned[0], 11.0f);
+    EXPECT_FLOAT_EQ(skinned[1], 2.0f);
+    client->DeleteVBO(mapping);
+    client->DeleteVBO(refusing);
+}
+
 INSTANTIATE_TEST_SUITE_P(Modes, ClientOverFake, ::testing::Values(0u, 1u));
 INSTANTIATE_TEST_SUITE_P(Threaded, ThreadedClient, ::testing::Values(1u));
 }
