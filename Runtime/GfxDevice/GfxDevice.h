@@ -308,7 +308,12 @@ public:
     virtual void DestroyComputeBuffer(ComputeBufferID) {}
     virtual void UpdateComputeConstantBuffers(int, const ComputeBufferID*, uint32_t, size_t, const uint8_t*,
                                               const uint32_t*, const uint32_t*, const int*) {}
-    virtual void UpdateComputeResources(int, const TextureID*, const int*, int, const ComputeBufferID*, const int*) {}
+    // Four groups, each a count and its arrays: textures with units, samplers, buffers with units, and
+    // read-write buffers with their counter buffers and units.
+    virtual void UpdateComputeResources(int, const TextureID*, const int*, int, const int*, int, const ComputeBufferID*,
+                                        const int*, int, const ComputeBufferID*, const ComputeBufferID*, const int*)
+    {
+    }
     virtual void DispatchComputeProgram(intptr_t, int, int, int) {}
     virtual void DrawWithoutVertexBuffer(int, int, int) {}
     virtual void DrawWithoutVertexBufferIndirect(int, ComputeBufferID, uint32_t) {}

@@ -310,8 +310,11 @@ RenderTexture* RenderBasePass(RenderLoopContext& context, std::vector<RenderQueu
 
     const bool probeLit = ProbesLoaded() && GetLightmapSettingsView().mode != 1;
     leftovers.reserve(list.size() / 16);
+    // The set-up data holds the nearer of the far clip and the quality level's distance.
     const QualitySettings* quality = GetQualitySettings();
-    const float shadowDistance = quality != nullptr ? quality->GetShadowDistance() : 0.0f;
+    const float shadowDistance = context.cullingParameters != nullptr ? context.cullingParameters->shadowDistance
+                                 : quality != nullptr                 ? quality->GetShadowDistance()
+                                                                      : 0.0f;
     const Matrix4x4f& view = context.viewMatrix;
     const Vector3f viewZ(std::fabs(view.Get(2, 0)), std::fabs(view.Get(2, 1)), std::fabs(view.Get(2, 2)));
 

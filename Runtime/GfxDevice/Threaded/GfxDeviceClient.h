@@ -244,7 +244,9 @@ public:
                                       const uint8_t* data, const uint32_t* sizes, const uint32_t* offsets,
                                       const int* bindings) override;
     void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits,
-                                int bufferCount, const ComputeBufferID* buffers, const int* bufferUnits) override;
+                                int samplerCount, const int* samplers, int bufferCount, const ComputeBufferID* buffers,
+                                const int* bufferUnits, int rwCount, const ComputeBufferID* rwBuffers,
+                                const ComputeBufferID* rwCounters, const int* rwUnits) override;
     void DispatchComputeProgram(intptr_t program, int x, int y, int z) override;
     void DrawWithoutVertexBuffer(int topology, int vertexCount, int instanceCount) override;
     void DrawWithoutVertexBufferIndirect(int topology, ComputeBufferID buffer, uint32_t offset) override;

@@ -740,9 +740,8 @@ DynamicVBO& GfxDeviceClient::GetDynamicVBO()
     return m_RealDevice->GetDynamicVBO();
 }
 
-// In threaded mode the worker runs the batch on the real device; the base's batch state is
-// process-wide, so the calling side never opens a batch of its own at the same time: a job
-// that already carries its output memory is skinned right here instead.
+// In threaded mode the worker runs the batch with its own jobs and mapped buffers of the real
+// device; a job that already carries its output memory is skinned right here instead.
 void GfxDeviceClient::BeginSkinning(int maxSkinCount)
 {
     if (m_Threaded && !m_Remote)
@@ -1205,24 +1204,41 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int count, const ComputeBuffe
 }
 
 void GfxDeviceClient::UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits,
-                                             int bufferCount, const ComputeBufferID* buffers, const int* bufferUnits)
+                                             int samplerCount, const int* samplers, int bufferCount,
+                                             const ComputeBufferID* buffers, const int* bufferUnits, int rwCount,
+                                             const ComputeBufferID* rwBuffers, const ComputeBufferID* rwCounters,
+                                             const int* rwUnits)
 {
-    CLIENT_FORWARD(UpdateComputeResources(textureCount, textures, textureUnits, bufferCount, buffers, bufferUnits));
+    // The worker rejects a group of more than 16 entries as a malformed stream; cap them here.
+    textureCount = std::clamp(textureCount, 0, 16);
+    samplerCount = std::clamp(samplerCount, 0, 16);
+    bufferCount = std::clamp(bufferCount, 0, 16);
+    rwCount = std::clamp(rwCount, 0, 16);
+    CLIENT_FORWARD(UpdateComputeResources(textureCount, textures, textureUnits, samplerCount, samplers, bufferCount,
+                                          buffers, bufferUnits, rwCount, rwBuffers, rwCounters, rwUnits));
     WriteCommand(kGfxCmd_BindComputeResources);
-    Write<uint32_t>(static_cast<uint32_t>(std::max(textureCount, 0)));
+    Write<uint32_t>(static_cast<uint32_t>(textureCount));
     for (int i = 0; i < textureCount; ++i)
     {
         Write<TextureID>(textures[i]);
         Write<int32_t>(textureUnits[i]);
     }
-    Write<uint32_t>(0); // no sampler list
-    Write<uint32_t>(static_cast<uint32_t>(std::max(bufferCount, 0)));
+    Write<uint32_t>(static_cast<uint32_t>(samplerCount));
+    for (int i = 0; i < samplerCount; ++i)
+        Write<int32_t>(samplers[i]);
+    Write<uint32_t>(static_cast<uint32_t>(bufferCount));
     for (int i = 0; i < bufferCount; ++i)
     {
         Write<uint64_t>(buffers[i]);
         Write<int32_t>(bufferUnits[i]);
     }
-    Write<uint32_t>(0); // no uniform-buffer list
+    Write<uint32_t>(static_cast<uint32_t>(rwCount));
+    for (int i = 0; i < rwCount; ++i)
+    {
+        Write<uint64_t>(rwBuffers[i]);
+        Write<uint64_t>(rwCounters[i]);
+        Write<int32_t>(rwUnits[i]);
+    }
 }
 
 void GfxDeviceClient::DispatchComputeProgram(intptr_t program, int x, int y, int z)

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/Threaded/GfxCommands.h"
 #include "Runtime/GfxDevice/Threaded/ThreadedObjects.h"
+#include "Runtime/GfxDevice/VBO.h"
 #include "Runtime/Meshes/SkinMeshInfo.h"
 #include "Runtime/Shaders/PropertyBlock.h"
 #include "base/FormatString.h"
@@ -62,6 +63,8 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     while (m_Depth > 0)
         PopDisplayList();
+    // A stream that stopped inside a batch would leave jobs writing into buffers of a gone device.
+    EndSkinBatch();
     if (m_RealDevice)
     {
         m_RealDevice->AcquireContext();
@@ -74,6 +77,52 @@ GfxDeviceWorker::~GfxDeviceWorker()
     }
     for (ThreadedStreamBuffer* reader : m_StreamStack)
         delete reader;
+}
+
+namespace
+{
+void* SkinJob(void* record)
+{
+    return DeformSkinnedMeshJob(record);
+}
+}
+
+void GfxDeviceWorker::BeginSkinBatch(int jobCount)
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    m_SkinGroup = scheduler ? scheduler->BeginGroup(std::max(jobCount, 1)) : -1;
+    m_SkinRecords.reserve(static_cast<size_t>(std::max(jobCount, 0)));
+}
+
+void GfxDeviceWorker::AddSkinJob(const SkinMeshInfo& record, VBO* vbo)
+{
+    m_SkinRecords.push_back(std::make_unique<SkinMeshInfo>(record));
+    SkinMeshInfo* job = m_SkinRecords.back().get();
+    job->vbo = vbo;
+    // Without a buffer there is nothing to map: the record stays without a job like a refused map.
+    VertexStreamMapping mapping;
+    if (vbo == nullptr || !vbo->MapVertexStream(mapping, 0))
+        return;
+    job->outVertices = mapping.pointer;
+    m_MappedBuffers.push_back(vbo);
+    JobScheduler* scheduler = GetJobScheduler();
+    // Without a scheduler or a group the job runs here, or the mapped buffer would go out unskinned.
+    if (scheduler == nullptr || m_SkinGroup < 0 || !scheduler->SubmitJob(m_SkinGroup, &SkinJob, job, nullptr))
+        SkinJob(job);
+}
+
+void GfxDeviceWorker::EndSkinBatch()
+{
+    JobScheduler* scheduler = GetJobScheduler();
+    if (scheduler != nullptr && m_SkinGroup >= 0)
+        scheduler->WaitForGroup(m_SkinGroup);
+    m_SkinGroup = -1;
+    for (std::unique_ptr<SkinMeshInfo>& record : m_SkinRecords)
+        record->Release();
+    m_SkinRecords.clear();
+    for (VBO* vbo : m_MappedBuffers)
+        vbo->UnmapVertexStream(0);
+    m_MappedBuffers.clear();
 }
 
 GfxDevice* GfxDeviceWorker::Startup(int rendererKind, bool threaded, bool deviceFlag)

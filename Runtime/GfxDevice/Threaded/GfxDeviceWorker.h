@@ -6,10 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "Runtime/Concurrency/JobScheduler.h"
 #include "Runtime/Concurrency/Semaphore.h"
 #include "Runtime/Concurrency/Thread.h"
 #include "Runtime/Concurrency/ThreadedStreamBuffer.h"
@@ -17,6 +19,8 @@
 
 class GfxDevice;
 class ThreadedDisplayList;
+class VBO;
+struct SkinMeshInfo;
 
 class GfxDeviceWorker
 {
@@ -82,6 +86,11 @@ private:
     }
     bool ReadRaw(ThreadedStreamBuffer& stream, void* out, uint32_t size);
     bool PerformCommand(int32_t id, ThreadedStreamBuffer& stream);
+    // CPU skinning batches run here rather than in the device, whose own batch belongs to
+    // whichever thread drives it directly.
+    void BeginSkinBatch(int jobCount);
+    void AddSkinJob(const SkinMeshInfo& record, VBO* vbo);
+    void EndSkinBatch();
 
     int m_Depth = 0;
     int m_MaxDepth = 4;
@@ -92,6 +101,10 @@ private:
     std::vector<ThreadedStreamBuffer*> m_StreamStack;
     std::vector<ThreadedDisplayList*> m_ListStack;
     std::vector<uint8_t> m_DataBuffer;
+    // Records live apart so that a running job's record never moves when the array grows.
+    std::vector<std::unique_ptr<SkinMeshInfo>> m_SkinRecords;
+    std::vector<VBO*> m_MappedBuffers;
+    JobGroupID m_SkinGroup = -1;
     Semaphore m_PresentSemaphore;
     Semaphore m_ReplySemaphore;
     std::atomic<int32_t> m_FencesPassed{0};

@@ -472,7 +472,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
     {
         int32_t count;
         READ(count);
-        device.BeginSkinning(count);
+        BeginSkinBatch(count);
         return true;
     }
     case kGfxCmd_SkinMesh:
@@ -483,17 +483,18 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
             return malformed("stream ends inside the skin job");
         std::memcpy(static_cast<void*>(&info), p, sizeof(info));
         VBO** cell;
-        READ(cell);
-        publish();
-        VBO* target = cell ? *cell : nullptr;
-        if (target)
-            device.SkinMesh(info, target);
-        else
+        if (!Read(stream, cell))
+        {
+            // The record came whole: its temporary memory is still ours to free.
             info.Release();
+            return false;
+        }
+        publish();
+        AddSkinJob(info, cell ? *cell : nullptr);
         return true;
     }
     case kGfxCmd_EndSkinning:
-        device.EndSkinning();
+        EndSkinBatch();
         return true;
     case kGfxCmd_BeginStaticBatching:
     {
@@ -1292,8 +1293,12 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
     {
         TextureID textures[16] = {};
         int textureUnits[16] = {};
+        int samplers[16] = {};
         ComputeBufferID buffers[16] = {};
         int bufferUnits[16] = {};
+        ComputeBufferID rwBuffers[16] = {};
+        ComputeBufferID rwCounters[16] = {};
+        int rwUnits[16] = {};
         uint32_t c1;
         READ(c1);
         if (c1 > 16)
@@ -1308,10 +1313,7 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
         if (c2 > 16)
             return malformed("more than 16 compute resources");
         for (uint32_t i = 0; i < c2; ++i)
-        {
-            int32_t unused;
-            READ(unused);
-        }
+            READ(samplers[i]);
         uint32_t c3;
         READ(c3);
         if (c3 > 16)
@@ -1329,14 +1331,16 @@ bool GfxDeviceWorker::PerformCommand(int32_t id, ThreadedStreamBuffer& stream)
             return malformed("more than 16 compute resources");
         for (uint32_t i = 0; i < c4; ++i)
         {
-            uint64_t a, b;
-            int32_t c;
-            READ(a);
+            uint64_t b, counter;
             READ(b);
-            READ(c);
+            READ(counter);
+            rwBuffers[i] = static_cast<ComputeBufferID>(b);
+            rwCounters[i] = static_cast<ComputeBufferID>(counter);
+            READ(rwUnits[i]);
         }
-        device.UpdateComputeResources(static_cast<int>(c1), textures, textureUnits, static_cast<int>(c3), buffers,
-                                      bufferUnits);
+        device.UpdateComputeResources(static_cast<int>(c1), textures, textureUnits, static_cast<int>(c2), samplers,
+                                      static_cast<int>(c3), buffers, bufferUnits, static_cast<int>(c4), rwBuffers,
+                                      rwCounters, rwUnits);
         publish();
         return true;
     }

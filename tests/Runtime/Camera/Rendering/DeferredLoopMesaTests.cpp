@@ -19,6 +19,7 @@
 #include "Runtime/Camera/Culling.h"
 #include "Runtime/Camera/Renderer.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/Rendering/LightVolumeMeshes.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
@@ -458,6 +459,72 @@ TEST_F(DeferredLoopMesaTest, WithoutLightsTheTargetsDepthIsDiscarded)
         if (change.flags == 0 && change.keepFlags == static_cast<uint32_t>(-4))
             ++cleared;
     EXPECT_EQ(cleared, 2) << "the light buffer's colour and depth surfaces";
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+namespace deferred_loop_test
+{
+// Keeps the reference of every stencil state set.
+class StencilRecordingDevice : public SRGBRecordingDevice
+{
+public:
+    void SetStencilState(const DeviceStencilState*, int reference) override { references.push_back(reference); }
+    std::vector<int> references;
+};
+} // namespace deferred_loop_test
+
+// The base pass measures the shadow range by the set-up data's shadow distance, the nearer of
+// the far clip and the quality level's: an object between the two lies outside it (code 32).
+TEST_F(DeferredLoopMesaTest, TheBasePassMeasuresTheShadowRangeByTheSetUpDistance)
+{
+    Scene& scene = *m_Scene;
+    scene.Quality().GetCurrentForChange().shadowDistance = 100.0f;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Material* material = scene.MakeMaterial(m_Diffuse, ColorRGBAf(1, 1, 1, 1));
+    MeshRenderer* cube = scene.AddMesh("Cube", kPrimitiveCube, Vector3f(0, 0, 0), Vector3f(1, 1, 1), material);
+    CameraCullingParameters setUp;
+    setUp.shadowDistance = 20.0f; // a far clip of 20 under the quality level's 100
+    struct Case
+    {
+        const char* what;
+        float viewDepth;
+        int code;
+    };
+    // Dynamically lit (192), no layer left out by a light.
+    const Case cases[] = {{"within both", 10.0f, 192}, {"between far and quality", 50.0f, 192 | 32}};
+    GfxDevice& real = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        VisibleNode node;
+        node.renderer = cube;
+        node.transformInfo.worldAABB = AABB(Vector3f(0, 0, c.viewDepth - 5.0f), Vector3f(0.5f, 0.5f, 0.5f));
+        RenderQueueItem item;
+        item.material = material;
+        item.shader = m_Diffuse;
+        item.node = &node;
+        item.viewDepth = c.viewDepth;
+        std::vector<RenderQueueItem> list{item}, leftovers;
+        deferred_loop_test::StencilRecordingDevice device;
+        SetGfxDevice(&device);
+        RenderLoopContext context;
+        context.camera = camera;
+        context.cullingParameters = &setUp;
+        camera->SetupRender(0);
+        RenderTexture* collected = nullptr;
+        const bool ran = PrePassRenderLoop(context, list, leftovers, collected, VisibleLightList(), false);
+        ReleaseRenderLoopTemporaries(context);
+        SetGfxDevice(&real);
+        ASSERT_TRUE(ran) << c.what;
+        EXPECT_TRUE(leftovers.empty()) << c.what;
+        ASSERT_FALSE(device.references.empty()) << c.what;
+        EXPECT_EQ(device.references.front(), c.code) << c.what;
+    }
     camera->SetTargetTextureID(0);
     DestroyObjectImmediately(target);
 }

@@ -643,9 +643,16 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     client->UpdateComputeConstantBuffers(0, buffers, 3, sizeof(data), data, used, offsets, bindings);
     const TextureID textures[1] = {TextureID(5)};
     const int textureUnits[1] = {2};
+    const int samplers[2] = {6, 7};
     const ComputeBufferID resources[2] = {9, 11};
     const int bufferUnits[2] = {3, 4};
-    client->UpdateComputeResources(1, textures, textureUnits, 2, resources, bufferUnits);
+    const ComputeBufferID rwBuffers[1] = {21};
+    const ComputeBufferID rwCounters[1] = {22};
+    const int rwUnits[1] = {5};
+    client->UpdateComputeResources(1, textures, textureUnits, 2, samplers, 2, resources, bufferUnits, 1, rwBuffers,
+                                   rwCounters, rwUnits);
+    client->UpdateComputeResources(0, textures, textureUnits, 0, samplers, 0, resources, bufferUnits, 0, rwBuffers,
+                                   rwCounters, rwUnits);
     client->DestroyComputeConstantBuffers(2, buffers);
     EXPECT_EQ(buffers[0], 0u) << "the caller's array is cleared";
     EXPECT_EQ(buffers[1], 0u);
@@ -654,7 +661,9 @@ TEST_P(ClientOverFake, ComputeConstantBuffersAndResourcesReachTheDeviceWithItsOw
     EXPECT_EQ(fake->CountCalls("CreateComputeConstantBuffers 2 16 32"), 1);
     EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers 2 3 3 abc 116:8:0:1 132:4:8:2"), 1);
     EXPECT_EQ(fake->CountCalls("UpdateComputeConstantBuffers"), 1) << "a count of 0 writes nothing";
-    EXPECT_EQ(fake->CountCalls("UpdateComputeResources t5:2 b9:3 b11:4"), 1);
+    // All four groups arrive as sent, and empty groups keep the stream in step.
+    EXPECT_EQ(fake->CountCalls("UpdateComputeResources t5:2 s6 s7 b9:3 b11:4 rw21/22:5"), 1);
+    EXPECT_EQ(fake->CountCalls("UpdateComputeResources"), 2);
     EXPECT_EQ(fake->CountCalls("DestroyComputeConstantBuffers 2 116 132"), 1);
 }
 
@@ -1174,6 +1183,64 @@ TEST_P(ThreadedClient, SkinJobWithItsOutputIsSkinnedOnTheCallingSide)
     EXPECT_FLOAT_EQ(out[0], 11.0f) << "skinned before the call returned";
     client->EndSkinning();
     client->FinishRendering();
+}
+
+TEST_P(ThreadedClient, SkinBatchKeepsItsJobsAndMappedBuffersOnTheWorker)
+{
+    const float position[3] = {1.0f, 2.0f, 3.0f};
+    const uint32_t bone = 0;
+    Matrix4x4f pose;
+    pose.SetTranslate(Vector3f(10.0f, 0.0f, 0.0f));
+    SkinMeshInfo skin;
+    skin.inVertices = position;
+    skin.inStride = 12;
+    skin.vertexCount = 1;
+    skin.influences = &bone;
+    skin.bonesPerVertex = 1;
+    skin.cachedPose = &pose;
+    skin.boneCount = 1;
+    skin.outStride = 12;
+    VBO* mapping = client->CreateVBO();
+    VBO* refusing = client->CreateVBO();
+    client->FinishRendering();
+    auto* mapped = static_cast<RecordingVBO*>(*static_cast<ThreadedVBO*>(mapping)->GetCell());
+    auto* refused = static_cast<RecordingVBO*>(*static_cast<ThreadedVBO*>(refusing)->GetCell());
+    ASSERT_NE(mapped, nullptr);
+    ASSERT_NE(refused, nullptr);
+    refused->refuseMap = true;
+
+    client->BeginSkinning(2);
+    SkinMeshInfo toMapped = skin;
+    toMapped.AllocateTempMemory(64);
+    EXPECT_TRUE(client->SkinMesh(toMapped, mapping));
+    SkinMeshInfo toRefused = skin;
+    toRefused.AllocateTempMemory(64);
+    EXPECT_TRUE(client->SkinMesh(toRefused, refusing));
+    client->FinishRendering();
+    EXPECT_EQ(mapped->maps, 1);
+    EXPECT_EQ(refused->maps, 1);
+
+    // A batch that the main thread runs on a device of its own neither waits for nor closes the worker's.
+    RecordingGfxDevice direct;
+    float own[3] = {};
+    SkinMeshInfo mine = skin;
+    mine.outVertices = own;
+    direct.BeginSkinning(1);
+    EXPECT_TRUE(direct.SkinMesh(mine, nullptr));
+    direct.EndSkinning();
+    EXPECT_FLOAT_EQ(own[0], 11.0f);
+    EXPECT_EQ(mapped->unmaps, 0) << "the worker's buffer stays mapped until its own batch ends";
+
+    client->EndSkinning();
+    client->FinishRendering();
+    EXPECT_EQ(mapped->unmaps, 1);
+    EXPECT_EQ(refused->unmaps, 0) << "a refused map has nothing to unmap";
+    float skinned[3];
+    std::memcpy(skinned, mapped->mapped.data(), sizeof(skinned));
+    EXPECT_FLOAT_EQ(skinned[0], 11.0f);
+    EXPECT_FLOAT_EQ(skinned[1], 2.0f);
+    client->DeleteVBO(mapping);
+    client->DeleteVBO(refusing);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ClientOverFake, ::testing::Values(0u, 1u));

@@ -150,15 +150,22 @@ public:
                     std::to_string(offsets[i]) + ":" + std::to_string(bindings[i]);
         Record("%s", line.c_str());
     }
-    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits, int bufferCount,
-                                const ComputeBufferID* buffers, const int* bufferUnits) override
+    void UpdateComputeResources(int textureCount, const TextureID* textures, const int* textureUnits, int samplerCount,
+                                const int* samplers, int bufferCount, const ComputeBufferID* buffers,
+                                const int* bufferUnits, int rwCount, const ComputeBufferID* rwBuffers,
+                                const ComputeBufferID* rwCounters, const int* rwUnits) override
     {
         std::string line = "UpdateComputeResources";
         for (int i = 0; i < textureCount; ++i)
             line += " t" + std::to_string(static_cast<unsigned long long>(textures[i])) + ":" +
                     std::to_string(textureUnits[i]);
+        for (int i = 0; i < samplerCount; ++i)
+            line += " s" + std::to_string(samplers[i]);
         for (int i = 0; i < bufferCount; ++i)
             line += " b" + std::to_string(buffers[i]) + ":" + std::to_string(bufferUnits[i]);
+        for (int i = 0; i < rwCount; ++i)
+            line += " rw" + std::to_string(rwBuffers[i]) + "/" + std::to_string(rwCounters[i]) + ":" +
+                    std::to_string(rwUnits[i]);
         Record("%s", line.c_str());
     }
     void ReservedTextureUpdate(TextureID, int b, int c, int d, const void* data, int size, int last) override
