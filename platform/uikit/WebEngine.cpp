@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -990,6 +991,15 @@ std::string JsonEscaped(const std::string& text)
 }
 
 WebKitUserContentFilterStore* g_FilterStore = nullptr;
+// The store's folder under the temporary folder: each compiled file is removed once its filter
+// is in force, and the emptied folder goes at exit so that runs leave nothing behind.
+std::string g_FilterFolder;
+
+void RemoveFilterFolder()
+{
+    if (!g_FilterFolder.empty())
+        ::rmdir(g_FilterFolder.c_str());
+}
 uint64_t g_NextFilter = 1;
 
 struct FilterSave
@@ -1177,9 +1187,10 @@ void SetRequestPrefixes(uint64_t id, const std::vector<std::string>& prefixes)
             rules += "]";
             if (g_FilterStore == nullptr)
             {
-                const std::string folder =
+                g_FilterFolder =
                     std::string(g_Api.g_get_tmp_dir()) + "/movra-web-rules-" + std::to_string(::getpid());
-                g_FilterStore = g_Api.webkit_user_content_filter_store_new(folder.c_str());
+                std::atexit(&RemoveFilterFolder);
+                g_FilterStore = g_Api.webkit_user_content_filter_store_new(g_FilterFolder.c_str());
             }
             GBytes* source = g_Api.g_bytes_new(rules.data(), rules.size());
             auto* save = new FilterSave{page, "page" + std::to_string(page->id) + "-" + std::to_string(g_NextFilter++)};
