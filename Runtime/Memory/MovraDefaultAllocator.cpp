@@ -58,6 +58,10 @@ inline uint64_t SetWordBits(std::atomic<uint64_t>& word, uint64_t bits)
 
 std::atomic<uint64_t> g_NextAddressTableIdentity{1};
 
+// The allocator's per-thread state sits in the static TLS block: the library is always loaded
+// with the program, and the default model's lookup call would cost more than the work it guards.
+#define MOVRA_ALLOCATOR_TLS __attribute__((tls_model("initial-exec")))
+
 // The level-3 node (256 KiB of address) each thread last looked up, and in which table:
 // runs of blocks from one heap region skip the upper levels. Nodes stay until their table
 // is destroyed, and identities are never reused, so a hit is always a live node.
@@ -67,7 +71,7 @@ struct LastLevel3Lookup
     uintptr_t range;
     void* node;
 };
-thread_local LastLevel3Lookup t_LastLevel3{0, 0, nullptr};
+MOVRA_ALLOCATOR_TLS thread_local LastLevel3Lookup t_LastLevel3{0, 0, nullptr};
 
 // Clears one bit and tells whether it was set: one locked bit-test-and-reset where the
 // compiler would otherwise loop on a compare-and-swap.
@@ -92,7 +96,7 @@ inline bool TestAndClearBit(std::atomic<uint64_t>& word, unsigned index)
 // (release, then acquire by the next holder) carries the stripe's figures along.
 const uint32_t kSharedCounterStripe = kCounterStripes;
 std::atomic<uint64_t> g_FreeCounterStripes{kCounterStripes >= 64 ? ~uint64_t(0) : (uint64_t(1) << kCounterStripes) - 1};
-thread_local uint32_t t_CounterStripe = 0; // 0 before the thread first counts; else stripe + 1
+MOVRA_ALLOCATOR_TLS thread_local uint32_t t_CounterStripe = 0; // 0 before the thread first counts; else stripe + 1
 
 struct CounterStripeLease
 {
@@ -167,7 +171,7 @@ struct ThreadBlockCache
     // 0 until the thread first keeps a block, 1 while it keeps them, 2 once it is ending.
     uint32_t state;
 };
-constinit thread_local ThreadBlockCache t_BlockCache{};
+constinit MOVRA_ALLOCATOR_TLS thread_local ThreadBlockCache t_BlockCache{};
 
 // The class whose memory serves a raw size; kCacheClasses when too big to keep.
 inline size_t CacheClassOf(size_t rawSize)
