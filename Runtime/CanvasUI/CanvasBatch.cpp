@@ -166,44 +166,244 @@ bool CanvasBatch::RectsOverlap(const Rectf& a, const Rectf& b)
     return !(a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y);
 }
 
+namespace
+{
+// RectsOverlap, inlined for the depth search's inner loops.
+inline bool Touches(const Rectf& a, const Rectf& b)
+{
+    return !(a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y);
+}
+
+inline bool TakesPart(const CanvasItem& item)
+{
+    return item.HasGeometry() || item.placeholder;
+}
+
+// Items are grouped by sixteen in list order; each group's rectangle (the union of its items' so
+// far) must overlap an item before the group's items are compared with it.
+constexpr int kDepthBlock = 16;
+// An item covering more grid cells than this is looked for by every later item instead.
+constexpr int kMaxItemCells = 16;
+
+// The depth an item takes from an earlier one: the same, or one more when it breaks the batch.
+inline int DepthAfter(const CanvasItem& earlier, int earlierDepth, const CanvasItem& item)
+{
+    const bool same = earlier.material == item.material && earlier.texture == item.texture;
+    return same ? earlierDepth : earlierDepth + 1;
+}
+
+// Where each taking-part item lies on a hashed grid of square cells: the earlier items that may
+// overlap an item are the ones sharing a cell with it, so an item compares a handful of
+// neighbours instead of every group before it. Cells are twice the median item's size, so an item
+// covers one to four. A cell is found from each edge by a non-decreasing function, so two items
+// whose edges meet share the cell of the meeting point. Items not on the grid (too large, or with
+// edges that are not finite numbers) are compared with every later item.
+class DepthGrid
+{
+public:
+    void Build(const CanvasItem* items, int count)
+    {
+        m_Cells.assign(static_cast<size_t>(count), CellRange{});
+        std::vector<float> sizes;
+        sizes.reserve(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i)
+        {
+            if (!TakesPart(items[i]))
+                continue;
+            float lo[2], hi[2];
+            if (Edges(items[i].canvasRect, lo, hi))
+                sizes.push_back(std::max(hi[0] - lo[0], hi[1] - lo[1]));
+        }
+        float cell = 1.0f;
+        if (!sizes.empty())
+        {
+            std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+            const float median = sizes[sizes.size() / 2];
+            if (median > 0.0f && std::isfinite(median * 2.0f) && std::isnormal(1.0f / (median * 2.0f)))
+                cell = median * 2.0f;
+        }
+        m_Scale = 1.0f / cell;
+
+        // Cells per item, then each bucket's items in list order.
+        size_t entries = 0;
+        for (int i = 0; i < count; ++i)
+        {
+            if (!TakesPart(items[i]))
+                continue;
+            CellRange& range = m_Cells[static_cast<size_t>(i)];
+            float lo[2], hi[2];
+            if (Edges(items[i].canvasRect, lo, hi))
+            {
+                range.x0 = CellOf(lo[0]);
+                range.x1 = CellOf(hi[0]);
+                range.y0 = CellOf(lo[1]);
+                range.y1 = CellOf(hi[1]);
+                const int64_t covered = (int64_t(range.x1) - range.x0 + 1) * (int64_t(range.y1) - range.y0 + 1);
+                if (covered <= kMaxItemCells)
+                {
+                    range.onGrid = true;
+                    entries += static_cast<size_t>(covered);
+                    continue;
+                }
+            }
+            m_Wide.push_back(i);
+        }
+        size_t buckets = 16;
+        while (buckets < entries * 2)
+            buckets *= 2;
+        m_Mask = static_cast<uint32_t>(buckets - 1);
+        m_Start.assign(buckets + 1, 0);
+        ForEachEntry(count, [this](int, uint32_t bucket) { ++m_Start[bucket + 1]; });
+        for (size_t b = 0; b < buckets; ++b)
+            m_Start[b + 1] += m_Start[b];
+        m_Entries.resize(entries);
+        std::vector<uint32_t> fill(m_Start.begin(), m_Start.end() - 1);
+        ForEachEntry(count, [this, &fill](int i, uint32_t bucket) { m_Entries[fill[bucket]++] = i; });
+    }
+
+    bool OnGrid(int i) const { return m_Cells[static_cast<size_t>(i)].onGrid; }
+
+    // How many items the cells of item i hold, earlier and later ones alike.
+    size_t Neighbours(int i) const
+    {
+        size_t total = 0;
+        ForEachBucket(i, [&](uint32_t bucket) { total += m_Start[bucket + 1] - m_Start[bucket]; });
+        return total;
+    }
+
+    // Calls visit(j) for each earlier item j sharing a cell with item i (some more than once).
+    template <class Visit> void ForEachEarlierNeighbour(int i, Visit visit) const
+    {
+        ForEachBucket(i, [&](uint32_t bucket) {
+            for (uint32_t k = m_Start[bucket]; k < m_Start[bucket + 1]; ++k)
+            {
+                const int j = m_Entries[k];
+                if (j >= i)
+                    break;
+                visit(j);
+            }
+        });
+    }
+
+    // The items not on the grid, in list order.
+    const std::vector<int>& Wide() const { return m_Wide; }
+
+private:
+    struct CellRange
+    {
+        int32_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+        bool onGrid = false;
+    };
+
+    // The item's extent on each axis as the overlap test reads it (either edge may come first).
+    static bool Edges(const Rectf& r, float lo[2], float hi[2])
+    {
+        const float right = r.x + r.width;
+        const float bottom = r.y + r.height;
+        if (!std::isfinite(r.x) || !std::isfinite(right) || !std::isfinite(r.y) || !std::isfinite(bottom))
+            return false;
+        lo[0] = std::min(r.x, right);
+        hi[0] = std::max(r.x, right);
+        lo[1] = std::min(r.y, bottom);
+        hi[1] = std::max(r.y, bottom);
+        return true;
+    }
+
+    int32_t CellOf(float v) const
+    {
+        constexpr float kLimit = 1073741824.0f;
+        const float c = std::floor(v * m_Scale);
+        return static_cast<int32_t>(std::min(std::max(c, -kLimit), kLimit));
+    }
+
+    uint32_t Bucket(int32_t x, int32_t y) const
+    {
+        const uint64_t key = (uint64_t(uint32_t(x)) << 32) | uint32_t(y);
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & m_Mask;
+    }
+
+    template <class Each> void ForEachBucket(int i, Each each) const
+    {
+        const CellRange& range = m_Cells[static_cast<size_t>(i)];
+        for (int32_t y = range.y0; y <= range.y1; ++y)
+            for (int32_t x = range.x0; x <= range.x1; ++x)
+                each(Bucket(x, y));
+    }
+
+    template <class Each> void ForEachEntry(int count, Each each) const
+    {
+        for (int i = 0; i < count; ++i)
+            if (m_Cells[static_cast<size_t>(i)].onGrid)
+                ForEachBucket(i, [&](uint32_t bucket) { each(i, bucket); });
+    }
+
+    std::vector<CellRange> m_Cells;
+    std::vector<uint32_t> m_Start;
+    std::vector<int> m_Entries;
+    std::vector<int> m_Wide;
+    uint32_t m_Mask = 0;
+    float m_Scale = 1.0f;
+};
+} // namespace
+
 void CanvasBatch::ComputeDepths(const CanvasItem* items, int count, std::vector<int>& depths)
 {
-    depths.assign(static_cast<size_t>(count), -1);
-    std::vector<Rectf> blocks(static_cast<size_t>((count + 15) / 16));
-    std::vector<bool> blockUsed(blocks.size(), false);
+    depths.assign(static_cast<size_t>(std::max(count, 0)), -1);
+    if (count <= 0)
+        return;
+    std::vector<Rectf> blocks(static_cast<size_t>((count + kDepthBlock - 1) / kDepthBlock));
+    DepthGrid grid;
+    grid.Build(items, count);
+    const std::vector<int>& wide = grid.Wide();
+    size_t wideBefore = 0;
     for (int i = 0; i < count; ++i)
     {
         const CanvasItem& item = items[i];
-        const size_t block = static_cast<size_t>(i / 16);
+        const Rectf& rect = item.canvasRect;
+        const size_t block = static_cast<size_t>(i / kDepthBlock);
         Rectf& u = blocks[block];
-        if (!blockUsed[block])
+        if (i % kDepthBlock == 0)
         {
-            u = item.canvasRect;
-            blockUsed[block] = true;
+            u = rect;
         }
         else
         {
-            const float x0 = std::min(u.x, item.canvasRect.x);
-            const float y0 = std::min(u.y, item.canvasRect.y);
-            const float x1 = std::max(u.x + u.width, item.canvasRect.x + item.canvasRect.width);
-            const float y1 = std::max(u.y + u.height, item.canvasRect.y + item.canvasRect.height);
+            const float x0 = std::min(u.x, rect.x);
+            const float y0 = std::min(u.y, rect.y);
+            const float x1 = std::max(u.x + u.width, rect.x + rect.width);
+            const float y1 = std::max(u.y + u.height, rect.y + rect.height);
             u = Rectf(x0, y0, x1 - x0, y1 - y0);
         }
-        if (!item.HasGeometry() && !item.placeholder)
+        while (wideBefore < wide.size() && wide[wideBefore] < i)
+            ++wideBefore;
+        if (!TakesPart(item))
             continue;
         int depth = 0;
-        for (size_t b = 0; b <= block; ++b)
+        // An earlier item counts when it and its group both overlap this one.
+        const auto consider = [&](int j) {
+            const int dj = depths[static_cast<size_t>(j)];
+            if (dj == -1 || !Touches(blocks[static_cast<size_t>(j / kDepthBlock)], rect) ||
+                !Touches(items[j].canvasRect, rect))
+                return;
+            depth = std::max(depth, DepthAfter(items[j], dj, item));
+        };
+        // The grid's neighbours, unless walking the groups is as cheap (early in the list, or
+        // where items pile up on few cells).
+        if (grid.OnGrid(i) && grid.Neighbours(i) + wideBefore <= 2 * (block + 1) + 32)
         {
-            if (!RectsOverlap(blocks[b], item.canvasRect))
-                continue;
-            const int end = std::min(static_cast<int>(b * 16 + 16), i);
-            for (int j = static_cast<int>(b * 16); j < end; ++j)
+            grid.ForEachEarlierNeighbour(i, consider);
+            for (size_t w = 0; w < wideBefore; ++w)
+                consider(wide[w]);
+        }
+        else
+        {
+            for (size_t b = 0; b <= block; ++b)
             {
-                const int dj = depths[static_cast<size_t>(j)];
-                if (dj == -1 || !RectsOverlap(items[j].canvasRect, item.canvasRect))
+                if (!Touches(blocks[b], rect))
                     continue;
-                const bool same = items[j].material == item.material && items[j].texture == item.texture;
-                depth = std::max(depth, same ? dj : dj + 1);
+                const int end = std::min(static_cast<int>(b) * kDepthBlock + kDepthBlock, i);
+                for (int j = static_cast<int>(b) * kDepthBlock; j < end; ++j)
+                    consider(j);
             }
         }
         depths[static_cast<size_t>(i)] = depth;

@@ -2,9 +2,11 @@
 // item list's depths, runs and meshes, canvases and their manager, groups and stencil copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -372,6 +374,101 @@ TEST(CanvasBatch, DepthsReachAcrossBlocksOfSixteen)
     CanvasBatch::ComputeDepths(items.data(), static_cast<int>(items.size()), depths);
     EXPECT_EQ(depths.back(), 1);
     EXPECT_EQ(depths[20], 0);
+}
+
+namespace
+{
+// Depths by walking every group of sixteen before each item: the plain search, for comparison.
+std::vector<int> DepthsByScan(const std::vector<CanvasItem>& items)
+{
+    const int count = static_cast<int>(items.size());
+    std::vector<int> depths(items.size(), -1);
+    std::vector<Rectf> blocks(static_cast<size_t>((count + 15) / 16));
+    for (int i = 0; i < count; ++i)
+    {
+        const CanvasItem& item = items[static_cast<size_t>(i)];
+        Rectf& u = blocks[static_cast<size_t>(i / 16)];
+        if (i % 16 == 0)
+            u = item.canvasRect;
+        else
+        {
+            const float x0 = std::min(u.x, item.canvasRect.x);
+            const float y0 = std::min(u.y, item.canvasRect.y);
+            const float x1 = std::max(u.x + u.width, item.canvasRect.x + item.canvasRect.width);
+            const float y1 = std::max(u.y + u.height, item.canvasRect.y + item.canvasRect.height);
+            u = Rectf(x0, y0, x1 - x0, y1 - y0);
+        }
+        if (!item.HasGeometry() && !item.placeholder)
+            continue;
+        int depth = 0;
+        for (int j = 0; j < i; ++j)
+        {
+            const int dj = depths[static_cast<size_t>(j)];
+            if (dj == -1 || !CanvasBatch::RectsOverlap(blocks[static_cast<size_t>(j / 16)], item.canvasRect) ||
+                !CanvasBatch::RectsOverlap(items[static_cast<size_t>(j)].canvasRect, item.canvasRect))
+                continue;
+            const bool same = items[static_cast<size_t>(j)].material == item.material &&
+                              items[static_cast<size_t>(j)].texture == item.texture;
+            depth = std::max(depth, same ? dj : dj + 1);
+        }
+        depths[static_cast<size_t>(i)] = depth;
+    }
+    return depths;
+}
+} // namespace
+
+TEST(CanvasBatch, DepthsOfLargeListsMatchTheWalkOverEveryEarlierItem)
+{
+    const std::vector<UIVertex> q = Quad(0, 0, 10, 10);
+    const float nan = std::nanf("");
+    const float inf = std::numeric_limits<float>::infinity();
+    uint32_t seed = 12345;
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % range;
+    };
+    struct Case
+    {
+        const char* name;
+        int count;
+        uint32_t span;     // positions fall in [0, span)
+        uint32_t sizes;    // sizes fall in [0, sizes), negative ones included
+        uint32_t oddOneIn; // one item in this many is huge, empty, a placeholder or not a number
+    } cases[] = {
+        {"sparse tiles", 3000, 2000, 12, 0},
+        {"dense overlaps", 2000, 200, 30, 0},
+        {"piles on one spot", 600, 3, 4, 0},
+        {"mixed with odd items", 3000, 1000, 25, 7},
+        {"mostly odd items", 800, 500, 40, 2},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<CanvasItem> items;
+        for (int i = 0; i < c.count; ++i)
+        {
+            const float x = static_cast<float>(next(c.span));
+            const float y = static_cast<float>(next(c.span));
+            const float w = static_cast<float>(next(c.sizes)) - (next(8) == 0 ? static_cast<float>(c.sizes) : 0.0f);
+            const float h = static_cast<float>(next(c.sizes));
+            CanvasItem item = ItemAt(x, y, w, h, 1 + static_cast<int>(next(3)), static_cast<int>(next(2)), q.data(), 4);
+            if (c.oddOneIn != 0 && next(c.oddOneIn) == 0)
+            {
+                switch (next(6))
+                {
+                case 0: item.canvasRect = Rectf(-5000, -5000, 20000, 20000); break;
+                case 1: item.vertexCount = 0; break;
+                case 2: item.vertexCount = 0; item.placeholder = 1; break;
+                case 3: item.canvasRect.width = nan; break;
+                case 4: item.canvasRect.x = -inf; break;
+                default: item.canvasRect.height = inf; break;
+                }
+            }
+            items.push_back(item);
+        }
+        std::vector<int> depths;
+        CanvasBatch::ComputeDepths(items.data(), c.count, depths);
+        EXPECT_EQ(depths, DepthsByScan(items)) << c.name;
+    }
 }
 
 TEST(CanvasBatch, SortPutsSameMaterialNeighboursTogetherInOneRun)
