@@ -48,6 +48,8 @@ constexpr int kRendererGLES30 = 11;
 // time into a depth texture of their own.
 constexpr int kRendererGLES20 = 8;
 constexpr int kRendererGLES20Desktop = 10;
+// The Metal device: its light-volume draws feed the meshes' normals too.
+constexpr int kRendererMetal = 16;
 
 bool RendersDepthPass(int kind)
 {
@@ -419,6 +421,9 @@ struct LightingInputs
     RenderTexture* target = nullptr;
     RenderTexture* lightBuffer = nullptr;
     RenderTexture* sceneDepth = nullptr;
+    // Without a depth pass or a depth copy (Metal) the lights sample the target's own depth
+    // buffer by its texture ID.
+    TextureID sceneDepthID = 0;
     const LightLayerMap* layers = nullptr;
     const StateObjects* states = nullptr;
     float fade[4] = {};
@@ -579,18 +584,22 @@ RenderTexture* RenderLightShadows(RenderLoopContext& context, LightingInputs& in
     return texture;
 }
 
-// The volume meshes carry positions only: the pass's other inputs are left unfed (the lighting
-// shader does not read them for a mesh) rather than read from channels the mesh lacks.
+// The volume meshes feed positions only, and on Metal their normals as well: the pass's other
+// inputs are left unfed rather than read from channels the mesh lacks.
 ShaderChannelBindings PositionsOnly(const ShaderChannelBindings& bindings)
 {
+    const bool keepNormals = GetDeviceCapabilities().rendererKind == kRendererMetal;
     ShaderChannelBindings positions = bindings;
     for (int target = 0; target < kVertexCompTargetCount; ++target)
     {
         const int source = positions.GetSourceForTarget(target);
-        if (source >= 0 && source != kShaderChannelVertex)
+        if (source >= 0 && source != kShaderChannelVertex && !(keepNormals && source == kShaderChannelNormal))
             positions.Unbind(target);
     }
-    positions.sourceMap &= kShaderChannelMaskVertex;
+    uint32_t kept = kShaderChannelMaskVertex;
+    if (keepNormals)
+        kept |= kShaderChannelMaskNormal;
+    positions.sourceMap &= kept;
     return positions;
 }
 
@@ -797,8 +806,15 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
     }
     static const FastPropertyName s_Depth("_CameraDepthTexture");
     static const FastPropertyName s_Normals("_CameraNormalsTexture");
-    if (in.sceneDepth != nullptr)
-        in.sceneDepth->SetGlobalShaderProperty(s_Depth.index);
+    if (GetDeviceCapabilities().hasSampleableDepthBuffer)
+    {
+        if (in.sceneDepth != nullptr)
+            in.sceneDepth->SetGlobalShaderProperty(s_Depth.index);
+        else if (in.sceneDepthID != 0)
+            Prismel::GetGlobalProperties().SetTextureWithPlacement(
+                s_Depth.index, in.sceneDepthID, normals->GetWidth(), normals->GetHeight(),
+                in.target->GetTexelSizeX(), in.target->GetTexelSizeY(), 1.0f, 1.0f);
+    }
     normals->SetGlobalShaderProperty(s_Normals.index);
     const bool wireframe = device.GetWireframe();
     device.SetWireframe(false);
@@ -808,7 +824,7 @@ RenderTexture* RenderLighting(RenderLoopContext& context, const VisibleLightList
     device.GetProjectionMatrix(in.projection);
     device.GetWorldMatrix(world);
     device.SetWorldMatrix(Matrix4x4f());
-    if (lighting != nullptr && in.sceneDepth != nullptr)
+    if (lighting != nullptr && (in.sceneDepth != nullptr || in.sceneDepthID != 0))
     {
         const size_t first = lights.hasMainLight ? 1 : 0;
         for (size_t i = first; i < lights.lights.size(); ++i)
@@ -1088,7 +1104,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
     Camera& camera = *context.camera;
     RenderTexture* target = camera.GetCurrentTargetTexture();
     const int kind = GetDeviceCapabilities().rendererKind;
-    if ((kind != kRendererGLES30 && !RendersDepthPass(kind)) || target == nullptr)
+    if (target == nullptr)
         return false;
     std::sort(list.begin(), list.end(), &DeferredItemLess);
 
@@ -1131,7 +1147,7 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
         depth = RenderDepthPass(context, list, target);
         DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, depth);
     }
-    else
+    else if (kind == kRendererGLES30)
     {
         DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, nullptr);
         // The lights read depth from a copy: the target's own depth stays bound for their tests.
@@ -1141,6 +1157,13 @@ bool PrePassRenderLoop(RenderLoopContext& context, std::vector<RenderQueueItem>&
             AddRenderLoopTemporary(context, depth);
             device.ResolveDepthIntoTexture(depth->GetColorSurfaceHandle(), depth->GetDepthSurfaceHandle());
         }
+    }
+    else
+    {
+        DrawLeftoversIntoDepth(context, leftovers, lights, normals, target, nullptr);
+        // The lights sample the target's depth buffer while it stays bound for their stencil tests.
+        if (target->IsDepthSampleable())
+            in.sceneDepthID = target->GetDepthTextureID();
     }
 
     in.target = target;

@@ -29,6 +29,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/ShaderChannelBindings.h"
 #include "Runtime/Meshes/Mesh.h"
 #include "Runtime/Meshes/MeshRenderer.h"
 #include "Runtime/Meshes/Primitives.h"
@@ -555,6 +556,130 @@ TEST_F(DeferredLoopMesaTest, TheDepthCopyHasTheTargetsDepthFormat)
         ASSERT_NE(context.deferredDepth, nullptr);
         EXPECT_EQ(context.deferredDepth->GetDepthFormat(), format);
         ReleaseRenderLoopTemporaries(context);
+    }
+    camera->SetTargetTextureID(0);
+    DestroyObjectImmediately(target);
+}
+
+namespace deferred_loop_test
+{
+// A vertex buffer that keeps the channels each draw feeds.
+class ChannelRecordingVBO : public RecordingVBO
+{
+public:
+    explicit ChannelRecordingVBO(std::vector<uint32_t>& drawn) : m_Drawn(drawn) {}
+    void DrawVBO(const ShaderChannelBindings& bindings, uint32_t, uint32_t, int, uint32_t, uint32_t) override
+    {
+        m_Drawn.push_back(bindings.sourceMap);
+    }
+
+private:
+    std::vector<uint32_t>& m_Drawn;
+};
+
+class ChannelRecordingDevice : public SRGBRecordingDevice
+{
+public:
+    ChannelRecordingDevice() { fakeSurfaces = true; }
+    VBO* CreateVBO() override
+    {
+        auto* vbo = new ChannelRecordingVBO(drawnChannels);
+        LinkVBO(*this, vbo);
+        return vbo;
+    }
+    std::vector<uint32_t> drawnChannels;
+};
+} // namespace deferred_loop_test
+
+// The loop runs on every device with deferred lighting. Where the device cannot copy its depth
+// buffer into a texture (Metal) the lights sample the camera target's own depth buffer, which
+// stays bound for their stencil tests, and its volume meshes feed the lighting program their
+// normals as well; on OpenGL ES 3.0 the lights read the depth copy and the volumes feed
+// positions only. A point light between the clip planes is drawn as a volume (marked, then lit).
+TEST_F(DeferredLoopMesaTest, EachDeviceLightsWithTheDepthItCanSample)
+{
+    Scene& scene = *m_Scene;
+    Camera* camera = scene.AddCamera(Vector3f(0, 0, -5), kRenderPathDeferred);
+    auto* target = dynamic_cast<RenderTexture*>(ProduceObject(RenderTexture::kClassId, 0, 40, kCreateObjectDefault));
+    ASSERT_NE(target, nullptr);
+    target->SetWidth(16);
+    target->SetHeight(16);
+    camera->SetTargetTextureID(target->GetInstanceID());
+    Light* point = scene.AddLight("Point", kLightPoint, Vector3f(0, 0, 0), Vector3f(0, 0, 0), ColorRGBAf(1, 1, 1, 1),
+                                  1.0f, 2.0f);
+    VisibleLightList lights;
+    VisibleLight visible;
+    visible.light = point;
+    visible.type = kLightPoint;
+    visible.onScreen = 1;
+    visible.cullingMask = 0xFFFFFFFFu;
+    visible.screenRect = Rectf(0.3f, 0.3f, 0.4f, 0.4f);
+    lights.lights.push_back(visible);
+    lights.pointCount = 1;
+
+    struct Case
+    {
+        const char* what;
+        int renderer;
+        bool readsTargetDepth;
+        bool normalsFed;
+    };
+    const Case cases[] = {{"Metal", kGfxRendererMetal, true, true},
+                          {"OpenGL ES 3.0", kGfxRendererOpenGLES30, false, false}};
+    DeviceCapabilities& caps = GetDeviceCapabilities();
+    const int savedRenderer = caps.rendererKind;
+    const bool savedSampleable = caps.hasSampleableDepthBuffer;
+    RenderTextureCapabilities& textureCaps = GetRenderTextureCapabilities();
+    const bool savedTextureSampleable = textureCaps.sampleableDepth;
+    static const FastPropertyName s_Depth("_CameraDepthTexture");
+    GfxDevice& real = GetGfxDevice();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        caps.rendererKind = c.renderer;
+        caps.hasSampleableDepthBuffer = true;
+        textureCaps.sampleableDepth = true;
+        Prismel::GetGlobalProperties().SetTextureWithPlacement(s_Depth.index, 0, 0, 0, 0, 0, 1, 1);
+        deferred_loop_test::ChannelRecordingDevice device;
+        SetGfxDevice(&device);
+        RenderLoopContext context;
+        context.camera = camera;
+        camera->SetupRender(0);
+        std::vector<RenderQueueItem> empty, leftovers;
+        RenderTexture* collected = nullptr;
+        const bool ran = PrePassRenderLoop(context, empty, leftovers, collected, lights, false);
+        const Prismel::TexEnv* env = Prismel::GetGlobalProperties().FindTexEnv(s_Depth.index);
+        const TextureID sampled = env != nullptr ? env->textureID : 0;
+        const TextureID expected = c.readsTargetDepth ? target->GetDepthTextureID()
+                                   : context.deferredDepth != nullptr ? context.deferredDepth->GetTextureID()
+                                                                      : 0;
+        const bool depthSampleable = target->IsDepthSampleable();
+        const RenderLoopStats stats = context.stats;
+        ReleaseRenderLoopTemporaries(context);
+        GetRenderTexturePoolPtr()->ReleaseAll();
+        target->Release();
+        // The volume meshes' buffers belong to the recording device.
+        RemoveLightVolumes();
+        SetGfxDevice(&real);
+        caps.rendererKind = savedRenderer;
+        caps.hasSampleableDepthBuffer = savedSampleable;
+        textureCaps.sampleableDepth = savedTextureSampleable;
+        PlaceLightVolumes();
+
+        ASSERT_TRUE(ran) << "the deferred loop fell back to forward";
+        EXPECT_EQ(stats.deferredRenders, 1);
+        EXPECT_TRUE(depthSampleable);
+        EXPECT_NE(expected, TextureID(0));
+        EXPECT_EQ(sampled, expected) << "_CameraDepthTexture";
+        EXPECT_EQ(stats.deferredLights, 1) << "the light was not drawn";
+        EXPECT_EQ(stats.deferredLightVolumes, 1);
+        // The mark and the light itself.
+        ASSERT_EQ(device.drawnChannels.size(), 2u);
+        for (const uint32_t channels : device.drawnChannels)
+        {
+            EXPECT_NE(channels & kShaderChannelMaskVertex, 0u);
+            EXPECT_EQ((channels & kShaderChannelMaskNormal) != 0, c.normalsFed);
+        }
     }
     camera->SetTargetTextureID(0);
     DestroyObjectImmediately(target);
