@@ -206,8 +206,10 @@ if [ -z "$game_port" ]; then
   exit 1
 fi
 
+# The device speaks English, as the game's own texts do: the account SDK words its screens in
+# the device's language and the pictures do not depend on the user's locale.
 player_home=(env --unset=XDG_CONFIG_HOME --unset=XDG_STATE_HOME "XDG_DATA_HOME=$out/home/data"
-  "XDG_CACHE_HOME=$out/home/cache")
+  "XDG_CACHE_HOME=$out/home/cache" LANGUAGE=en)
 
 # The account SDK's stand-in server, and the demo account registered on it (in the player's
 # user folders, so the SDK finds it stored), with a password made for this run.

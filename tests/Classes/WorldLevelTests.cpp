@@ -113,8 +113,8 @@ TEST(WorldLevel, FrameThreeHundredMatchesItsGoldenImage)
     for (const char* tap : {"Ball1", "Crate2", "Ledge", "nothing"})
         EXPECT_EQ(count(std::string("DemoPhysics2D: tap over ") + tap + "\n"), 1) << tap;
     // The game's Lua runs here too, with this level's entry and none of the first scene's
-    // demos: the Hero and the circling Guard, whose area reports alternate from area 3 (where
-    // it starts) and whose timer fires every 2 s of game time.
+    // demos: the Hero and the circling Guard, whose area reports alternate from area 3 (which
+    // its first leg enters) and whose timer fires every 2 s of game time.
     EXPECT_EQ(count("[Lua] demo: OnAppStart world 2 "), 1) << run.log;
     // skip_patch: no server list was read, so the scripts are told to check for an update.
     EXPECT_EQ(count("[Lua] demo: NeedsUpdateCheck true\n"), 1) << run.log;

@@ -122,8 +122,9 @@ TEST(WorldTweens, TheScreenFadeDarkensTheFrameToAboutHalfMidway)
     ASSERT_TRUE(golden::ReadPng(home / "clear.png", clear, error)) << error;
     ASSERT_EQ(fading.width, clear.width);
     ASSERT_EQ(fading.height, clear.height);
-    // The sky above the level's objects does not move between the two frames.
-    const size_t at = (static_cast<size_t>(fading.height / 10) * static_cast<size_t>(fading.width) +
+    // The sky above the level's objects (and above the 2D stage's swinging bob) does not move
+    // between the two frames.
+    const size_t at = (static_cast<size_t>(fading.height / 20) * static_cast<size_t>(fading.width) +
                        static_cast<size_t>(fading.width / 2)) * 4;
     for (size_t c = 0; c < 3; ++c)
     {

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "game/systems/boot/flow/NativeUpdateBridge.h"
+
 namespace Game::Boot
 {
 namespace
@@ -43,5 +45,16 @@ std::string AsSentence(const std::string& text)
     if (!IsClosingMark(shown.back()))
         shown += '.';
     return shown;
+}
+
+std::string AsSentence(const std::string& text, int64_t bytes)
+{
+    std::string shown = AsSentence(text);
+    const std::string mark = "(size ";
+    const size_t from = shown.find(mark);
+    const size_t to = from == std::string::npos ? from : shown.find(')', from);
+    if (bytes <= 0 || to == std::string::npos)
+        return shown;
+    return shown.replace(from + mark.size(), to - from - mark.size(), NativeUpdateBridge::FormatByteSize(bytes));
 }
 } // namespace Game::Boot

@@ -5,9 +5,14 @@
 // "has " goes, every sentence starts with a capital, no space stands before its closing mark
 // and the text ends with one ("Required new version (size 1.5 K). Update now.", which fits the
 // loading band's status line as the terse text does).
+#include <cstdint>
 #include <string>
 
 namespace Game::Boot
 {
 std::string AsSentence(const std::string& text);
+// The same sentence with the size in its "(size 1.5 K)" worded as the loading band's transfer
+// line words the update's `bytes` ("(size 1.46 KB)"): the prompt, the status line and the bar
+// name one size. Without a known size (bytes <= 0) or a size in the text, AsSentence(text).
+std::string AsSentence(const std::string& text, int64_t bytes);
 } // namespace Game::Boot

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/app/AppLog.h"
+#include "game/app/patcher/PatcherBridge.h"
 #include "game/app/services/SleepRequests.h"
 #include "game/systems/boot/flow/BootPlayer.h"
 #include "game/systems/boot/flow/BootWording.h"
@@ -68,6 +69,9 @@ template <class T> T* PartAt(GameObject* root, const char* path)
         AppLog::Warning(std::string("boot: the loading view's ") + path + " has the wrong kind");
     return part;
 }
+
+// The band's status line, its size the one the transfer line shows.
+std::string ShownStatus(const std::string& text) { return AsSentence(text, PatcherBridge::GetDownloadSize()); }
 
 // Sinks over one part: a missing part leaves that part headless. `word` (when given) turns the
 // text into what the label shows.
@@ -136,7 +140,7 @@ bool SpawnView(LoadingView& view)
     Bind(view.currentVersionLabel, parts, &DrawnParts::current);
     Bind(view.newVersionLabel, parts, &DrawnParts::next);
     // The patcher's statuses and questions, worded as sentences.
-    Bind(view.statusLabel, parts, &DrawnParts::status, &AsSentence);
+    Bind(view.statusLabel, parts, &DrawnParts::status, &ShownStatus);
     Bind(view.sizeLabel, parts, &DrawnParts::size);
     Bind(view.self, parts, &DrawnParts::object);
     return true;

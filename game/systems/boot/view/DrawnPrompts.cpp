@@ -7,6 +7,7 @@
 #include <string>
 
 #include "game/app/AppLog.h"
+#include "game/app/patcher/PatcherBridge.h"
 #include "game/app/patcher/PatcherDialogs.h"
 #include "game/systems/boot/flow/BootWording.h"
 #include "game/systems/boot/view/DrawnLoadingView.h"
@@ -139,7 +140,7 @@ GameObject* DrawBox(MessageBox& box)
         view->ShowDouble();
     else
         view->ShowTriple();
-    view->SetText(tressel::NewString(AsSentence(box.text).c_str()));
+    view->SetText(tressel::NewString(AsSentence(box.text, PatcherBridge::GetDownloadSize()).c_str()));
     AppLog::Info("boot: box drawn: " + box.text);
     WireButton(object, "PromptFrame/PromptSingleRow/PromptOk", "OnFirstButton");
     WireButton(object, "PromptFrame/PromptDoubleRow/PromptYes", "OnFirstButton");

@@ -818,6 +818,17 @@ void LoginTipView::InitMe()
     m_Times = 0;
 }
 
+// The greeting is one line in the SDK's language, the name in the place its text marks with
+// "%@": a name and a greeting in labels of their own leave a gap the name's width decides.
+std::string LoginTipView::TipGreeting(const std::string& name)
+{
+    std::string text = SdkText("login_tip_greeting");
+    const size_t at = text.find("%@");
+    if (at == std::string::npos)
+        return name + "，" + (text == "login_tip_greeting" ? std::string() : text);
+    return text.replace(at, 2, name);
+}
+
 int LoginTipView::LeftEdge(double screenWidth, double ownWidth)
 {
     return int(screenWidth - ownWidth) / 2;
@@ -834,7 +845,7 @@ void LoginTipView::ShowRight2Left(int offsetX, int offsetY, UIView* rootView)
         return;
     const std::string name = InnerObject::instance().Identity().username;
     if (auto* label = dynamic_cast<UILabel*>(LoginTagged(this, 1)))
-        label->setText(name + "，");
+        label->setText(TipGreeting(name));
     if (auto* icon = dynamic_cast<UIImageView*>(LoginTagged(this, 2)))
         icon->setImageName(Utils::FetchShowIconPathByName(name, true));
     setCornerRadius(4.0);

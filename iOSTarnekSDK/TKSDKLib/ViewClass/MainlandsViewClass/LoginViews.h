@@ -178,6 +178,8 @@ public:
     bool timerRunning() const;
     // The left edge of a tip of that width on a screen of that width.
     static int LeftEdge(double screenWidth, double ownWidth);
+    // The tip's line for that name: "login_tip_greeting" of the SDK's texts.
+    static std::string TipGreeting(const std::string& name);
 
 private:
     std::shared_ptr<NSTimer> m_Timer;

@@ -1,15 +1,17 @@
 -- The World level's entities, in the plot behind the 2D stage (13 < z < 19, |x| < 12): the
--- Hero (the player entity, the orbit camera's target) and a Guard that circles the plot's
--- centre in steps of a third of a lap, carries its nameplate, reports entering and leaving
--- its area and logs every 2 s from its own timer. The corner camera circles the Hero; a tap
+-- Hero (the player entity, the orbit camera's target) and a Guard that circles a point right
+-- of the plot's centre in steps of a third of a lap; both carry nameplates. The Guard reports
+-- entering and leaving its area and logs every 2 s from its own timer. The corner camera circles the Hero; a tap
 -- on the floor in its corner walks the Hero there along the walk map, a tap on the Guard
 -- calls its click handler, and drags, pinches and keys turn and zoom the corner camera.
 local M = {}
 
-local centre = {x = 0, y = 0, z = 16}
+-- The Guard's circle keeps clear of the Hero's start on the plot's left: their nameplates do not
+-- meet in World's view.
+local centre = {x = 1.5, y = 0, z = 16}
 local guardSpeed = 1.5 -- metres a second along the circle
 local step = 2 * math.pi / 3 -- each orbit command ends a third of a lap further on
-local guardRadius = 2.5 -- the Guard stands on the centre's +x side in the scene
+local guardRadius = 2 -- the Guard starts 150 degrees round from the centre's +x side
 local timerSeconds = 2
 
 local heroSpeed = 2.5 -- metres a second on a tapped walk; twice that on a double tap
@@ -73,7 +75,7 @@ function M.Start()
   M.hero = {name = "Hero", object = heroObject}
   GameLib.AttachLuaBehaviour(M.hero, heroObject, true)
 
-  local guard = {name = "Guard", object = guardObject, legs = 0, ticks = 0, angle = 0}
+  local guard = {name = "Guard", object = guardObject, legs = 0, ticks = 0, angle = 5 * math.pi / 6}
   function guard:OnClick()
     printlog("demo: click " .. self.name)
   end
@@ -90,8 +92,9 @@ function M.Start()
     NameplateLib.SetHeadOffset(pos(0, 2.7, 0))
   end
   EntityLib.SetNameplate(guardObject, "Guard", "Lv 3", 3, 0)
-  -- Area 3 is the plot's right half; leaving it reports -1.
-  GameLib.AddWatchRegion(guardObject, 3, 0, 13, 12, 6)
+  EntityLib.SetNameplate(heroObject, "Hero", "Lv 5", 5, 0)
+  -- Area 3 is the plot right of x = 2, which the Guard's first leg enters; leaving it reports -1.
+  GameLib.AddWatchRegion(guardObject, 3, 2, 13, 10, 6)
   GameLib.AddObjectTimer(guardObject, timerSeconds, true, function()
     guard.ticks = guard.ticks + 1
     printlog(string.format("demo: guard timer %d at %.3f s (legs %d)", guard.ticks, Time.get_time(), guard.legs))

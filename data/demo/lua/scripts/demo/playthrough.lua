@@ -13,9 +13,11 @@ local M = {}
 
 local account = "demo" -- the account scripts/play-through.sh registers with the SDK's server
 local heroSpeed = 4 -- metres a second
-local arriveRadius = 1.5 -- a walk that ends this near the giver has reached it
--- The orbit camera: 9 m from the Hero's head, behind it (-z), 35 degrees above it.
+local arriveRadius = 2 -- a walk that ends this near the giver has reached it
+-- The orbit camera: 9 m from the Hero's head, behind it (-z), 35 degrees above it; until the
+-- Hero enters, 16 m away and 52 degrees up, over the whole field.
 local cameraDistance, cameraYaw, cameraPitch = 9, math.pi / 2, -0.6
+local overviewDistance, overviewPitch = 16, -0.9
 local itemCount = 3
 -- The task of the giver (data/demo/tasks/play.tasks) and the item it asks for.
 local taskId, itemTid = 1001, 7001
@@ -183,6 +185,7 @@ local function enterWorld()
   end
   state.hero = {name = "Hero", object = heroObject}
   state.giver = giver
+  EntityLib.CameraSetSpherical(cameraDistance, cameraYaw, cameraPitch)
   GameLib.AttachLuaBehaviour(state.hero, heroObject, true)
   require("demo.play_hero").Setup(heroObject) -- play_hero: the animated Hero on the ground layer
   if not movemap.LoadReachableMap("maps/play.fpmb") then
@@ -510,7 +513,7 @@ function M.Start()
   local camera = GameObject.Find("Play Camera")
   if camera ~= nil then
     EntityLib.CameraSetViewCamera(camera)
-    EntityLib.CameraSetSpherical(cameraDistance, cameraYaw, cameraPitch)
+    EntityLib.CameraSetSpherical(overviewDistance, cameraYaw, overviewPitch)
   end
   -- A tap on the field enters it once the account is logged in; until then taps do nothing.
   function OnGroundTap(p)

@@ -398,7 +398,9 @@ TEST_F(LoginScreens, TheWelcomeTipSlidesDownAndLeavesOnTheThirdTick)
     EXPECT_EQ(tip->alpha(), 0.0);
     auto* name = dynamic_cast<UILabel*>(LoginTagged(tip, 1));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), "alice，");
+    // One line, the name in the greeting of the SDK's language (the device's, Chinese without one).
+    const std::string greeting = Utils::getCurrentLanguage() == "en" ? "alice, welcome back" : "alice，欢迎回来";
+    EXPECT_EQ(name->text(), greeting);
     Advance(0.5);
     EXPECT_EQ(tip->frame().origin.y, 20);
     EXPECT_EQ(tip->frame().origin.x, c);
