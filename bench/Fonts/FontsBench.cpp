@@ -48,7 +48,7 @@ struct FontBenchWorld
         texture = static_cast<Texture2D*>(ProduceObject(Texture2D::kClassId, 0, 40, kCreateObjectDefault));
         font->SetConvertCase(-2);
         font->SetFontSize(16);
-        font->GetFontData() = data;
+        font->GetFontData().assign(data.begin(), data.end());
         font->GetFontNames() = {"DejaVu Sans"};
         font->GetTexturePPtr() = PPtr<Texture>(texture);
         font->OnAfterLoad(1);
