@@ -7,12 +7,15 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class PythonTestServer
 {
 public:
-    // `script` is relative to the source tree; `what` names the server in the start-up error.
-    PythonTestServer(const std::string& script, const std::string& what)
+    // `script` is relative to the source tree; `what` names the server in the start-up error;
+    // `arguments` follow the script's path; `secure`: it serves https.
+    PythonTestServer(const std::string& script, const std::string& what, std::vector<std::string> arguments = {},
+                     bool secure = false)
     {
         const std::string path = std::string(MOVRA_SOURCE_DIR) + "/" + script;
         int toChild[2], fromChild[2];
@@ -21,6 +24,12 @@ public:
             m_Error = "no pipe for " + what;
             return;
         }
+        // Made before the fork: the child of a process with threads only execs.
+        std::string python = "python3";
+        std::vector<char*> argv = {python.data(), const_cast<char*>(path.c_str())};
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         m_Pid = fork();
         if (m_Pid == 0)
         {
@@ -28,7 +37,7 @@ public:
             dup2(fromChild[1], 1);
             close(toChild[1]);
             close(fromChild[0]);
-            execlp("python3", "python3", path.c_str(), static_cast<char*>(nullptr));
+            execvp("python3", argv.data());
             _exit(127);
         }
         close(toChild[0]);
@@ -40,7 +49,7 @@ public:
             m_Error = what + " did not start (python3 " + path + ")";
         if (out != nullptr)
             std::fclose(out);
-        m_Base = "http://127.0.0.1:" + std::to_string(port);
+        m_Base = std::string(secure ? "https" : "http") + "://127.0.0.1:" + std::to_string(port);
     }
     ~PythonTestServer()
     {

@@ -537,6 +537,11 @@ void HttpSetExtraCaFile(const std::string& path)
     g_ExtraCaFile = path;
 }
 
+const std::string& HttpExtraCaFile()
+{
+    return g_ExtraCaFile;
+}
+
 void HttpSetMaxResponseSize(uint64_t bytes)
 {
     g_MaxResponse.store(bytes);

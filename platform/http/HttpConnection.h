@@ -110,8 +110,9 @@ private:
 int HttpPoll(int timeoutMs);
 int HttpActiveTransferCount();
 
-// A CA file trusted besides the system store ("" for none).
+// A CA file trusted besides the system store ("" for none). Main thread.
 void HttpSetExtraCaFile(const std::string& path);
+const std::string& HttpExtraCaFile();
 // Largest response body accepted (announced or received); larger ones fail.
 void HttpSetMaxResponseSize(uint64_t bytes);
 uint64_t HttpGetMaxResponseSize();

@@ -420,6 +420,11 @@ void UIWebView::StartInEngine(const NSURLRequest& request)
     load.method = request.method.empty() ? "GET" : request.method;
     load.body = request.body;
     load.headers = request.headers;
+    HttpUrl parsed;
+    if (ParseHttpUrl(request.url, parsed) && IsAddressLiteral(parsed.host))
+        for (const auto& [name, value] : request.headers)
+            if (LowerAscii(name) == "host" && !value.empty() && LowerAscii(value) != LowerAscii(parsed.host))
+                load.certificateName = value; // as over the HTTP layer: the host must answer
     load.ignoreCache = request.ignoreLocalCache;
     load.timeoutSeconds = request.timeoutSeconds;
     PushRequestPrefixes();
@@ -681,6 +686,12 @@ void UIWebView::SettleShownPages()
             WebEngine::WaitForEngineEventUntil(deadline);
         WebEngine::DeliverEngineEvents();
     }
+}
+
+void UIWebView::clearCookiesAndCaches()
+{
+    if (m_EnginePage != 0)
+        WebEngine::ClearSessionData(m_EnginePage);
 }
 
 void UIWebView::endWebProcess()

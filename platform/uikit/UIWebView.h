@@ -147,6 +147,9 @@ public:
     static void SetSettleLimit(std::chrono::milliseconds limit);
     // The engine has loaded and drawn the page shown (also when it failed to).
     bool pageDrawn() const { return !isLoading() && !m_AwaitingEngine && m_PaintedSerial == m_DocumentSerial; }
+    // Empties the engine's session of the view: its cookies and cached resources (the shared
+    // storage is the application's to clear). Loads asked for afterwards wait until it is done.
+    void clearCookiesAndCaches();
     // Ends the page's web process as a crash would (tests); the view reports the failure and
     // loads again afterwards.
     void endWebProcess();

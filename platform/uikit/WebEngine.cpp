@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/http/HttpConnection.h"
 #include "platform/uikit/RunLoop.h"
 
 #if MOVRA_HAVE_WPE
@@ -180,6 +181,18 @@ struct Api
     X(webkit_user_content_filter_unref)                                                                                \
     X(webkit_user_content_manager_add_filter)                                                                          \
     X(webkit_user_content_manager_remove_all_filters)                                                                  \
+    X(webkit_web_context_allow_tls_certificate_for_host)                                                               \
+    X(webkit_web_context_get_website_data_manager)                                                                     \
+    X(webkit_website_data_manager_clear)                                                                               \
+    X(webkit_website_data_manager_clear_finish)                                                                        \
+    X(g_tls_file_database_new)                                                                                         \
+    X(g_tls_database_verify_chain)                                                                                     \
+    X(g_network_address_new)                                                                                           \
+    X(g_socket_client_new)                                                                                             \
+    X(g_socket_client_set_tls)                                                                                         \
+    X(g_socket_client_set_timeout)                                                                                     \
+    X(g_socket_client_connect_to_host_async)                                                                           \
+    X(g_socket_client_connect_to_host_finish)                                                                          \
     X(g_object_ref)                                                                                                    \
     X(g_list_length)                                                                                                   \
     X(g_list_free)                                                                                                     \
@@ -207,6 +220,10 @@ struct Api
 };
 
 Api g_Api;
+// The HTTP layer's extra authority as the engine's thread last heard of it, and its database.
+std::string g_CaFile;
+std::string g_CaDatabaseFile;
+GTlsDatabase* g_CaDatabase = nullptr;
 bool g_Open = false;
 bool g_Tried = false;
 std::string g_Why;
@@ -260,6 +277,15 @@ struct Page
     bool retry = false; // the last request goes again once a hung web process has ended
     Request lastRequest;
     std::weak_ptr<Page> self;
+    // HTTPS under the extra authority: the name each host's certificate must carry (the view's
+    // own loads say), the servers already trusted for a POST, and why the POST's was not.
+    std::map<std::string, std::string> certificateNames;
+    std::vector<std::string> trustedServers;
+    std::string postTlsFailure;
+    std::string tlsRetried; // the address loaded again once its certificate was let in
+    bool quietRestart = false; // that load: the view saw it start already
+    std::string moveUri, moveMethod; // the page's last move let through
+    int clearing = 0; // session clears under way: loads wait for them
     double scale = 1.0;
     bool pressed = false;
 
@@ -304,6 +330,18 @@ void OnEngine(std::function<void()> block)
             return G_SOURCE_REMOVE;
         },
         held, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+// Hands the HTTP layer's extra authority to the engine's thread when it changed; main thread,
+// before the call that may load with it.
+void SyncCaFile()
+{
+    static std::string s_sent;
+    const std::string& now = HttpExtraCaFile();
+    if (now == s_sent)
+        return;
+    s_sent = now;
+    OnEngine([now] { g_CaFile = now; });
 }
 
 std::string UriOf(Page& page)
@@ -462,6 +500,13 @@ void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data)
     {
         page.loadFailed = false;
         page.loading = true;
+        if (page.quietRestart)
+        {
+            // The same load again, its certificate let in: the view saw it start.
+            page.quietRestart = false;
+            page.ownLoadStarting = false;
+            return;
+        }
         ++page.serial;
         if (page.postPending)
             page.postSerial = page.serial;
@@ -504,6 +549,129 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 }
 
 void StartLoad(const std::shared_ptr<Page>& held, const Request& request);
+
+GTlsDatabase* CaDatabase()
+{
+    if (g_CaFile == g_CaDatabaseFile)
+        return g_CaDatabase;
+    if (g_CaDatabase)
+        g_Api.g_object_unref(g_CaDatabase);
+    g_CaDatabase = nullptr;
+    g_CaDatabaseFile = g_CaFile;
+    if (g_CaFile.empty())
+        return nullptr;
+    GError* error = nullptr;
+    g_CaDatabase = g_Api.g_tls_file_database_new(g_CaFile.c_str(), &error);
+    if (g_CaDatabase == nullptr)
+        std::fprintf(stderr, "web view: the certificate authority %s could not be read (%s); pages trust the system's only\n",
+                     g_CaFile.c_str(), error ? error->message : "no reason given");
+    if (error)
+        g_Api.g_error_free(error);
+    return g_CaDatabase;
+}
+
+// What the extra authority finds wrong with the certificate for the name; 0 when it vouches for it.
+GTlsCertificateFlags CheckWithCa(GTlsCertificate* certificate, const std::string& name)
+{
+    GTlsDatabase* database = CaDatabase();
+    if (database == nullptr || certificate == nullptr || name.empty())
+        return G_TLS_CERTIFICATE_UNKNOWN_CA;
+    GSocketConnectable* identity = g_Api.g_network_address_new(name.c_str(), 0);
+    GError* error = nullptr;
+    auto flags = g_Api.g_tls_database_verify_chain(database, certificate, G_TLS_DATABASE_PURPOSE_AUTHENTICATE_SERVER,
+                                                   identity, nullptr, G_TLS_DATABASE_VERIFY_NONE, nullptr, &error);
+    if (error)
+    {
+        flags = static_cast<GTlsCertificateFlags>(flags | G_TLS_CERTIFICATE_GENERIC_ERROR);
+        g_Api.g_error_free(error);
+    }
+    g_Api.g_object_unref(identity);
+    return flags;
+}
+
+std::string RefusedCertificate(const std::string& host, GTlsCertificateFlags flags)
+{
+    std::string why;
+    const std::pair<GTlsCertificateFlags, const char*> reasons[] = {
+        {G_TLS_CERTIFICATE_UNKNOWN_CA, "no trusted authority signed it"},
+        {G_TLS_CERTIFICATE_BAD_IDENTITY, "it names another host"},
+        {G_TLS_CERTIFICATE_NOT_ACTIVATED, "it is not valid yet"},
+        {G_TLS_CERTIFICATE_EXPIRED, "it has expired"},
+        {G_TLS_CERTIFICATE_REVOKED, "it was revoked"},
+        {G_TLS_CERTIFICATE_INSECURE, "its algorithm is insecure"},
+        {G_TLS_CERTIFICATE_GENERIC_ERROR, "it could not be checked"},
+    };
+    for (const auto& [flag, text] : reasons)
+        if (flags & flag)
+            why += (why.empty() ? "" : ", ") + std::string(text);
+    return "The certificate of " + host + " is refused: " + (why.empty() ? "it could not be checked" : why) + ".";
+}
+
+// The name the host's certificate must carry, and why a certificate the engine refused is
+// refused by the extra authority too ("" when that authority vouches for it).
+std::string CheckRefusedCertificate(Page& page, const std::string& host, GTlsCertificate* certificate,
+                                    GTlsCertificateFlags engineFlags)
+{
+    auto named = page.certificateNames.find(host);
+    const std::string name = named == page.certificateNames.end() ? host : named->second;
+    const GTlsCertificateFlags flags = CheckWithCa(certificate, name);
+    if (flags == 0)
+        return std::string();
+    // Signed by the extra authority, what it finds is the reason; otherwise the system's is.
+    return RefusedCertificate(host, CaDatabase() && !(flags & G_TLS_CERTIFICATE_UNKNOWN_CA) ? flags : engineFlags);
+}
+
+// The system's authorities refused the certificate of a document's server. One the extra
+// authority vouches for is let in for its host, and the same load goes again unseen by the view;
+// any other ends the load with why.
+gboolean OnTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate* certificate, GTlsCertificateFlags errors,
+                     gpointer data)
+{
+    Page& page = *static_cast<Page*>(data);
+    // The engine reports the load finished next: it is not.
+    page.loadFailed = true;
+    page.loading = false;
+    const std::string uri = failingUri ? failingUri : "";
+    HttpUrl url;
+    const std::string host = ParseHttpUrl(uri, url) ? url.host : uri;
+    const std::string refused = CheckRefusedCertificate(page, host, certificate, errors);
+    if (refused.empty() && uri != page.tlsRetried && page.view && page.context)
+    {
+        g_Api.webkit_web_context_allow_tls_certificate_for_host(page.context, certificate, host.c_str());
+        page.tlsRetried = uri;
+        const bool own = page.serial == page.ownSerial && uri == page.lastRequest.url;
+        std::string method = own || uri != page.moveUri ? std::string("GET") : page.moveMethod;
+        std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (method != "GET")
+        {
+            // The engine cannot send a page's form again: it goes when the page sends it anew.
+            Post(MakeEvent(page.id, Event::Kind::Failed, {},
+                           "The form was not sent: its server's certificate was checked first; send it again.", uri,
+                           page.serial));
+            return TRUE;
+        }
+        std::shared_ptr<Page> held = page.self.lock();
+        OnEngine([held, own, uri] {
+            if (!held->view)
+                return;
+            held->quietRestart = true;
+            if (own)
+            {
+                StartLoad(held, held->lastRequest);
+                return;
+            }
+            // A move the view let in already.
+            held->ownLoadPending = true;
+            WebKitURIRequest* again = g_Api.webkit_uri_request_new(uri.c_str());
+            g_Api.webkit_web_view_load_request(held->view, again);
+            g_Api.g_object_unref(again);
+        });
+        return TRUE;
+    }
+    Post(MakeEvent(page.id, Event::Kind::Failed, {},
+                   refused.empty() ? RefusedCertificate(host, errors) : refused, uri, page.serial));
+    return TRUE;
+}
 
 void OnProcessEnded(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data)
 {
@@ -553,6 +721,8 @@ gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     const bool redirect = action && g_Api.webkit_navigation_action_is_redirect(action);
     const WebKitNavigationType kind =
         action ? g_Api.webkit_navigation_action_get_navigation_type(action) : WEBKIT_NAVIGATION_TYPE_OTHER;
+    page.moveUri = uri;
+    page.moveMethod = methodText ? methodText : "GET";
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     {
         // No second window: the view loads it in place if its rules let it.
@@ -614,7 +784,8 @@ void OnPosted(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointe
     if (static_cast<uint64_t>(ticket) != page.loadTicket || page.postSerial != page.serial)
         return;
     if (!error.empty())
-        Post(MakeEvent(page.id, Event::Kind::Failed, {}, error, UriOf(page), page.serial));
+        Post(MakeEvent(page.id, Event::Kind::Failed, {}, page.postTlsFailure.empty() ? error : page.postTlsFailure,
+                       UriOf(page), page.serial));
     else
         PostFinished(page, status);
 }
@@ -699,6 +870,8 @@ void MakePage(const std::shared_ptr<Page>& held, int width, int height)
                                                                page.content, nullptr));
     g_Api.g_signal_connect_data(page.view, "load-changed", G_CALLBACK(&OnLoadChanged), &page, nullptr, GConnectFlags(0));
     g_Api.g_signal_connect_data(page.view, "load-failed", G_CALLBACK(&OnLoadFailed), &page, nullptr, GConnectFlags(0));
+    g_Api.g_signal_connect_data(page.view, "load-failed-with-tls-errors", G_CALLBACK(&OnTlsErrors), &page, nullptr,
+                                GConnectFlags(0));
     g_Api.g_signal_connect_data(page.view, "decide-policy", G_CALLBACK(&OnDecidePolicy), &page, nullptr,
                                 GConnectFlags(0));
     g_Api.g_signal_connect_data(page.view, "web-process-terminated", G_CALLBACK(&OnProcessEnded), &page, nullptr,
@@ -848,6 +1021,7 @@ uint64_t CreatePage(int width, int height, double scale)
         page->id = g_NextPage++;
         g_Pages[page->id] = page;
     }
+    SyncCaFile();
     OnEngine([page, width, height] { MakePage(page, width, height); });
     return page->id;
 }
@@ -883,6 +1057,8 @@ void ResizePage(uint64_t id, int width, int height, double scale)
 void ShowDocument(uint64_t id, const std::string& html, const std::string& baseUrl)
 {
     if (auto page = FindPage(id))
+    {
+        SyncCaFile();
         OnEngine([page, html, baseUrl] {
             if (!page->view)
                 return;
@@ -893,6 +1069,7 @@ void ShowDocument(uint64_t id, const std::string& html, const std::string& baseU
             page->lastRequest = Request();
             g_Api.webkit_web_view_load_html(page->view, html.c_str(), baseUrl.empty() ? nullptr : baseUrl.c_str());
         });
+    }
 }
 
 namespace
@@ -1036,8 +1213,94 @@ void OnFilterSaved(GObject*, GAsyncResult* result, gpointer data)
     // The compiled rules stay in force without their file.
     g_Api.webkit_user_content_filter_store_remove(g_FilterStore, save->identifier.c_str(), nullptr,
                                                   [](GObject*, GAsyncResult*, gpointer) {}, nullptr);
-    if (--page.rulesCompiling == 0)
+    if (--page.rulesCompiling == 0 && page.clearing == 0)
         RunWaitingLoads(save->page);
+}
+
+void LoadPostPage(Page& page, const Request& request, uint64_t ticket)
+{
+    if (!page.view || page.loadTicket != ticket)
+        return;
+    page.postPending = true;
+    g_Api.webkit_web_view_load_html(page.view, PostPage(request, ticket).c_str(), request.url.c_str());
+}
+
+// A POST's request goes from its generated page, whose refused certificate the engine does not
+// report: before it, a handshake with the server shows whether the extra authority vouches for
+// the certificate, which is then let in for the host.
+struct TlsProbe
+{
+    std::shared_ptr<Page> page;
+    Request request;
+    uint64_t ticket = 0;
+    std::string host;
+    std::string server;
+    GTlsCertificate* accepted = nullptr;
+    std::string refused;
+};
+
+gboolean OnProbeCertificate(GTlsConnection*, GTlsCertificate* certificate, GTlsCertificateFlags errors, gpointer data)
+{
+    auto& probe = *static_cast<TlsProbe*>(data);
+    probe.refused = CheckRefusedCertificate(*probe.page, probe.host, certificate, errors);
+    if (!probe.refused.empty())
+        return FALSE;
+    probe.accepted = static_cast<GTlsCertificate*>((g_Api.g_object_ref)(certificate));
+    return TRUE;
+}
+
+void OnProbeEvent(GSocketClient*, GSocketClientEvent event, GSocketConnectable*, GIOStream* connection, gpointer data)
+{
+    if (event == G_SOCKET_CLIENT_TLS_HANDSHAKING && connection != nullptr)
+        g_Api.g_signal_connect_data(connection, "accept-certificate", G_CALLBACK(&OnProbeCertificate), data, nullptr,
+                                    GConnectFlags(0));
+}
+
+void OnProbeDone(GObject* client, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<TlsProbe> probe(static_cast<TlsProbe*>(data));
+    GError* error = nullptr;
+    GSocketConnection* connection =
+        g_Api.g_socket_client_connect_to_host_finish(reinterpret_cast<GSocketClient*>(client), result, &error);
+    Page& page = *probe->page;
+    if (connection != nullptr)
+    {
+        g_Api.g_object_unref(connection);
+        page.trustedServers.push_back(probe->server);
+    }
+    if (error)
+        g_Api.g_error_free(error);
+    if (probe->accepted != nullptr)
+    {
+        if (page.context)
+            g_Api.webkit_web_context_allow_tls_certificate_for_host(page.context, probe->accepted, probe->host.c_str());
+        g_Api.g_object_unref(probe->accepted);
+    }
+    // Another failure (a server that does not answer) is the request's own to report.
+    page.postTlsFailure = probe->refused;
+    LoadPostPage(page, probe->request, probe->ticket);
+}
+
+// False when the POST needs no handshake first: no extra authority, no https, or a server
+// already trusted.
+bool ProbeBeforePost(const std::shared_ptr<Page>& held, const Request& request, uint64_t ticket)
+{
+    HttpUrl url;
+    if (CaDatabase() == nullptr || !ParseHttpUrl(request.url, url) || url.scheme != "https")
+        return false;
+    const std::string server = url.host + ":" + (url.port.empty() ? "443" : url.port);
+    Page& page = *held;
+    if (std::find(page.trustedServers.begin(), page.trustedServers.end(), server) != page.trustedServers.end())
+        return false;
+    auto* probe = new TlsProbe{held, request, ticket, url.host, server, nullptr, {}};
+    GSocketClient* client = g_Api.g_socket_client_new();
+    g_Api.g_socket_client_set_tls(client, TRUE);
+    g_Api.g_socket_client_set_timeout(
+        client, static_cast<guint>(request.timeoutSeconds > 0.0 ? std::min(request.timeoutSeconds + 1.0, 3600.0) : 60.0));
+    g_Api.g_signal_connect_data(client, "event", G_CALLBACK(&OnProbeEvent), probe, nullptr, GConnectFlags(0));
+    g_Api.g_socket_client_connect_to_host_async(client, server.c_str(), 443, nullptr, &OnProbeDone, probe);
+    g_Api.g_object_unref(client);
+    return true;
 }
 
 void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
@@ -1045,10 +1308,17 @@ void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
     Page& page = *held;
     if (!page.view)
         return;
-    if (page.rulesCompiling > 0)
+    if (page.rulesCompiling > 0 || page.clearing > 0)
     {
         page.waiting.push_back(request);
         return;
+    }
+    if (!page.quietRestart)
+    {
+        page.tlsRetried.clear();
+        HttpUrl url;
+        if (!request.certificateName.empty() && ParseHttpUrl(request.url, url))
+            page.certificateNames[url.host] = request.certificateName;
     }
     const uint64_t ticket = ++page.loadTicket;
     page.timedOut = false;
@@ -1067,8 +1337,9 @@ void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
     const bool plain = IsNamed(request.method, "get") || IsNamed(request.method, "head") || request.method.empty();
     if (!plain)
     {
-        page.postPending = true;
-        g_Api.webkit_web_view_load_html(page.view, PostPage(request, ticket).c_str(), request.url.c_str());
+        page.postTlsFailure.clear();
+        if (!ProbeBeforePost(held, request, ticket))
+            LoadPostPage(page, request, ticket);
         return;
     }
     WebKitURIRequest* uri = g_Api.webkit_uri_request_new(request.url.c_str());
@@ -1107,7 +1378,10 @@ void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
 void LoadRequest(uint64_t id, const Request& request)
 {
     if (auto page = FindPage(id))
+    {
+        SyncCaFile();
         OnEngine([page, request] { StartLoad(page, request); });
+    }
 }
 
 void StopLoading(uint64_t id)
@@ -1124,28 +1398,37 @@ void StopLoading(uint64_t id)
 void GoBack(uint64_t id)
 {
     if (auto page = FindPage(id))
+    {
+        SyncCaFile();
         OnEngine([page] {
             if (page->view)
                 g_Api.webkit_web_view_go_back(page->view);
         });
+    }
 }
 
 void GoForward(uint64_t id)
 {
     if (auto page = FindPage(id))
+    {
+        SyncCaFile();
         OnEngine([page] {
             if (page->view)
                 g_Api.webkit_web_view_go_forward(page->view);
         });
+    }
 }
 
 void Reload(uint64_t id)
 {
     if (auto page = FindPage(id))
+    {
+        SyncCaFile();
         OnEngine([page] {
             if (page->view)
                 g_Api.webkit_web_view_reload(page->view);
         });
+    }
 }
 
 void DecideNavigation(uint64_t id, uint64_t decisionId, bool allow)
@@ -1198,6 +1481,41 @@ void SetRequestPrefixes(uint64_t id, const std::vector<std::string>& prefixes)
             g_Api.webkit_user_content_filter_store_save(g_FilterStore, save->identifier.c_str(), source, nullptr,
                                                         &OnFilterSaved, save);
             g_Api.g_bytes_unref(source);
+        });
+}
+
+namespace
+{
+void OnSessionCleared(GObject* manager, GAsyncResult* result, gpointer data)
+{
+    std::unique_ptr<std::shared_ptr<Page>> held(static_cast<std::shared_ptr<Page>*>(data));
+    GError* error = nullptr;
+    if (!g_Api.webkit_website_data_manager_clear_finish(reinterpret_cast<WebKitWebsiteDataManager*>(manager), result,
+                                                        &error))
+        std::fprintf(stderr, "web view: the page's cookies and caches could not be cleared (%s)\n",
+                     error ? error->message : "no reason given");
+    if (error)
+        g_Api.g_error_free(error);
+    Page& page = **held;
+    if (--page.clearing == 0 && page.rulesCompiling == 0)
+        RunWaitingLoads(*held);
+}
+} // namespace
+
+void ClearSessionData(uint64_t id)
+{
+    if (auto page = FindPage(id))
+        OnEngine([page] {
+            if (!page->context)
+                return;
+            WebKitWebsiteDataManager* manager = g_Api.webkit_web_context_get_website_data_manager(page->context);
+            if (manager == nullptr)
+                return;
+            ++page->clearing;
+            const auto kinds = static_cast<WebKitWebsiteDataTypes>(
+                WEBKIT_WEBSITE_DATA_COOKIES | WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE);
+            g_Api.webkit_website_data_manager_clear(manager, kinds, 0, nullptr, &OnSessionCleared,
+                                                    new std::shared_ptr<Page>(page));
         });
 }
 
@@ -1307,6 +1625,7 @@ void GoForward(uint64_t) {}
 void Reload(uint64_t) {}
 void DecideNavigation(uint64_t, uint64_t, bool) {}
 void SetRequestPrefixes(uint64_t, const std::vector<std::string>&) {}
+void ClearSessionData(uint64_t) {}
 void RunScript(uint64_t, const std::string&) {}
 void EndWebProcess(uint64_t) {}
 void SendTouch(uint64_t, TouchPhase, double, double) {}

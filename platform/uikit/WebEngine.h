@@ -36,7 +36,14 @@ struct Request
     std::vector<std::pair<std::string, std::string>> headers;
     bool ignoreCache = false;
     double timeoutSeconds = 0.0; // 0: no deadline of the view's own
+    // The name the server's certificate must carry when the URL names the server by its address
+    // (a "Host" of the caller's); empty: the URL's host.
+    std::string certificateName;
 };
+// HTTPS: the engine trusts the system's authorities and the HTTP layer's extra CA file
+// (HttpSetExtraCaFile), read when a page is made or asked to load. A certificate only the
+// extra authority vouches for is checked against it (its chain, dates and name) and let in
+// for its host; one that fails both ends the load with why.
 void LoadRequest(uint64_t page, const Request& request);
 void StopLoading(uint64_t page);
 // The engine's history: back and forward follow anchors, pushState and the page's own loads.
@@ -48,6 +55,9 @@ void DecideNavigation(uint64_t page, uint64_t decision, bool allow);
 // Where the page's requests may go: each is a URL prefix ("https://", "http://host:8080/");
 // empty lets everything through. Loads asked for afterwards wait until the rules are in force.
 void SetRequestPrefixes(uint64_t page, const std::vector<std::string>& prefixes);
+// Empties the page's session: its cookies and cached resources. Loads asked for afterwards wait
+// until it is done.
+void ClearSessionData(uint64_t page);
 // Runs the script in the page's main frame; its result is dropped.
 void RunScript(uint64_t page, const std::string& script);
 // Ends the page's web process as a crash would (tests).

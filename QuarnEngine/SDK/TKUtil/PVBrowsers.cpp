@@ -553,6 +553,8 @@ void PVCustomBrowser::setBrowserParams(const BrowserParameters& parameters)
 
 void PVCustomBrowser::cleanCacheAndCookie()
 {
+    // The engine keeps the page's session apart from the application's storage.
+    m_WebView->clearCookiesAndCaches();
     HTTPCookieStorage::sharedStorage().deleteAllCookies();
     URLCache& cache = URLCache::sharedURLCache();
     cache.removeAllCachedResponses();

@@ -1,6 +1,8 @@
 // The in-game browsers on the browser engine: the pages the scripts open are drawn.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +30,30 @@ void DrawPage(UIWebView& view)
             WebEngine::WaitForEngineEvent();
         WebEngine::DeliverEngineEvents();
     }
+}
+
+// Runs transfers and the engine's reports until the condition holds; fails at the caller's line
+// after two minutes (far past what a loaded machine needs) instead of holding the suite.
+bool PumpUntil(UIWebView& view, const std::function<bool()>& done, const char* whereFile = __builtin_FILE(),
+               int whereLine = __builtin_LINE())
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+        {
+            ADD_FAILURE_AT(whereFile, whereLine)
+                << "the wait did not end within two minutes; the page: " << view.url()
+                << (view.canGoBack() ? ", back" : "") << (view.canGoForward() ? ", forward" : "");
+            return false;
+        }
+        if (view.isLoading())
+            HttpPoll(20);
+        else
+            WebEngine::WaitForEngineEventUntil(deadline);
+        WebEngine::DeliverEngineEvents();
+    }
+    return true;
 }
 
 struct PagePixels
@@ -97,5 +123,71 @@ TEST_F(BrowserPagesTest, AWindowRequestPostsToTheWindowBrowserAndDrawsItsPage)
     EXPECT_EQ(view.title(), "Agreement");
     EXPECT_GT(CountPixels(view).dark, 500);
     EXPECT_FALSE(PVEmbeddedBrowser::Instance().isShown());
+}
+
+// The page's cookies live in the engine's session of the browser: the window browser's clean
+// empties it, as it does the application's storage.
+TEST_F(BrowserPagesTest, TheWindowBrowsersCleanEmptiesTheEnginesCookies)
+{
+    PVCustomBrowser& browser = PVCustomBrowser::Instance();
+    UIWebView& view = browser.webView();
+    std::vector<std::string> seen;
+    view.registerPageHandler("cookie", [&](const std::string& data, const std::string&, UIWebView::PageReply) {
+        seen.push_back(data);
+    });
+    browser.OpenWebPageWithUrl(server.Url("/cookie"));
+    ASSERT_TRUE(PumpUntil(view, [&] { return seen.size() == 1; }));
+    EXPECT_EQ(seen[0], "\"\"");
+    ASSERT_TRUE(view.hasEngine());
+    // The next load of the same session sends back what the page set.
+    NSURLRequest again;
+    again.url = server.Url("/cookie");
+    view.loadRequest(again);
+    ASSERT_TRUE(PumpUntil(view, [&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen[1], "\"movra=1\"");
+    browser.cleanCacheAndCookie();
+    view.loadRequest(again);
+    ASSERT_TRUE(PumpUntil(view, [&] { return seen.size() == 3; }));
+    EXPECT_EQ(seen[2], "\"\"") << "the cookie outlived the clean";
+    // Opening a page cleans first too.
+    browser.OpenWebPageWithUrl(server.Url("/cookie"));
+    ASSERT_TRUE(PumpUntil(view, [&] { return seen.size() == 4; }));
+    EXPECT_EQ(seen[3], "\"\"");
+}
+
+// Anchors and pushState move through the engine's history without a load: the embedded
+// browser's back and forward buttons follow them.
+TEST_F(BrowserPagesTest, TheEmbeddedBrowsersButtonsFollowAnchorsAndPushState)
+{
+    PVEmbeddedBrowser& browser = PVEmbeddedBrowser::Instance();
+    UIWebView& view = browser.webView();
+    browser.OpenWebPageWithUrl(server.Url("/history"));
+    auto at = [&](const std::string& path, bool back, bool forward) {
+        return view.url() == server.Url(path) && browser.backButton().isEnabled() == back &&
+               browser.forwardButton().isEnabled() == forward;
+    };
+    // The page pushes an entry as it loads.
+    ASSERT_TRUE(PumpUntil(view, [&] { return at("/history/pushed", true, false); }));
+    DrawPage(view);
+    // A tap on its anchor.
+    view.touchBeganAt(CGPoint{40, 40});
+    view.touchUpInsideAt(CGPoint{40, 40});
+    ASSERT_TRUE(PumpUntil(view, [&] { return at("/history/pushed#part", true, false); }));
+    EXPECT_EQ(view.historySize(), 3u);
+    browser.backButton().sendAction();
+    ASSERT_TRUE(PumpUntil(view, [&] { return at("/history/pushed", true, true); }));
+    browser.backButton().sendAction();
+    ASSERT_TRUE(PumpUntil(view, [&] { return at("/history", false, true); }));
+    // Forward: the engine passes over the entry the script pushed without a tap, and the
+    // buttons follow wherever it lands.
+    browser.forwardButton().sendAction();
+    ASSERT_TRUE(PumpUntil(view, [&] {
+        return at("/history/pushed", true, true) || at("/history/pushed#part", true, false);
+    }));
+    if (browser.forwardButton().isEnabled())
+        browser.forwardButton().sendAction();
+    ASSERT_TRUE(PumpUntil(view, [&] { return at("/history/pushed#part", true, false); }));
+    EXPECT_EQ(view.historySize(), 3u);
+    EXPECT_EQ(view.title(), "History");
 }
 } // namespace

@@ -16,6 +16,7 @@
 #include "platform/uikit/UIWebView.h"
 #include "platform/uikit/WebEngine.h"
 #include "tests/TestTempDir.h"
+#include "tests/platform/uikit/web/TestAuthority.h"
 #include "tests/platform/uikit/web/WebPageServer.h"
 
 namespace
@@ -626,3 +627,125 @@ TEST_F(WebViewEngineTest, BadPagesEndInOneLineAndTheViewLoadsAgain)
     view.setDelegate(&recorder);
 }
 } // namespace
+
+namespace
+{
+// The web view lines of the console text.
+size_t WebViewLines(const std::string& log)
+{
+    size_t lines = 0;
+    for (size_t at = log.find("web view:"); at != std::string::npos; at = log.find("web view:", at + 1))
+        ++lines;
+    return lines;
+}
+} // namespace
+
+// The HTTP layer's extra authority (the SDK's) vouches for servers the system's do not know: the
+// engine loads their pages, GET and POST, and refuses every certificate that authority does not
+// vouch for, with one line.
+TEST_F(WebViewEngineTest, HttpsPagesLoadWhenTheExtraAuthorityVouchesForTheirServer)
+{
+    TestAuthority trusted("trusted");
+    TestAuthority other("other");
+    trusted.Issue("loopback", "IP:127.0.0.1");
+    trusted.Issue("named", "DNS:pages.test");
+    other.Issue("loopback", "IP:127.0.0.1");
+    ASSERT_EQ(trusted.Error(), "");
+    ASSERT_EQ(other.Error(), "");
+    WebPageServer good(trusted.Certificate("loopback"), trusted.Key("loopback"));
+    WebPageServer named(trusted.Certificate("named"), trusted.Key("named"));
+    WebPageServer foreign(other.Certificate("loopback"), other.Key("loopback"));
+    for (const WebPageServer* s : {&good, &named, &foreign})
+        ASSERT_EQ(s->Error(), "");
+
+    struct Case
+    {
+        const char* what;
+        const WebPageServer& server;
+        std::string method;
+        std::string host; // the "Host" the request names ("" for none)
+        bool withCa;
+        std::string refusal; // "" when the page loads
+    };
+    const std::string untrusted = "The certificate of 127.0.0.1 is refused: no trusted authority signed it.";
+    const std::string misnamed = "The certificate of 127.0.0.1 is refused: it names another host.";
+    const Case cases[] = {
+        {"a page of the authority's server", good, "GET", "", true, ""},
+        {"a form posted to it", good, "POST", "", true, ""},
+        {"a server named by the request's host", named, "GET", "pages.test", true, ""},
+        {"a form posted to that server", named, "POST", "pages.test", true, ""},
+        {"without the authority", good, "GET", "", false, untrusted},
+        // The form's request fails in the engine as it did before the authority was known.
+        {"a form without the authority", good, "POST", "", false, "Load failed"},
+        {"a server another authority signed", foreign, "GET", "", true, untrusted},
+        {"a form to that server", foreign, "POST", "", true, untrusted},
+        {"the authority's certificate for another host", named, "GET", "", true, misnamed},
+        {"a form to that host", named, "POST", "", true, misnamed},
+        {"that certificate under a host it does not name", named, "GET", "other.test", true, misnamed},
+    };
+    for (const Case& c : cases)
+    {
+        HttpSetExtraCaFile(c.withCa ? trusted.CaFile() : "");
+        // A view of its own: a certificate let in stays in its session.
+        Recorder watch;
+        UIWebView page(CGRectMake(0, 0, 160, 120));
+        page.setDelegate(&watch);
+        ASSERT_TRUE(page.attachEngine());
+        std::string shown;
+        for (const char* name : {"first", "second"})
+            page.registerPageHandler(name, [name](const std::string&, const std::string&, UIWebView::PageReply reply) {
+                reply(name);
+            });
+        page.registerPageHandler("shown", [&](const std::string& data, const std::string&, UIWebView::PageReply) {
+            shown = data;
+        });
+        EngineConsole().clear();
+        SetConsoleOutputHook(CaptureEngineConsole);
+        NSURLRequest request;
+        request.url = c.server.Url("/usercentre");
+        request.method = c.method;
+        request.body = "appid=1";
+        if (!c.host.empty())
+            request.headers.emplace_back("Host", c.host);
+        page.loadRequest(request);
+        PumpUntil([&] { return watch.finished + watch.failed > 0; }, {&page});
+        if (c.refusal.empty())
+        {
+            // Its own script ran, and the check went unseen by the delegate.
+            PumpUntil([&] { return !shown.empty(); }, {&page});
+            EXPECT_EQ(shown, "\"first,second\"") << c.what;
+            EXPECT_EQ(watch.calls, (std::vector<std::string>{"should-start " + request.url, "did-start", "did-finish"}))
+                << c.what;
+            EXPECT_EQ(page.title(), "User centre") << c.what;
+            EXPECT_EQ(WebViewLines(EngineConsole()), 0u) << c.what << ": " << EngineConsole();
+        }
+        else
+        {
+            ASSERT_EQ(watch.calls.size(), 3u) << c.what;
+            EXPECT_EQ(watch.calls[2], "did-fail " + c.refusal) << c.what;
+            const std::string log = EngineConsole();
+            EXPECT_EQ(WebViewLines(log), 1u) << c.what << ": " << log;
+            EXPECT_NE(log.find("web view: " + request.url + " did not load: " + c.refusal), std::string::npos)
+                << c.what << ": " << log;
+            EXPECT_TRUE(shown.empty()) << c.what;
+        }
+        SetConsoleOutputHook(nullptr);
+        // The view goes on loading.
+        Load(page, "/page/after", watch);
+        EXPECT_EQ(watch.calls.back(), "did-finish") << c.what;
+        EXPECT_EQ(page.title(), "after") << c.what;
+    }
+    // A page's own move to such a server: the delegate hears of it once.
+    HttpSetExtraCaFile(trusted.CaFile());
+    Recorder watch;
+    UIWebView page(CGRectMake(0, 0, 160, 120));
+    page.setDelegate(&watch);
+    ASSERT_TRUE(page.attachEngine());
+    const std::string moved = good.Url("/page/moved");
+    Load(page, "/go?to=" + moved, watch);
+    PumpUntil([&] { return watch.finished + watch.failed == 2; }, {&page});
+    EXPECT_EQ(page.title(), "moved");
+    EXPECT_EQ(watch.calls, (std::vector<std::string>{"should-start " + server.Url("/go?to=" + moved), "did-start",
+                                                     "did-finish", "should-start " + moved, "did-start", "did-finish"}));
+    HttpSetExtraCaFile("");
+}

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Loopback server of the web view's engine tests. Prints its port, serves until stdin closes.
+Arguments: [--tls CERT KEY] serves https with that certificate and key.
   GET  /page/NAME    a page titled NAME whose body is NAME in large black letters
   GET  /announce     the announcement: a heading, a paragraph, an image and a link to /page/next
   GET  /image.png    a 64 x 32 red picture
@@ -13,17 +14,22 @@
                      "METHOD PATH type=CONTENT-TYPE mark=X-MARK body=BODY" (/log itself left out)
   POST /echo         a page titled "echo" that shows the method and the body
   GET  /form         a page whose script submits a form (q="a b&c", n=7) to /echo
-  GET  /picture?from=PORT  a page with this server's picture and one from 127.0.0.1:PORT
+  GET  /picture?from=PORT[&scheme=https]  a page with this server's picture and one from
+                     127.0.0.1:PORT (over http unless the scheme says otherwise)
   GET  /history      a page that pushes /history/pushed and is one big link to "#part"
   GET  /redirect     redirects to itself
   GET  /big          a page of 10 MB
   GET  /go?to=URL    a page whose script moves to URL
+  GET  /cookie       a page whose script calls the bridge handler "cookie" with document.cookie,
+                     then sets the cookie "movra=1"
+  POST to any other GET page answers as its GET does
 """
 import html
 import http.server
 import json
 import os
 import socketserver
+import ssl
 import struct
 import sys
 import threading
@@ -67,6 +73,11 @@ LOG_LOCK = threading.Lock()
 FORM = """<form method="post" action="/echo"><input name="q" value="a b&amp;c"><input name="n" value="7"></form>
 <script>window.onload = function() { document.forms[0].submit(); };</script>"""
 
+COOKIE = """<p>cookie</p><script>
+MovraBridge.callHandler('cookie', document.cookie);
+document.cookie = 'movra=1; path=/';
+</script>"""
+
 HISTORY = """<a href="#part" style="display:block;position:absolute;top:0;left:0;width:100%;height:100%;background:#36c">part</a>
 <script>history.pushState({}, '', '/history/pushed');</script>"""
 
@@ -94,6 +105,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def do_GET(self):
         self.record()
+        self.serve_get()
+
+    def serve_get(self):
         path = self.path
         query = urllib.parse.parse_qs(urllib.parse.urlparse(path).query)
         if path == "/log":
@@ -103,8 +117,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif path == "/form":
             self.answer(200, page("Form", FORM))
         elif path.startswith("/picture"):
-            self.answer(200, page("Picture", "<img src='/image.png'><img src='http://127.0.0.1:%s/image.png'>"
-                                  % query.get("from", ["1"])[0]))
+            self.answer(200, page("Picture", "<img src='/image.png'><img src='%s://127.0.0.1:%s/image.png'>"
+                                  % (query.get("scheme", ["http"])[0], query.get("from", ["1"])[0])))
+        elif path == "/cookie":
+            self.answer(200, page("Cookie", COOKIE))
         elif path == "/history":
             self.answer(200, page("History", HISTORY))
         elif path == "/redirect":
@@ -147,12 +163,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.record(body)
         if self.path == "/echo":
             self.answer(200, page("echo", "<p>%s %s</p>" % (self.command, html.escape(body.decode("utf-8", "replace")))))
-        elif self.path == "/usercentre":
-            self.answer(200, page("User centre", USER_CENTRE))
-        elif self.path == "/agreement":
-            self.do_GET()
         else:
-            self.answer(404, page("gone", "gone"))
+            self.serve_get()
 
 
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
@@ -161,6 +173,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
+    if sys.argv[1:2] == ["--tls"]:
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(sys.argv[2], sys.argv[3])
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print(server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     threading.Timer(300, lambda: os._exit(0)).start()
