@@ -1,6 +1,7 @@
 // Starts one of the tests' Python servers (a script under the source tree that prints its port
 // and serves until its standard input closes) for one test; the destructor ends it.
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,7 +20,9 @@ public:
     {
         const std::string path = std::string(MOVRA_SOURCE_DIR) + "/" + script;
         int toChild[2], fromChild[2];
-        if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+        // Closed on exec: a process started later (a browser engine's) holding the write end
+        // would keep the server from ever seeing its input close.
+        if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
         {
             m_Error = "no pipe for " + what;
             return;

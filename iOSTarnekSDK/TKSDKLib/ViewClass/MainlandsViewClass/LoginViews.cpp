@@ -1197,6 +1197,17 @@ bool TkWebView::MayLoad(const std::string& url)
     return a.compare(0, b.size(), b) == 0;
 }
 
+std::vector<std::string> TkWebView::RequestPrefixes()
+{
+    std::vector<std::string> prefixes = {"https://"};
+    const std::string bundle = Utils::getCurrentSDKBundle();
+    std::error_code error;
+    const std::filesystem::path root = bundle.empty() ? std::filesystem::path() : std::filesystem::weakly_canonical(bundle, error);
+    if (!root.empty() && !error)
+        prefixes.push_back("file://" + root.string() + "/");
+    return prefixes;
+}
+
 CGRect TkWebView::FrameFor(int w, int h, int rotation)
 {
     if ((w < h && rotation == 1) || (w > h && rotation == 0))
@@ -1240,6 +1251,7 @@ void TkWebView::ShowRight2Left(int /*offsetX*/, int /*offsetY*/, TKView* upLevel
     request.ignoreLocalCache = true;
     request.timeoutSeconds = 60.0;
     request.timeoutSeconds = 12.0;
+    m_Web->setRequestPrefixes(RequestPrefixes());
     m_Web->loadRequest(request);
 }
 

@@ -276,6 +276,9 @@ public:
     static std::string AgreementAddress();
     // Whether a page may load: https, or a file inside the SDK bundle.
     static bool MayLoad(const std::string& url);
+    // The same rule as the URL prefixes the web view's engine applies to every request of the
+    // page (its pictures, scripts and frames too).
+    static std::vector<std::string> RequestPrefixes();
     // The default agreement page (a setting; "" puts the built-in one back: the page
     // "tk_agreement/agreement.html" of the SDK server's address).
     static void SetDefaultAgreementAddress(const std::string& address);

@@ -75,6 +75,16 @@ bool UserCenterView::IsOwnOrigin(const std::string& url)
            UserCentrePort(page) == UserCentrePort(base);
 }
 
+std::vector<std::string> UserCenterView::RequestPrefixes()
+{
+    HttpUrl base;
+    if (!ParseHttpUrl(TKSDK::instance().baseUrl(), base) || UserCentreLower(base.scheme) != "https")
+        return {"https://nowhere.invalid/"}; // no origin of its own: nothing loads
+    // The engine writes the default port nowhere in the addresses it checks.
+    const std::string port = UserCentrePort(base) == "443" ? std::string() : ":" + base.port;
+    return {"https://" + UserCentreLower(base.host) + port + "/"};
+}
+
 std::string UserCenterView::PercentEncode(const std::string& value)
 {
     static const char kHex[] = "0123456789ABCDEF";
@@ -169,6 +179,7 @@ void UserCenterView::loadUrlWithParam(const std::string& address)
     }
     m_WebView->setDelegate(this);
     m_WebView->setDataDetection(false);
+    m_WebView->setRequestPrefixes(RequestPrefixes());
     auto guarded = [this](auto handler) {
         return [this, handler](const std::string& data, const std::string& origin, UIWebView::PageReply reply) {
             if (reply)

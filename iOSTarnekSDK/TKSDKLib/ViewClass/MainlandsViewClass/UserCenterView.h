@@ -6,6 +6,7 @@
 // login with it succeeded. A page that fails to load ends the user centre.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "iOSTarnekSDK/TKSDKLib/ViewClass/MainlandsViewClass/AccountViewKit.h"
 #include "platform/uikit/UIWebView.h"
@@ -54,6 +55,9 @@ public:
     static constexpr const char* kAcknowledgement = "received";
     // Whether a URL lies on the SDK's own https origin (the base address's host and port).
     static bool IsOwnOrigin(const std::string& url);
+    // The same rule as the URL prefixes the web view's engine applies to every request of the
+    // page (its pictures, scripts and frames too).
+    static std::vector<std::string> RequestPrefixes();
     // The form body's values percent-encoded (all but letters, digits and "-._~").
     static std::string PercentEncode(const std::string& value);
     // A page message's JSON with the values of secret keys ("token", "sig", ...) replaced by

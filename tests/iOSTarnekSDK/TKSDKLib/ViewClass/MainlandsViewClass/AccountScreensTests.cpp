@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 
@@ -23,6 +25,8 @@
 #include "platform/uikit/WebEngine.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkBundleFixture.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
+#include "tests/platform/uikit/web/TestAuthority.h"
+#include "tests/platform/uikit/web/WebPageServer.h"
 
 using namespace TKSDKLib;
 
@@ -86,6 +90,9 @@ protected:
     void TearDown() override
     {
         SdkTest::PumpUntil([] { return false; }, 50);
+        UIWebView::SetDrawsPages(false);
+        SetConsoleOutputHook(nullptr);
+        HttpSetExtraCaFile("");
         while (SdkAlertBox::PressTopmost(0))
         {
         }
@@ -825,13 +832,16 @@ TEST_F(AccountScreens, TheUserCentresPageScriptCallsItsHandlersAndShowsTheirRepl
     SdkViewsTest::DrainMainQueue();
     UIWebView::ClearPageReplies();
     const int before = Calls("api/loginwithtoken 0");
+    // As in the player: the engine posts the form itself, over https to the server the SDK's
+    // authority vouches for under the SDK's host name.
+    UIWebView::SetDrawsPages(true);
     iTK::OpenUserCenter();
     auto* centre = dynamic_cast<UserCenterView*>(SdkInterface::rootView() ? SdkInterface::rootView()->subviews().front()
                                                                           : nullptr);
     ASSERT_NE(centre, nullptr);
     UIWebView& page = *centre->webview();
     EXPECT_TRUE(page.bridgeLogging());
-    ASSERT_TRUE(page.attachEngine());
+    EXPECT_TRUE(page.hasEngine());
     std::string shown;
     page.registerPageHandler("repliesShown", [&](const std::string& data, const std::string&, UIWebView::PageReply) {
         shown = data;
@@ -843,6 +853,96 @@ TEST_F(AccountScreens, TheUserCentresPageScriptCallsItsHandlersAndShowsTheirRepl
     EXPECT_EQ(UIWebView::PageReplies(),
               (std::vector<std::string>{"updateTokenToClient: received", "pageShown: received"}));
     ASSERT_TRUE(SdkTest::PumpUntil([&] { return Calls("api/loginwithtoken 0") > before; }));
+    EXPECT_NE(SdkInterface::rootView(), nullptr);
+    EXPECT_EQ(page.status(), 200);
+    EXPECT_EQ(page.title(), "User centre");
+    EXPECT_NE(server->Log().find("usercenter POST appid=1001 openid="), std::string::npos) << server->Log();
+    InnerObject::instance().closeRootView();
+    SdkViewsTest::DrainMainQueue();
+}
+
+std::string& CentreConsole()
+{
+    static std::string s_text;
+    return s_text;
+}
+
+int CaptureCentreConsole(int, const char* format, va_list args)
+{
+    char line[2048];
+    std::vsnprintf(line, sizeof(line), format, args);
+    CentreConsole() += line;
+    return 0;
+}
+
+// The text at the URL over the HTTP layer (the page servers' logs).
+std::string FetchText(const std::string& url)
+{
+    struct Reader : HttpConnectionClient
+    {
+        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
+        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
+        void OnHttpBodySent(uint64_t, uint64_t) override {}
+        void OnHttpFinished() override { done = true; }
+        void OnHttpFailed(const std::string& why) override
+        {
+            text = "(failed: " + why + ")";
+            done = true;
+        }
+        std::string text;
+        bool done = false;
+    } reader;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = 20000;
+    HttpConnection connection(request, &reader);
+    while (!reader.done)
+        HttpPoll(20);
+    return reader.text;
+}
+
+// The user centre's page reaches the SDK's own https origin only: a picture from another server
+// is never asked for, a move to it is refused, though that server shows the same certificate.
+TEST_F(AccountScreens, TheUserCentresPageLoadsNothingFromOutsideTheSdksOrigin)
+{
+    std::string why;
+    ASSERT_TRUE(WebEngine::Open(&why)) << "the browser engine does not run here: " << why;
+    TestAuthority authority("sdk-pages");
+    authority.Issue("loopback", "IP:127.0.0.1");
+    ASSERT_EQ(authority.Error(), "");
+    WebPageServer own(authority.Certificate("loopback"), authority.Key("loopback"));
+    WebPageServer outside(authority.Certificate("loopback"), authority.Key("loopback"));
+    ASSERT_EQ(own.Error(), "");
+    ASSERT_EQ(outside.Error(), "");
+    HttpSetExtraCaFile(authority.CaFile());
+    TKSDK::instance().setBaseUrl(own.Url("/"));
+    TKSDK::instance().setStatus(2);
+    EXPECT_EQ(UserCenterView::RequestPrefixes(), (std::vector<std::string>{own.Url("/")}));
+    UIWebView::SetDrawsPages(true);
+    InnerObject::instance().closeRootView();
+    SdkViewsTest::DrainMainQueue();
+
+    const std::string port = outside.Base().substr(outside.Base().rfind(':') + 1);
+    iTK::OpenUserCenter("picture?from=" + port + "&scheme=https");
+    ASSERT_NE(SdkInterface::rootView(), nullptr);
+    // The page's own picture is asked for; the other's never.
+    EXPECT_TRUE(SdkTest::PumpUntil([&] { return FetchText(own.Url("/log")).find("GET /image.png") != std::string::npos; }))
+        << FetchText(own.Url("/log"));
+    EXPECT_NE(FetchText(own.Url("/log")).find("POST /picture?from=" + port), std::string::npos);
+    EXPECT_EQ(FetchText(outside.Url("/log")), "");
+    InnerObject::instance().closeRootView();
+    SdkViewsTest::DrainMainQueue();
+
+    CentreConsole().clear();
+    SetConsoleOutputHook(CaptureCentreConsole);
+    iTK::OpenUserCenter("go?to=" + outside.Url("/page/elsewhere"));
+    EXPECT_TRUE(SdkTest::PumpUntil([] {
+        return CentreConsole().find("sdk: user centre refuses a page outside the SDK's https host (127.0.0.1)") !=
+               std::string::npos;
+    })) << CentreConsole();
+    SetConsoleOutputHook(nullptr);
+    EXPECT_EQ(FetchText(outside.Url("/log")), "");
+    // The page it has stays.
     EXPECT_NE(SdkInterface::rootView(), nullptr);
     InnerObject::instance().closeRootView();
     SdkViewsTest::DrainMainQueue();

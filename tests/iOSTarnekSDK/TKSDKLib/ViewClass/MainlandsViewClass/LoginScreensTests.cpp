@@ -21,6 +21,8 @@
 #include "platform/uikit/ViewTrace.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkBundleFixture.h"
 #include "tests/iOSTarnekSDK/TKSDKLib/SdkTestSupport.h"
+#include "tests/platform/uikit/web/TestAuthority.h"
+#include "tests/platform/uikit/web/WebPageServer.h"
 
 using namespace TKSDKLib;
 
@@ -73,6 +75,32 @@ T* Find(UIView* root)
     return nullptr;
 }
 
+// The text at the URL over the HTTP layer (the page servers' logs).
+std::string FetchText(const std::string& url)
+{
+    struct Reader : HttpConnectionClient
+    {
+        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
+        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
+        void OnHttpBodySent(uint64_t, uint64_t) override {}
+        void OnHttpFinished() override { done = true; }
+        void OnHttpFailed(const std::string& why) override
+        {
+            text = "(failed: " + why + ")";
+            done = true;
+        }
+        std::string text;
+        bool done = false;
+    } reader;
+    HttpRequest request;
+    request.url = url;
+    request.timeoutMs = 20000;
+    HttpConnection connection(request, &reader);
+    while (!reader.done)
+        HttpPoll(20);
+    return reader.text;
+}
+
 void Type(UIView* field, const std::string& text)
 {
     auto* f = dynamic_cast<UITextField*>(field);
@@ -117,6 +145,8 @@ protected:
     void TearDown() override
     {
         SdkTest::PumpUntil([] { return false; }, 50);
+        UIWebView::SetDrawsPages(false);
+        HttpSetExtraCaFile("");
         TKSDK::instance().setDelegate(nullptr);
         Utils::SetServiceAvailableForTesting(nullptr);
         while (UIAlertView* alert = UIAlertView::Topmost())
@@ -507,6 +537,38 @@ TEST_F(LoginScreens, TheAgreementPageOfTheBundleIsDrawnByTheBrowserEngine)
     SdkViews::Discard(page);
     TKSDK::instance().SetUserAgreeMentUrl("");
     UIWebView::setFileRoot(root);
+}
+
+// The requests of the agreement page go where its pages may: over https, or to files of the SDK
+// bundle. A picture over plain http is never asked for, though its server answers.
+TEST_F(LoginScreens, TheAgreementPageLoadsNothingOverPlainHttp)
+{
+    std::string why;
+    ASSERT_TRUE(WebEngine::Open(&why)) << "the browser engine does not run here: " << why;
+    TestAuthority authority("agreement");
+    authority.Issue("loopback", "IP:127.0.0.1");
+    ASSERT_EQ(authority.Error(), "");
+    WebPageServer pages(authority.Certificate("loopback"), authority.Key("loopback"));
+    WebPageServer plain;
+    ASSERT_EQ(pages.Error(), "");
+    ASSERT_EQ(plain.Error(), "");
+    HttpSetExtraCaFile(authority.CaFile());
+    const std::string bundle = std::filesystem::weakly_canonical(Utils::getCurrentSDKBundle()).string();
+    EXPECT_EQ(TkWebView::RequestPrefixes(), (std::vector<std::string>{"https://", "file://" + bundle + "/"}));
+    const std::string port = plain.Base().substr(plain.Base().rfind(':') + 1);
+    TKSDK::instance().SetUserAgreeMentUrl(pages.Url("/picture?from=" + port));
+    UIWebView::SetDrawsPages(true);
+    auto* page = dynamic_cast<TkWebView*>(TKView::Load("TkWebView"));
+    ASSERT_NE(page, nullptr);
+    page->ShowRight2Left(0, 0, nullptr);
+    UIWebView& web = *page->tkweb();
+    EXPECT_TRUE(web.hasEngine());
+    EXPECT_TRUE(SdkTest::PumpUntil([&] { return web.pageDrawn(); }));
+    EXPECT_EQ(web.title(), "Picture");
+    EXPECT_NE(FetchText(pages.Url("/log")).find("GET /image.png"), std::string::npos);
+    EXPECT_EQ(FetchText(plain.Url("/log")), "");
+    SdkViews::Discard(page);
+    TKSDK::instance().SetUserAgreeMentUrl("");
 }
 
 // ---- input checks
