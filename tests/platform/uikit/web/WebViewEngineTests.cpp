@@ -745,7 +745,10 @@ TEST_F(WebViewEngineTest, HttpsPagesLoadWhenTheExtraAuthorityVouchesForTheirServ
     Load(page, "/go?to=" + moved, watch);
     PumpUntil([&] { return watch.finished + watch.failed == 2; }, {&page});
     EXPECT_EQ(page.title(), "moved");
-    EXPECT_EQ(watch.calls, (std::vector<std::string>{"should-start " + server.Url("/go?to=" + moved), "did-start",
-                                                     "did-finish", "should-start " + moved, "did-start", "did-finish"}));
+    // The move can come before the first page's load ends.
+    EXPECT_EQ(std::count(watch.calls.begin(), watch.calls.end(), "should-start " + moved), 1) << ::testing::PrintToString(watch.calls);
+    EXPECT_EQ(std::count(watch.calls.begin(), watch.calls.end(), "did-start"), 2) << ::testing::PrintToString(watch.calls);
+    EXPECT_EQ(watch.calls.back(), "did-finish");
+    EXPECT_EQ(watch.failed, 0);
     HttpSetExtraCaFile("");
 }

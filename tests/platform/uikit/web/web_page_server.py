@@ -20,8 +20,8 @@ Arguments: [--tls CERT KEY] serves https with that certificate and key.
   GET  /redirect     redirects to itself
   GET  /big          a page of 10 MB
   GET  /go?to=URL    a page whose script moves to URL
-  GET  /cookie       a page whose script calls the bridge handler "cookie" with document.cookie,
-                     then sets the cookie "movra=1"
+  GET  /cookie       a page that sets the cookie "movra=1" when it has none, then calls the
+                     bridge handler "cookie" with the cookies it found
   POST to any other GET page answers as its GET does
 """
 import html
@@ -74,8 +74,13 @@ FORM = """<form method="post" action="/echo"><input name="q" value="a b&amp;c"><
 <script>window.onload = function() { document.forms[0].submit(); };</script>"""
 
 COOKIE = """<p>cookie</p><script>
-MovraBridge.callHandler('cookie', document.cookie);
-document.cookie = 'movra=1; path=/';
+var before = document.cookie;
+if (!before) {
+  document.cookie = 'movra=1; path=/';
+  // Read back: the engine has stored it before the bridge hears of the page.
+  document.cookie;
+}
+MovraBridge.callHandler('cookie', before);
 </script>"""
 
 HISTORY = """<a href="#part" style="display:block;position:absolute;top:0;left:0;width:100%;height:100%;background:#36c">part</a>
