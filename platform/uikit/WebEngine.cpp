@@ -651,8 +651,10 @@ gboolean OnTlsErrors(WebKitWebView*, gchar* failingUri, GTlsCertificate* certifi
             return TRUE;
         }
         std::shared_ptr<Page> held = page.self.lock();
-        OnEngine([held, own, uri] {
-            if (!held->view)
+        const uint64_t ticket = page.loadTicket;
+        OnEngine([held, own, uri, ticket] {
+            // A load the view asked for since goes on instead.
+            if (!held->view || held->loadTicket != ticket)
                 return;
             held->quietRestart = true;
             if (own)
@@ -1317,7 +1319,9 @@ void StartLoad(const std::shared_ptr<Page>& held, const Request& request)
     {
         page.tlsRetried.clear();
         HttpUrl url;
-        if (!request.certificateName.empty() && ParseHttpUrl(request.url, url))
+        if (ParseHttpUrl(request.url, url) && request.certificateName.empty())
+            page.certificateNames.erase(url.host);
+        else if (!url.host.empty())
             page.certificateNames[url.host] = request.certificateName;
     }
     const uint64_t ticket = ++page.loadTicket;

@@ -750,5 +750,14 @@ TEST_F(WebViewEngineTest, HttpsPagesLoadWhenTheExtraAuthorityVouchesForTheirServ
     EXPECT_EQ(std::count(watch.calls.begin(), watch.calls.end(), "did-start"), 2) << ::testing::PrintToString(watch.calls);
     EXPECT_EQ(watch.calls.back(), "did-finish");
     EXPECT_EQ(watch.failed, 0);
+    // A form the page sends there is not sent again unasked: the page sends it anew.
+    Recorder formWatch;
+    UIWebView formPage(CGRectMake(0, 0, 160, 120));
+    formPage.setDelegate(&formWatch);
+    ASSERT_TRUE(formPage.attachEngine());
+    Load(formPage, "/form?to=" + good.Url("/echo"), formWatch);
+    PumpUntil([&] { return formWatch.failed == 1; }, {&formPage});
+    EXPECT_EQ(formWatch.calls.back(), "did-fail The form was not sent: its server's certificate was checked first; send it again.");
+    EXPECT_EQ(FetchText(good.Url("/log")).find("POST /echo"), std::string::npos);
     HttpSetExtraCaFile("");
 }

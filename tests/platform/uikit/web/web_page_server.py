@@ -13,7 +13,7 @@ Arguments: [--tls CERT KEY] serves https with that certificate and key.
   GET  /log          what the server was asked, one request a line:
                      "METHOD PATH type=CONTENT-TYPE mark=X-MARK body=BODY" (/log itself left out)
   POST /echo         a page titled "echo" that shows the method and the body
-  GET  /form         a page whose script submits a form (q="a b&c", n=7) to /echo
+  GET  /form[?to=URL]  a page whose script submits a form (q="a b&c", n=7) to /echo (or URL)
   GET  /picture?from=PORT[&scheme=https]  a page with this server's picture and one from
                      127.0.0.1:PORT (over http unless the scheme says otherwise)
   GET  /history      a page that pushes /history/pushed and is one big link to "#part"
@@ -70,7 +70,7 @@ MovraBridge.callHandler('second', [2, "two"], got);
 LOG = []
 LOG_LOCK = threading.Lock()
 
-FORM = """<form method="post" action="/echo"><input name="q" value="a b&amp;c"><input name="n" value="7"></form>
+FORM = """<form method="post" action="%s"><input name="q" value="a b&amp;c"><input name="n" value="7"></form>
 <script>window.onload = function() { document.forms[0].submit(); };</script>"""
 
 COOKIE = """<p>cookie</p><script>
@@ -119,8 +119,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with LOG_LOCK:
                 text = "".join(line + "\n" for line in LOG)
             self.answer(200, text.encode(), "text/plain")
-        elif path == "/form":
-            self.answer(200, page("Form", FORM))
+        elif path.startswith("/form"):
+            self.answer(200, page("Form", FORM % html.escape(query.get("to", ["/echo"])[0])))
         elif path.startswith("/picture"):
             self.answer(200, page("Picture", "<img src='/image.png'><img src='%s://127.0.0.1:%s/image.png'>"
                                   % (query.get("scheme", ["http"])[0], query.get("from", ["1"])[0])))
