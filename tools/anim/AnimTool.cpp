@@ -22,7 +22,8 @@
 //                                        --mirror, then retargets, solves and spreads the twist, and
 //                                        prints every human bone's global position and where each goal's
 //                                        limb ends (a foot's far end, a hand's wrist) with its distance
-// Errors are one line on standard error and status 1.
+// Errors are one line on standard error: status 2 for a command line the tool cannot take (a
+// wrong count of arguments, a bad value, with where the usage is), status 1 for the rest.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
