@@ -34,8 +34,8 @@ const std::string& SourceRoot()
     return root;
 }
 
-// A source file under the root this library was compiled in is named from it; other names
-// (scripts' files, names already relative) as given.
+}
+
 const char* SourceRelativeFileName(const char* file)
 {
     if (file == nullptr)
@@ -44,7 +44,6 @@ const char* SourceRelativeFileName(const char* file)
     if (!root.empty() && strncmp(file, root.c_str(), root.size()) == 0)
         return file + root.size();
     return file;
-}
 }
 
 int LogTypeForMode(int mode)

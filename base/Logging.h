@@ -47,6 +47,11 @@ typedef void (*ScriptLogHandler)(const char* message, const char* stackText, int
 typedef void (*LogPreprocessHook)(std::string& message, std::string& scriptStack, std::string& consoleStack,
                                   int errorNum, std::string& file, int& line, int mode, int instanceID);
 
+// A source file under the root the project was compiled in (a __FILE__) named from that root,
+// as log lines name it; other names (scripts' files, names already relative) as given; "" for
+// none. Every text that names a source file in a log line goes through it.
+const char* SourceRelativeFileName(const char* file);
+
 void ReportLogMessage(const char* message, int errorNum, const char* file, int line, int mode, int instanceID,
                       int identifier);
 void LogMessageToConsoleAndHandlers(const char* message, const char* scriptStack, const char* consoleStack,

@@ -6,7 +6,8 @@
 # written to <build>/screenshot.png.
 #   scripts/run.sh [--verbose] [-- player arguments]
 # The console shows the build's progress, then the run's: each level loaded, each error and
-# assertion as it comes, and a summary of frames, errors, warnings and the picture. The whole
+# assertion as it comes, a line per 100 frames played, and a summary of frames, errors,
+# warnings and the picture. The whole
 # console (the build's lines and the engine's log) goes to <build>/run.log; --verbose streams
 # it as it is written. Arguments after "--" go to the player (a later option wins, so
 # "-- --frames 0" runs until the process is stopped, "-- --window" shows a window).
@@ -81,8 +82,8 @@ for ((k = 0; k < ${#player_args[@]}; k++)); do
 done
 
 # The run: the engine's log is kept whole in the log file; the console shows the engine's
-# start, the game's scripts as they load, each error and assertion, the end, and counts the
-# warnings.
+# start, the game's scripts as they load, each error and assertion, the player's progress line
+# every 100 frames (but the last frame's: the end says it), the end, and counts the warnings.
 run_console() {
   if [ "$verbose" = 1 ]; then
     cat
@@ -109,6 +110,14 @@ run_console() {
     /^-> applicationDidFinishLaunching\(\)/ { flush_message(); print "run: the engine started, the first scene loads"; fflush(); next }
     /^\[Lua\] [a-z]+: main module loaded/ { flush_message(); print "run: the game'"'"'s scripts loaded"; fflush(); next }
     /^-> applicationWillTerminate\(\)/ { flush_message(); printf "run: the last frame ran (%s), the player quits\n", frames; fflush(); next }
+    /^progress: frame [0-9]+/ {
+      flush_message()
+      if ($3 != frames) {
+        print "run: " substr($0, 11)
+        fflush()
+      }
+      next
+    }
     /^movra-player: / { flush_message(); print; fflush(); next }
     { flush_message() }
     END {
@@ -130,14 +139,15 @@ if [ "$verbose" = 1 ]; then
   XDG_DATA_HOME="$run_home/data" XDG_CACHE_HOME="$run_home/cache" \
     MOVRA_REPLAY_PREVIEW="${MOVRA_REPLAY_PREVIEW:-done}" \
     "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
-    --screenshot "$build/screenshot.png" "${player_args[@]}" 2>&1 | tee -a "$log" || status=$?
+    --progress 100 --screenshot "$build/screenshot.png" "${player_args[@]}" 2>&1 | tee -a "$log" || status=$?
 else
   engine_log="$build/run-engine.log"
   : >"$engine_log"
   XDG_DATA_HOME="$run_home/data" XDG_CACHE_HOME="$run_home/cache" \
     MOVRA_REPLAY_PREVIEW="${MOVRA_REPLAY_PREVIEW:-done}" \
     "$build/bin/movra-player" --data "$build/data/demo/Data" --headless --frames 300 --capture-framerate 30 \
-    --log "$engine_log" --screenshot "$build/screenshot.png" "${player_args[@]}" >"$build/run-player.txt" 2>&1 &
+    --progress 100 --log "$engine_log" --screenshot "$build/screenshot.png" "${player_args[@]}" \
+    >"$build/run-player.txt" 2>&1 &
   pid=$!
   # The log as the player writes it; tail ends with the player.
   tail -n +1 -s 0.2 --pid="$pid" -f "$engine_log" | run_console &

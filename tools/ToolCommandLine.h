@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace movra::tools
 {
@@ -90,6 +91,17 @@ inline int RefuseValue(std::string_view program, int argc, char** argv, int at, 
     return RefuseCommandLine(program, option + " takes " + std::string(expected) + ", not " + argv[at + 1]);
 }
 
+// The refusal of the words after the program, a known command's, that are none of its forms:
+// "\"muscle build a\" is none of muscle's forms".
+inline int RefuseForms(std::string_view program, const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    const std::string command = words.empty() ? std::string() : words.front();
+    return RefuseCommandLine(program, "\"" + line + "\" is none of " + command + "'s forms");
+}
+
 // The refusal of a command line of a tool whose first word is its command: the usage's own
 // text when there are no arguments, else a line naming the unknown command, or the command
 // line that is none of the command's forms.
@@ -107,10 +119,7 @@ inline int RefuseArguments(std::string_view program, std::string_view usage, int
         known = known || c == command;
     if (!known)
         return RefuseCommandLine(program, "unknown command " + std::string(command));
-    std::string line(command);
-    for (int i = 2; i < argc; ++i)
-        line += std::string(" ") + argv[i];
-    return RefuseCommandLine(program, "\"" + line + "\" is none of " + std::string(command) + "'s forms");
+    return RefuseForms(program, std::vector<std::string>(argv + 1, argv + argc));
 }
 
 // The refusal of a command word: the usage's own text when there is none at all.

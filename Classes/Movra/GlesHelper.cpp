@@ -190,7 +190,7 @@ void CheckGLESError(const char* file, int line)
 {
     const GLenum error = glGetError();
     if (error != GL_NO_ERROR)
-        ConsolePrintf("OpenGLES error 0x%04X in %s:%i\n", static_cast<unsigned>(error), file, line);
+        ConsolePrintf("OpenGLES error 0x%04X in %s:%i\n", static_cast<unsigned>(error), SourceRelativeFileName(file), line);
 }
 
 EAGLContextSetCurrentAutoRestore::EAGLContextSetCurrentAutoRestore(EAGLContext* context)

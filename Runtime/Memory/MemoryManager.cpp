@@ -504,7 +504,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemoryLabel la
     buffer.Append("Could not allocate memory: System out of memory!\n");
     buffer.Append("Trying to allocate: %zuB with %d alignment. MemoryLabel: %s\n", size, alignment,
                   GetMemoryLabelName(label));
-    buffer.Append("Allocation happend at: Line:%d in %s\n", line, file ? file : "");
+    buffer.Append("Allocation happend at: Line:%d in %s\n", line, SourceRelativeFileName(file));
     AppendOverview(buffer, m_Allocators, m_NumAllocators);
     ConsolePrintf("%s", buffer.text);
     ReportLogMessage(buffer.text, 0, "", 0, kLogModeReportBug | kLogModeFatal | kLogModeError, 0, 0);
@@ -619,7 +619,7 @@ void RegisterAllocationSite(const void* address, size_t size, const void* owner,
         const AllocationSite& site = found->second;
         std::string message = FormatString(
             "allocation 0x%p already registered @ %s:l%d size %d; now calling from %s:l%d size %d?", address,
-            site.file ? site.file : "", site.line, static_cast<int>(site.size), file ? file : "", line,
+            SourceRelativeFileName(site.file), site.line, static_cast<int>(site.size), SourceRelativeFileName(file), line,
             static_cast<int>(size));
         ReportLogMessage(message.c_str(), 0, __FILE__, __LINE__, kLogModeError, 0, 0);
         return;

@@ -173,7 +173,15 @@ bool XUIText::WrapLines(std::u16string_view input, std::u16string& wrapped, bool
     if (lineLimit == 0)
         return false;
 
-    const std::u16string_view text = input.empty() ? std::u16string_view(kTextPlaceholder) : input;
+    // An empty text fits where one line of the placeholder does, and wraps to nothing: the
+    // placeholder only measures, it is never printed.
+    if (input.empty())
+    {
+        const bool fits = WrapLines(kTextPlaceholder, wrapped, keepCount);
+        wrapped.clear();
+        return fits;
+    }
+    const std::u16string_view text = input;
     RequestGlyphs(text);
     std::u16string& out = wrapped;
     const int32_t L = static_cast<int32_t>(text.size());

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 
+#include "base/Logging.h"
 #include "platform/tressel/Class.h"
 #include "platform/tressel/GCHandle.h"
 #include "platform/tressel/Registration.h"
@@ -181,7 +182,7 @@ std::string FormatStackTrace(const std::vector<StackFrame>& frames)
         }
         text += ")";
         if (frame.file != nullptr)
-            text += std::string(" [") + std::string(frame.file) + ":" + std::to_string(frame.line) + "]";
+            text += std::string(" [") + SourceRelativeFileName(frame.file) + ":" + std::to_string(frame.line) + "]";
         text += "\n";
     }
     return text;

@@ -35,6 +35,9 @@ const std::vector<ShellOptionInfo>& GetShellOptionTable()
         {"--size", "WxH", "the screen's size in pixels (default 1136x640)"},
         {"--level", "NAME", "start in the build's level NAME instead of the first scene (managers from mainData)"},
         {"--frames", "N", "quit after frame N (0, the default: run until stopped)"},
+        {"--progress", "N",
+         "print \"progress: frame F of LAST\" (\"progress: frame F\" without --frames) to the engine console once "
+         "every N frames have run"},
         {"--screenshot", "PATH", "write the last frame as a PNG file at PATH (its folder must exist)"},
         {"--screenshot-at", "N:PATH", "write frame N as a PNG file at PATH; repeatable, each frame once"},
         {"--metal-record", "FILE",
@@ -326,6 +329,18 @@ bool ParseShellOptions(int argc, const char* const* argv, ShellOptions& options,
                     return false;
                 }
             options.frameScreenshots.emplace_back(frame, std::string(end + 1));
+        }
+        else if (name == "--progress")
+        {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long every = strtoull(value, &end, 10);
+            if (value[0] < '0' || value[0] > '9' || *end != 0 || errno == ERANGE || every < 1)
+            {
+                error = std::string("option --progress needs a whole number of frames from 1, not \"") + value + "\"";
+                return false;
+            }
+            options.progressInterval = every;
         }
         else if (name == "--capture-framerate")
         {

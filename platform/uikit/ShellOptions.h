@@ -25,6 +25,7 @@ struct ShellOptions
     bool listSeams = false;     // --list-seams: start, play one frame, print the seams and who set them
     std::string classCountsPath;  // --class-counts FILE: empty counts nothing
     uint64_t frameLimit = 0;
+    uint64_t progressInterval = 0;  // --progress N: a progress line every N frames; 0 prints none
     std::string logPath;  // empty: standard output
     std::string server;   // empty: no stand-in connection
     std::string legacyNetHost;  // --legacy-net: empty keeps the legacy network idle

@@ -58,11 +58,23 @@ int UIApplication::Run()
     BecomeActive();
 
     const uint64_t firstFrame = m_RunLoop.GetDisplayLinkFireCount();
+    uint64_t nextProgress = m_ProgressInterval;
     // The loop turns at least once per display-link frame, so a requested stop is seen
     // within a frame.
     while (!m_RunLoop.IsStopped() && !g_StopRequested.load())
     {
         m_RunLoop.RunOnce();
+        // A frame has run once the block its tick queued has.
+        const uint64_t frame = m_RunLoop.GetDisplayLinkFireCount() - firstFrame;
+        if (nextProgress > 0 && frame >= nextProgress && !m_RunLoop.HasPendingBlocks())
+        {
+            if (m_FrameLimit > 0)
+                ConsolePrintf("progress: frame %llu of %llu\n", static_cast<unsigned long long>(frame),
+                              static_cast<unsigned long long>(m_FrameLimit));
+            else
+                ConsolePrintf("progress: frame %llu\n", static_cast<unsigned long long>(frame));
+            nextProgress = (frame / m_ProgressInterval + 1) * m_ProgressInterval;
+        }
         // The last frame ends when the block its tick queued has run.
         if (m_FrameLimit > 0 && m_RunLoop.GetDisplayLinkFireCount() - firstFrame >= m_FrameLimit &&
             !m_RunLoop.HasPendingBlocks())
@@ -110,5 +122,6 @@ int UIApplicationMain(UIApplicationDelegate& delegate, const ShellOptions& optio
     }
     UIApplication application(delegate, RunLoop::Main());
     application.SetFrameLimit(options.frameLimit);
+    application.SetProgressInterval(options.progressInterval);
     return application.Run();
 }

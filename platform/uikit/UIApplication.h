@@ -93,6 +93,9 @@ public:
 
     // Display-link frames after which Run ends; 0 for none.
     void SetFrameLimit(uint64_t frames) { m_FrameLimit = frames; }
+    // Run prints "progress: frame F of LAST" ("progress: frame F" without a frame limit) to the
+    // console each time another `frames` display-link frames have run; 0 prints nothing.
+    void SetProgressInterval(uint64_t frames) { m_ProgressInterval = frames; }
 
     // The dictionary the delegate is launched with (empty unless set).
     void SetLaunchOptions(PlistValue options) { m_LaunchOptions = std::move(options); }
@@ -120,6 +123,7 @@ private:
     bool m_StatusBarHidden = true;
     std::vector<UIApplicationShortcutItem> m_ShortcutItems;
     uint64_t m_FrameLimit;
+    uint64_t m_ProgressInterval = 0;
     PlistValue m_LaunchOptions = PlistValue::MakeDictionary();
 };
 

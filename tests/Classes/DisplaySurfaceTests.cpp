@@ -5,9 +5,11 @@
 #include <GLES3/gl3.h>
 #include <GLES2/gl2ext.h>
 
+#include <cstdarg>
 #include <string>
 #include <vector>
 
+#include "base/Logging.h"
 #include "Classes/Movra/DisplayBindings.h"
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/Movra/DisplayQueries.h"
@@ -439,4 +441,37 @@ TEST_F(DisplaySurfaceFixture, TheTargetBlitRunsWithTheScreensWindowRectangle)
 
     SetTargetBlitFunction(savedBlit);
     GetRenderManager().SetWindowRect(savedWindow);
+}
+
+namespace
+{
+std::vector<std::string> g_GlesErrorLines;
+
+int RecordGlesErrorLine(int, const char* format, va_list args)
+{
+    g_GlesErrorLines.push_back(VFormatString(format, args));
+    return 0;
+}
+} // namespace
+
+// A pending OpenGL ES error is printed with the place that checked it, named from the project's
+// root as log lines name source files; no error prints nothing.
+TEST_F(DisplaySurfaceFixture, AnOpenGLESErrorNamesItsPlaceFromTheProjectsRoot)
+{
+    const SurfaceCase c = {"error", 2, 48, 32, 0, 0, 0, true, true, false};
+    DisplayConnection& main = MainDisplay(c);
+    main.recreateSurface(Params(c));
+    EAGLContextSetCurrentAutoRestore current(main.surfaceGLES()->context);
+    while (glGetError() != GL_NO_ERROR)
+    {
+    }
+    const ConsoleOutputHook previous = GetConsoleOutputHook();
+    g_GlesErrorLines.clear();
+    SetConsoleOutputHook(&RecordGlesErrorLine);
+    GLESCHK(glEnable(GL_TEXTURE_2D)); // not a capability of OpenGL ES 2 or 3: GL_INVALID_ENUM
+    const int line = __LINE__ - 1;
+    GLESCHK(glDisable(GL_BLEND));
+    SetConsoleOutputHook(previous);
+    EXPECT_EQ(g_GlesErrorLines, (std::vector<std::string>{"OpenGLES error 0x0500 in tests/Classes/DisplaySurfaceTests.cpp:" +
+                                                          std::to_string(line) + "\n"}));
 }

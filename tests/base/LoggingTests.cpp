@@ -102,6 +102,12 @@ TEST_F(LoggingTest, SourceFilesAreNamedFromTheProjectsRoot)
     ASSERT_EQ(g_LinesLogging.size(), 3u);
     EXPECT_EQ(g_LinesLogging[1].text, "Elsewhere\n \n(Filename: /elsewhere/base/Logging.cpp Line: 8)\n\n");
     EXPECT_EQ(g_LinesLogging[2].text, "Nameless\n \n(Filename:  Line: 9)\n\n");
+
+    // The same form for texts that name a source file themselves.
+    EXPECT_STREQ(SourceRelativeFileName(__FILE__), "tests/base/LoggingTests.cpp");
+    EXPECT_STREQ(SourceRelativeFileName("/elsewhere/base/Logging.cpp"), "/elsewhere/base/Logging.cpp");
+    EXPECT_STREQ(SourceRelativeFileName("scripts/main.lua"), "scripts/main.lua");
+    EXPECT_STREQ(SourceRelativeFileName(nullptr), "");
 }
 
 TEST_F(LoggingTest, ErrorNumberIsPrintedOnItsOwnLine)

@@ -22,7 +22,8 @@
 //                                        --mirror, then retargets, solves and spreads the twist, and
 //                                        prints every human bone's global position and where each goal's
 //                                        limb ends (a foot's far end, a hand's wrist) with its distance
-// Errors are one line on standard error and status 1.
+// Errors are one line on standard error: status 2 for a command line the tool cannot take (a
+// wrong count of arguments, a bad value, with where the usage is), status 1 for the rest.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -78,9 +79,18 @@ int AnimFail(const std::string& message)
     return 1;
 }
 
-int AnimUsage()
+// A command line the tool cannot take: one line with where the usage is, status 2.
+int AnimRefuse(const std::string& what)
 {
-    return AnimFail(kUsage);
+    return movra::tools::RefuseCommandLine("movra-anim", what);
+}
+
+// An option's value the tool cannot take, or its lack.
+int AnimRefuseValue(const std::vector<std::string>& args, size_t at, const std::string& expected)
+{
+    if (at + 1 >= args.size())
+        return AnimRefuse(args[at] + " needs " + expected);
+    return AnimRefuse(args[at] + " takes " + expected + ", not " + args[at + 1]);
 }
 
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error)
@@ -237,12 +247,12 @@ int Pose(const std::vector<std::string>& args)
     for (size_t i = 2; i < args.size(); i += 2)
     {
         const bool isValues = args[i] == "--values", isIk = args[i] == "--ik";
-        if ((!isValues && !isIk) || i + 1 >= args.size())
-            return AnimUsage();
+        if (!isValues && !isIk)
+            return AnimRefuse("unexpected argument " + args[i]);
         std::string name;
         std::vector<float> numbers;
-        if (!ParseNodeNumbers(args[i + 1], isIk, name, numbers))
-            return AnimFail(args[i] + (isIk ? " takes END=X,Y,Z[,W]" : " takes NODE=X,Y,Z"));
+        if (i + 1 >= args.size() || !ParseNodeNumbers(args[i + 1], isIk, name, numbers))
+            return AnimRefuseValue(args, i, isIk ? "END=X,Y,Z[,W]" : "NODE=X,Y,Z");
         const int node = AnimTool::FindRigNode(rig, name);
         if (node == -1)
             return AnimFail("the rig has no node \"" + name + "\"");
@@ -252,7 +262,7 @@ int Pose(const std::vector<std::string>& args)
             continue;
         }
         if (ikEnd != -1)
-            return AnimFail("--ik is given once");
+            return AnimRefuse("--ik is given once");
         const int middle = rig.nodes[static_cast<size_t>(node)].parent;
         if (middle == -1 || rig.nodes[static_cast<size_t>(middle)].parent == -1)
             return AnimFail("\"" + name + "\" does not end a limb of two bones");
@@ -455,8 +465,13 @@ int AvatarPose(const std::vector<std::string>& args)
             ++mirrors;
             continue;
         }
-        if (i + 1 >= args.size() || (option != "--muscle" && option != "--goal" && option != "--lookat"))
-            return AnimUsage();
+        if (option != "--muscle" && option != "--goal" && option != "--lookat")
+            return AnimRefuse("unexpected argument " + option);
+        if (i + 1 >= args.size())
+            return AnimRefuseValue(args, i,
+                                   option == "--muscle" ? "\"Name=value\""
+                                   : option == "--goal" ? "GOAL=X,Y,Z,W"
+                                                        : "X,Y,Z,W");
         const std::string value = args[++i];
         if (option == "--muscle")
         {
@@ -464,10 +479,10 @@ int AvatarPose(const std::vector<std::string>& args)
             char* end = nullptr;
             const float v = equals == std::string::npos ? 0.0f : strtof(value.c_str() + equals + 1, &end);
             if (equals == std::string::npos || equals + 1 == value.size() || !end || *end != '\0' || !std::isfinite(v))
-                return AnimFail("--muscle takes \"Name=value\"");
+                return AnimRefuseValue(args, i - 1, "\"Name=value\"");
             const int muscle = FindMuscle(value.substr(0, equals));
             if (muscle < 0)
-                return AnimFail("no muscle is named \"" + value.substr(0, equals) + "\"");
+                return AnimRefuse("no muscle is named \"" + value.substr(0, equals) + "\"");
             if (muscle < Kelvo::kHumanMuscleCount)
                 pose.m_DoFArray[static_cast<size_t>(muscle)] = v;
             else if (muscle < Kelvo::kHumanMuscleCount + 20)
@@ -480,7 +495,7 @@ int AvatarPose(const std::vector<std::string>& args)
         if (option == "--lookat")
         {
             if (!ParseFour(value, v))
-                return AnimFail("--lookat takes X,Y,Z,W");
+                return AnimRefuseValue(args, i - 1, "X,Y,Z,W");
             pose.m_LookAtPosition = {v[0], v[1], v[2], 0.0f};
             pose.m_LookAtWeight = {0.0f, 0.0f, v[3], v[3]};
             continue;
@@ -488,7 +503,7 @@ int AvatarPose(const std::vector<std::string>& args)
         const size_t equals = value.find('=');
         const int goal = equals == std::string::npos ? -1 : FindGoal(value.substr(0, equals));
         if (goal < 0 || !ParseFour(value.substr(equals + 1), v))
-            return AnimFail("--goal takes GOAL=X,Y,Z,W with GOAL LeftFoot, RightFoot, LeftHand or RightHand");
+            return AnimRefuseValue(args, i - 1, "GOAL=X,Y,Z,W with GOAL LeftFoot, RightFoot, LeftHand or RightHand");
         // The goal keeps the limb's end turned as in the bind pose, with the position's weight;
         // a foot goal names the foot's far end (the ankle stays one foot length behind it).
         const int32_t end = human.m_HumanBoneIndex[static_cast<size_t>(Kelvo::HumanGoalChain(static_cast<unsigned>(goal))[0])];
@@ -564,8 +579,10 @@ int main(int argc, char** argv)
     if ((args.size() == 3 || args.size() == 5) && args[0] == "muscle" && args[1] == "dump")
     {
         std::vector<float> times;
-        if (args.size() == 5 && (args[3] != "--at" || !ParseTimes(args[4], times)))
-            return AnimFail("--at takes a comma-separated list of times");
+        if (args.size() == 5 && args[3] != "--at")
+            return AnimRefuse("unexpected argument " + args[3]);
+        if (args.size() == 5 && !ParseTimes(args[4], times))
+            return AnimRefuseValue(args, 3, "a comma-separated list of times");
         return Dump(args[2], times);
     }
     if (args.size() >= 1 && args[0] == "clip")
@@ -583,11 +600,13 @@ int main(int argc, char** argv)
         Kelvo::InitHumanClipValueNames();
         InitializeHumanNames();
         if (args[1] == "build")
-            return args.size() == 4 ? AvatarBuild(args[2], args[3]) : AnimUsage();
+            return args.size() == 4 ? AvatarBuild(args[2], args[3]) : movra::tools::RefuseForms("movra-anim", args);
         return AvatarPose(args);
     }
     static const char* const kCommands[] = {"muscle", "names", "pose", "avatar", "clip", "controller", "evaluate"};
-    if (!args.empty() && std::find(std::begin(kCommands), std::end(kCommands), args[0]) == std::end(kCommands))
+    if (args.empty())
+        return movra::tools::RefuseCommand("movra-anim", kUsage, argc, argv);
+    if (std::find(std::begin(kCommands), std::end(kCommands), args[0]) == std::end(kCommands))
         return movra::tools::RefuseCommandLine("movra-anim", "unknown command " + args[0]);
-    return AnimUsage();
+    return movra::tools::RefuseForms("movra-anim", args);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/BinaryTransfer.h"
 #include "Runtime/Serialize/CacheReaderBase.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -72,7 +73,7 @@ int ClipTool(const std::vector<std::string>& args)
 {
     const bool roundtrip = args.size() == 4 && args[3] == "--roundtrip";
     if (args.size() != 3 && !roundtrip)
-        return ClipFail("usage: movra-anim clip FILE NAME [--roundtrip]");
+        return movra::tools::RefuseForms("movra-anim", args);
     StartClassSystem([] { RegisterAnimationClipClass(); });
     const std::string& path = args[1];
     const std::string& name = args[2];

@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "base/Logging.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -32,10 +33,10 @@ int ControllerFail(const std::string& message)
     return 1;
 }
 
-int ControllerUsage()
+// A command line the tool cannot take: one line with where the usage is, status 2.
+int ControllerRefuse(const std::string& what)
 {
-    return ControllerFail("usage: movra-anim controller FILE NAME [--set P=v@F]... [--trigger P@F]... [--frames N] "
-                          "[--layout] [--clips]");
+    return movra::tools::RefuseCommandLine("movra-anim", what);
 }
 
 struct ParameterChange
@@ -302,7 +303,7 @@ int Quiet(int, const char*, va_list) { return 0; }
 int ControllerTool(const std::vector<std::string>& args)
 {
     if (args.size() < 3)
-        return ControllerUsage();
+        return movra::tools::RefuseForms("movra-anim", args);
     const std::string& path = args[1];
     const std::string& name = args[2];
     std::vector<ParameterChange> changes;
@@ -312,24 +313,31 @@ int ControllerTool(const std::vector<std::string>& args)
     for (size_t i = 3; i < args.size(); ++i)
     {
         ParameterChange change;
-        if ((args[i] == "--set" || args[i] == "--trigger") && i + 1 < args.size())
+        const bool hasValue = i + 1 < args.size();
+        if (args[i] == "--set" || args[i] == "--trigger")
         {
-            const bool trigger = args[i] == "--trigger";
-            if (!ParseChange(args[++i], trigger, change))
-                return ControllerFail(trigger ? "--trigger takes P@F" : "--set takes P=v@F");
+            const std::string expected = args[i] == "--trigger" ? "P@F" : "P=v@F";
+            if (!hasValue)
+                return ControllerRefuse(args[i] + " needs " + expected);
+            if (!ParseChange(args[i + 1], args[i] == "--trigger", change))
+                return ControllerRefuse(args[i] + " takes " + expected + ", not " + args[i + 1]);
             changes.push_back(change);
+            ++i;
         }
-        else if (args[i] == "--frames" && i + 1 < args.size())
+        else if (args[i] == "--frames")
         {
-            if (!ParseFrame(args[++i], frames))
-                return ControllerFail("--frames takes a count of frames");
+            if (!hasValue)
+                return ControllerRefuse("--frames needs a count of frames");
+            if (!ParseFrame(args[i + 1], frames))
+                return ControllerRefuse("--frames takes a count of frames, not " + args[i + 1]);
+            ++i;
         }
         else if (args[i] == "--layout")
             layout = true;
         else if (args[i] == "--clips")
             listClips = true;
         else
-            return ControllerUsage();
+            return ControllerRefuse("unexpected argument " + args[i]);
     }
     if (frames < 0)
         frames = layout || listClips ? 0 : 60;

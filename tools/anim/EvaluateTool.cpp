@@ -33,6 +33,7 @@
 #include "Runtime/Serialize/PersistentManagerInterface.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "tools/anim/RigSource.h"
+#include "tools/ToolCommandLine.h"
 
 namespace
 {
@@ -346,18 +347,26 @@ struct RigHierarchy
 
 int EvaluateTool(const std::vector<std::string>& args)
 {
-    const char* usage = "usage: movra-anim evaluate FILE CONTROLLER [--avatar NAME] [--set P=v@F]... [--trigger P@F]... "
-                        "[--frames N] [--bind RIG]";
+    const auto refuse = [](const std::string& what) { return movra::tools::RefuseCommandLine("movra-anim", what); };
     if (args.size() < 3)
-        return EvaluateFail(usage);
+        return movra::tools::RefuseForms("movra-anim", args);
     std::string avatarName, rigPath;
     int frames = 60;
     std::vector<ParameterChange> changes;
     for (size_t i = 3; i < args.size(); ++i)
     {
         const std::string& option = args[i];
+        const bool known = option == "--avatar" || option == "--bind" || option == "--frames" || option == "--set" ||
+                           option == "--trigger";
+        if (!known)
+            return refuse("unexpected argument " + option);
         if (i + 1 >= args.size())
-            return EvaluateFail(option + " needs a value; " + usage);
+            return refuse(option + " needs " +
+                          (option == "--avatar"   ? "NAME"
+                           : option == "--bind"   ? "RIG"
+                           : option == "--frames" ? "a count from 1 to " + std::to_string(kEvaluateMaxFrames)
+                           : option == "--set"    ? "P=v@F"
+                                                  : "P@F"));
         const std::string& value = args[++i];
         ParameterChange change;
         if (option == "--avatar")
@@ -368,18 +377,16 @@ int EvaluateTool(const std::vector<std::string>& args)
         {
             char* end = nullptr;
             const long n = strtol(value.c_str(), &end, 10);
-            if (*end != '\0' || n < 1 || n > kEvaluateMaxFrames)
-                return EvaluateFail("--frames takes a count from 1 to " + std::to_string(kEvaluateMaxFrames));
+            if (value.empty() || *end != '\0' || n < 1 || n > kEvaluateMaxFrames)
+                return refuse("--frames takes a count from 1 to " + std::to_string(kEvaluateMaxFrames) + ", not " + value);
             frames = static_cast<int>(n);
         }
         else if (option == "--set" || option == "--trigger")
         {
             if (!ParseChange(value, option == "--trigger", change))
-                return EvaluateFail(option + " takes " + (option == "--set" ? "P=v@F" : "P@F") + ", not " + value);
+                return refuse(option + " takes " + (option == "--set" ? "P=v@F" : "P@F") + ", not " + value);
             changes.push_back(change);
         }
-        else
-            return EvaluateFail("unknown option " + option + "; " + usage);
     }
     StartClassSystem([] {
         RegisterAnimationClipClass();

@@ -3,9 +3,10 @@
 // Usage:
 //   movra-atlas [--padding N] [--max SIZE] --out ATLAS.png IN.png...
 // Prints one line per input: "IN.png x y width height", in atlas units with x, y the
-// lower-left corner. Unreadable or empty inputs, images over 16384 pixels a side, a
-// maximum below 1 and inputs that do not fit are refused with one line and status 1; the
-// atlas is then not written.
+// lower-left corner. A command line it cannot take (a bad value, a missing --out or input)
+// is refused with one line and status 2; unreadable or empty inputs, images over 16384
+// pixels a side and inputs that do not fit with one line and status 1. The atlas is then not
+// written.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -39,9 +40,9 @@ int Fail(const std::string& message)
     return 1;
 }
 
-int Usage()
+int Refuse(const std::string& what)
 {
-    return Fail(kUsage);
+    return movra::tools::RefuseCommandLine("movra-atlas", what);
 }
 
 bool ParseInt(const char* text, int& value)
@@ -65,27 +66,33 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if ((arg == "--padding" || arg == "--max" || arg == "--out") && i + 1 >= argc)
-            return Usage();
         if (arg == "--padding")
         {
-            if (!ParseInt(argv[++i], padding) || padding < 0)
-                return Fail("the padding must be a whole number of 0 or more");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], padding) || padding < 0)
+                return movra::tools::RefuseValue("movra-atlas", argc, argv, i, "a whole number of 0 or more");
+            ++i;
         }
         else if (arg == "--max")
         {
-            if (!ParseInt(argv[++i], maximum) || maximum < 1)
-                return Fail("the maximum atlas size must be a whole number of 1 or more");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], maximum) || maximum < 1)
+                return movra::tools::RefuseValue("movra-atlas", argc, argv, i, "a whole number of 1 or more");
+            ++i;
         }
         else if (arg == "--out")
+        {
+            if (i + 1 >= argc)
+                return movra::tools::RefuseValue("movra-atlas", argc, argv, i, "ATLAS.png");
             out = argv[++i];
+        }
         else if (arg.size() > 1 && arg[0] == '-')
-            return Usage();
+            return Refuse("unexpected argument " + arg);
         else
             inputs.push_back(arg);
     }
-    if (out.empty() || inputs.empty())
-        return Usage();
+    if (out.empty())
+        return Refuse("needs --out ATLAS.png");
+    if (inputs.empty())
+        return Refuse("needs an image to pack");
 
     StartClassSystem([] { RegisterTextureClasses(); });
     std::vector<TexturePtr> owned(inputs.size());

@@ -6,8 +6,9 @@
 // share of outline points to keep (default 0.25); a negative value picks it from the shape.
 // --holes keeps holes. The SVG draws the polygons over the image's rectangle; the mesh is a
 // movra-mesh text (sprite units of 100 pixels, centred on the image, UVs over the image).
-// Prints "polygons P triangles T". Unreadable or empty inputs, images over 16384 pixels a
-// side and bad options are refused with one line and status 1.
+// Prints "polygons P triangles T". A command line it cannot take (a bad value, a missing
+// path) is refused with one line and status 2; unreadable or empty inputs and images over
+// 16384 pixels a side with one line and status 1.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -35,9 +36,9 @@ int OutlineFail(const std::string& message)
     return 1;
 }
 
-int OutlineUsage()
+int OutlineRefuse(const std::string& what)
 {
-    return OutlineFail(kUsage);
+    return movra::tools::RefuseCommandLine("movra-outline", what);
 }
 
 bool ParseNumber(const char* text, double& value)
@@ -58,17 +59,23 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        if ((arg == "--tolerance" || arg == "--detail" || arg == "--svg" || arg == "--mesh") && i + 1 >= argc)
-            return OutlineUsage();
+        const bool takesValue = arg == "--tolerance" || arg == "--detail" || arg == "--svg" || arg == "--mesh";
+        if (takesValue && i + 1 >= argc)
+            return movra::tools::RefuseValue("movra-outline", argc, argv, i,
+                                             arg == "--tolerance" ? "a whole number from 0 to 255"
+                                             : arg == "--detail"  ? "a number up to 1 (negative: automatic)"
+                                             : arg == "--svg"     ? "OUT.svg"
+                                                                  : "OUT.txt");
         if (arg == "--tolerance")
         {
             if (!ParseNumber(argv[++i], tolerance) || tolerance < 0 || tolerance > 255 || tolerance != int(tolerance))
-                return OutlineFail("the alpha tolerance must be a whole number from 0 to 255");
+                return movra::tools::RefuseValue("movra-outline", argc, argv, i - 1, "a whole number from 0 to 255");
         }
         else if (arg == "--detail")
         {
             if (!ParseNumber(argv[++i], detail) || detail > 1)
-                return OutlineFail("the detail must be a number up to 1 (negative: automatic)");
+                return movra::tools::RefuseValue("movra-outline", argc, argv, i - 1,
+                                                 "a number up to 1 (negative: automatic)");
         }
         else if (arg == "--holes")
             holes = true;
@@ -76,15 +83,17 @@ int main(int argc, char** argv)
             svgPath = argv[++i];
         else if (arg == "--mesh")
             meshPath = argv[++i];
-        else if (arg.size() > 1 && arg[0] == '-')
-            return OutlineUsage();
-        else if (input.empty())
-            input = arg;
+        else if ((arg.size() > 1 && arg[0] == '-') || !input.empty())
+            return OutlineRefuse("unexpected argument " + arg);
         else
-            return OutlineUsage();
+            input = arg;
     }
-    if (input.empty() || svgPath.empty() || meshPath.empty())
-        return OutlineUsage();
+    if (svgPath.empty())
+        return OutlineRefuse("needs --svg OUT.svg");
+    if (meshPath.empty())
+        return OutlineRefuse("needs --mesh OUT.txt");
+    if (input.empty())
+        return OutlineRefuse("needs an image IN.png");
 
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;

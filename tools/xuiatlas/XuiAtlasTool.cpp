@@ -6,9 +6,11 @@
 //                  --sprites SPRITES.txt NAME=IN.png...
 // SPRITES.txt holds one record a line, "name:N;x:X;y:Y;width:W;height:H;borderLeft:L;...", in
 // atlas pixels with y from the top: the list form movra-demodata reads into an atlas's
-// sprite list. Unreadable or empty PNGs, duplicate names, borders that are negative, name no
-// sprite or do not fit inside their sprite, and sprites that do not fit into the largest
-// allowed atlas are refused with one line naming them and status 1; nothing is written then.
+// sprite list. A command line no subcommand can take (a bad value, a missing output or input,
+// a duplicate sprite name, a border that is malformed or names no sprite) is refused with one
+// line and status 2; unreadable or empty PNGs, borders that do not fit inside their sprite
+// and sprites that do not fit into the largest allowed atlas with one line naming them and
+// status 1. Nothing is written then.
 //
 //   movra-xuiatlas tight [--cell N] [--alpha A] [--group X,Y,W,H]... --out DATA.bytes IN.png
 // writes a sprite's tight data: quads over the cells (N x N pixels, default 4) that hold a
@@ -80,9 +82,15 @@ int Fail(const std::string& message)
     return 1;
 }
 
-int Usage()
+int Refuse(const std::string& what)
 {
-    return Fail(kUsage);
+    return movra::tools::RefuseCommandLine("movra-xuiatlas", what);
+}
+
+// "--cell takes a whole number from 1 to 1024, not abc", or "... needs ..." when the value is missing.
+int RefuseValue(int argc, char** argv, int at, const std::string& expected)
+{
+    return movra::tools::RefuseValue("movra-xuiatlas", argc, argv, at, expected);
 }
 
 bool ParseInt(const std::string& text, int& value)
@@ -126,55 +134,71 @@ int Pack(int argc, char** argv)
     std::string out, spritesOut;
     std::vector<SpriteInput> inputs;
     std::map<std::string, size_t> byName;
-    std::vector<std::pair<std::string, std::string>> borders;
+    struct Border
+    {
+        std::string name, text;
+        int values[4] = {0, 0, 0, 0};
+    };
+    std::vector<Border> borders;
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--padding" || arg == "--max" || arg == "--out" || arg == "--sprites" ||
-                                arg == "--border";
-        if (takesValue && i + 1 >= argc)
-            return Usage();
         if (arg == "--padding")
         {
-            if (!ParseInt(argv[++i], padding) || padding < 0)
-                return Fail("the padding must be a whole number of 0 or more");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], padding) || padding < 0)
+                return RefuseValue(argc, argv, i, "a whole number of 0 or more");
+            ++i;
         }
         else if (arg == "--max")
         {
-            if (!ParseInt(argv[++i], maximum) || maximum < 1 || maximum > kLargestSide)
-                return Fail("the maximum atlas size must be a whole number from 1 to 16384");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], maximum) || maximum < 1 || maximum > kLargestSide)
+                return RefuseValue(argc, argv, i, "a whole number from 1 to 16384");
+            ++i;
         }
-        else if (arg == "--out")
-            out = argv[++i];
-        else if (arg == "--sprites")
-            spritesOut = argv[++i];
+        else if (arg == "--out" || arg == "--sprites")
+        {
+            if (i + 1 >= argc)
+                return RefuseValue(argc, argv, i, arg == "--out" ? "ATLAS.png" : "SPRITES.txt");
+            (arg == "--out" ? out : spritesOut) = argv[++i];
+        }
         else if (arg == "--border")
         {
-            const std::string value = argv[++i];
+            Border border;
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
             const size_t equals = value.find('=');
-            if (equals == std::string::npos || equals == 0)
-                return Fail("bad border \"" + value + "\": expected NAME=L,B,R,T");
-            borders.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+            if (equals == std::string::npos || equals == 0 || !ParseBorder(value.substr(equals + 1), border.values))
+                return RefuseValue(argc, argv, i, "NAME=L,B,R,T, four whole numbers of 0 or more");
+            border.name = value.substr(0, equals);
+            border.text = value.substr(equals + 1);
+            borders.push_back(border);
+            ++i;
         }
         else if (arg.size() > 1 && arg[0] == '-')
-            return Usage();
+            return Refuse("unexpected argument " + arg);
         else
         {
             const size_t equals = arg.find('=');
             if (equals == std::string::npos || equals == 0 || equals + 1 == arg.size())
-                return Fail("bad sprite \"" + arg + "\": expected NAME=IN.png");
+                return Refuse("a sprite takes NAME=IN.png, not " + arg);
             SpriteInput input;
             input.name = arg.substr(0, equals);
             input.path = arg.substr(equals + 1);
             if (input.name.find_first_of(";:\n") != std::string::npos)
-                return Fail("bad sprite name \"" + input.name + "\": no ';', ':' or line breaks");
+                return Refuse("the sprite name " + input.name + " holds ';', ':' or a line break");
             if (!byName.emplace(input.name, inputs.size()).second)
-                return Fail("the sprite name " + input.name + " is given twice");
+                return Refuse("the sprite name " + input.name + " is given twice");
             inputs.push_back(input);
         }
     }
-    if (out.empty() || spritesOut.empty() || inputs.empty())
-        return Usage();
+    if (out.empty())
+        return Refuse("pack needs --out ATLAS.png");
+    if (spritesOut.empty())
+        return Refuse("pack needs --sprites SPRITES.txt");
+    if (inputs.empty())
+        return Refuse("pack needs a sprite NAME=IN.png");
+    for (const Border& border : borders)
+        if (byName.find(border.name) == byName.end())
+            return Refuse("the border " + border.name + "=" + border.text + " names no sprite");
 
     StartClassSystem([] { RegisterTextureClasses(); });
     std::vector<TexturePtr> owned(inputs.size());
@@ -188,16 +212,12 @@ int Pack(int argc, char** argv)
         inputs[i].height = owned[i]->GetDataHeight();
         textures.push_back(owned[i].get());
     }
-    for (const auto& [name, text] : borders)
+    for (const Border& border : borders)
     {
-        auto found = byName.find(name);
-        if (found == byName.end())
-            return Fail("the border " + name + "=" + text + " names no sprite");
-        SpriteInput& input = inputs[found->second];
-        if (!ParseBorder(text, input.border))
-            return Fail("bad border of " + name + ": \"" + text + "\" needs four whole numbers of 0 or more");
+        SpriteInput& input = inputs[byName.at(border.name)];
+        std::copy(std::begin(border.values), std::end(border.values), std::begin(input.border));
         if (input.border[0] + input.border[2] > input.width || input.border[1] + input.border[3] > input.height)
-            return Fail("the border of " + name + " (" + text + ") is larger than the " +
+            return Fail("the border of " + border.name + " (" + border.text + ") is larger than the " +
                         std::to_string(input.width) + " x " + std::to_string(input.height) + " sprite");
     }
     for (const SpriteInput& input : inputs)
@@ -288,38 +308,41 @@ int Tight(int argc, char** argv)
     for (int i = 2; i < argc; ++i)
     {
         const std::string arg = argv[i];
-        const bool takesValue = arg == "--cell" || arg == "--alpha" || arg == "--group" || arg == "--out";
-        if (takesValue && i + 1 >= argc)
-            return Usage();
         if (arg == "--cell")
         {
-            if (!ParseInt(argv[++i], cell) || cell < 1 || cell > 1024)
-                return Fail("the cell size must be a whole number from 1 to 1024");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], cell) || cell < 1 || cell > 1024)
+                return RefuseValue(argc, argv, i, "a whole number from 1 to 1024");
+            ++i;
         }
         else if (arg == "--alpha")
         {
-            if (!ParseInt(argv[++i], alpha) || alpha < 0 || alpha > 254)
-                return Fail("the alpha threshold must be a whole number from 0 to 254");
+            if (i + 1 >= argc || !ParseInt(argv[i + 1], alpha) || alpha < 0 || alpha > 254)
+                return RefuseValue(argc, argv, i, "a whole number from 0 to 254");
+            ++i;
         }
         else if (arg == "--group")
         {
-            const std::string value = argv[++i];
             int rect[4] = {0, 0, 0, 0};
-            if (!ParseBorder(value, rect) || rect[2] < 1 || rect[3] < 1)
-                return Fail("bad group \"" + value + "\": expected X,Y,W,H, whole numbers, W and H of 1 or more");
+            if (i + 1 >= argc || !ParseBorder(argv[i + 1], rect) || rect[2] < 1 || rect[3] < 1)
+                return RefuseValue(argc, argv, i, "X,Y,W,H, whole numbers, W and H of 1 or more");
             groups.push_back({rect[0], rect[1], rect[2], rect[3]});
+            ++i;
         }
         else if (arg == "--out")
+        {
+            if (i + 1 >= argc)
+                return RefuseValue(argc, argv, i, "DATA.bytes");
             out = argv[++i];
-        else if (arg.size() > 1 && arg[0] == '-')
-            return Usage();
-        else if (input.empty())
-            input = arg;
+        }
+        else if ((arg.size() > 1 && arg[0] == '-') || !input.empty())
+            return Refuse("unexpected argument " + arg);
         else
-            return Usage();
+            input = arg;
     }
-    if (out.empty() || input.empty())
-        return Usage();
+    if (out.empty())
+        return Refuse("tight needs --out DATA.bytes");
+    if (input.empty())
+        return Refuse("tight needs an image IN.png");
 
     std::vector<uint8_t> rgba;
     int width = 0, height = 0;
@@ -466,53 +489,55 @@ int Font(int argc, char** argv)
     {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--size" && hasValue)
+        if (arg == "--size")
         {
-            if (!ParseInt(argv[++i], size) || size < 4 || size > 256)
-                return Fail("--size needs a whole number from 4 to 256");
+            if (!hasValue || !ParseInt(argv[i + 1], size) || size < 4 || size > 256)
+                return RefuseValue(argc, argv, i, "a whole number from 4 to 256");
+            ++i;
         }
-        else if (arg == "--width" && hasValue)
+        else if (arg == "--width")
         {
-            if (!ParseInt(argv[++i], pageWidth) || pageWidth < 16 || pageWidth > 4096)
-                return Fail("--width needs a whole number from 16 to 4096");
+            if (!hasValue || !ParseInt(argv[i + 1], pageWidth) || pageWidth < 16 || pageWidth > 4096)
+                return RefuseValue(argc, argv, i, "a whole number from 16 to 4096");
+            ++i;
         }
-        else if (arg == "--chars" && hasValue)
+        else if (arg == "--sprite")
         {
-            chars = argv[++i];
-            charsGiven = true;
-        }
-        else if (arg == "--out" && hasValue)
-            out = argv[++i];
-        else if (arg == "--bmfont" && hasValue)
-            descriptorOut = argv[++i];
-        else if (arg == "--glyphs" && hasValue)
-            glyphsOut = argv[++i];
-        else if (arg == "--sprite" && hasValue)
-        {
+            const std::string name = hasValue ? argv[i + 1] : "";
+            if (name.empty() || name.find_first_of(";:\n") != std::string::npos)
+                return RefuseValue(argc, argv, i, "a sprite name without ';', ':' or line breaks");
             spriteName = argv[++i];
-            if (spriteName.empty() || spriteName.find_first_of(";:\n") != std::string::npos)
-                return Fail("bad sprite name \"" + spriteName + "\": not empty, no ';', ':' or line breaks");
         }
-        else if (!arg.empty() && arg[0] == '-')
-            return Usage();
-        else if (fontPath.empty())
-            fontPath = arg;
+        else if (arg == "--chars" || arg == "--out" || arg == "--bmfont" || arg == "--glyphs")
+        {
+            if (!hasValue)
+                return RefuseValue(argc, argv, i, arg == "--chars" ? "TEXT" : arg == "--out" ? "PAGE.png" : "a file");
+            (arg == "--chars" ? chars : arg == "--out" ? out : arg == "--bmfont" ? descriptorOut : glyphsOut) = argv[++i];
+            charsGiven = charsGiven || arg == "--chars";
+        }
+        else if ((!arg.empty() && arg[0] == '-') || !fontPath.empty())
+            return Refuse("unexpected argument " + arg);
         else
-            return Usage();
+            fontPath = arg;
     }
-    if (out.empty() || (descriptorOut.empty() && glyphsOut.empty()) || fontPath.empty() ||
-        (!spriteName.empty() && glyphsOut.empty()))
-        return Usage();
+    if (out.empty())
+        return Refuse("font needs --out PAGE.png");
+    if (descriptorOut.empty() && glyphsOut.empty())
+        return Refuse("font needs --bmfont FILE or --glyphs TABLE.txt");
+    if (!spriteName.empty() && glyphsOut.empty())
+        return Refuse("--sprite names the glyph table's sprite: it needs --glyphs TABLE.txt");
+    if (fontPath.empty())
+        return Refuse("font needs a font FONT.ttf");
     std::vector<uint32_t> codes;
     if (!charsGiven)
         for (uint32_t c = 32; c < 127; ++c)
             codes.push_back(c);
     else if (!DecodeUtf8(chars, codes))
-        return Fail("--chars is not UTF-8 text");
+        return Refuse("--chars is not UTF-8 text");
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     if (codes.empty())
-        return Fail("--chars names no character");
+        return Refuse("--chars names no character");
 
     FreeTypeLibrary ft;
     if (FT_Init_FreeType(&ft.library) != 0)
@@ -690,7 +715,5 @@ int main(int argc, char** argv)
         return Pack(argc, argv);
     if (command == "tight")
         return Tight(argc, argv);
-    if (argc < 2)
-        return Usage();
-    return movra::tools::RefuseCommandLine("movra-xuiatlas", "unknown command " + command);
+    return movra::tools::RefuseCommand("movra-xuiatlas", kUsage, argc, argv);
 }

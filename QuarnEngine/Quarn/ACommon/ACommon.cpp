@@ -21,5 +21,5 @@ void a_Free(void* p)
 
 void a_AssertFailed(const char* expression, const char* file, int line)
 {
-    AssertString(FormatString("Assertion failed: %s [%s:%d]", expression, file, line));
+    AssertString(FormatString("Assertion failed: %s [%s:%d]", expression, SourceRelativeFileName(file), line));
 }

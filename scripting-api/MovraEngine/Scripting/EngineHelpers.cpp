@@ -691,7 +691,7 @@ std::string StackTraceUtility::FormatCapturedStack(const std::vector<tressel::St
         const bool exempt = klass->name == kExemptTypeName && klass->nameSpace == kExemptNamespace;
         if (frames[i].file != nullptr && !exempt)
         {
-            std::string file = frames[i].file;
+            std::string file = SourceRelativeFileName(frames[i].file);
             if (!folder.empty() && file.rfind(folder, 0) == 0)
                 file.erase(0, folder.size());
             text += kLocationOpener;

@@ -308,6 +308,11 @@ TEST_F(MemoryTest, OutOfMemoryReportNamesTempAllocAndCustom)
     // A temporary request that neither the stack nor label 0 can serve reports as label 0.
     EXPECT_EQ(AllocateWithLabel(size_t(1) << 40, 16, 79, 0, "Temp.cpp", 3), nullptr);
     EXPECT_NE(Output().find("MemoryLabel: Default\n"), std::string::npos);
+    // The place of the request is named as log lines name source files: from the project's root.
+    Manager().ReportOutOfMemory(10, 16, 79, 21, __FILE__);
+    EXPECT_NE(Output().find("Allocation happend at: Line:21 in tests/Runtime/Memory/MemoryManagerTests.cpp\n"),
+              std::string::npos)
+        << Output();
 }
 
 TEST_F(MemoryTest, CustomLabelsUseTheirAllocator)
@@ -363,6 +368,14 @@ TEST_F(MemoryTest, ExternalAllocationRegistryReportsDoubleRegistration)
     UnregisterAllocationSite(address);
     UnregisterAllocationSite(nullptr);
     EXPECT_FALSE(IsAllocationSiteRegistered(address));
+    // Sites in the project's sources are named from its root.
+    RegisterAllocationSite(address, 10, nullptr, __FILE__, 5);
+    RegisterAllocationSite(address, 20, nullptr, __FILE__, 6);
+    EXPECT_NE(Output().find(" already registered @ tests/Runtime/Memory/MemoryManagerTests.cpp:l5 size 10; now calling "
+                            "from tests/Runtime/Memory/MemoryManagerTests.cpp:l6 size 20?"),
+              std::string::npos)
+        << Output();
+    UnregisterAllocationSite(address);
     EXPECT_EQ(GetAllocationSiteSize(address), 0u);
     BaseAllocator* profiler = Manager().AllocatorForLabel(49);
     EXPECT_STREQ(profiler->GetName(), "ALLOC_PROFILER");

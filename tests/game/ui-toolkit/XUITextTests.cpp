@@ -319,7 +319,9 @@ TEST_F(XUITextTest, LineLimitsOfWrapping)
         {0, 39, u"aaa bbb", u"aaa b", false},
         {0, 19, u"aaa", u"", false},
         {0, 100, u"aaa bbb", u"aaa\nbbb", true},
-        {0, 100, u"", u"|", true},
+        // An empty text fits where one line does, and wraps to nothing that would print.
+        {0, 100, u"", u"", true},
+        {0, 19, u"", u"", false},
         // A line feed on the last allowed line cuts the text; under a set line limit that
         // still fits, without one (the region's height) it does not.
         {1, 100, u"ab\ncd", u"ab", true},

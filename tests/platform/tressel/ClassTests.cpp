@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/tressel/Class.h"
+#include "platform/tressel/Exception.h"
 #include "platform/tressel/ClassGeneration.h"
 #include "platform/tressel/MetadataFile.h"
 #include "tests/platform/tressel/TestClasses.h"
@@ -390,4 +391,20 @@ TEST_F(ClassTests, AMethodAttributeObjectNeedsAConstructorOfItsArity)
     // The marker registers no constructor: nothing is made, and the log says why.
     EXPECT_EQ(NewMethodAttributeObject(addLegs, ClassOf<TestMarkerAttribute>()), nullptr);
     EXPECT_EQ(NewMethodAttributeObject(addLegs, ClassOf<TestTextAttribute>()), nullptr);
+}
+
+// A frame's source place in a stack trace is named from the project's root, as log lines name
+// source files; a frame without one has none.
+TEST_F(ClassTests, StackTracesNameSourcePlacesFromTheProjectsRoot)
+{
+    const Method* speak = FindMethod(ClassOf<Dog>(), "Speak", 0).method;
+    ASSERT_NE(speak, nullptr);
+    std::string trace;
+    {
+        ManagedFrame outer(speak);
+        ManagedFrame inner(speak, __FILE__, 42);
+        trace = FormatStackTrace(CaptureStack(0));
+    }
+    const std::string frame = "  at " + ClassFullName(ClassOf<Dog>()) + ".Speak ()";
+    EXPECT_EQ(trace, frame + " [tests/platform/tressel/ClassTests.cpp:42]\n" + frame + "\n");
 }

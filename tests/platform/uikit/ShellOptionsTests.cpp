@@ -141,6 +141,21 @@ TEST(ShellOptions, CaptureFramerateIsAWholeRateFrom1To1000)
     EXPECT_FALSE(ParseArgs({"--capture-framerate"}, options, error));
 }
 
+TEST(ShellOptions, ProgressIsAWholeNumberOfFramesFrom1)
+{
+    ShellOptions options;
+    std::string error;
+    ASSERT_TRUE(ParseArgs({}, options, error));
+    EXPECT_EQ(options.progressInterval, 0u);
+    ASSERT_TRUE(ParseArgs({"--progress", "100", "--frames", "300"}, options, error)) << error;
+    EXPECT_EQ(options.progressInterval, 100u);
+    for (const char* bad : {"0", "-5", "10x", "x", "99999999999999999999999"})
+    {
+        EXPECT_FALSE(ParseArgs({"--progress", bad}, options, error)) << bad;
+        EXPECT_EQ(error, std::string("option --progress needs a whole number of frames from 1, not \"") + bad + "\"");
+    }
+}
+
 TEST(ShellOptions, CanvasTraceIsAFlagWithoutValue)
 {
     ShellOptions options;

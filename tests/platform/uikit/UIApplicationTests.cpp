@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/Logging.h"
 #include "platform/uikit/CADisplayLink.h"
 #include "platform/uikit/RunLoop.h"
 #include "platform/uikit/UIApplication.h"
@@ -32,6 +36,8 @@ public:
             l.SetPaused(true);
             application.GetRunLoop().Dispatch([this, &l] {
                 ++frames;
+                if (onFrame)
+                    onFrame();
                 l.SetPaused(false);
             });
         });
@@ -43,6 +49,7 @@ public:
     std::vector<std::string> events;
     std::unique_ptr<CADisplayLink> link;
     int frames = 0;
+    std::function<void()> onFrame;  // after each frame's count
 };
 }
 
@@ -146,4 +153,73 @@ TEST(UIApplication, MainRefusesAWindowUntilWindowsExist)
     ShellOptions options;
     options.headless = false;
     EXPECT_EQ(UIApplicationMain(delegate, options), 1);
+}
+
+namespace
+{
+// The console lines of the run, each with the count of frames that had run when it was printed.
+std::vector<std::string> g_ProgressLines;
+const RecordingDelegate* g_ProgressDelegate = nullptr;
+
+int RecordProgressLine(int, const char* format, va_list args)
+{
+    char line[256];
+    vsnprintf(line, sizeof line, format, args);
+    g_ProgressLines.push_back(std::to_string(g_ProgressDelegate->frames) + ": " + line);
+    return 0;
+}
+}
+
+TEST(UIApplication, PrintsAProgressLineOnceEveryIntervalOfFramesHasRun)
+{
+    const struct
+    {
+        uint64_t limit, every;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {7, 3, {"3: progress: frame 3 of 7\n", "6: progress: frame 6 of 7\n"}},
+        {4, 2, {"2: progress: frame 2 of 4\n", "4: progress: frame 4 of 4\n"}},
+        {5, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        FakeClock clock;
+        RunLoop loop(&clock);
+        RecordingDelegate delegate;
+        g_ProgressLines.clear();
+        g_ProgressDelegate = &delegate;
+        const ConsoleOutputHook previous = GetConsoleOutputHook();
+        SetConsoleOutputHook(&RecordProgressLine);
+        {
+            UIApplication application(delegate, loop);
+            application.SetFrameLimit(c.limit);
+            application.SetProgressInterval(c.every);
+            EXPECT_EQ(application.Run(), 0);
+        }
+        SetConsoleOutputHook(previous);
+        EXPECT_EQ(g_ProgressLines, c.lines) << c.limit << " frames, every " << c.every;
+    }
+}
+
+TEST(UIApplication, AProgressLineWithoutAFrameLimitNamesTheFrameAlone)
+{
+    FakeClock clock;
+    RunLoop loop(&clock);
+    RecordingDelegate delegate;
+    g_ProgressLines.clear();
+    g_ProgressDelegate = &delegate;
+    const ConsoleOutputHook previous = GetConsoleOutputHook();
+    SetConsoleOutputHook(&RecordProgressLine);
+    {
+        UIApplication application(delegate, loop);
+        application.SetProgressInterval(2);
+        // The frame after the second line's ends the run.
+        delegate.onFrame = [&application, &delegate] {
+            if (delegate.frames == 5)
+                application.Terminate();
+        };
+        EXPECT_EQ(application.Run(), 0);
+    }
+    SetConsoleOutputHook(previous);
+    EXPECT_EQ(g_ProgressLines, (std::vector<std::string>{"2: progress: frame 2\n", "4: progress: frame 4\n"}));
 }

@@ -122,19 +122,23 @@ TEST(AnimAvatarTool, RefusesBadInput)
     {
         std::string arguments;
         const char* message;
+        int status; // 2: a command line the tool cannot take, with where the usage is; 1: a file it cannot use
     } kCases[] = {
-        {"avatar " + kDancerAvatar + " DancerAvatar --muscle \"Left Wing Flap=1\"", "no muscle is named"},
-        {"avatar " + kDancerAvatar + " DancerAvatar --muscle \"Left Arm Down-Up=x\"", "--muscle takes"},
-        {"avatar " + kDancerAvatar + " DancerAvatar --goal Tail=0,0,0,1", "--goal takes"},
-        {"avatar " + kDancerAvatar + " DancerAvatar --lookat 1,2,3", "--lookat takes"},
-        {"avatar " + damaged + " DancerAvatar", "is damaged"},
-        {"avatar /nonexistent/file DancerAvatar", "cannot read"},
-        {"avatar build " + std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/DancerIdle.txt /tmp/x.avatar", "line"},
+        {"avatar " + kDancerAvatar + " DancerAvatar --muscle \"Left Wing Flap=1\"", "no muscle is named", 2},
+        {"avatar " + kDancerAvatar + " DancerAvatar --muscle \"Left Arm Down-Up=x\"",
+         "--muscle takes \"Name=value\", not Left Arm Down-Up=x (movra-anim --help", 2},
+        {"avatar " + kDancerAvatar + " DancerAvatar --goal Tail=0,0,0,1", "--goal takes", 2},
+        {"avatar " + kDancerAvatar + " DancerAvatar --lookat 1,2,3", "--lookat takes X,Y,Z,W, not 1,2,3", 2},
+        {"avatar " + kDancerAvatar + " DancerAvatar --lookat", "--lookat needs X,Y,Z,W", 2},
+        {"avatar " + kDancerAvatar + " DancerAvatar --values Hips=0,0,0", "unexpected argument --values", 2},
+        {"avatar " + damaged + " DancerAvatar", "is damaged", 1},
+        {"avatar /nonexistent/file DancerAvatar", "cannot read", 1},
+        {"avatar build " + std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/DancerIdle.txt /tmp/x.avatar", "line", 1},
     };
     for (const auto& entry : kCases)
     {
         const AvatarRun run = RunAvatarTool(entry.arguments);
-        EXPECT_EQ(run.status, 1) << entry.arguments << "\n" << run.output;
+        EXPECT_EQ(run.status, entry.status) << entry.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(entry.message), std::string::npos) << entry.arguments << "\n" << run.output;
     }
     std::filesystem::remove(damaged);

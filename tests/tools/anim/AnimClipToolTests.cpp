@@ -38,16 +38,19 @@ TEST(AnimClipTool, BadInputIsRefusedWithOneLine)
     {
         std::string arguments;
         std::string message;
+        int status; // 2: a command line clip cannot take; 1: files or names it cannot use
     };
     const Case cases[] = {
-        {kWorldAssets + " NoSuchClip", "no clip named \"NoSuchClip\""},
-        {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt BeaconSpin", "cannot read"},
-        {kWorldAssets + " BeaconSpin again", "usage: movra-anim clip FILE NAME [--roundtrip]"},
+        {kWorldAssets + " NoSuchClip", "no clip named \"NoSuchClip\"", 1},
+        {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt BeaconSpin", "cannot read", 1},
+        {kWorldAssets + " BeaconSpin again",
+         "movra-anim: \"clip " + kWorldAssets + " BeaconSpin again\" is none of clip's forms (movra-anim --help shows the usage)\n",
+         2},
     };
     for (const Case& c : cases)
     {
         const ClipRun run = RunClipTool(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << "\n" << run.output;
     }
 }

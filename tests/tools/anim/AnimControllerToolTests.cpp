@@ -107,21 +107,25 @@ TEST(AnimControllerTool, BadInputIsRefusedWithOneLine)
     {
         std::string arguments;
         std::string message;
+        int status; // 2: a command line controller cannot take; 1: files or names it cannot use
     };
+    const std::string hint = " (movra-anim --help shows the usage)";
     const Case cases[] = {
-        {kControllerWorldAssets + " NoSuchController", "no controller named \"NoSuchController\""},
-        {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt DancerController", "cannot read"},
-        {kControllerWorldAssets + " DancerController --set Speed@3", "--set takes P=v@F"},
-        {kControllerWorldAssets + " DancerController --set Wave=1@3", "Wave is a trigger: use --trigger"},
-        {kControllerWorldAssets + " DancerController --trigger Speed@3", "Speed is not a trigger: use --set"},
-        {kControllerWorldAssets + " DancerController --set Jump=1@3", "the controller has no parameter Jump"},
-        {kControllerWorldAssets + " DancerController --frames many", "--frames takes a count of frames"},
-        {kControllerWorldAssets, "usage: movra-anim controller FILE NAME"},
+        {kControllerWorldAssets + " NoSuchController", "no controller named \"NoSuchController\"", 1},
+        {std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt DancerController", "cannot read", 1},
+        {kControllerWorldAssets + " DancerController --set Wave=1@3", "Wave is a trigger: use --trigger", 1},
+        {kControllerWorldAssets + " DancerController --trigger Speed@3", "Speed is not a trigger: use --set", 1},
+        {kControllerWorldAssets + " DancerController --set Jump=1@3", "the controller has no parameter Jump", 1},
+        {kControllerWorldAssets + " DancerController --set Speed@3", "--set takes P=v@F, not Speed@3" + hint, 2},
+        {kControllerWorldAssets + " DancerController --frames many", "--frames takes a count of frames, not many" + hint, 2},
+        {kControllerWorldAssets + " DancerController --frames", "--frames needs a count of frames" + hint, 2},
+        {kControllerWorldAssets + " DancerController --at 1", "unexpected argument --at" + hint, 2},
+        {kControllerWorldAssets, "\"controller " + kControllerWorldAssets + "\" is none of controller's forms" + hint, 2},
     };
     for (const Case& c : cases)
     {
         const ControllerRun run = RunControllerTool(c.arguments);
-        EXPECT_EQ(run.status, 1) << c.arguments << "\n" << run.output;
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         ASSERT_EQ(run.lines.size(), 1u) << c.arguments << "\n" << run.output;
         EXPECT_NE(run.output.find("movra-anim: " + c.message), std::string::npos) << c.arguments << "\n" << run.output;
     }

@@ -283,25 +283,28 @@ TEST(AnimEvaluateToolTest, RefusesBadInput)
     {
         std::string arguments;
         std::string message;
+        int status; // 2: a command line evaluate cannot take; 1: files or names it cannot use
     };
+    const std::string hint = " (movra-anim --help shows the usage)";
     const Case cases[] = {
-        {"", "usage: movra-anim evaluate"},
-        {kEvaluateAssets + " NoSuchController", "no AnimatorController named \"NoSuchController\""},
-        {kEvaluateAssets + " DancerController --avatar NoSuchAvatar", "no Avatar named \"NoSuchAvatar\""},
-        {kEvaluateAssets + " DancerController --set Speed=fast@3", "--set takes P=v@F"},
-        {kEvaluateAssets + " DancerController --set Nothing=1@3", "has no parameter Nothing"},
-        {kEvaluateAssets + " DancerController --trigger Wave", "--trigger takes P@F"},
-        {kEvaluateAssets + " DancerController --frames 0", "--frames takes a count"},
-        {kEvaluateAssets + " DancerController --frames", "--frames needs a value"},
-        {kEvaluateAssets + " DancerController --loud 1", "unknown option --loud"},
-        {kEvaluateAssets + " DancerController --bind /nonexistent/rig.txt", "cannot read the rig"},
-        {"/nonexistent/file.assets DancerController", "cannot read the serialized file"},
+        {"", "movra-anim: \"evaluate\" is none of evaluate's forms" + hint, 2},
+        {kEvaluateAssets + " NoSuchController", "no AnimatorController named \"NoSuchController\"", 1},
+        {kEvaluateAssets + " DancerController --avatar NoSuchAvatar", "no Avatar named \"NoSuchAvatar\"", 1},
+        {kEvaluateAssets + " DancerController --set Speed=fast@3", "movra-anim: --set takes P=v@F, not Speed=fast@3" + hint, 2},
+        {kEvaluateAssets + " DancerController --set Nothing=1@3", "has no parameter Nothing", 1},
+        {kEvaluateAssets + " DancerController --trigger Wave", "movra-anim: --trigger takes P@F, not Wave" + hint, 2},
+        {kEvaluateAssets + " DancerController --frames 0", "movra-anim: --frames takes a count from 1 to ", 2},
+        {kEvaluateAssets + " DancerController --frames", "movra-anim: --frames needs a count from 1 to ", 2},
+        {kEvaluateAssets + " DancerController --roundtrip", "movra-anim: unexpected argument --roundtrip" + hint, 2},
+        // An option the usage does not name at all is refused before the tool starts.
+        {kEvaluateAssets + " DancerController --loud 1", "unknown option --loud", 2},
+        {kEvaluateAssets + " DancerController --bind /nonexistent/rig.txt", "cannot read the rig", 1},
+        {"/nonexistent/file.assets DancerController", "cannot read the serialized file", 1},
     };
     for (const Case& c : cases)
     {
         const EvaluateRun run = RunEvaluate(c.arguments);
-        // An option the usage does not name is a usage error, refused before the tool starts.
-        EXPECT_EQ(run.status, c.message.rfind("unknown option", 0) == 0 ? 2 : 1) << c.arguments << ": " << run.output;
+        EXPECT_EQ(run.status, c.status) << c.arguments << ": " << run.output;
         EXPECT_NE(run.output.find(c.message), std::string::npos) << c.arguments << ": " << run.output;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << c.arguments << ": " << run.output;
     }

@@ -172,12 +172,24 @@ TEST(AnimPoseTool, BadRigsAndArgumentsFailWithOneLine)
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
     std::filesystem::remove(rig);
-    for (const char* arguments : {"--ik Hips=0,0,0", "--values Tail=0,0,0", "--values LeftFoot=0,0", "--ik LeftFoot=0,0,x",
-                                  "--ik LeftFoot=0,0,0 --ik RightFoot=0,0,0", "--spin"})
+    // What the rig refuses is status 1; a command line pose cannot take is status 2, named with
+    // where the usage is (an option the usage does not name at all before the tool starts).
+    const struct
     {
-        const PoseRun run = RunPoseTool("pose " + kDancerRig + " " + arguments);
-        // An option the usage does not name is a usage error, refused before the tool starts.
-        EXPECT_EQ(run.status, std::string(arguments) == "--spin" ? 2 : 1) << arguments;
+        const char* arguments;
+        int status;
+    } arguments[] = {
+        {"--ik Hips=0,0,0", 1},
+        {"--values Tail=0,0,0", 1},
+        {"--values LeftFoot=0,0", 2},
+        {"--ik LeftFoot=0,0,x", 2},
+        {"--ik LeftFoot=0,0,0 --ik RightFoot=0,0,0", 2},
+        {"--spin", 2},
+    };
+    for (const auto& c : arguments)
+    {
+        const PoseRun run = RunPoseTool("pose " + kDancerRig + " " + c.arguments);
+        EXPECT_EQ(run.status, c.status) << c.arguments << "\n" << run.output;
         EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
     }
     EXPECT_EQ(RunPoseTool("pose /nonexistent/rig.txt").status, 1);

@@ -136,7 +136,40 @@ TEST(AnimTool, BadSourcesAndDamagedClipsFailWithOneLine)
     EXPECT_NE(run.output.find("movra-anim: The muscle clip of '" + out + "' is damaged"), std::string::npos) << run.output;
     std::filesystem::remove(source);
     std::filesystem::remove(out);
-    EXPECT_EQ(RunTool("muscle dump").status, 1);
+}
+
+// A command line of a known command that is none of its forms, or an option value it cannot
+// take, is named in one line with where the usage is, status 2.
+TEST(AnimTool, BadCommandLinesOfKnownCommandsAreNamedInOneLine)
+{
+    const std::string hint = " (movra-anim --help shows the usage)\n";
+    const std::string dancer = std::string(MOVRA_DEMO_ANIM_FOLDER) + "/DancerBow.muscle";
+    const std::string rig = std::string(MOVRA_SOURCE_DIR) + "/data/demo/anim/dancer.rig.txt";
+    const struct
+    {
+        std::string arguments;
+        std::string line;
+    } cases[] = {
+        {"", "usage: movra-anim"},
+        {"muscle dump", "movra-anim: \"muscle dump\" is none of muscle's forms" + hint},
+        {"muscle build only-one", "movra-anim: \"muscle build only-one\" is none of muscle's forms" + hint},
+        {"names again", "movra-anim: \"names again\" is none of names's forms" + hint},
+        {"muscle dump " + dancer + " --at soon", "movra-anim: --at takes a comma-separated list of times, not soon" + hint},
+        {"muscle dump " + dancer + " --lookat 0", "movra-anim: unexpected argument --lookat" + hint},
+        {"avatar build " + rig, "movra-anim: \"avatar build " + rig + "\" is none of avatar's forms" + hint},
+        {"pose " + rig + " --values Hips=1,2", "movra-anim: --values takes NODE=X,Y,Z, not Hips=1,2" + hint},
+        {"pose " + rig + " --ik", "movra-anim: --ik needs END=X,Y,Z[,W]" + hint},
+        {"pose " + rig + " --mirror", "movra-anim: unexpected argument --mirror" + hint},
+    };
+    for (const auto& c : cases)
+    {
+        const ToolRun run = RunTool(c.arguments);
+        EXPECT_EQ(run.status, 2) << c.arguments << "\n" << run.output;
+        if (c.arguments.empty())
+            EXPECT_EQ(run.output.rfind(c.line, 0), 0u) << run.output;
+        else
+            EXPECT_EQ(run.output, c.line) << c.arguments;
+    }
 }
 
 TEST(AnimTool, EveryKindOfWhiteSpaceSeparatesAndBlanksLines)

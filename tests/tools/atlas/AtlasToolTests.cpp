@@ -97,22 +97,33 @@ TEST(AtlasTool, RefusesBadInputWithOneLineAndWritesNothing)
         const char* name;
         std::string arguments;
         std::string message;
+        int status; // 2 for a command line the tool cannot take, 1 for inputs it cannot pack
     };
-    // The file is named once, with the reason.
+    // The file is named once, with the reason; a bad command line, with where the usage is.
+    const std::string hint = " (movra-atlas --help shows the usage)\n";
     const Case cases[] = {
-        {"missing file", "--out " + atlas + " " + AtlasScratch("none.png"), "cannot open " + AtlasScratch("none.png") + "\n"},
-        {"truncated file", "--out " + atlas + " " + broken, broken + " is not a PNG file\n"},
-        {"maximum 0", "--max 0 --out " + atlas + " " + good, "maximum atlas size must be"},
+        {"missing file", "--out " + atlas + " " + AtlasScratch("none.png"), "cannot open " + AtlasScratch("none.png") + "\n", 1},
+        {"truncated file", "--out " + atlas + " " + broken, broken + " is not a PNG file\n", 1},
         {"no fit", "--max 8 --out " + atlas + " " + good + " " + good + " " + good + " " + good + " " + good + " " + good,
-         "do not fit"},
-        {"no output", good, "usage:"},
+         "do not fit", 1},
+        {"maximum 0", "--max 0 --out " + atlas + " " + good,
+         "movra-atlas: --max takes a whole number of 1 or more, not 0" + hint, 2},
+        {"padding not a number", "--padding wide --out " + atlas + " " + good,
+         "movra-atlas: --padding takes a whole number of 0 or more, not wide" + hint, 2},
+        {"no value", "--out " + atlas + " " + good + " --max", "movra-atlas: --max needs a whole number of 1 or more" + hint, 2},
+        {"no output", good, "movra-atlas: needs --out ATLAS.png" + hint, 2},
+        {"no input", "--out " + atlas, "movra-atlas: needs an image to pack" + hint, 2},
+        {"stray dash", "-x --out " + atlas + " " + good, "movra-atlas: unexpected argument -x" + hint, 2},
     };
     for (const Case& c : cases)
     {
         std::remove(atlas.c_str());
-        EXPECT_EQ(RunAtlas(c.arguments, out, err), 1) << c.name;
+        EXPECT_EQ(RunAtlas(c.arguments, out, err), c.status) << c.name;
         const std::string text = ReadAll(err);
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+        if (c.status == 2)
+            EXPECT_EQ(text, c.message) << c.name;
+        else
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.name << ": " << text;
         EXPECT_EQ(fopen(atlas.c_str(), "r"), nullptr) << c.name;
     }

@@ -104,20 +104,31 @@ TEST(OutlineTool, RefusesBadInputWithOneLine)
         const char* name;
         std::string arguments;
         std::string message;
+        int status; // 2 for a command line the tool cannot take, 1 for an image it cannot read
     };
-    // The file is named once, with the reason.
+    // The file is named once, with the reason; a bad command line, with where the usage is.
+    const std::string hint = " (movra-outline --help shows the usage)\n";
     const Case cases[] = {
-        {"missing file", outputs + OutlineScratch("none.png"), "cannot open " + OutlineScratch("none.png") + "\n"},
-        {"empty file", outputs + empty, empty + " is not a PNG file\n"},
-        {"tolerance 300", "--tolerance 300" + outputs + good, "tolerance"},
-        {"detail 2", "--detail 2" + outputs + good, "detail"},
-        {"no mesh path", "--svg " + svg + " " + good, "usage:"},
+        {"missing file", outputs + OutlineScratch("none.png"), "cannot open " + OutlineScratch("none.png") + "\n", 1},
+        {"empty file", outputs + empty, empty + " is not a PNG file\n", 1},
+        {"tolerance 300", "--tolerance 300" + outputs + good,
+         "movra-outline: --tolerance takes a whole number from 0 to 255, not 300" + hint, 2},
+        {"detail 2", "--detail 2" + outputs + good,
+         "movra-outline: --detail takes a number up to 1 (negative: automatic), not 2" + hint, 2},
+        {"no detail", outputs + good + " --detail",
+         "movra-outline: --detail needs a number up to 1 (negative: automatic)" + hint, 2},
+        {"no mesh path", "--svg " + svg + " " + good, "movra-outline: needs --mesh OUT.txt" + hint, 2},
+        {"no input", outputs, "movra-outline: needs an image IN.png" + hint, 2},
+        {"two inputs", outputs + good + " " + good, "movra-outline: unexpected argument " + good + hint, 2},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(RunOutline(c.arguments, out, err), 1) << c.name;
+        EXPECT_EQ(RunOutline(c.arguments, out, err), c.status) << c.name;
         const std::string text = ReadOutlineText(err);
-        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
+        if (c.status == 2)
+            EXPECT_EQ(text, c.message) << c.name;
+        else
+            EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.name << ": " << text;
     }
 }

@@ -120,20 +120,31 @@ TEST(XuiAtlasFont, BadRequestsWriteNothing)
     struct Case
     {
         std::string arguments;
-        const char* message;
+        std::string message;
+        int status; // 2: a command line font cannot take, named with where the usage is; 1: a font it cannot bake
     };
+    const std::string hint = " (movra-xuiatlas --help shows the usage)\n";
     const Case cases[] = {
-        {"--out " + page + " " + kSans, "usage:"},
-        {"--out " + page + " --bmfont " + descriptor + " " + notFont, "not a font FreeType can read"},
-        {"--chars '" + std::string("\xff") + "' --out " + page + " --bmfont " + descriptor + " " + kSans, "not UTF-8"},
-        {"--size 2 --out " + page + " --bmfont " + descriptor + " " + kSans, "--size needs"},
+        {"--out " + page + " --bmfont " + descriptor + " " + notFont, "not a font FreeType can read", 1},
         {"--chars " + std::string("\xe4\xb8\xad") + " --out " + page + " --bmfont " + descriptor + " " + kSans,
-         "none of the characters has a glyph"},
+         "none of the characters has a glyph", 1},
+        {"--out " + page + " " + kSans, "movra-xuiatlas: font needs --bmfont FILE or --glyphs TABLE.txt" + hint, 2},
+        {"--bmfont " + descriptor + " " + kSans, "movra-xuiatlas: font needs --out PAGE.png" + hint, 2},
+        {"--out " + page + " --bmfont " + descriptor, "movra-xuiatlas: font needs a font FONT.ttf" + hint, 2},
+        {"--chars '" + std::string("\xff") + "' --out " + page + " --bmfont " + descriptor + " " + kSans,
+         "movra-xuiatlas: --chars is not UTF-8 text" + hint, 2},
+        {"--size 2 --out " + page + " --bmfont " + descriptor + " " + kSans,
+         "movra-xuiatlas: --size takes a whole number from 4 to 256, not 2" + hint, 2},
+        {"--out " + page + " --bmfont " + descriptor + " " + kSans + " --width",
+         "movra-xuiatlas: --width needs a whole number from 16 to 4096" + hint, 2},
     };
     for (const Case& c : cases)
     {
-        EXPECT_EQ(Bake(c.arguments, errors), 1) << c.arguments;
-        EXPECT_NE(ReadText(errors).find(c.message), std::string::npos) << c.arguments << ": " << ReadText(errors);
+        EXPECT_EQ(Bake(c.arguments, errors), c.status) << c.arguments;
+        if (c.status == 2)
+            EXPECT_EQ(ReadText(errors), c.message) << c.arguments;
+        else
+            EXPECT_NE(ReadText(errors).find(c.message), std::string::npos) << c.arguments << ": " << ReadText(errors);
         EXPECT_NE(access(page.c_str(), F_OK), 0) << c.arguments;
         EXPECT_NE(access(descriptor.c_str(), F_OK), 0) << c.arguments;
         std::remove(page.c_str());
@@ -267,9 +278,12 @@ TEST(XuiAtlasFont, TheGlyphTableForAnAtlasSpriteMatchesFreeTypeReadDirectly)
     FT_Done_FreeType(library);
 
     // A sprite name needs the glyph table; a name that the records cannot hold is refused.
-    EXPECT_EQ(Bake("--out " + page + " --bmfont " + table + ".fnt --sprite x " + kSans, errors), 1);
-    EXPECT_EQ(Bake("--out " + page + " --glyphs " + table + " --sprite a:b " + kSans, errors), 1);
-    EXPECT_NE(ReadText(errors).find("bad sprite name"), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(Bake("--out " + page + " --bmfont " + table + ".fnt --sprite x " + kSans, errors), 2);
+    EXPECT_NE(ReadText(errors).find("it needs --glyphs"), std::string::npos) << ReadText(errors);
+    EXPECT_EQ(Bake("--out " + page + " --glyphs " + table + " --sprite a:b " + kSans, errors), 2);
+    EXPECT_NE(ReadText(errors).find("--sprite takes a sprite name without ';', ':' or line breaks, not a:b"),
+              std::string::npos)
+        << ReadText(errors);
     for (const std::string& path : {page, table, errors})
         std::remove(path.c_str());
 }

@@ -147,25 +147,38 @@ TEST(XuiAtlasTool, RefusesBadInputsNamingThemAndWritesNothing)
         fclose(f);
     }
     const std::string outputs = " --out " + atlas + " --sprites " + records + " ";
+    // A command line pack cannot take (status 2) ends with where the usage is; what the
+    // inputs refuse (status 1) does not.
+    const std::string hint = " (movra-xuiatlas --help shows the usage)";
     const struct
     {
         std::string arguments;
         std::string named;
+        int status;
     } cases[] = {
-        {"pack" + outputs + "good=" + good + " torn=" + broken, "torn"},
-        {"pack" + outputs + "good=" + good + " gone=" + XuiScratch("missing.png"), "gone"},
-        {"pack --border good=9,0,8,0" + outputs + "good=" + good, "good"},
-        {"pack --border good=1,-1,1,1" + outputs + "good=" + good, "good"},
-        {"pack --border good=1,1,1" + outputs + "good=" + good, "good"},
-        {"pack --border other=1,1,1,1" + outputs + "good=" + good, "other"},
-        {"pack --max 64" + outputs + "good=" + good + " wide=" + big, "wide"},
-        {"pack" + outputs + "good=" + good + " good=" + good, "good"},
+        {"pack" + outputs + "good=" + good + " torn=" + broken, "torn", 1},
+        {"pack" + outputs + "good=" + good + " gone=" + XuiScratch("missing.png"), "gone", 1},
+        {"pack --border good=9,0,8,0" + outputs + "good=" + good, "good", 1},
+        {"pack --max 64" + outputs + "good=" + good + " wide=" + big, "wide", 1},
+        {"pack --border good=1,-1,1,1" + outputs + "good=" + good,
+         "--border takes NAME=L,B,R,T, four whole numbers of 0 or more, not good=1,-1,1,1" + hint, 2},
+        {"pack --border good=1,1,1" + outputs + "good=" + good, "not good=1,1,1" + hint, 2},
+        {"pack --border other=1,1,1,1" + outputs + "good=" + good,
+         "the border other=1,1,1,1 names no sprite" + hint, 2},
+        {"pack" + outputs + "good=" + good + " good=" + good, "the sprite name good is given twice" + hint, 2},
+        {"pack --max 0" + outputs + "good=" + good, "--max takes a whole number from 1 to 16384, not 0" + hint, 2},
+        {"pack" + outputs + good, "a sprite takes NAME=IN.png, not " + good + hint, 2},
+        {"pack --out " + atlas + " good=" + good, "pack needs --sprites SPRITES.txt" + hint, 2},
+        {"pack" + outputs, "pack needs a sprite NAME=IN.png" + hint, 2},
+        {"pack" + outputs + "good=" + good + " --padding", "--padding needs a whole number of 0 or more" + hint, 2},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(RunXuiAtlas(c.arguments, err), 1) << c.arguments;
+        EXPECT_EQ(RunXuiAtlas(c.arguments, err), c.status) << c.arguments;
         const std::string message = XuiReadAll(err);
         EXPECT_NE(message.find(c.named), std::string::npos) << c.arguments << ": " << message;
+        EXPECT_EQ(message.rfind("movra-xuiatlas: ", 0), 0u) << message;
+        EXPECT_EQ(message.find(hint) != std::string::npos, c.status == 2) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
         EXPECT_FALSE(Exists(atlas)) << c.arguments;
         EXPECT_FALSE(Exists(records)) << c.arguments;
@@ -277,21 +290,29 @@ TEST(XuiAtlasTool, TightQuadsCoverEveryOpaquePixelAndSkipEmptyCells)
         fclose(f);
     }
     const std::string refused = XuiScratch("refused.tight");
+    const std::string hint = " (movra-xuiatlas --help shows the usage)";
     const struct
     {
         std::string arguments;
         std::string named;
+        int status; // 2: a command line tight cannot take; 1: an image it cannot read or cover
     } cases[] = {
-        {"tight --out " + refused + " " + broken, "torn.png"},
-        {"tight --group 16,8,8,8 --out " + refused + " " + shape, "16,8,8,8"},
-        {"tight --group 1,1,0,4 --out " + refused + " " + shape, "1,1,0,4"},
-        {"tight --cell 0 --out " + refused + " " + shape, "cell"},
+        {"tight --out " + refused + " " + broken, "torn.png", 1},
+        {"tight --group 16,8,8,8 --out " + refused + " " + shape, "16,8,8,8", 1},
+        {"tight --group 1,1,0,4 --out " + refused + " " + shape,
+         "--group takes X,Y,W,H, whole numbers, W and H of 1 or more, not 1,1,0,4" + hint, 2},
+        {"tight --cell 0 --out " + refused + " " + shape, "--cell takes a whole number from 1 to 1024, not 0" + hint, 2},
+        {"tight --alpha 255 --out " + refused + " " + shape, "--alpha takes a whole number from 0 to 254, not 255" + hint, 2},
+        {"tight " + shape, "tight needs --out DATA.bytes" + hint, 2},
+        {"tight --out " + refused, "tight needs an image IN.png" + hint, 2},
+        {"tight --out " + refused + " " + shape + " " + shape, "unexpected argument " + shape + hint, 2},
     };
     for (const auto& c : cases)
     {
-        EXPECT_EQ(RunXuiAtlas(c.arguments, err), 1) << c.arguments;
+        EXPECT_EQ(RunXuiAtlas(c.arguments, err), c.status) << c.arguments;
         const std::string message = XuiReadAll(err);
         EXPECT_NE(message.find(c.named), std::string::npos) << c.arguments << ": " << message;
+        EXPECT_EQ(message.find(hint) != std::string::npos, c.status == 2) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
         EXPECT_FALSE(Exists(refused)) << c.arguments;
     }

@@ -670,3 +670,53 @@ TEST_F(LabelTest, InstantiatedFontKeepsItsGlyphTable)
     EXPECT_EQ(a->advance, 23);
     EXPECT_EQ(a->width, 8);
 }
+
+// An empty label prints nothing, with or without an effect around it, from the start or once
+// its text is cleared; its printed size is zero.
+TEST_F(LabelTest, AnEmptyLabelDrawsNothingOnMesa)
+{
+    std::string error;
+    ASSERT_TRUE(WidgetTests::StartDrawing(error)) << error;
+    WidgetTests::MakeCamera();
+    const struct
+    {
+        const char* name;
+        int32_t effect;
+        const char* before; // the text of a first frame, cleared for the second; none: empty from the start
+    } cases[] = {
+        {"outlined", UILabel::Outline, nullptr},
+        {"shadowed", UILabel::Shadow, nullptr},
+        {"plain", UILabel::NoEffect, nullptr},
+        {"outline cleared", UILabel::Outline, "I"},
+    };
+    for (const auto& c : cases)
+    {
+        UILabel* label = MakeLabel(c.name, c.before != nullptr ? c.before : "", 20, 16);
+        label->set_color(Color(1, 1, 1, 1));
+        label->set_effectStyle(c.effect);
+        label->set_effectColor(Color(0, 1, 0, 1));
+        Frame();
+        if (c.before != nullptr)
+        {
+            WidgetTests::RenderFrame();
+            EXPECT_EQ(WidgetTests::PixelAt(WidgetTests::ReadFrame(), 32, 32)[0], 255) << c.name << ": the text before";
+            label->set_text(tressel::NewString(""));
+            Frame();
+        }
+        WidgetTests::RenderFrame();
+        const std::vector<uint8_t> frame = WidgetTests::ReadFrame();
+        int lit = 0;
+        for (int y = 0; y < WidgetTests::kFrameSize; ++y)
+            for (int x = 0; x < WidgetTests::kFrameSize; ++x)
+            {
+                const std::vector<int> rgba = WidgetTests::PixelAt(frame, x, y);
+                lit += rgba[0] + rgba[1] + rgba[2] > 0 ? 1 : 0;
+            }
+        EXPECT_EQ(lit, 0) << c.name;
+        EXPECT_EQ(Fill(label).v->count, 0) << c.name;
+        EXPECT_EQ(label->get_printedSize().x, 0.0f) << c.name;
+        EXPECT_EQ(LabelText(label->get_processedText()), "") << c.name;
+        MovraEngine::Object::DestroyImmediate(label->get_gameObject());
+        m_Rects.pop_back();
+    }
+}

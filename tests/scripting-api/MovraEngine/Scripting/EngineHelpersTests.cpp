@@ -359,11 +359,13 @@ TEST_F(EngineHelpersTest, CapturedFramesWithAndWithoutLocation)
         {exempt, "/project/Engine/Debug.cpp", 30},
         {nullptr, nullptr, 0},
         {own, nullptr, 0},
+        {own, __FILE__, 14}, // a source of the project: named from its root
     };
     EXPECT_EQ(StackTraceUtility::FormatCapturedStack(frames),
               "Game.Callee:Ping(Int32) (at Game/Callee.cpp:12)\n"
               "MovraEngine.Debug:Log(Object)\n"
-              "Game.Callee:Ping(Int32)\n");
+              "Game.Callee:Ping(Int32)\n"
+              "Game.Callee:Ping(Int32) (at tests/scripting-api/MovraEngine/Scripting/EngineHelpersTests.cpp:14)\n");
     StackTraceUtility::SetProjectFolder(EngineApiTests::Text(""));
 }
 
