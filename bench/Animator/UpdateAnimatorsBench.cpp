@@ -269,8 +269,8 @@ void RunCrowd(benchmark::State& state, bool dancers)
 }
 
 // The least work of the cylinders' update: the same dense samples interpolated at each
-// cylinder's own time, the same two local positions and rotations stored per cylinder and
-// one change notification per cylinder, as the engine's writer does.
+// cylinder's own time, the same two local positions and normalised rotations stored per
+// cylinder and one change notification per cylinder, as the engine's writer does.
 struct PlainCylinders
 {
     std::vector<float> samples;
@@ -310,10 +310,13 @@ struct PlainCylinders
             const float* a = &samples[size_t(frame * kSwayCurves)];
             for (int c = 0; c < kSwayCurves; ++c)
                 v[c] = a[c] + w * (a[c + kSwayCurves] - a[c]);
+            // Interpolated rotations are not unit: stored normalised, as the engine stores them.
+            const float4 lower = Normalize(float4{v[3], v[4], v[5], v[6]});
+            const float4 upper = Normalize(float4{v[10], v[11], v[12], v[13]});
             bones[2 * d]->StoreLocalPositionDeferred(Vector3f{v[0], v[1], v[2]});
-            bones[2 * d]->StoreLocalRotationDeferred(Quaternionf{v[3], v[4], v[5], v[6]});
+            bones[2 * d]->StoreLocalRotationDeferred(Quaternionf{lower.x, lower.y, lower.z, lower.w});
             bones[2 * d + 1]->StoreLocalPositionDeferred(Vector3f{v[7], v[8], v[9]});
-            bones[2 * d + 1]->StoreLocalRotationDeferred(Quaternionf{v[10], v[11], v[12], v[13]});
+            bones[2 * d + 1]->StoreLocalRotationDeferred(Quaternionf{upper.x, upper.y, upper.z, upper.w});
             roots[d]->SendPendingChanges();
         }
     }
