@@ -455,7 +455,7 @@ slower("TextMeshGenerator::Get, a hit among 500 cached layouts", "BM_TextMeshGen
        "unordered_map lookup of the same texts", 2)
 slower("100 generic animators (two swaying bones each), update with transform writes, 1 thread",
        "BM_UpdateAnimators100Cylinders/workers:0", "BM_PlainCylinders100",
-       "a plain loop interpolating the same samples and writing the same local transforms", 4)
+       "a plain loop interpolating the same samples, storing the same normalised local transforms and notifying once per cylinder", 4)
 slower("100 humanoid animators (a walk of twelve muscles, root and feet on 18 bones each), update with transform writes, 1 thread",
        "BM_UpdateAnimators100Dancers/workers:0", "BM_PlainHumanoids100",
        "a plain loop interpolating the same samples, retargeting them bone by bone and writing the same local transforms", 30)

@@ -269,28 +269,34 @@ void RunCrowd(benchmark::State& state, bool dancers)
 }
 
 // The least work of the cylinders' update: the same dense samples interpolated at each
-// cylinder's own time and the same two local positions and rotations written per cylinder.
-void BM_PlainCylinders100(benchmark::State& state)
+// cylinder's own time, the same two local positions and normalised rotations stored per
+// cylinder and one change notification per cylinder, as the engine's writer does.
+struct PlainCylinders
 {
-    SetUpEngineOnce();
-    Crowd crowd;
-    crowd.MakeCylinders();
-    std::vector<float> samples(size_t(kSwayFrames * kSwayCurves));
-    for (int f = 0; f < kSwayFrames; ++f)
-        for (int c = 0; c < kSwayCurves; ++c)
-            samples[size_t(f * kSwayCurves + c)] = SwaySample(static_cast<float>(f) / (kSwayFrames - 1), c);
-    std::vector<Transform*> bones;
+    std::vector<float> samples;
+    std::vector<Transform*> roots, bones;
     std::vector<float> times;
-    for (GameObject* root : crowd.roots)
+
+    explicit PlainCylinders(Crowd& crowd)
     {
-        Transform* lower = TransformOf(root)->GetChild(0);
-        bones.push_back(lower);
-        bones.push_back(lower->GetChild(0));
-        times.push_back(0.01f * static_cast<float>(times.size()));
+        samples.resize(size_t(kSwayFrames * kSwayCurves));
+        for (int f = 0; f < kSwayFrames; ++f)
+            for (int c = 0; c < kSwayCurves; ++c)
+                samples[size_t(f * kSwayCurves + c)] = SwaySample(static_cast<float>(f) / (kSwayFrames - 1), c);
+        for (GameObject* root : crowd.roots)
+        {
+            roots.push_back(TransformOf(root));
+            Transform* lower = TransformOf(root)->GetChild(0);
+            bones.push_back(lower);
+            bones.push_back(lower->GetChild(0));
+            // The engine's crowd starts every cylinder at the clip's start.
+            times.push_back(0.0f);
+        }
     }
-    const float length = static_cast<float>(kSwayFrames - 1) / 30.0f;
-    for (auto _ : state)
+
+    void Update()
     {
+        const float length = static_cast<float>(kSwayFrames - 1) / 30.0f;
         for (size_t d = 0; d < times.size(); ++d)
         {
             float t = times[d] + 1.0f / 30.0f;
@@ -304,12 +310,69 @@ void BM_PlainCylinders100(benchmark::State& state)
             const float* a = &samples[size_t(frame * kSwayCurves)];
             for (int c = 0; c < kSwayCurves; ++c)
                 v[c] = a[c] + w * (a[c + kSwayCurves] - a[c]);
-            bones[2 * d]->SetLocalPosition(Vector3f{v[0], v[1], v[2]});
-            bones[2 * d]->SetLocalRotation(Quaternionf{v[3], v[4], v[5], v[6]});
-            bones[2 * d + 1]->SetLocalPosition(Vector3f{v[7], v[8], v[9]});
-            bones[2 * d + 1]->SetLocalRotation(Quaternionf{v[10], v[11], v[12], v[13]});
+            // Interpolated rotations are not unit: stored normalised, as the engine stores them.
+            const float4 lower = Normalize(float4{v[3], v[4], v[5], v[6]});
+            const float4 upper = Normalize(float4{v[10], v[11], v[12], v[13]});
+            bones[2 * d]->StoreLocalPositionDeferred(Vector3f{v[0], v[1], v[2]});
+            bones[2 * d]->StoreLocalRotationDeferred(Quaternionf{lower.x, lower.y, lower.z, lower.w});
+            bones[2 * d + 1]->StoreLocalPositionDeferred(Vector3f{v[7], v[8], v[9]});
+            bones[2 * d + 1]->StoreLocalRotationDeferred(Quaternionf{upper.x, upper.y, upper.z, upper.w});
+            roots[d]->SendPendingChanges();
         }
-        benchmark::DoNotOptimize(bones.data());
+    }
+};
+
+// The largest difference between the two crowds' bones' local positions and rotations.
+float CylinderDifference(Crowd& engine, PlainCylinders& plain)
+{
+    float worst = 0.0f;
+    for (size_t d = 0; d < plain.roots.size(); ++d)
+    {
+        Transform* lower = TransformOf(engine.roots[d])->GetChild(0);
+        const Transform* theirs[2] = {lower, lower->GetChild(0)};
+        for (int b = 0; b < 2; ++b)
+        {
+            const Transform* mine = plain.bones[2 * d + size_t(b)];
+            const Vector3f p = theirs[b]->GetLocalPosition(), q = mine->GetLocalPosition();
+            const Quaternionf r = theirs[b]->GetLocalRotation(), s = mine->GetLocalRotation();
+            for (float e : {p.x - q.x, p.y - q.y, p.z - q.z, r.x - s.x, r.y - s.y, r.z - s.z, r.w - s.w})
+                worst = std::max(worst, std::fabs(e));
+        }
+    }
+    return worst;
+}
+
+void BM_PlainCylinders100(benchmark::State& state)
+{
+    SetUpEngineOnce();
+    Animator::SetWorkerOverride(0);
+    // The plain loop must pose the cylinders as the engine does, across the clip's loop.
+    {
+        Crowd engine, other;
+        engine.MakeCylinders();
+        other.MakeCylinders();
+        PlainCylinders check(other);
+        for (int frame = 0; frame < 45; ++frame)
+        {
+            Animator::UpdateAnimators(engine.animators.data(), kCrowd, true, true, 1.0f / 30.0f, 1.0f / 30.0f);
+            check.Update();
+        }
+        const float difference = CylinderDifference(engine, check);
+        if (!(difference <= 1e-5f))
+        {
+            const std::string message = "the plain loop's poses differ from the engine's by " + std::to_string(difference);
+            state.SkipWithError(message.c_str());
+            return;
+        }
+    }
+    Animator::SetWorkerOverride(-1);
+    Crowd crowd;
+    crowd.MakeCylinders();
+    PlainCylinders plain(crowd);
+    for (auto _ : state)
+    {
+        plain.Update();
+        benchmark::DoNotOptimize(plain.bones.data());
     }
     state.SetItemsProcessed(state.iterations() * kCrowd);
 }
@@ -605,13 +668,14 @@ struct PlainCrowd
         return true;
     }
 
-    void Values(float t, float* v) const
+    // Curves [first, end) at time t.
+    void Values(float t, float* v, int first, int end) const
     {
         const float at = t * 30.0f;
         const int frame = std::min(static_cast<int>(at), frames - 2);
         const float w = at - static_cast<float>(frame);
         const float* a = &samples[size_t(frame * curves)];
-        for (int c = 0; c < curves; ++c)
+        for (int c = first; c < end; ++c)
             v[c] = a[c] + w * (a[c + curves] - a[c]);
     }
 
@@ -627,8 +691,9 @@ struct PlainCrowd
             if (wrapped)
                 t -= length;
             times[d] = t;
-            Values(previous, before);
-            Values(t, v);
+            // Of the previous frame only the ground motion's curves are needed.
+            Values(previous, before, 0, 3);
+            Values(t, v, 0, curves);
             // The ground motion since the last frame, across the loop's end when it wrapped.
             float dz = v[2] - before[2];
             float dx = v[0] - before[0];

@@ -813,55 +813,175 @@ void Human::FixEndTwist(const Human& human, SkeletonPose& localPose, SkeletonPos
 
 // --- Twist distribution ---------------------------------------------------------------------
 
+namespace
+{
+// One twist transfer cut into its steps: a bone's twist scaled by the factor, the bone's axis
+// kept where it pointed and its child's global rotation kept.
+struct HuTwistTransfer
+{
+    int32_t n = -1, c = -1, p = -1;
+    bool active = false;
+    // A child straight under the bone (every limb of a human skeleton) takes the chain walks'
+    // products in place, in their order.
+    bool direct = false;
+    float factor = 0.0f;
+    float4 kept, previous, values;
+};
+
+void HuTwistBegin(const Human& human, SkeletonPose& localPose, SkeletonPose& workPose, int bone, int childBone,
+                  float factor, HuTwistTransfer& t)
+{
+    t.n = HuBoneNode(human, bone);
+    t.c = HuBoneNode(human, childBone);
+    t.active = HuAxes(human, t.n) != nullptr;
+    if (!t.active)
+        return;
+    xform* work = workPose.m_X.Get();
+    const xform* local = localPose.m_X.Get();
+    t.p = HuParent(human, t.n);
+    t.factor = factor;
+    work[t.p].q = {0, 0, 0, 1};
+    t.direct = HuParent(human, t.c) == t.n;
+    if (t.direct)
+    {
+        work[t.n].q = Normalize(QuatMul(work[t.p].q, local[t.n].q));
+        work[t.c].q = Normalize(QuatMul(work[t.n].q, local[t.c].q));
+    }
+    else
+        SkeletonPose::LocalToGlobalRotationChain(*human.m_Skeleton, localPose, workPose, t.c, t.n);
+    t.kept = work[t.c].q;
+    t.previous = local[t.n].q;
+}
+
+void HuTwistValues(const Human& human, const SkeletonPose& localPose, HuTwistTransfer& t)
+{
+    t.values = Skeleton::GetNodeAxesValues(*human.m_Skeleton, localPose, t.n);
+    t.values.x *= t.factor;
+}
+
+void HuTwistTurn(const Human& human, SkeletonPose& localPose, const HuTwistTransfer& t)
+{
+    Skeleton::SetNodeAxesValues(*human.m_Skeleton, localPose, t.values, t.n);
+}
+
+void HuTwistAlign(const Human& human, SkeletonPose& localPose, const HuTwistTransfer& t)
+{
+    Skeleton::AlignBoneAxis(*human.m_Skeleton, t.previous, localPose.m_X.Get()[t.n].q, t.n);
+}
+
+void HuTwistEnd(const Human& human, SkeletonPose& localPose, SkeletonPose& workPose, const HuTwistTransfer& t)
+{
+    xform* work = workPose.m_X.Get();
+    xform* local = localPose.m_X.Get();
+    if (t.direct)
+    {
+        work[t.n].q = Normalize(QuatMul(work[t.p].q, local[t.n].q));
+        work[t.c].q = t.kept;
+        local[t.c].q = Normalize(QuatMul(QuatConj(work[t.n].q), t.kept));
+        return;
+    }
+    const Skeleton& skeleton = *human.m_Skeleton;
+    HuRotationChainAbove(skeleton, localPose, workPose, t.c, t.n);
+    work[t.c].q = t.kept;
+    SkeletonPose::GlobalToLocalRotationChain(skeleton, workPose, localPose, t.c, t.c);
+}
+
+// Whether the transfers' bones and children are all direct and all different nodes, so that
+// they touch nothing of each other but their parents' work rotations, which each sets to the
+// identity before it reads it.
+bool HuTwistTransfersApart(const HuTwistTransfer* transfers, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const HuTwistTransfer& a = transfers[i];
+        if (!a.active)
+            continue;
+        if (!a.direct)
+            return false;
+        for (int j = 0; j < i; ++j)
+        {
+            const HuTwistTransfer& b = transfers[j];
+            if (b.active && (a.n == b.n || a.n == b.c || a.c == b.n || a.c == b.c || a.p == b.n || a.p == b.c ||
+                             b.p == a.n || b.p == a.c))
+                return false;
+        }
+    }
+    return true;
+}
+} // namespace
+
 void Human::DistributeTwist(const Human& human, SkeletonPose& localPose, SkeletonPose& workPose)
 {
-    TransferTwist(human, localPose, workPose, HumanBoneLeftLowerArm, HumanBoneLeftHand, HuSplat(human.m_ForeArmTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneLeftUpperArm, HumanBoneLeftLowerArm, HuSplat(human.m_ArmTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneRightLowerArm, HumanBoneRightHand, HuSplat(human.m_ForeArmTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneRightUpperArm, HumanBoneRightLowerArm, HuSplat(human.m_ArmTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneLeftLowerLeg, HumanBoneLeftFoot, HuSplat(human.m_LegTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneLeftUpperLeg, HumanBoneLeftLowerLeg, HuSplat(human.m_UpperLegTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneRightLowerLeg, HumanBoneRightFoot, HuSplat(human.m_LegTwist));
-    TransferTwist(human, localPose, workPose, HumanBoneRightUpperLeg, HumanBoneRightLowerLeg, HuSplat(human.m_UpperLegTwist));
+    // Four limbs, each its lower bone's twist first, then its upper bone's. The limbs share
+    // nothing, so each step runs for the four of them in turn: one limb's arithmetic then goes
+    // on while another's waits on its divisions and square roots, and each limb still gets
+    // exactly the sequence of operations it would get alone.
+    const int bones[2][4][2] = {{{HumanBoneLeftLowerArm, HumanBoneLeftHand},
+                                 {HumanBoneRightLowerArm, HumanBoneRightHand},
+                                 {HumanBoneLeftLowerLeg, HumanBoneLeftFoot},
+                                 {HumanBoneRightLowerLeg, HumanBoneRightFoot}},
+                                {{HumanBoneLeftUpperArm, HumanBoneLeftLowerArm},
+                                 {HumanBoneRightUpperArm, HumanBoneRightLowerArm},
+                                 {HumanBoneLeftUpperLeg, HumanBoneLeftLowerLeg},
+                                 {HumanBoneRightUpperLeg, HumanBoneRightLowerLeg}}};
+    const float factors[2][4] = {{human.m_ForeArmTwist, human.m_ForeArmTwist, human.m_LegTwist, human.m_LegTwist},
+                                 {human.m_ArmTwist, human.m_ArmTwist, human.m_UpperLegTwist, human.m_UpperLegTwist}};
+    // The chains must not overlap for the steps to interleave; the first transfers' nodes are
+    // known before any runs, the second ones' do not move.
+    HuTwistTransfer probe[8];
+    for (int stage = 0; stage < 2; ++stage)
+        for (int limb = 0; limb < 4; ++limb)
+        {
+            HuTwistTransfer& t = probe[stage * 4 + limb];
+            t.n = HuBoneNode(human, bones[stage][limb][0]);
+            t.c = HuBoneNode(human, bones[stage][limb][1]);
+            t.active = t.n >= 0 && HuAxes(human, t.n) != nullptr;
+            if (t.active)
+            {
+                t.p = HuParent(human, t.n);
+                t.direct = t.c >= 0 && HuParent(human, t.c) == t.n;
+            }
+        }
+    if (!HuTwistTransfersApart(probe, 4) || !HuTwistTransfersApart(probe + 4, 4))
+    {
+        for (int limb = 0; limb < 4; ++limb)
+            for (int stage = 0; stage < 2; ++stage)
+                TransferTwist(human, localPose, workPose, bones[stage][limb][0], bones[stage][limb][1],
+                              HuSplat(factors[stage][limb]));
+        return;
+    }
+    for (int stage = 0; stage < 2; ++stage)
+    {
+        HuTwistTransfer t[4];
+        for (int limb = 0; limb < 4; ++limb)
+            HuTwistBegin(human, localPose, workPose, bones[stage][limb][0], bones[stage][limb][1], factors[stage][limb],
+                         t[limb]);
+        for (int limb = 0; limb < 4; ++limb)
+            if (t[limb].active)
+                HuTwistValues(human, localPose, t[limb]);
+        for (int limb = 0; limb < 4; ++limb)
+            if (t[limb].active)
+                HuTwistTurn(human, localPose, t[limb]);
+        for (int limb = 0; limb < 4; ++limb)
+            if (t[limb].active)
+                HuTwistAlign(human, localPose, t[limb]);
+        for (int limb = 0; limb < 4; ++limb)
+            if (t[limb].active)
+                HuTwistEnd(human, localPose, workPose, t[limb]);
+    }
 }
 
 void Human::TransferTwist(const Human& human, SkeletonPose& localPose, SkeletonPose& workPose, int bone, int childBone,
                           const float4& factor)
 {
-    const Skeleton& skeleton = *human.m_Skeleton;
-    const int32_t n = HuBoneNode(human, bone), c = HuBoneNode(human, childBone);
-    if (!HuAxes(human, n))
+    HuTwistTransfer t;
+    HuTwistBegin(human, localPose, workPose, bone, childBone, factor.x, t);
+    if (!t.active)
         return;
-    xform* work = workPose.m_X.Get();
-    xform* local = localPose.m_X.Get();
-    const int32_t p = HuParent(human, n);
-    work[p].q = {0, 0, 0, 1};
-    // A child straight under the bone (every limb of a human skeleton) takes the chain walks'
-    // products in place, in their order.
-    const bool direct = HuParent(human, c) == n;
-    if (direct)
-    {
-        work[n].q = Normalize(QuatMul(work[p].q, local[n].q));
-        work[c].q = Normalize(QuatMul(work[n].q, local[c].q));
-    }
-    else
-        SkeletonPose::LocalToGlobalRotationChain(skeleton, localPose, workPose, c, n);
-    const float4 kept = work[c].q;
-    const float4 previous = local[n].q;
-    float4 values = Skeleton::GetNodeAxesValues(skeleton, localPose, n);
-    values.x *= factor.x;
-    Skeleton::SetNodeAxesValues(skeleton, localPose, values, n);
-    Skeleton::AlignBoneAxis(skeleton, previous, local[n].q, n);
-    if (direct)
-    {
-        work[n].q = Normalize(QuatMul(work[p].q, local[n].q));
-        work[c].q = kept;
-        local[c].q = Normalize(QuatMul(QuatConj(work[n].q), kept));
-        return;
-    }
-    HuRotationChainAbove(skeleton, localPose, workPose, c, n);
-    work[c].q = kept;
-    SkeletonPose::GlobalToLocalRotationChain(skeleton, workPose, localPose, c, c);
+    HuTwistValues(human, localPose, t);
+    HuTwistTurn(human, localPose, t);
+    HuTwistAlign(human, localPose, t);
+    HuTwistEnd(human, localPose, workPose, t);
 }
 
 // --- Human clip value names -------------------------------------------------------------------

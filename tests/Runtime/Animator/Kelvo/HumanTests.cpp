@@ -651,6 +651,54 @@ TEST(HumanTwist, StepsMatchTheFullChainBitForBit)
     }
 }
 
+// The limbs' transfers side by side give what they give one limb after another, and a limb
+// whose child does not hang straight under its bone takes them one after another.
+TEST(HumanTwist, DistributingMatchesTheTransfersLimbByLimbBitForBit)
+{
+    for (const bool handUnderUpperArm : {false, true})
+    {
+        HuPosed posed;
+        Human& human = posed.rig.human;
+        human.m_ArmTwist = 0.3f;
+        human.m_ForeArmTwist = 0.6f;
+        human.m_UpperLegTwist = 0.45f;
+        human.m_LegTwist = 0.8f;
+        Skeleton& skeleton = *posed.rig.skeleton;
+        if (handUnderUpperArm)
+            skeleton.m_Node.Get()[posed.rig.Node("LeftHand")].m_ParentId = posed.rig.Node("LeftUpperArm");
+        SkeletonPose* local = SkeletonPose::Create(skeleton, posed.rig.allocator);
+        SkeletonPose* work = SkeletonPose::Create(skeleton, posed.rig.allocator);
+        const int limbs[4][3] = {{HumanBoneLeftUpperArm, HumanBoneLeftLowerArm, HumanBoneLeftHand},
+                                 {HumanBoneRightUpperArm, HumanBoneRightLowerArm, HumanBoneRightHand},
+                                 {HumanBoneLeftUpperLeg, HumanBoneLeftLowerLeg, HumanBoneLeftFoot},
+                                 {HumanBoneRightUpperLeg, HumanBoneRightLowerLeg, HumanBoneRightFoot}};
+        const float upper[4] = {human.m_ArmTwist, human.m_ArmTwist, human.m_UpperLegTwist, human.m_UpperLegTwist};
+        const float lower[4] = {human.m_ForeArmTwist, human.m_ForeArmTwist, human.m_LegTwist, human.m_LegTwist};
+        for (int frame = 0; frame < 6; ++frame)
+        {
+            HumanPose pose;
+            for (size_t i = 0; i < HumanPose::kBodyDoFCount; ++i)
+                pose.m_DoFArray[i] = 0.9f * std::sin(0.53f * static_cast<float>(frame) + 0.71f * static_cast<float>(i));
+            posed.Retarget(pose);
+            SkeletonPose::Copy(*posed.local, *local);
+            SkeletonPose::Copy(*posed.global, *posed.work);
+            SkeletonPose::Copy(*posed.global, *work);
+            Human::DistributeTwist(human, *posed.local, *posed.work);
+            for (int limb = 0; limb < 4; ++limb)
+            {
+                const float4 l = {lower[limb], lower[limb], lower[limb], lower[limb]};
+                const float4 u = {upper[limb], upper[limb], upper[limb], upper[limb]};
+                Human::TransferTwist(human, *local, *work, limbs[limb][1], limbs[limb][2], l);
+                Human::TransferTwist(human, *local, *work, limbs[limb][0], limbs[limb][1], u);
+            }
+            EXPECT_TRUE(HuSamePoseBits(*posed.local, *local)) << "hand under the upper arm " << handUnderUpperArm
+                                                               << ", frame " << frame;
+            EXPECT_TRUE(HuSamePoseBits(*posed.work, *work)) << "hand under the upper arm " << handUnderUpperArm
+                                                             << ", frame " << frame;
+        }
+    }
+}
+
 TEST(HumanNames, ClipValueNamesAndNameTables)
 {
     InitHumanClipValueNames();
