@@ -390,6 +390,7 @@ void GLESDeviceState::Reset()
     activeTextureUnit = stencilRef = -1;
     alphaValue = -1.0f;
     polygonOffsetFactor = polygonOffsetUnits = -1000.0f;
+    viewportKnown = scissorRectKnown = false;
     lighting = 0;
     separateSpecular = 0;
     colorMaterial = 255;

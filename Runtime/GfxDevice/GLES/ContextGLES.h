@@ -238,6 +238,10 @@ public:
     float polygonOffsetUnits = -1000.0f;
     int scissorRect[4] = {};
     int viewport[4] = {};
+    // Whether viewport and scissorRect hold what GL has: a request for the same rectangle then
+    // makes no call. Unknown after a reset.
+    bool viewportKnown = false;
+    bool scissorRectKnown = false;
 
     // Fixed-function inputs.
     uint8_t lighting = 0;
