@@ -417,6 +417,7 @@ void GLESDeviceState::Reset()
 namespace
 {
 VertexAttributeRecordGLES g_VertexAttributeRecords[kVertexAttributeRecordCountGLES];
+uint32_t g_VertexAttributeRecordsGeneration = 0;
 }
 
 VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES()
@@ -428,6 +429,19 @@ void ForgetVertexAttributeRecordsGLES()
 {
     for (VertexAttributeRecordGLES& record : g_VertexAttributeRecords)
         record.known = false;
+    ++g_VertexAttributeRecordsGeneration;
+}
+
+void ForgetVertexAttributeRecordGLES(int location)
+{
+    if (location >= 0 && location < kVertexAttributeRecordCountGLES)
+        g_VertexAttributeRecords[location].known = false;
+    ++g_VertexAttributeRecordsGeneration;
+}
+
+uint32_t VertexAttributeRecordsGenerationGLES()
+{
+    return g_VertexAttributeRecordsGeneration;
 }
 
 void GLESDeviceState::UseProgram(int name)

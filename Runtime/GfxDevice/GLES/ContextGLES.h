@@ -284,4 +284,9 @@ struct VertexAttributeRecordGLES
 enum { kVertexAttributeRecordCountGLES = 32 };
 VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES();
 void ForgetVertexAttributeRecordsGLES();
+// For array set-up that goes around the records: the location's record becomes unknown.
+void ForgetVertexAttributeRecordGLES(int location);
+// Changes each time records are forgotten: while it stays the same, arrays that a caller set
+// up through the records are still as it left them, unless another set-up came after.
+uint32_t VertexAttributeRecordsGenerationGLES();
 

@@ -34,7 +34,7 @@ void GfxDeviceGLES20::SetupAttributeArray(int array, bool wanted, GLint componen
         m_State.enabledAttributes |= bit;
     }
     GLES_CALL(glVertexAttribPointer(static_cast<GLuint>(array), components, type, normalized, stride, pointer));
-    GetVertexAttributeRecordsGLES()[array].known = false;
+    ForgetVertexAttributeRecordGLES(array);
 }
 
 void GfxDeviceGLES20::FinishAttributeSetup(uint32_t wantedMask)

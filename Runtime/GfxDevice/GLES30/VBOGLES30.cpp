@@ -15,6 +15,11 @@
 namespace
 {
 uint32_t g_EnabledAttributes = 0;
+uint64_t g_LastDescriptionStamp = 0;
+// The stamped description applied last and the records' generation it left.
+const AttributeDescriptionGLES30* g_Applied = nullptr;
+uint64_t g_AppliedStamp = 0;
+uint32_t g_AppliedGeneration = 0;
 
 const int kLocationTargets[kAttributeLocationCountGLES30] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 // Quad chunks index their vertices with 16 bits: 16380 quads is the most one chunk holds.
@@ -85,6 +90,9 @@ uint32_t GetEnabledAttributeMaskGLES30()
 
 void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
 {
+    if (description.stamp != 0 && &description == g_Applied && description.stamp == g_AppliedStamp &&
+        g_AppliedGeneration == VertexAttributeRecordsGenerationGLES() && g_EnabledAttributes == description.mask)
+        return;
     // The array buffer binding only matters to the pointer calls: it is set when one is due.
     // An entry of buffer 0 points into client memory and needs 0 bound.
     VertexAttributeRecordGLES* records = GetVertexAttributeRecordsGLES();
@@ -133,6 +141,9 @@ void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
     g_EnabledAttributes = description.mask;
     if (GLESDeviceState* state = GetCurrentGLESState())
         state->enabledAttributes = description.mask;
+    g_Applied = &description;
+    g_AppliedStamp = description.stamp;
+    g_AppliedGeneration = VertexAttributeRecordsGenerationGLES();
 }
 
 void DisableAllVertexAttributes()
@@ -289,6 +300,7 @@ void GLES3VBO::SetupVertexAttributes(AttributeDescriptionGLES30& description,
         return entry;
     };
     description.mask = 0;
+    description.stamp = ++g_LastDescriptionStamp;
     for (int i = 0; i < kAttributeLocationCountGLES30; ++i)
     {
         const int source = bindings.GetSourceForTarget(kLocationTargets[i]);
