@@ -290,3 +290,12 @@ void ForgetVertexAttributeRecordGLES(int location);
 // up through the records are still as it left them, unless another set-up came after.
 uint32_t VertexAttributeRecordsGenerationGLES();
 
+// The index buffer of the default vertex array as far as the devices know. The devices bind
+// buffers through BindBufferGLES and delete them through DeleteBuffersGLES, which keep it;
+// forgetting the attribute records forgets it too, and so does binding another vertex array.
+void BindBufferGLES(GLenum target, GLuint name);
+// Binds name as the index buffer unless it is known to be bound already.
+void BindIndexBufferGLES(GLuint name);
+void DeleteBuffersGLES(GLsizei count, const GLuint* names);
+void ForgetIndexBufferBindingGLES();
+

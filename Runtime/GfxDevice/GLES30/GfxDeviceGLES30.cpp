@@ -554,7 +554,7 @@ void GfxDeviceGLES30::EndFrame()
 void GfxDeviceGLES30::PrepareForPluginEvent()
 {
     ApplyPendingScissor();
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GfxDeviceGLES30::PresentFrame()
@@ -744,9 +744,9 @@ void GfxDeviceGLES30::ImmediateEnd()
         primitives = std::max(n - 2, 0);
         break;
     case kPrimitiveQuads:
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer->GetName()));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer->GetName());
         GLES_CALL(glDrawElements(GL_TRIANGLES, n / 4 * 6, GL_UNSIGNED_SHORT, nullptr));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         m_QuadIndexBuffer->MarkUsed();
         primitives = n / 2;
         break;

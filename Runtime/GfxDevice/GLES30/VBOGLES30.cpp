@@ -354,7 +354,7 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     m_Device.PrepareForDraw();
     DescribeVertexAttributes(bindings);
     ApplyVertexAttributes(m_Description);
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer ? indexBuffer->GetName() : 0));
+    BindIndexBufferGLES(indexBuffer ? indexBuffer->GetName() : 0);
     const int64_t start = NowTicks();
     const GLsizei drawn = topology >= 0 && topology <= 5 ? static_cast<GLsizei>(count) : 0;
     GLES_CALL(glDrawElements(GLModeOfTopologyGLES30(topology), drawn, GL_UNSIGNED_SHORT,
@@ -363,7 +363,7 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     stats.AddDrawTicks(NowTicks() - start);
     stats.AddDrawCall(PrimitiveCountGLES30(topology, static_cast<int>(count)), static_cast<int>(vertexCount));
     // The index buffer stays bound for the next mesh, which mostly draws from the same one:
-    // every indexed draw of this device binds its own indices first (0 for CPU memory).
+    // every indexed draw of this device makes sure of its own indices first (0 for CPU memory).
     for (StreamBuffers& s : m_StreamBuffers)
         if (DataBufferGLES30* buffer = s.buffers[s.current])
             buffer->MarkUsed();
@@ -731,7 +731,7 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
 
     // A mesh draw may have left its index buffer bound: indices in CPU memory need none.
     const void* indices = nullptr;
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer ? m_IndexBuffer->GetName() : 0));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer ? m_IndexBuffer->GetName() : 0);
     if (!m_IndexBuffer)
         indices = m_CpuIndices.empty() ? nullptr : m_CpuIndices.data();
     const GLsizei vertices = static_cast<GLsizei>(m_VertexCount);
@@ -747,9 +747,9 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
     case kDrawQuads:
     {
         DataBufferGLES30* quads = QuadIndexBuffer(m_VertexCount);
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads->GetName()));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, quads->GetName());
         GLES_CALL(glDrawElements(GL_TRIANGLES, (vertices / 4) * 6, GL_UNSIGNED_SHORT, nullptr));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         quads->MarkUsed();
         primitives = vertices / 2;
         break;
@@ -775,7 +775,7 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
     }
     if (m_IndexBuffer)
     {
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         m_IndexBuffer->MarkUsed();
     }
     if (m_VertexBuffer)
