@@ -851,25 +851,21 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 }
         }
 
-        int accepted = 0;
-        for (int p = 0; p < subShader.passCount && accepted < 2; ++p)
-        {
-            const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
-            if (PassAcceptedForForward(available, PassOptions(pass), PassLightModeOf(pass), lightmapped, rgbm, vertexLit,
-                                       count > 0))
-                ++accepted;
-        }
-        bool first = true;
+        // One look at each pass: the item's keys are marked as drawn in several passes once
+        // they are all known.
+        const size_t firstKey = keys.size();
         for (int p = 0; p < subShader.passCount; ++p)
         {
             const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
             const int mode = PassLightModeOf(pass);
             if (!PassAcceptedForForward(available, PassOptions(pass), mode, lightmapped, rgbm, vertexLit, count > 0))
                 continue;
-            const ForwardSortKey key{&item, static_cast<uint32_t>(i), p, first};
-            keys.push_back({key, mode, accepted > 1, FieldsOf(key)});
-            first = false;
+            const ForwardSortKey key{&item, static_cast<uint32_t>(i), p, keys.size() == firstKey};
+            keys.push_back({key, mode, false, FieldsOf(key)});
         }
+        if (keys.size() - firstKey > 1)
+            for (size_t k = firstKey; k < keys.size(); ++k)
+                keys[k].multi = true;
     }
 
     // Sorted by position rather than moving the keys themselves: the same comparisons in the
