@@ -18,8 +18,10 @@
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -31,8 +33,10 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/Rendering/ForwardLights.h"
 #include "Runtime/Camera/Light.h"
+#include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/Rendering/RenderLoop.h"
 #include "Runtime/Camera/Rendering/RenderSettings.h"
+#include "Runtime/Core/BuiltinShaderParams.h"
 #include "Runtime/GfxDevice/GLES/ApiGLES.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -140,8 +144,11 @@ GLuint Compile(const std::string& vertex, const std::string& fragment)
     return linked ? program : 0;
 }
 
-// The bare program: the engine's draws worked out once from its scene, replayed with plain
-// ES 3 calls on the scene's context.
+// The bare program: the engine's draws worked out once from its scene (the same programs per
+// draw, the same uniform values and scissor rectangles, taken from the engine's own light
+// set-up), replayed with plain ES 3 calls on the scene's context. Like any program that knows
+// its frame, it sets a uniform or the scissor only where the value changes from what the
+// program last had: those changes are worked out once, over the frame as it repeats.
 class BareReplay
 {
 public:
@@ -159,10 +166,9 @@ public:
             glDeleteBuffers(2, m_Buffers);
         if (m_Texture != 0)
             glDeleteTextures(1, &m_Texture);
-        if (m_Base != 0)
-            glDeleteProgram(m_Base);
-        if (m_Add != 0)
-            glDeleteProgram(m_Add);
+        for (Program& program : m_Programs)
+            if (program.name != 0)
+                glDeleteProgram(program.name);
         if (m_Mesh != nullptr)
             DestroyObjectImmediately(m_Mesh);
     }
@@ -170,52 +176,163 @@ public:
     // Empty when ready, else why not. The scene has rendered once.
     std::string Start(FrameScene& frame)
     {
-        // What the engine draws: the culled cubes' world matrices for the base passes, and
-        // per cube its per-pixel lights with their screen rectangles for the additive passes.
-        RenderManager::UpdateAllRenderers();
-        CullResults results;
-        frame.camera->CullForRendering(results);
-        std::vector<uint8_t> records;
-        for (const VisibleNode& node : results.nodes)
-        {
-            m_BaseDraws.push_back(node.transformInfo.worldMatrix);
-            const size_t offset = ForwardLights::ComputeForObject(
-                records, results.objectLightIndices.data() + node.lightIndexStart,
-                static_cast<int>(node.lightIndexCount), results.visibleLights, node, false, false, false, 2, false,
-                ColorRGBAf(0.3f, 0.3f, 0.35f, 1));
-            const ForwardLightRecord* record = ForwardLightRecordAt(records, offset);
-            for (int k = 0; k < record->perPixelLightCount; ++k)
-            {
-                const VisibleLight& light = *record->GetLights()[k];
-                AddDraw draw;
-                draw.world = node.transformInfo.worldMatrix;
-                draw.light = light.light->GetWorldPosition();
-                const Rectf& r = light.screenRect;
-                draw.scissor[0] = static_cast<int>(r.x * kWidth);
-                draw.scissor[1] = static_cast<int>(r.y * kHeight);
-                draw.scissor[2] = static_cast<int>(std::ceil(r.width * kWidth));
-                draw.scissor[3] = static_cast<int>(std::ceil(r.height * kHeight));
-                m_AddDraws.push_back(draw);
-            }
-        }
-        // Front to back, as the engine's opaque order draws them (early depth rejection).
-        const Vector3f eye = frame.camera->GetPosition();
-        auto distance = [&eye](const Matrix4x4f& m) {
-            return SqrMagnitude(Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)) - eye);
-        };
-        std::sort(m_BaseDraws.begin(), m_BaseDraws.end(),
-                  [&](const Matrix4x4f& a, const Matrix4x4f& b) { return distance(a) < distance(b); });
+        std::string error = BuildPrograms();
+        if (!error.empty())
+            return error;
+        error = BuildMesh();
+        if (!error.empty())
+            return error;
+        CollectDraws(frame);
+        WorkOutChanges();
+        return std::string();
+    }
 
-        std::string baseV, baseF, addV, addF;
+    int AdditiveDraws() const { return m_AddDraws; }
+
+    // Takes the context over from the engine: its vertex array and texture.
+    void Enter()
+    {
+        glBindVertexArray(m_Vao);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, m_Texture);
+    }
+
+    // Hands the context back: the engine draws from the default vertex array.
+    void Leave() { glBindVertexArray(0); }
+
+    // Out of line, so that a profile can tell the replay's own frame apart.
+    [[gnu::noinline]] void Frame()
+    {
+        glViewport(0, 0, kWidth, kHeight);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glEnable(GL_DEPTH_TEST);
+        // The engine's meshes wind their front faces clockwise.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glCullFace(GL_BACK);
+        glDisable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+        glDepthFunc(GL_LEQUAL);
+        int current = -1;
+        for (const Draw& draw : m_Draws)
+        {
+            if (draw.program != current)
+            {
+                if (draw.program == kAdd)
+                {
+                    glEnable(GL_BLEND);
+                    glBlendFunc(GL_ONE, GL_ONE);
+                    glDepthMask(GL_FALSE);
+                    glEnable(GL_SCISSOR_TEST);
+                }
+                glUseProgram(m_Programs[draw.program].name);
+                current = draw.program;
+            }
+            if (draw.setScissor)
+                glScissor(draw.scissor[0], draw.scissor[1], draw.scissor[2], draw.scissor[3]);
+            for (uint32_t w = draw.firstWrite; w < draw.firstWrite + draw.writeCount; ++w)
+            {
+                const Write& write = m_Writes[w];
+                if (write.matrix)
+                    glUniformMatrix4fv(write.location, 1, GL_FALSE, write.value);
+                else
+                    glUniform4fv(write.location, 1, write.value);
+            }
+            if (draw.setTransform)
+            {
+                const Program& program = m_Programs[draw.program];
+                Matrix4x4f mvp = m_Projection;
+                mvp.Multiply(m_View);
+                mvp.Multiply(draw.world);
+                glUniformMatrix4fv(program.mvp, 1, GL_FALSE, mvp.GetPtr());
+                glUniformMatrix4fv(program.world, 1, GL_FALSE, draw.world.GetPtr());
+            }
+            glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
+        }
+        if (current == kAdd)
+            glDisable(GL_SCISSOR_TEST);
+    }
+
+private:
+    // The Diffuse shader's ES 3 programs the frame uses: the base pass, the base pass with
+    // vertex lights, and the additive pass of a point light.
+    enum ProgramKind
+    {
+        kBase = 0,
+        kBaseVertexLights = 1,
+        kAdd = 2,
+        kProgramKinds = 3,
+    };
+    // Their places among the shader's "!!GLES3" programs.
+    static constexpr int kProgramTexts[kProgramKinds] = {0, 1, 4};
+
+    // The uniforms the light set-up fills, by their built-in names; the last is a matrix.
+    static constexpr int kUniforms = 19;
+    static constexpr int kLightMatrix = kUniforms - 1;
+    static constexpr const char* kUniformNames[kUniforms] = {
+        "movra_SHAr",        "movra_SHAg",          "movra_SHAb",        "movra_SHBr",        "movra_SHBg",
+        "movra_SHBb",        "movra_SHC",           "_WorldSpaceLightPos0", "_LightColor0",   "movra_4LightPosX0",
+        "movra_4LightPosY0", "movra_4LightPosZ0",   "movra_4LightAtten0", "movra_LightColor0", "movra_LightColor1",
+        "movra_LightColor2", "movra_LightColor3",   "_Color",            "_LightMatrix0"};
+
+    struct Program
+    {
+        GLuint name = 0;
+        GLint uniforms[kUniforms] = {};
+        GLint mvp = -1;
+        GLint world = -1;
+    };
+
+    struct Draw
+    {
+        int program = kBase;
+        Matrix4x4f world;
+        int scissor[4] = {};
+        bool setScissor = false;
+        bool setTransform = false;
+        uint32_t firstWrite = 0;
+        uint32_t writeCount = 0;
+    };
+
+    // Every uniform value of a draw as the engine sets it up (16 floats for the matrix).
+    struct Values
+    {
+        float values[kUniforms][16] = {};
+    };
+
+    struct Write
+    {
+        GLint location;
+        bool matrix;
+        const float* value;
+    };
+
+    std::string BuildPrograms()
+    {
         const std::string text = ReadText(MOVRA_SOURCE_DIR "/data/demo/shaders/Diffuse.shader");
-        // gles3 programs: base, base with vertex lights, additive.
-        if (!ProgramText(text, 0, baseV, baseF) || !ProgramText(text, 2, addV, addF))
-            return "the Diffuse shader's programs were not found";
-        m_Base = Compile(baseV, baseF);
-        m_Add = Compile(addV, addF);
-        if (m_Base == 0 || m_Add == 0)
-            return "the Diffuse programs did not link";
-        // The cube's triangles from the engine's primitive mesh, normals per face.
+        for (int kind = 0; kind < kProgramKinds; ++kind)
+        {
+            std::string vertex, fragment;
+            if (!ProgramText(text, kProgramTexts[kind], vertex, fragment))
+                return "the Diffuse shader's programs were not found";
+            Program& program = m_Programs[kind];
+            program.name = Compile(vertex, fragment);
+            if (program.name == 0)
+                return "the Diffuse programs did not link";
+            // Uniform locations looked up once, as a hand-written program would keep them.
+            for (int u = 0; u < kUniforms; ++u)
+                program.uniforms[u] = glGetUniformLocation(program.name, kUniformNames[u]);
+            program.mvp = glGetUniformLocation(program.name, "glstate_matrix_mvp");
+            program.world = glGetUniformLocation(program.name, "_Object2World");
+        }
+        return std::string();
+    }
+
+    // The cube's triangles from the engine's primitive mesh, normals per face, in a vertex
+    // array of their own.
+    std::string BuildMesh()
+    {
         m_Mesh = dynamic_cast<Mesh*>(ProduceObject(Mesh::kClassId, 0, 40, kCreateObjectDefault));
         if (m_Mesh == nullptr)
             return "no mesh object";
@@ -252,127 +369,184 @@ public:
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(12));
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 32, reinterpret_cast<void*>(24));
         glBindVertexArray(0);
-
-        m_Projection.SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 0.3f, 1000.0f);
-        m_View = frame.camera->GetWorldToCameraMatrix();
         glGenTextures(1, &m_Texture);
         glBindTexture(GL_TEXTURE_2D, m_Texture);
         const unsigned char pixel[4] = {255, 255, 255, 255};
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-
-        // Uniform locations looked up once, as a hand-written program would keep them.
-        for (int k = 0; k < 7; ++k)
-            m_BaseSH[k] = glGetUniformLocation(m_Base, kSHNames[k]);
-        m_BaseLightPos = glGetUniformLocation(m_Base, "_WorldSpaceLightPos0");
-        m_BaseLightColor = glGetUniformLocation(m_Base, "_LightColor0");
-        m_BaseColor = glGetUniformLocation(m_Base, "_Color");
-        m_BaseMvp = glGetUniformLocation(m_Base, "glstate_matrix_mvp");
-        m_BaseWorld = glGetUniformLocation(m_Base, "_Object2World");
-        m_AddColor = glGetUniformLocation(m_Add, "_Color");
-        m_AddLightColor = glGetUniformLocation(m_Add, "_LightColor0");
-        m_AddLightPos = glGetUniformLocation(m_Add, "_WorldSpaceLightPos0");
-        m_AddLightMatrix = glGetUniformLocation(m_Add, "_LightMatrix0");
-        m_AddMvp = glGetUniformLocation(m_Add, "glstate_matrix_mvp");
-        m_AddWorld = glGetUniformLocation(m_Add, "_Object2World");
         return std::string();
     }
 
-    int AdditiveDraws() const { return static_cast<int>(m_AddDraws.size()); }
-
-    // Takes the context over from the engine: its vertex array and texture.
-    void Enter()
+    // Reads the values the engine's light set-up left in the device's built-in table.
+    static Values TakeValues()
     {
-        glBindVertexArray(m_Vao);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_Texture);
+        static const auto indices = [] {
+            std::array<int, kUniforms> found{};
+            for (int u = 0; u < kUniforms; ++u)
+            {
+                found[u] = -1;
+                if (u == kLightMatrix ? !BuiltinShaderParams::FindMatrix(kUniformNames[u], found[u])
+                                      : !BuiltinShaderParams::Find(kUniformNames[u], found[u]))
+                    found[u] = -1;
+            }
+            return found;
+        }();
+        const BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
+        Values taken;
+        for (int u = 0; u < kUniforms; ++u)
+        {
+            if (indices[u] < 0)
+                continue;
+            if (u == kLightMatrix)
+                std::memcpy(taken.values[u], values.GetMatrixParam(indices[u]).GetPtr(), 64);
+            else
+                std::memcpy(taken.values[u], values.GetVectorParam(indices[u]), 16);
+        }
+        // The material's colour, as the scene made it.
+        static constexpr float kColor[4] = {0.8f, 0.7f, 0.6f, 1};
+        std::memcpy(taken.values[kUniforms - 2], kColor, sizeof(kColor));
+        return taken;
     }
 
-    // Hands the context back: the engine draws from the default vertex array.
-    void Leave() { glBindVertexArray(0); }
-
-    // Out of line, so that a profile can tell the replay's own frame apart.
-    [[gnu::noinline]] void Frame()
+    // What the engine draws: the culled cubes front to back (its opaque order, for early depth
+    // rejection) with their base passes, then per cube its per-pixel lights' additive passes.
+    void CollectDraws(FrameScene& frame)
     {
-        glViewport(0, 0, kWidth, kHeight);
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glEnable(GL_DEPTH_TEST);
-        // The engine's meshes wind their front faces clockwise.
-        glEnable(GL_CULL_FACE);
-        glFrontFace(GL_CW);
-        glCullFace(GL_BACK);
-        glDisable(GL_BLEND);
-        glDepthMask(GL_TRUE);
-        glDepthFunc(GL_LEQUAL);
-        glUseProgram(m_Base);
-        for (int s = 0; s < 7; ++s)
-            glUniform4fv(m_BaseSH[s], 1, kSH[s]);
-        const float sun[4] = {0.3f, 0.8f, -0.5f, 0};
-        glUniform4fv(m_BaseLightPos, 1, sun);
-        glUniform4fv(m_BaseLightColor, 1, kWhite);
-        glUniform4fv(m_BaseColor, 1, kColor);
-        for (const Matrix4x4f& world : m_BaseDraws)
+        RenderManager::UpdateAllRenderers();
+        CullResults results;
+        frame.camera->CullForRendering(results);
+        std::vector<const VisibleNode*> nodes;
+        for (const VisibleNode& node : results.nodes)
+            nodes.push_back(&node);
+        const Vector3f eye = frame.camera->GetPosition();
+        auto distance = [&eye](const VisibleNode* node) {
+            const Matrix4x4f& m = node->transformInfo.worldMatrix;
+            return SqrMagnitude(Vector3f(m.Get(0, 3), m.Get(1, 3), m.Get(2, 3)) - eye);
+        };
+        std::stable_sort(nodes.begin(), nodes.end(),
+                         [&](const VisibleNode* a, const VisibleNode* b) { return distance(a) < distance(b); });
+
+        GfxDevice& device = GetGfxDevice();
+        const RectInt32 viewport = RectfToRectInt(frame.camera->GetScreenViewportRect());
+        std::vector<uint8_t> records;
+        std::vector<size_t> offsets;
+        for (const VisibleNode* node : nodes)
+            offsets.push_back(ForwardLights::ComputeForObject(
+                records, results.objectLightIndices.data() + node->lightIndexStart,
+                static_cast<int>(node->lightIndexCount), results.visibleLights, *node, false, false, false, 2, false,
+                ColorRGBAf(0.3f, 0.3f, 0.35f, 1)));
+        std::vector<Draw> adds;
+        std::vector<Values> addValues;
+        for (size_t i = 0; i < nodes.size(); ++i)
         {
-            Matrix4x4f mvp = m_Projection;
-            mvp.Multiply(m_View);
-            mvp.Multiply(world);
-            glUniformMatrix4fv(m_BaseMvp, 1, GL_FALSE, mvp.GetPtr());
-            glUniformMatrix4fv(m_BaseWorld, 1, GL_FALSE, world.GetPtr());
-            glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
+            const ForwardLightRecord* record = ForwardLightRecordAt(records, offsets[i]);
+            Draw base;
+            base.program = record->vertexLightCount > 0 ? kBaseVertexLights : kBase;
+            base.world = nodes[i]->transformInfo.worldMatrix;
+            SetupVertexLights(*record);
+            m_Values.push_back(TakeValues());
+            m_Draws.push_back(base);
+            for (int k = 0; k < record->perPixelLightCount; ++k)
+            {
+                const VisibleLight& light = *record->GetLights()[k];
+                Draw add;
+                add.program = kAdd;
+                add.world = base.world;
+                SetupForwardAddLight(light, k == record->perPixelLightCount - 1 ? record->lastPixelLightFade : 1.0f);
+                addValues.push_back(TakeValues());
+                SetLightScissorRect(light.screenRect, viewport, false, device);
+                device.GetScissorRect(add.scissor);
+                adds.push_back(add);
+            }
         }
-        glUseProgram(m_Add);
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glDepthMask(GL_FALSE);
-        glUniform4fv(m_AddColor, 1, kColor);
-        glUniform4fv(m_AddLightColor, 1, kWhite);
-        glEnable(GL_SCISSOR_TEST);
-        for (const AddDraw& draw : m_AddDraws)
-        {
-            const Matrix4x4f& world = draw.world;
-            Matrix4x4f mvp = m_Projection;
-            mvp.Multiply(m_View);
-            mvp.Multiply(world);
-            glScissor(draw.scissor[0], draw.scissor[1], draw.scissor[2], draw.scissor[3]);
-            const float point[4] = {draw.light.x, draw.light.y, draw.light.z, 1};
-            glUniform4fv(m_AddLightPos, 1, point);
-            glUniformMatrix4fv(m_AddLightMatrix, 1, GL_FALSE, world.GetPtr());
-            glUniformMatrix4fv(m_AddMvp, 1, GL_FALSE, mvp.GetPtr());
-            glUniformMatrix4fv(m_AddWorld, 1, GL_FALSE, world.GetPtr());
-            glDrawElements(GL_TRIANGLES, m_IndexCount, GL_UNSIGNED_SHORT, nullptr);
-        }
-        glDisable(GL_SCISSOR_TEST);
+        device.DisableScissor();
+        m_AddDraws = static_cast<int>(adds.size());
+        m_Draws.insert(m_Draws.end(), adds.begin(), adds.end());
+        m_Values.insert(m_Values.end(), addValues.begin(), addValues.end());
+        m_View = frame.camera->GetWorldToCameraMatrix();
+        m_Projection.SetPerspective(60.0f, static_cast<float>(kWidth) / kHeight, 0.3f, 1000.0f);
     }
 
-private:
-    struct AddDraw
+    // Each draw's writes: the uniforms whose values differ from what its program had at that
+    // point of the repeating frame, the scissor where it moves, the transforms where the object
+    // changes. The programs start with the values they have at the end of a frame.
+    void WorkOutChanges()
     {
-        Matrix4x4f world;
-        Vector3f light;
-        int scissor[4];
-    };
+        struct State
+        {
+            float values[kUniforms][16];
+            const Matrix4x4f* world = nullptr;
+        };
+        State end[kProgramKinds] = {};
+        const int* endScissor = nullptr;
+        for (size_t d = 0; d < m_Draws.size(); ++d)
+        {
+            const Draw& draw = m_Draws[d];
+            std::memcpy(end[draw.program].values, m_Values[d].values, sizeof(Values));
+            end[draw.program].world = &draw.world;
+            if (draw.program == kAdd)
+                endScissor = draw.scissor;
+        }
+        State state[kProgramKinds];
+        for (int kind = 0; kind < kProgramKinds; ++kind)
+            state[kind] = end[kind];
+        const int* scissor = endScissor;
+        for (size_t d = 0; d < m_Draws.size(); ++d)
+        {
+            Draw& draw = m_Draws[d];
+            const float(&values)[kUniforms][16] = m_Values[d].values;
+            State& now = state[draw.program];
+            const Program& program = m_Programs[draw.program];
+            draw.firstWrite = static_cast<uint32_t>(m_Writes.size());
+            for (int u = 0; u < kUniforms; ++u)
+            {
+                const size_t bytes = u == kLightMatrix ? 64 : 16;
+                if (program.uniforms[u] < 0 || std::memcmp(now.values[u], values[u], bytes) == 0)
+                    continue;
+                std::memcpy(now.values[u], values[u], bytes);
+                m_Writes.push_back({program.uniforms[u], u == kLightMatrix, values[u]});
+            }
+            draw.writeCount = static_cast<uint32_t>(m_Writes.size()) - draw.firstWrite;
+            draw.setTransform = now.world == nullptr || std::memcmp(now.world, &draw.world, sizeof(Matrix4x4f)) != 0;
+            now.world = &draw.world;
+            if (draw.program == kAdd)
+            {
+                draw.setScissor = scissor == nullptr || std::memcmp(scissor, draw.scissor, sizeof(draw.scissor)) != 0;
+                scissor = draw.scissor;
+            }
+        }
+        // The values the programs keep from one frame to the next.
+        for (int kind = 0; kind < kProgramKinds; ++kind)
+        {
+            const Program& program = m_Programs[kind];
+            glUseProgram(program.name);
+            for (int u = 0; u < kUniforms; ++u)
+            {
+                if (program.uniforms[u] < 0)
+                    continue;
+                if (u == kLightMatrix)
+                    glUniformMatrix4fv(program.uniforms[u], 1, GL_FALSE, end[kind].values[u]);
+                else
+                    glUniform4fv(program.uniforms[u], 1, end[kind].values[u]);
+            }
+            if (end[kind].world != nullptr)
+            {
+                Matrix4x4f mvp = m_Projection;
+                mvp.Multiply(m_View);
+                mvp.Multiply(*end[kind].world);
+                glUniformMatrix4fv(program.mvp, 1, GL_FALSE, mvp.GetPtr());
+                glUniformMatrix4fv(program.world, 1, GL_FALSE, end[kind].world->GetPtr());
+            }
+        }
+        glUseProgram(0);
+    }
 
-    static constexpr float kSH[7][4] = {{0, 0, 0, 0.3f}, {0, 0, 0, 0.3f}, {0, 0, 0, 0.35f}, {}, {}, {}, {0, 0, 0, 1}};
-    static constexpr const char* kSHNames[7] = {"movra_SHAr", "movra_SHAg", "movra_SHAb", "movra_SHBr",
-                                                "movra_SHBg", "movra_SHBb", "movra_SHC"};
-    static constexpr float kWhite[4] = {1, 1, 1, 1};
-    static constexpr float kColor[4] = {0.8f, 0.7f, 0.6f, 1};
-
-    std::vector<Matrix4x4f> m_BaseDraws;
-    std::vector<AddDraw> m_AddDraws;
-    GLint m_BaseSH[7] = {};
-    GLint m_BaseLightPos = -1;
-    GLint m_BaseLightColor = -1;
-    GLint m_BaseColor = -1;
-    GLint m_BaseMvp = -1;
-    GLint m_BaseWorld = -1;
-    GLint m_AddColor = -1;
-    GLint m_AddLightColor = -1;
-    GLint m_AddLightPos = -1;
-    GLint m_AddLightMatrix = -1;
-    GLint m_AddMvp = -1;
-    GLint m_AddWorld = -1;
+    std::vector<Draw> m_Draws;
+    // Read only while the writes are worked out; the writes point into it.
+    std::vector<Values> m_Values;
+    std::vector<Write> m_Writes;
+    int m_AddDraws = 0;
+    Program m_Programs[kProgramKinds];
     Matrix4x4f m_Projection;
     Matrix4x4f m_View;
     Mesh* m_Mesh = nullptr;
@@ -380,8 +554,6 @@ private:
     GLuint m_Buffers[2] = {};
     GLuint m_Vao = 0;
     GLuint m_Texture = 0;
-    GLuint m_Base = 0;
-    GLuint m_Add = 0;
 };
 
 enum Side

@@ -35,10 +35,11 @@ int BuiltinVector(const char* name)
     return index;
 }
 
-void SetVector(int index, const float v[4])
+// The device's built-in values, taken once by each set-up that writes several.
+void SetVector(BuiltinShaderParamValues& values, int index, const float v[4])
 {
     if (index >= 0)
-        GetGfxDevice().GetBuiltinParamValues().SetVectorParam(index, v);
+        values.SetVectorParam(index, v);
 }
 
 // The built-in slots the light setup writes per draw, looked up by name once (-1: none).
@@ -365,6 +366,7 @@ size_t ForwardLights::BuildVertexLitList(std::vector<uint8_t>& records, const in
 
 void SetupSHConstants(const float L[27])
 {
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     static const float s = std::sqrt(3.1415927f);
     const float c1 = 1.0f / (2.0f * s);
     const float c2 = std::sqrt(3.0f) / (3.0f * s);
@@ -376,15 +378,16 @@ void SetupSHConstants(const float L[27])
         auto l = [&](int k) { return L[3 * k + ch]; };
         const float a[4] = {-c2 * l(3), -c2 * l(1), c2 * l(2), c1 * l(0) - c3 * l(6)};
         const float b[4] = {c4 * l(4), -c4 * l(5), 3.0f * c3 * l(6), -c4 * l(7)};
-        ForwardLightsUnit::SetVector(slots.shA[ch], a);
-        ForwardLightsUnit::SetVector(slots.shB[ch], b);
+        ForwardLightsUnit::SetVector(values, slots.shA[ch], a);
+        ForwardLightsUnit::SetVector(values, slots.shB[ch], b);
     }
     const float c[4] = {c4 * 0.5f * L[24], c4 * 0.5f * L[25], c4 * 0.5f * L[26], 1.0f};
-    ForwardLightsUnit::SetVector(slots.shC, c);
+    ForwardLightsUnit::SetVector(values, slots.shC, c);
 }
 
 void SetupVertexLights(const ForwardLightRecord& record)
 {
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     SetupSHConstants(record.shCoefficients);
     const ForwardLightsUnit::LightSlots& slots = ForwardLightsUnit::GetLightSlots();
     const int count = std::min(record.vertexLightCount, 4);
@@ -412,12 +415,12 @@ void SetupVertexLights(const ForwardLightRecord& record)
     }
     if (count >= 1)
     {
-        ForwardLightsUnit::SetVector(slots.lightPosX, posX);
-        ForwardLightsUnit::SetVector(slots.lightPosY, posY);
-        ForwardLightsUnit::SetVector(slots.lightPosZ, posZ);
-        ForwardLightsUnit::SetVector(slots.lightAtten, atten);
+        ForwardLightsUnit::SetVector(values, slots.lightPosX, posX);
+        ForwardLightsUnit::SetVector(values, slots.lightPosY, posY);
+        ForwardLightsUnit::SetVector(values, slots.lightPosZ, posZ);
+        ForwardLightsUnit::SetVector(values, slots.lightAtten, atten);
         for (int j = 0; j < 4; ++j)
-            ForwardLightsUnit::SetVector(slots.lightColors[j], colors[j]);
+            ForwardLightsUnit::SetVector(values, slots.lightColors[j], colors[j]);
         EnableKeyword(GlobalShaderKeywords, ForwardLightsUnit::g_VertexLightKeyword);
     }
     else
@@ -428,7 +431,7 @@ void SetupVertexLights(const ForwardLightRecord& record)
         const Light& light = *record.mainLight->light;
         const Vector3f d = ForwardLightsUnit::DirectionalLightDirection(light);
         const float position[4] = {d.x, d.y, d.z, 0.0f};
-        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
+        ForwardLightsUnit::SetVector(values, slots.worldSpaceLightPos0, position);
         if (slots.lightMatrix0 >= 0)
             light.ComputeTextureMatrix(light.GetWorldToLightMatrix(),
                                        GetGfxDevice().GetBuiltinParamValues().GetWritableMatrixParam(slots.lightMatrix0));
@@ -438,25 +441,26 @@ void SetupVertexLights(const ForwardLightRecord& record)
     else
     {
         const float zero[4] = {0, 0, 0, 0};
-        ForwardLightsUnit::SetVector(slots.lightColor0, zero);
+        ForwardLightsUnit::SetVector(values, slots.lightColor0, zero);
     }
 }
 
 void SetupForwardAddLight(const VisibleLight& visible, float fade)
 {
+    BuiltinShaderParamValues& values = GetGfxDevice().GetBuiltinParamValues();
     const ForwardLightsUnit::LightSlots& slots = ForwardLightsUnit::GetLightSlots();
     const Light& light = *visible.light;
     if (light.GetType() == kLightDirectional)
     {
         const Vector3f d = ForwardLightsUnit::DirectionalLightDirection(light);
         const float position[4] = {d.x, d.y, d.z, 0.0f};
-        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
+        ForwardLightsUnit::SetVector(values, slots.worldSpaceLightPos0, position);
     }
     else
     {
         const Vector3f p = light.GetWorldPosition();
         const float position[4] = {p.x, p.y, p.z, 1.0f};
-        ForwardLightsUnit::SetVector(slots.worldSpaceLightPos0, position);
+        ForwardLightsUnit::SetVector(values, slots.worldSpaceLightPos0, position);
     }
     if (slots.lightMatrix0 >= 0)
         light.ComputeTextureMatrix(light.GetWorldToLightMatrix(),

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "Runtime/Camera/BatchRenderer.h"
@@ -666,7 +667,26 @@ struct LoopScratch
     std::vector<uint32_t> order;
     std::vector<int> collection;
     BatchRenderer batcher;
+    // The last sort of each order (transparent, opaque): the keys' fields it compared and the
+    // order they gave. A frame that draws what the last one drew has the same keys, and the
+    // same comparisons of the same keys give the same order.
+    struct SortedKeys
+    {
+        std::vector<KeyFields> fields;
+        std::vector<uint32_t> order;
+    };
+    SortedKeys sorted[2];
 };
+
+bool SameFields(const KeyFields& a, const KeyFields& b)
+{
+    uint32_t da = 0, db = 0;
+    std::memcpy(&da, &a.distance, sizeof(da));
+    std::memcpy(&db, &b.distance, sizeof(db));
+    return a.layerOrderQueue == b.layerOrderQueue && a.stateGroup[0] == b.stateGroup[0] &&
+           a.stateGroup[1] == b.stateGroup[1] && a.stateGroup[2] == b.stateGroup[2] && da == db &&
+           a.itemIndex == b.itemIndex && a.distanceSortingOrder == b.distanceSortingOrder;
+}
 
 thread_local std::vector<std::unique_ptr<LoopScratch>> t_LoopScratch;
 thread_local size_t t_LoopDepth = 0;
@@ -700,6 +720,11 @@ public:
             std::vector<uint8_t>().swap(m_Scratch->records);
             std::vector<KeyEntry>().swap(m_Scratch->keys);
             std::vector<uint32_t>().swap(m_Scratch->order);
+            for (LoopScratch::SortedKeys& sorted : m_Scratch->sorted)
+            {
+                std::vector<KeyFields>().swap(sorted.fields);
+                std::vector<uint32_t>().swap(sorted.order);
+            }
         }
     }
     ScopedLoopScratch(const ScopedLoopScratch&) = delete;
@@ -826,42 +851,51 @@ void ForwardShaderRenderLoop(RenderLoopContext& context, std::vector<RenderQueue
                 }
         }
 
-        int accepted = 0;
-        for (int p = 0; p < subShader.passCount && accepted < 2; ++p)
-        {
-            const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
-            if (PassAcceptedForForward(available, PassOptions(pass), PassLightModeOf(pass), lightmapped, rgbm, vertexLit,
-                                       count > 0))
-                ++accepted;
-        }
-        bool first = true;
+        // One look at each pass: the item's keys are marked as drawn in several passes once
+        // they are all known.
+        const size_t firstKey = keys.size();
         for (int p = 0; p < subShader.passCount; ++p)
         {
             const Prismel::Pass& pass = *subShader.passes[static_cast<size_t>(p)];
             const int mode = PassLightModeOf(pass);
             if (!PassAcceptedForForward(available, PassOptions(pass), mode, lightmapped, rgbm, vertexLit, count > 0))
                 continue;
-            const ForwardSortKey key{&item, static_cast<uint32_t>(i), p, first};
-            keys.push_back({key, mode, accepted > 1, FieldsOf(key)});
-            first = false;
+            const ForwardSortKey key{&item, static_cast<uint32_t>(i), p, keys.size() == firstKey};
+            keys.push_back({key, mode, false, FieldsOf(key)});
         }
+        if (keys.size() - firstKey > 1)
+            for (size_t k = firstKey; k < keys.size(); ++k)
+                keys[k].multi = true;
     }
 
     // Sorted by position rather than moving the keys themselves: the same comparisons in the
     // same order, so the same draw order.
     std::vector<uint32_t>& order = (*scratch).order;
-    order.resize(keys.size());
-    for (size_t k = 0; k < order.size(); ++k)
-        order[k] = static_cast<uint32_t>(k);
-    const KeyEntry* sortedKeys = keys.data();
-    if (opaque)
-        std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
-            return OpaqueFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
-        });
+    LoopScratch::SortedKeys& sorted = (*scratch).sorted[opaque ? 1 : 0];
+    bool sameKeys = sorted.fields.size() == keys.size();
+    for (size_t k = 0; sameKeys && k < keys.size(); ++k)
+        sameKeys = SameFields(sorted.fields[k], keys[k].fields);
+    if (sameKeys)
+        order = sorted.order;
     else
-        std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
-            return TransparentFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
-        });
+    {
+        order.resize(keys.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = static_cast<uint32_t>(k);
+        const KeyEntry* sortedKeys = keys.data();
+        if (opaque)
+            std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
+                return OpaqueFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
+            });
+        else
+            std::sort(order.begin(), order.end(), [sortedKeys](uint32_t a, uint32_t b) {
+                return TransparentFieldsLess(sortedKeys[a].fields, sortedKeys[b].fields);
+            });
+        sorted.fields.resize(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+            sorted.fields[k] = keys[k].fields;
+        sorted.order = order;
+    }
 
     // Shadow maps first: they take the device's target.
     RenderTexture* mainShadowMap = nullptr;

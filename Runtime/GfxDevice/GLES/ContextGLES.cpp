@@ -390,6 +390,7 @@ void GLESDeviceState::Reset()
     activeTextureUnit = stencilRef = -1;
     alphaValue = -1.0f;
     polygonOffsetFactor = polygonOffsetUnits = -1000.0f;
+    viewportKnown = scissorRectKnown = false;
     lighting = 0;
     separateSpecular = 0;
     colorMaterial = 255;
@@ -416,6 +417,9 @@ void GLESDeviceState::Reset()
 namespace
 {
 VertexAttributeRecordGLES g_VertexAttributeRecords[kVertexAttributeRecordCountGLES];
+uint32_t g_VertexAttributeRecordsGeneration = 0;
+bool g_IndexBufferKnown = false;
+GLuint g_IndexBuffer = 0;
 }
 
 VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES()
@@ -427,6 +431,49 @@ void ForgetVertexAttributeRecordsGLES()
 {
     for (VertexAttributeRecordGLES& record : g_VertexAttributeRecords)
         record.known = false;
+    ++g_VertexAttributeRecordsGeneration;
+    g_IndexBufferKnown = false;
+}
+
+void BindBufferGLES(GLenum target, GLuint name)
+{
+    GLES_CALL(glBindBuffer(target, name));
+    if (target == GL_ELEMENT_ARRAY_BUFFER)
+    {
+        g_IndexBuffer = name;
+        g_IndexBufferKnown = true;
+    }
+}
+
+void BindIndexBufferGLES(GLuint name)
+{
+    if (g_IndexBufferKnown && g_IndexBuffer == name)
+        return;
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, name);
+}
+
+void DeleteBuffersGLES(GLsizei count, const GLuint* names)
+{
+    GLES_CALL(glDeleteBuffers(count, names));
+    // A deleted bound buffer leaves 0 bound, and its name may come back.
+    g_IndexBufferKnown = false;
+}
+
+void ForgetIndexBufferBindingGLES()
+{
+    g_IndexBufferKnown = false;
+}
+
+void ForgetVertexAttributeRecordGLES(int location)
+{
+    if (location >= 0 && location < kVertexAttributeRecordCountGLES)
+        g_VertexAttributeRecords[location].known = false;
+    ++g_VertexAttributeRecordsGeneration;
+}
+
+uint32_t VertexAttributeRecordsGenerationGLES()
+{
+    return g_VertexAttributeRecordsGeneration;
 }
 
 void GLESDeviceState::UseProgram(int name)

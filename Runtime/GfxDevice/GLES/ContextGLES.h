@@ -238,6 +238,10 @@ public:
     float polygonOffsetUnits = -1000.0f;
     int scissorRect[4] = {};
     int viewport[4] = {};
+    // Whether viewport and scissorRect hold what GL has: a request for the same rectangle then
+    // makes no call. Unknown after a reset.
+    bool viewportKnown = false;
+    bool scissorRectKnown = false;
 
     // Fixed-function inputs.
     uint8_t lighting = 0;
@@ -280,4 +284,18 @@ struct VertexAttributeRecordGLES
 enum { kVertexAttributeRecordCountGLES = 32 };
 VertexAttributeRecordGLES* GetVertexAttributeRecordsGLES();
 void ForgetVertexAttributeRecordsGLES();
+// For array set-up that goes around the records: the location's record becomes unknown.
+void ForgetVertexAttributeRecordGLES(int location);
+// Changes each time records are forgotten: while it stays the same, arrays that a caller set
+// up through the records are still as it left them, unless another set-up came after.
+uint32_t VertexAttributeRecordsGenerationGLES();
+
+// The index buffer of the default vertex array as far as the devices know. The devices bind
+// buffers through BindBufferGLES and delete them through DeleteBuffersGLES, which keep it;
+// forgetting the attribute records forgets it too, and so does binding another vertex array.
+void BindBufferGLES(GLenum target, GLuint name);
+// Binds name as the index buffer unless it is known to be bound already.
+void BindIndexBufferGLES(GLuint name);
+void DeleteBuffersGLES(GLsizei count, const GLuint* names);
+void ForgetIndexBufferBindingGLES();
 

@@ -464,6 +464,20 @@ void IssueUniformVector(int components, bool isInteger, int location, const floa
 }
 } // namespace
 
+namespace
+{
+// The tag and number of a built-in property name: only read for values without a packed stream.
+uint32_t BuiltinTagOf(int nameID)
+{
+    return static_cast<uint32_t>(nameID) & FastPropertyName::kTagMask;
+}
+
+int BuiltinIndexOf(int nameID)
+{
+    return static_cast<int>(static_cast<uint32_t>(nameID) & FastPropertyName::kNumberMask);
+}
+} // namespace
+
 void SetUniformVector(UniformValueCache& cache, int components, bool isInteger, int location, const float* values)
 {
     if (location < 0 || CachedUniformUnchanged(cache, components, location, values))
@@ -482,9 +496,6 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
     for (const GpuProgramParameters::ValueParameter& param : parameters.GetValueParams())
     {
         const float* value = kZero;
-        const uint32_t id = static_cast<uint32_t>(param.nameID);
-        const uint32_t tag = id & FastPropertyName::kTagMask;
-        const int builtinIndex = static_cast<int>(id & FastPropertyName::kNumberMask);
         if (!param.isMatrix)
         {
             float vector[4];
@@ -499,9 +510,9 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
                 packed += 16;
                 value = vector;
             }
-            else if (builtins && param.nameID != -1 && tag == FastPropertyName::kBuiltinVectorTag)
+            else if (builtins && param.nameID != -1 && BuiltinTagOf(param.nameID) == FastPropertyName::kBuiltinVectorTag)
             {
-                value = builtins->GetVectorParam(builtinIndex);
+                value = builtins->GetVectorParam(BuiltinIndexOf(param.nameID));
             }
             if (param.index >= 0 && !CachedUniformUnchanged(cache, param.colCount, param.index, value))
                 IssueUniformVector(param.colCount, param.type != 0, param.index, value);
@@ -521,9 +532,9 @@ void UploadGLSLParameterValues(UniformValueCache& cache, GpuProgramParameters& p
             }
             packed += 4 + static_cast<size_t>(std::max(count, 0)) * 4;
         }
-        else if (builtins && param.nameID != -1 && tag == FastPropertyName::kBuiltinMatrixTag)
+        else if (builtins && param.nameID != -1 && BuiltinTagOf(param.nameID) == FastPropertyName::kBuiltinMatrixTag)
         {
-            value = builtins->GetMatrixParam(builtinIndex).GetPtr();
+            value = builtins->GetMatrixParam(BuiltinIndexOf(param.nameID)).GetPtr();
         }
         if (param.rowCount == 3)
         {

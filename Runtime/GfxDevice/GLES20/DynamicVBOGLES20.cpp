@@ -34,7 +34,7 @@ DynamicBufferRingGLES2::~DynamicBufferRingGLES2()
         if (buffer)
             ForgetDeviceMemory(BufferNameMemoryKey(buffer));
     if (!m_Buffers.empty())
-        GLES_CALL(glDeleteBuffers(static_cast<GLsizei>(m_Buffers.size()), m_Buffers.data()));
+        DeleteBuffersGLES(static_cast<GLsizei>(m_Buffers.size()), m_Buffers.data());
 }
 
 void DynamicBufferRingGLES2::Recreate()
@@ -47,11 +47,11 @@ void DynamicBufferRingGLES2::Recreate()
     GLES_CALL(glGenBuffers(static_cast<GLsizei>(m_Buffers.size()), m_Buffers.data()));
     for (GLuint buffer : m_Buffers)
     {
-        GLES_CALL(glBindBuffer(m_Target, buffer));
+        BindBufferGLES(m_Target, buffer);
         GLES_CALL(glBufferData(m_Target, static_cast<GLsizeiptr>(m_InitialBytes), m_Staging.data(), GL_STREAM_DRAW));
         RecordDeviceMemory(BufferNameMemoryKey(buffer), m_InitialBytes, __FILE__, __LINE__);
     }
-    GLES_CALL(glBindBuffer(m_Target, 0));
+    BindBufferGLES(m_Target, 0);
     m_Next = 0;
     m_LastCommitted = -1;
 }
@@ -72,7 +72,7 @@ GLuint DynamicBufferRingGLES2::Commit(size_t bytes)
     m_LastCommitted = m_Next;
     m_Next = (m_Next + 1) % static_cast<int>(m_Buffers.size());
     const size_t index = static_cast<size_t>(m_LastCommitted);
-    GLES_CALL(glBindBuffer(m_Target, m_Buffers[index]));
+    BindBufferGLES(m_Target, m_Buffers[index]);
     if (m_Sizes[index] < bytes || GetGLESCaps().uploadByMapRange)
     {
         GLES_CALL(glBufferData(m_Target, static_cast<GLsizeiptr>(bytes), m_Staging.data(), GL_STREAM_DRAW));
@@ -83,7 +83,7 @@ GLuint DynamicBufferRingGLES2::Commit(size_t bytes)
     {
         GLES_CALL(glBufferSubData(m_Target, 0, static_cast<GLsizeiptr>(bytes), m_Staging.data()));
     }
-    GLES_CALL(glBindBuffer(m_Target, 0));
+    BindBufferGLES(m_Target, 0);
     return m_Buffers[index];
 }
 
@@ -114,7 +114,7 @@ DynamicGLES2VBO::~DynamicGLES2VBO()
     if (m_QuadIndexBuffer)
     {
         ForgetDeviceMemory(BufferNameMemoryKey(m_QuadIndexBuffer));
-        GLES_CALL(glDeleteBuffers(1, &m_QuadIndexBuffer));
+        DeleteBuffersGLES(1, &m_QuadIndexBuffer);
     }
 }
 
@@ -248,7 +248,7 @@ GLuint DynamicGLES2VBO::GetQuadIndexBuffer()
             p[5] = b;
         }
         GLES_CALL(glGenBuffers(1, &m_QuadIndexBuffer));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer);
         GLES_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                                GL_STATIC_DRAW));
         RecordDeviceMemory(BufferNameMemoryKey(m_QuadIndexBuffer), indices.size() * 2, __FILE__, __LINE__);
@@ -271,7 +271,7 @@ void DynamicGLES2VBO::DrawChunk(const ShaderChannelBindings& bindings)
     else
         indices = m_ClientIndices.data();
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
 
     int topology = kPrimitiveTriangles;
     if (kind == kDrawTriangleStrip || kind == kDrawIndexedTriangleStrip)

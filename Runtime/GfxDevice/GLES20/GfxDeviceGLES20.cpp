@@ -287,7 +287,7 @@ GfxDeviceGLES20::~GfxDeviceGLES20()
     if (m_HelperFramebuffers[0] || m_HelperFramebuffers[1])
         GLES_CALL(glDeleteFramebuffers(2, m_HelperFramebuffers));
     if (m_ImmediateQuadBuffer)
-        GLES_CALL(glDeleteBuffers(1, &m_ImmediateQuadBuffer));
+        DeleteBuffersGLES(1, &m_ImmediateQuadBuffer);
     m_State.immediate.Discard();
     if (g_Device == this)
         g_Device = nullptr;

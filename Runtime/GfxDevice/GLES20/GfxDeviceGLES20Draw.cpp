@@ -249,8 +249,12 @@ void GfxDeviceGLES20::SetTextureTransform(int unit, int dimension, int texGen, b
         return;
     TextureUnitStateGLES& state = m_State.units[unit];
     state.SetTexGen(texGen);
+    // A unit marked identity already holds the identity matrix.
     if (identity)
-        state.matrix.SetIdentity();
+    {
+        if (!state.identityMatrix)
+            state.matrix.SetIdentity();
+    }
     else
         state.matrix.CopyFrom(matrix);
     state.identityMatrix = identity ? 1 : 0;
@@ -433,16 +437,21 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table
         Matrix4x4f transposed = m_ModelView;
         upload(4, transposed.Transpose());
     }
-    Matrix4x4f invTrans;
-    const bool needInvTrans = table.entries[5].location >= 0 || table.entries[14].location >= 0;
-    if (needInvTrans)
+    if (table.entries[5].location >= 0 || table.entries[14].location >= 0)
     {
+        Matrix4x4f invTrans;
         Matrix4x4f modelView = Multiplied(m_View, scaledWorld());
         modelView.Invert(invTrans);
         invTrans.Transpose();
+        upload(5, invTrans);
+        // Normals take the inverse transpose: the plain 3 x 3 block bends them under a non-uniform scale.
+        upload(14, invTrans);
     }
-    upload(5, invTrans);
+    // Most programs read no texture matrix.
+    bool anyTextureMatrix = false;
     for (int i = 0; i < 8; ++i)
+        anyTextureMatrix |= table.entries[6 + i].location >= 0;
+    for (int i = 0; anyTextureMatrix && i < 8; ++i)
     {
         if (table.entries[6 + i].location < 0)
             continue;
@@ -476,8 +485,6 @@ void GfxDeviceGLES20::UploadBuiltinMatrices(const BuiltinObjectParamTable& table
         }
         upload(6 + i, m);
     }
-    // Normals take the inverse transpose: the plain 3 x 3 block bends them under a non-uniform scale.
-    upload(14, invTrans);
     const BuiltinParamEntry& scale = table.entries[kBuiltinInstanceVectorIndex];
     if (scale.location >= 0)
         UploadBuiltinVector(scale, GetBuiltinParamValues().GetInstanceVectorParam());

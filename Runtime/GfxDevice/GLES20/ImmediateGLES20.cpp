@@ -34,7 +34,7 @@ void GfxDeviceGLES20::SetupAttributeArray(int array, bool wanted, GLint componen
         m_State.enabledAttributes |= bit;
     }
     GLES_CALL(glVertexAttribPointer(static_cast<GLuint>(array), components, type, normalized, stride, pointer));
-    GetVertexAttributeRecordsGLES()[array].known = false;
+    ForgetVertexAttributeRecordGLES(array);
 }
 
 void GfxDeviceGLES20::FinishAttributeSetup(uint32_t wantedMask)
@@ -88,7 +88,7 @@ GLuint GfxDeviceGLES20::QuadIndexBuffer(int)
             std::memcpy(&indices[q * 6u], quad, sizeof(quad));
         }
         GLES_CALL(glGenBuffers(1, &m_ImmediateQuadBuffer));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_ImmediateQuadBuffer);
         GLES_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * 2), indices.data(),
                                GL_STATIC_DRAW));
     }
@@ -193,7 +193,7 @@ void GfxDeviceGLES20::ImmediateEnd()
     const GLuint indexBuffer = im.mode == kPrimitiveQuads ? QuadIndexBuffer(0) : 0;
     const GLuint vertexBuffer = dynamic.EndRawWrite(bytes, false);
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     const uint8_t* base = vertexBuffer ? nullptr : dynamic.ClientVertexArea();
     const GLsizei stride = static_cast<GLsizei>(sizeof(ImmediateVertexGLES));
     uint32_t wanted = 0;
@@ -237,7 +237,7 @@ void GfxDeviceGLES20::ImmediateEnd()
     if (primitives >= 0)
         m_Stats.AddDrawCall(primitives, count);
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
     DisableAllAttributeArrays();
     im.vertices.clear();
 }

@@ -123,11 +123,11 @@ void GLES2VBO::DeleteBuffers()
 {
     ForgetMemoryRecords(0, true);
     if (m_BufferCount > 0)
-        GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
+        DeleteBuffersGLES(m_BufferCount, m_VertexBuffers);
     std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
     m_BufferCount = 0;
     if (m_IndexBuffer)
-        GLES_CALL(glDeleteBuffers(1, &m_IndexBuffer));
+        DeleteBuffersGLES(1, &m_IndexBuffer);
     m_IndexBuffer = 0;
 }
 
@@ -193,7 +193,7 @@ void GLES2VBO::UploadVertices(bool recreate)
     {
         ForgetMemoryRecords(0, false);
         if (m_BufferCount)
-            GLES_CALL(glDeleteBuffers(m_BufferCount, m_VertexBuffers));
+            DeleteBuffersGLES(m_BufferCount, m_VertexBuffers);
         std::fill(std::begin(m_VertexBuffers), std::end(m_VertexBuffers), 0u);
         m_BufferCount = 0;
         return;
@@ -203,7 +203,7 @@ void GLES2VBO::UploadVertices(bool recreate)
         if (m_BufferCount > wantedCount)
         {
             ForgetMemoryRecords(wantedCount, false);
-            GLES_CALL(glDeleteBuffers(m_BufferCount - wantedCount, m_VertexBuffers + wantedCount));
+            DeleteBuffersGLES(m_BufferCount - wantedCount, m_VertexBuffers + wantedCount);
         }
         else
             GLES_CALL(glGenBuffers(wantedCount - m_BufferCount, m_VertexBuffers + m_BufferCount));
@@ -239,17 +239,17 @@ void GLES2VBO::UpdateIndexData(const IndexBufferData& data)
     {
         if (!m_IndexBuffer)
             GLES_CALL(glGenBuffers(1, &m_IndexBuffer));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer);
         GLES_CALL(glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_Indices.size() * 2),
                                m_Indices.empty() ? nullptr : m_Indices.data(),
                                m_IndicesDynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         RecordDeviceMemory(BufferNameMemoryKey(m_IndexBuffer), m_Indices.size() * 2, __FILE__, __LINE__);
     }
     else if (m_IndexBuffer)
     {
         ForgetDeviceMemory(BufferNameMemoryKey(m_IndexBuffer));
-        GLES_CALL(glDeleteBuffers(1, &m_IndexBuffer));
+        DeleteBuffersGLES(1, &m_IndexBuffer);
         m_IndexBuffer = 0;
     }
 }
@@ -344,7 +344,7 @@ void GLES2VBO::Draw(const ShaderChannelBindings& bindings, GLuint indexBuffer, c
                 sources[kShaderChannelColor].present
             ? 1
             : 0;
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, vertexBuffer));
     SetupVertexAttributesGLES2(m_Device, bindings, sources);
     m_Device.GetState().SetTopology(topology);

@@ -60,7 +60,7 @@ DataBufferGLES30::~DataBufferGLES30()
     if (m_Name != 0)
     {
         ForgetDeviceMemory(BufferNameMemoryKey(m_Name));
-        GLES_CALL(glDeleteBuffers(1, &m_Name));
+        DeleteBuffersGLES(1, &m_Name);
         // The arrays that held this buffer now hold none, and the name may come back.
         ForgetVertexAttributeRecordsGLES();
     }
@@ -75,12 +75,12 @@ void DataBufferGLES30::ForgetName()
 
 void DataBufferGLES30::Bind() const
 {
-    GLES_CALL(glBindBuffer(m_Target, m_Name));
+    BindBufferGLES(m_Target, m_Name);
 }
 
 void DataBufferGLES30::Unbind() const
 {
-    GLES_CALL(glBindBuffer(m_Target, 0));
+    BindBufferGLES(m_Target, 0);
 }
 
 void DataBufferGLES30::Upload(uint32_t size, const void* data)

@@ -271,7 +271,10 @@ void GfxDeviceGLES30::SetViewport(int x, int y, int width, int height)
     m_Viewport[1] = y;
     m_Viewport[2] = width;
     m_Viewport[3] = height;
+    if (m_State.viewportKnown && std::memcmp(m_State.viewport, m_Viewport, sizeof(m_Viewport)) == 0)
+        return;
     std::memcpy(m_State.viewport, m_Viewport, sizeof(m_Viewport));
+    m_State.viewportKnown = true;
     GLES_CALL(glViewport(x, y, width, height));
 }
 
@@ -287,7 +290,10 @@ void GfxDeviceGLES30::SetScissorRect(int x, int y, int width, int height)
     m_Scissor[1] = y;
     m_Scissor[2] = width;
     m_Scissor[3] = height;
+    if (m_State.scissorRectKnown && std::memcmp(m_State.scissorRect, m_Scissor, sizeof(m_Scissor)) == 0)
+        return;
     std::memcpy(m_State.scissorRect, m_Scissor, sizeof(m_Scissor));
+    m_State.scissorRectKnown = true;
     GLES_CALL(glScissor(x, y, width, height));
 }
 
@@ -525,6 +531,8 @@ void GfxDeviceGLES30::BeginFrame()
     GLES_CALL(glClearDepthf(1.0f));
     GLES_CALL(glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
     GLES_CALL(glViewport(m_Viewport[0], m_Viewport[1], m_Viewport[2], m_Viewport[3]));
+    std::memcpy(m_State.viewport, m_Viewport, sizeof(m_Viewport));
+    m_State.viewportKnown = true;
     if (scissor)
         GLES_CALL(glEnable(GL_SCISSOR_TEST));
 }
@@ -546,7 +554,7 @@ void GfxDeviceGLES30::EndFrame()
 void GfxDeviceGLES30::PrepareForPluginEvent()
 {
     ApplyPendingScissor();
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
 }
 
 void GfxDeviceGLES30::PresentFrame()
@@ -736,9 +744,9 @@ void GfxDeviceGLES30::ImmediateEnd()
         primitives = std::max(n - 2, 0);
         break;
     case kPrimitiveQuads:
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer->GetName()));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_QuadIndexBuffer->GetName());
         GLES_CALL(glDrawElements(GL_TRIANGLES, n / 4 * 6, GL_UNSIGNED_SHORT, nullptr));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         m_QuadIndexBuffer->MarkUsed();
         primitives = n / 2;
         break;

@@ -359,6 +359,7 @@ void RunSkinningQueue()
     GLES_CALL(glDisable(GL_RASTERIZER_DISCARD));
     GLES_CALL(glBindBufferBase(GL_UNIFORM_BUFFER, 0, 0));
     GLES_CALL(glBindVertexArray(0));
+    ForgetIndexBufferBindingGLES();
     GLES_CALL(glBindBufferBase(GL_TRANSFORM_FEEDBACK_BUFFER, 0, 0));
     GLES_CALL(glBindTransformFeedback(GL_TRANSFORM_FEEDBACK, 0));
 }
@@ -367,7 +368,7 @@ TransformFeedbackSkinningInfo::~TransformFeedbackSkinningInfo()
 {
     RemoveFromSkinningQueue(this);
     if (m_SourceBuffer)
-        GLES_CALL(glDeleteBuffers(1, &m_SourceBuffer));
+        DeleteBuffersGLES(1, &m_SourceBuffer);
     if (m_VertexArray)
         GLES_CALL(glDeleteVertexArrays(1, &m_VertexArray));
     if (m_TransformFeedback)
@@ -554,6 +555,7 @@ void TransformFeedbackSkinningInfo::PrepareProgram()
     const GLsizei stride = FloatsPerVertex() * 4;
     GLES_CALL(glGenVertexArrays(1, &m_VertexArray));
     GLES_CALL(glBindVertexArray(m_VertexArray));
+    ForgetIndexBufferBindingGLES();
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, m_SourceBuffer));
     const auto attribute = [&](GLint location, GLint size, size_t offset) {
         if (location < 0)
@@ -589,6 +591,7 @@ void TransformFeedbackSkinningInfo::PrepareProgram()
                                          reinterpret_cast<const void*>(offset)));
     }
     GLES_CALL(glBindVertexArray(0));
+    ForgetIndexBufferBindingGLES();
     GLES_CALL(glBindBuffer(GL_ARRAY_BUFFER, 0));
 }
 
@@ -618,6 +621,7 @@ void TransformFeedbackSkinningInfo::RunJob()
         GLES_CALL(glUseProgram(m_Program->program));
     m_BoneStore->Bind(m_Program->bonesLocation);
     GLES_CALL(glBindVertexArray(m_VertexArray));
+    ForgetIndexBufferBindingGLES();
     GLES_CALL(glBeginTransformFeedback(GL_POINTS));
     GLES_CALL(glDrawArrays(GL_POINTS, 0, m_VertexCount));
     GLES_CALL(glEndTransformFeedback());

@@ -15,6 +15,11 @@
 namespace
 {
 uint32_t g_EnabledAttributes = 0;
+uint64_t g_LastDescriptionStamp = 0;
+// The stamped description applied last and the records' generation it left.
+const AttributeDescriptionGLES30* g_Applied = nullptr;
+uint64_t g_AppliedStamp = 0;
+uint32_t g_AppliedGeneration = 0;
 
 const int kLocationTargets[kAttributeLocationCountGLES30] = {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12};
 // Quad chunks index their vertices with 16 bits: 16380 quads is the most one chunk holds.
@@ -85,6 +90,9 @@ uint32_t GetEnabledAttributeMaskGLES30()
 
 void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
 {
+    if (description.stamp != 0 && &description == g_Applied && description.stamp == g_AppliedStamp &&
+        g_AppliedGeneration == VertexAttributeRecordsGenerationGLES() && g_EnabledAttributes == description.mask)
+        return;
     // The array buffer binding only matters to the pointer calls: it is set when one is due.
     // An entry of buffer 0 points into client memory and needs 0 bound.
     VertexAttributeRecordGLES* records = GetVertexAttributeRecordsGLES();
@@ -133,6 +141,9 @@ void ApplyVertexAttributes(const AttributeDescriptionGLES30& description)
     g_EnabledAttributes = description.mask;
     if (GLESDeviceState* state = GetCurrentGLESState())
         state->enabledAttributes = description.mask;
+    g_Applied = &description;
+    g_AppliedStamp = description.stamp;
+    g_AppliedGeneration = VertexAttributeRecordsGenerationGLES();
 }
 
 void DisableAllVertexAttributes()
@@ -289,6 +300,7 @@ void GLES3VBO::SetupVertexAttributes(AttributeDescriptionGLES30& description,
         return entry;
     };
     description.mask = 0;
+    description.stamp = ++g_LastDescriptionStamp;
     for (int i = 0; i < kAttributeLocationCountGLES30; ++i)
     {
         const int source = bindings.GetSourceForTarget(kLocationTargets[i]);
@@ -342,7 +354,7 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     m_Device.PrepareForDraw();
     DescribeVertexAttributes(bindings);
     ApplyVertexAttributes(m_Description);
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer ? indexBuffer->GetName() : 0));
+    BindIndexBufferGLES(indexBuffer ? indexBuffer->GetName() : 0);
     const int64_t start = NowTicks();
     const GLsizei drawn = topology >= 0 && topology <= 5 ? static_cast<GLsizei>(count) : 0;
     GLES_CALL(glDrawElements(GLModeOfTopologyGLES30(topology), drawn, GL_UNSIGNED_SHORT,
@@ -351,7 +363,7 @@ void GLES3VBO::DrawIndexed(const ShaderChannelBindings& bindings, DataBufferGLES
     stats.AddDrawTicks(NowTicks() - start);
     stats.AddDrawCall(PrimitiveCountGLES30(topology, static_cast<int>(count)), static_cast<int>(vertexCount));
     // The index buffer stays bound for the next mesh, which mostly draws from the same one:
-    // every indexed draw of this device binds its own indices first (0 for CPU memory).
+    // every indexed draw of this device makes sure of its own indices first (0 for CPU memory).
     for (StreamBuffers& s : m_StreamBuffers)
         if (DataBufferGLES30* buffer = s.buffers[s.current])
             buffer->MarkUsed();
@@ -719,7 +731,7 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
 
     // A mesh draw may have left its index buffer bound: indices in CPU memory need none.
     const void* indices = nullptr;
-    GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer ? m_IndexBuffer->GetName() : 0));
+    BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, m_IndexBuffer ? m_IndexBuffer->GetName() : 0);
     if (!m_IndexBuffer)
         indices = m_CpuIndices.empty() ? nullptr : m_CpuIndices.data();
     const GLsizei vertices = static_cast<GLsizei>(m_VertexCount);
@@ -735,9 +747,9 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
     case kDrawQuads:
     {
         DataBufferGLES30* quads = QuadIndexBuffer(m_VertexCount);
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, quads->GetName()));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, quads->GetName());
         GLES_CALL(glDrawElements(GL_TRIANGLES, (vertices / 4) * 6, GL_UNSIGNED_SHORT, nullptr));
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         quads->MarkUsed();
         primitives = vertices / 2;
         break;
@@ -763,7 +775,7 @@ void DynamicGLES3VBO::DrawChunk(const ShaderChannelBindings& bindings)
     }
     if (m_IndexBuffer)
     {
-        GLES_CALL(glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0));
+        BindBufferGLES(GL_ELEMENT_ARRAY_BUFFER, 0);
         m_IndexBuffer->MarkUsed();
     }
     if (m_VertexBuffer)

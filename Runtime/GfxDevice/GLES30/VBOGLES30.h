@@ -29,6 +29,10 @@ struct AttributeDescriptionGLES30
     };
     Entry entries[kAttributeLocationCountGLES30];
     uint32_t mask = 0;
+    // Unique to each fill by GLES3VBO::SetupVertexAttributes; 0 for a description filled by
+    // hand. Applying the same stamped description again, with nothing applied or forgotten
+    // in between, has nothing to do.
+    uint64_t stamp = 0;
 };
 
 // The bindings target input carried by a location (1, 2, 3, 5 .. 12).

@@ -20,6 +20,7 @@
 #include "Runtime/Core/ColorSpace.h"
 #include "Runtime/Objects/ClassRegistry.h"
 #include "Runtime/Scene/DestroyObject.h"
+#include "Runtime/Scene/Transform.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Textures/Objects/RenderTexture.h"
 #include "tests/Runtime/Camera/Rendering/RenderingTestScene.h"
@@ -204,6 +205,32 @@ TEST_P(ForwardLoopMesaTest, ObjectsBatchOnlyUnderTheSameLights)
         for (MeshRenderer* quad : quads)
             quad->GetGameObject()->SetActivation(false);
     }
+}
+
+// Two half-transparent quads, one behind the other, blend in back-to-front order. A frame
+// that draws what the last one drew keeps its order; swapping the quads' depths between
+// frames swaps the order, and the colour over them follows.
+TEST_P(ForwardLoopMesaTest, TransparentOrderFollowsDepthsChangedBetweenFrames)
+{
+    Scene& scene = *m_Scene;
+    scene.AddCamera(Vector3f(0, 0, -6), kRenderPathForward);
+    Shader* shader = scene.LoadShader("Sprites-Default.shader");
+    MeshRenderer* red = scene.AddMesh("Red", kPrimitiveQuad, Vector3f(0, 0, 0), Vector3f(2, 2, 1),
+                                      scene.MakeMaterial(shader, ColorRGBAf(1, 0, 0, 0.5f)));
+    MeshRenderer* blue = scene.AddMesh("Blue", kPrimitiveQuad, Vector3f(0, 0, 1), Vector3f(2, 2, 1),
+                                       scene.MakeMaterial(shader, ColorRGBAf(0, 0, 1, 0.5f)));
+    scene.Render();
+    const std::vector<uint8_t> redInFront = scene.Pixel(32, 32);
+    scene.Render();
+    EXPECT_EQ(scene.Pixel(32, 32), redInFront);
+    EXPECT_GT(redInFront[0], redInFront[2] + 40);
+    GetTransformOf(red->GetGameObject())->SetPosition(Vector3f(0, 0, 1));
+    GetTransformOf(blue->GetGameObject())->SetPosition(Vector3f(0, 0, 0));
+    scene.Render();
+    const std::vector<uint8_t> blueInFront = scene.Pixel(32, 32);
+    EXPECT_GT(blueInFront[2], blueInFront[0] + 40);
+    scene.Render();
+    EXPECT_EQ(scene.Pixel(32, 32), blueInFront);
 }
 
 namespace forward_loop_test

@@ -437,6 +437,60 @@ TEST(GLES3VBO, MeshIndicesStayBoundUntilAChunkFromCpuIndices)
     device->DeleteVBO(vbo);
 }
 
+// A mesh drawn again finds its index buffer and arrays as it left them and sets neither
+// again. Whatever may have changed them makes the next draw set them: forgotten records (a
+// frame's start), an upload of other indices (which leaves none bound) and the deletion of
+// buffers, whose names new ones may get back.
+TEST(GLES3VBO, ADrawRepeatedSetsNoIndicesOrArraysUntilSomethingMayHaveChangedThem)
+{
+    REQUIRE_GLES3_DEVICE();
+    gles3_test::BeginPlainPass();
+    std::vector<QuadVertex> vertices;
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    IndexBufferData indexData;
+    indexData.indices = indices;
+    indexData.count = 6;
+    const auto makeMesh = [&] {
+        VBO* vbo = device->CreateVBO();
+        vbo->UpdateVertexData(QuadMesh(vertices, 2));
+        vbo->UpdateIndexData(indexData);
+        return vbo;
+    };
+    const ShaderChannelBindings bindings = gles3_test::BindingsFor(kShaderChannelMaskVertex | kShaderChannelMaskColor);
+    const auto boundIndices = [] { return gles3_test::IntegerState(GL_ELEMENT_ARRAY_BUFFER_BINDING); };
+    const auto draw = [&](VBO* vbo) {
+        gles3_test::CallCounter calls;
+        vbo->DrawVBO(bindings, 0, 6, kPrimitiveTriangles, 0, 8);
+        return calls.Calls();
+    };
+    VBO* vbo = makeMesh();
+    const GLint name = static_cast<GLint>(static_cast<GLES3VBO*>(vbo)->GetIndexBuffer()->GetName());
+    draw(vbo);
+    const uint64_t again = draw(vbo);
+    EXPECT_EQ(boundIndices(), name);
+    // Forgotten records: the array buffer, the two pointers and the indices are set again.
+    ForgetVertexAttributeRecordsGLES();
+    EXPECT_EQ(draw(vbo), again + 4);
+    EXPECT_EQ(boundIndices(), name);
+
+    DataBufferPoolGLES30 pool;
+    DataBufferGLES30* other = pool.Acquire(12, kDataBufferStaticIndex);
+    other->Upload(12, indices);
+    EXPECT_EQ(boundIndices(), 0);
+    EXPECT_EQ(draw(vbo), again + 1);
+    EXPECT_EQ(boundIndices(), name);
+
+    device->DeleteVBO(vbo);
+    pool.Release(other);
+    EndFrames(pool, 3);
+    pool.Purge();
+    VBO* next = makeMesh();
+    draw(next);
+    EXPECT_EQ(boundIndices(), static_cast<GLint>(static_cast<GLES3VBO*>(next)->GetIndexBuffer()->GetName()));
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    device->DeleteVBO(next);
+}
+
 TEST(DynamicGLES3VBO, ChunkPlacementKindsAndLimits)
 {
     REQUIRE_GLES3_DEVICE();

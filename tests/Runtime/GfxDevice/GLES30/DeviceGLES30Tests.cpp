@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -148,6 +149,46 @@ TEST(GfxDeviceGLES30, BeginFrameClearsAWideBackBufferWhole)
     EXPECT_EQ(viewport[2], 10);
     device->EndFrame();
     ASSERT_TRUE(gles3_test::InstallBackBuffer(gles3_test::kBackBufferSize, gles3_test::kBackBufferSize, 1));
+}
+
+// A viewport or scissor rectangle GL already has makes no call; after a state invalidation
+// (native code may have set others) the same rectangles are set again, and the frame start's
+// whole-buffer clear leaves the device's viewport in GL.
+TEST(GfxDeviceGLES30, RectanglesGLAlreadyHasMakeNoCalls)
+{
+    REQUIRE_GLES3_DEVICE();
+    const auto calls = [](const std::function<void()>& run) {
+        gles3_test::CallCounter counter;
+        run();
+        return counter.Calls();
+    };
+    const auto glRect = [](GLenum name) {
+        GLint rect[4] = {};
+        glGetIntegerv(name, rect);
+        return std::vector<GLint>(rect, rect + 4);
+    };
+    device->SetViewport(1, 2, 30, 40);
+    EXPECT_EQ(calls([&] { device->SetViewport(1, 2, 30, 40); }), 0u);
+    EXPECT_EQ(calls([&] { device->SetViewport(1, 2, 30, 41); }), 1u);
+    device->SetScissorRect(3, 4, 10, 20);
+    EXPECT_EQ(calls([&] { device->SetScissorRect(3, 4, 10, 20); }), 0u);
+    // Turned off and on again, the test is enabled once more; the rectangle is still GL's.
+    device->DisableScissor();
+    device->InvalidateState();
+    glViewport(0, 0, 5, 5);
+    glScissor(0, 0, 5, 5);
+    EXPECT_EQ(calls([&] { device->SetViewport(1, 2, 30, 41); }), 1u);
+    EXPECT_EQ(calls([&] { device->SetScissorRect(3, 4, 10, 20); }), 2u);
+    EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<GLint>{1, 2, 30, 41}));
+    EXPECT_EQ(glRect(GL_SCISSOR_BOX), (std::vector<GLint>{3, 4, 10, 20}));
+
+    device->DisableScissor();
+    device->SetViewport(0, 0, 10, 4);
+    device->BeginFrame();
+    EXPECT_EQ(glRect(GL_VIEWPORT), (std::vector<GLint>{0, 0, 10, 4}));
+    EXPECT_EQ(calls([&] { device->SetViewport(0, 0, 10, 4); }), 0u);
+    device->EndFrame();
+    device->InvalidateState();
 }
 
 // A scissor turned off stays on in GL until something it clips: the next clear and the
