@@ -516,19 +516,7 @@ void MemoryManager::ReportOutOfMemory(size_t size, int alignment, MemoryLabel la
 
 // Free entry points.
 
-void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
-{
-    MemoryManager& manager = MemoryManager::GetInstance();
-    if (DefaultAllocator* allocator = manager.DefaultAllocatorForLabel(label))
-    {
-        alignment = MemoryManager::RaiseAlignment(alignment);
-        void* block = allocator->Allocate(size, alignment);
-        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0)
-            manager.ReportOutOfMemory(size, alignment, label, line, file);
-        return block;
-    }
-    return manager.Allocate(size, alignment, label, options, file, line);
-}
+// AllocateWithLabel and FreeWithLabel live in MovraDefaultAllocator.cpp.
 
 void* AllocateWithLabelStruct(size_t size, MemoryLabel label, bool, int alignment, const char* file, int line)
 {
@@ -539,17 +527,6 @@ void* ReallocateWithLabel(void* block, size_t size, int alignment, MemoryLabel l
                           int line)
 {
     return MemoryManager::GetInstance().Reallocate(block, size, alignment, label, options, file, line);
-}
-
-void FreeWithLabel(void* block, MemoryLabel label)
-{
-    MemoryManager& manager = MemoryManager::GetInstance();
-    if (DefaultAllocator* allocator = manager.DefaultAllocatorForLabel(label))
-    {
-        if (allocator->TryDeallocate(block))
-            return;
-    }
-    manager.Deallocate(block, label);
 }
 
 void FreeWithLabelNoResult(void* block, MemoryLabel label)

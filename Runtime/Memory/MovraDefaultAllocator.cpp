@@ -10,6 +10,7 @@
 
 #include "Runtime/Memory/AllocationHeader.h"
 #include "Runtime/Memory/LowLevelAllocator.h"
+#include "Runtime/Memory/MemoryManager.h"
 #include "Runtime/Memory/MemoryPoisoning.h"
 #include "base/Logging.h"
 
@@ -707,7 +708,7 @@ template <class LLAllocator>
 }
 
 template <class LLAllocator>
-void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
+[[gnu::always_inline]] inline void* MovraDefaultAllocator<LLAllocator>::AllocateInline(size_t size, int alignment)
 {
     size_t align = MovraDefaultAllocatorDetail::BlockAlignment(alignment);
     if (size > AllocationHeader::kMaxBlockSize)
@@ -735,7 +736,13 @@ void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
 }
 
 template <class LLAllocator>
-bool MovraDefaultAllocator<LLAllocator>::TryDeallocate(void* block)
+void* MovraDefaultAllocator<LLAllocator>::Allocate(size_t size, int alignment)
+{
+    return AllocateInline(size, alignment);
+}
+
+template <class LLAllocator>
+[[gnu::always_inline]] inline bool MovraDefaultAllocator<LLAllocator>::TryDeallocateInline(void* block)
 {
     // Clearing the bit is the ownership check: of two racing frees only one proceeds.
     if (block == nullptr || !m_AddressTable.ClearBit(block))
@@ -746,6 +753,12 @@ bool MovraDefaultAllocator<LLAllocator>::TryDeallocate(void* block)
     else
         LLAllocator::FreeAligned16(AllocationHeader::Raw(block));
     return true;
+}
+
+template <class LLAllocator>
+bool MovraDefaultAllocator<LLAllocator>::TryDeallocate(void* block)
+{
+    return TryDeallocateInline(block);
 }
 
 template <class LLAllocator>
@@ -870,3 +883,30 @@ uint32_t MovraDefaultAllocator<LLAllocator>::LiveBlockCount() const
 }
 
 template class MovraDefaultAllocator<LowLevelAllocator>;
+
+// The label entry points: a label served by a default allocator takes its common path inline;
+// every other label, and a block another allocator owns, goes through the manager.
+void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line)
+{
+    MemoryManager& manager = MemoryManager::GetInstance();
+    if (MovraDefaultAllocator<LowLevelAllocator>* allocator = manager.DefaultAllocatorForLabel(label))
+    {
+        alignment = MemoryManager::RaiseAlignment(alignment);
+        void* block = allocator->AllocateInline(size, alignment);
+        if (block == nullptr && (options & kAllocateOptionReturnNullIfOutOfMemory) == 0) [[unlikely]]
+            manager.ReportOutOfMemory(size, alignment, label, line, file);
+        return block;
+    }
+    return manager.Allocate(size, alignment, label, options, file, line);
+}
+
+void FreeWithLabel(void* block, MemoryLabel label)
+{
+    MemoryManager& manager = MemoryManager::GetInstance();
+    if (MovraDefaultAllocator<LowLevelAllocator>* allocator = manager.DefaultAllocatorForLabel(label))
+    {
+        if (allocator->TryDeallocateInline(block))
+            return;
+    }
+    manager.Deallocate(block, label);
+}

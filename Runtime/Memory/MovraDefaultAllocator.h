@@ -10,6 +10,12 @@
 
 #include "Runtime/Concurrency/Mutex.h"
 #include "Runtime/Memory/BaseAllocator.h"
+#include "Runtime/Memory/MemoryLabel.h"
+
+// The label entry points (MemoryManager.h): defined beside this allocator, whose common
+// path they take inline.
+void* AllocateWithLabel(size_t size, int alignment, MemoryLabel label, int options, const char* file, int line);
+void FreeWithLabel(void* block, MemoryLabel label);
 
 // One bit per 16-byte step of address. Five 4-GiB windows live inside the table; a
 // system heap that spreads blocks wider (sanitizer run times do) gets further windows in a
@@ -125,6 +131,13 @@ public:
     uint32_t LiveBlockCount() const override;
 
 private:
+    friend void* AllocateWithLabel(size_t, int, MemoryLabel, int, const char*, int);
+    friend void FreeWithLabel(void*, MemoryLabel);
+
+    // The bodies of Allocate and TryDeallocate, inlined into them and into the entry points.
+    [[gnu::always_inline]] inline void* AllocateInline(size_t size, int alignment);
+    [[gnu::always_inline]] inline bool TryDeallocateInline(void* block);
+
     // Header and bookkeeping charged per live block.
     enum { kBlockOverhead = 19 };
 

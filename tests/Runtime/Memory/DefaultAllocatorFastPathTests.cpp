@@ -415,6 +415,67 @@ TEST_F(MemoryTest, LabelStatisticsAreExactAfterThreadsAllocateAndFreeThroughLabe
     EXPECT_EQ(Output(), "");
 }
 
+TEST_F(MemoryTest, LabelFiguresReadWhileThreadsAllocateStayWithinWhatIsHeld)
+{
+    MemoryManager& manager = MemoryManager::GetInstance();
+    BaseAllocator& defaults = *manager.AllocatorForLabel(0);
+    const Figures before = Of(defaults);
+    const size_t beforePeak = defaults.PeakBytes();
+
+    // Each worker holds at most kHeld blocks of at most SizeFor's largest size, half of them
+    // freed by the next worker: the reader's figures can never pass what is held at most.
+    const int threads = 4;
+    const size_t kHeld = 32;
+    const size_t largest = 16 + 1008;
+    std::vector<std::vector<void*>> handed(threads);
+    std::vector<std::thread> workers;
+    std::atomic<int> running{threads};
+    std::barrier<> halfway(threads);
+    for (int t = 0; t < threads; ++t)
+    {
+        workers.emplace_back([&, t] {
+            InitializeThreadMemory();
+            std::vector<void*> blocks;
+            for (int i = 0; i < 4000; ++i)
+            {
+                blocks.push_back(AllocateWithLabel(SizeFor(t, i), 16, 0, 0, __FILE__, __LINE__));
+                if (blocks.size() == kHeld / 2)
+                {
+                    for (void* block : blocks)
+                        FreeWithLabel(block, 0);
+                    blocks.clear();
+                }
+            }
+            // A second batch is freed by the next thread: its frees count on another thread.
+            for (size_t i = 0; i < kHeld / 2; ++i)
+                blocks.push_back(AllocateWithLabel(SizeFor(t, static_cast<int>(i)), 16, 0, 0, __FILE__, __LINE__));
+            handed[t] = blocks;
+            halfway.arrive_and_wait();
+            for (void* block : handed[(t + 1) % threads])
+                FreeWithLabel(block, 0);
+            CleanupThreadMemory();
+            running--;
+        });
+    }
+    size_t lastPeak = 0;
+    int reads = 0;
+    while (running.load() > 0 || reads < 100)
+    {
+        Figures now = Of(defaults);
+        size_t peak = defaults.PeakBytes();
+        ASSERT_LE(now.used, before.used + threads * kHeld * largest);
+        ASSERT_LE(now.blocks, before.blocks + threads * kHeld);
+        ASSERT_GE(peak, lastPeak);
+        lastPeak = peak;
+        reads++;
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+    EXPECT_EQ(Of(defaults), before);
+    EXPECT_GE(defaults.PeakBytes(), std::max(lastPeak, beforePeak));
+    EXPECT_EQ(Output(), "");
+}
+
 // Freed memory is kept per thread and size class and handed out again: every later block
 // of the class, at any alignment and after a resize, must fit in it, and memory a thread
 // kept when it ends is given back, not lost to the figures.

@@ -17,6 +17,13 @@ extern "C" const char* __asan_default_options()
     return "allocator_may_return_null=1";
 }
 #endif
+// ThreadSanitizer's allocator likewise.
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options()
+{
+    return "allocator_may_return_null=1";
+}
+#endif
 
 TEST_F(MemoryTest, PlainNewThrowsBadAllocWhereTheNothrowFormsAnswerNull)
 {
