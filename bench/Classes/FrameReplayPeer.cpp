@@ -7,7 +7,10 @@
 // and buffer stores and uploads as many bytes (zeros), and issues the same
 // draws and clears with the same programs, targets, vertex arrays and state; at
 // each present it waits for the frame and reads the presented size back, as the
-// player's headless present does.
+// player's headless present does. Each draw samples the textures the player's
+// sampled, on the same units with the same sampling state, and the player's
+// blits, generated mipmaps and read-backs are done again: the driver builds its
+// code for what a draw reads, so without them it would do other work.
 //
 //   movra-frame-replay-peer RECORDING [--frames N] [--program-cache FOLDER]
 //
@@ -19,7 +22,7 @@
 // first present, as the player does. At the end it writes one line of counts to
 // standard output:
 //   replayed: shaders S programs P binaries B textures T buffers U draws D
-//   clears C presents F
+//   clears C presents F blits L
 // A recording that is cut short or malformed ends the run with a message naming
 // the record and status 2; a driver that refuses what the player's driver took,
 // with status 1.
@@ -275,7 +278,8 @@ void ApplyState(DrawState& current, const long long (&wanted)[20])
 
 struct Counts
 {
-    long long shaders = 0, programs = 0, binaries = 0, textures = 0, buffers = 0, draws = 0, clears = 0, presents = 0;
+    long long shaders = 0, programs = 0, binaries = 0, textures = 0, buffers = 0, draws = 0, clears = 0, presents = 0,
+              blits = 0;
 };
 
 class Replay
@@ -293,6 +297,12 @@ public:
             throw BadRecording("not a frame recording (no \"movra-frame-record 1\" first)");
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        // Uploads bind their textures on a unit of their own, so that they never change what
+        // the draws sample.
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        m_Units = std::max(units, 2);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_Units - 1));
         while ((m_Frames <= 0 || m_Counts.presents < m_Frames) && m_Reader.Next(fields))
             Apply(fields);
         if (m_Counts.presents == 0)
@@ -370,6 +380,14 @@ private:
             Draw(f);
         else if (kind == "clear")
             Clear(f);
+        else if (kind == "blit")
+            Blit(f);
+        else if (kind == "samplers")
+            Samplers(f);
+        else if (kind == "mipmap")
+            Mipmap(f);
+        else if (kind == "readpixels")
+            ReadPixels(f);
         else if (kind == "present")
             Present(f);
         else if (kind == "delete")
@@ -418,7 +436,10 @@ private:
         }
         GLuint& name = m_Programs[recorded];
         if (name != 0)
+        {
+            ForgetProgram(name);
             glDeleteProgram(name);
+        }
         name = glCreateProgram();
         std::vector<std::string> line;
         for (long long i = 0; i < attributes; ++i)
@@ -732,6 +753,7 @@ private:
         BindDrawFramebuffer(framebuffer);
         m_PresentedFramebuffer = framebuffer;
         ApplyState(m_State, state);
+        ApplySamplers(program, programName);
 
         uint32_t enabled = 0;
         const long long vertices = std::max(first + count, instances) + 1;
@@ -846,6 +868,7 @@ private:
                 glDeleteShader(name);
             else if (names == &m_Programs)
             {
+                ForgetProgram(name);
                 if (m_UsedProgram == name)
                 {
                     glUseProgram(0);
@@ -854,7 +877,10 @@ private:
                 glDeleteProgram(name);
             }
             else if (names == &m_Textures)
+            {
+                m_TextureParameters.erase(name);
                 glDeleteTextures(1, &name);
+            }
             else if (names == &m_Renderbuffers)
                 glDeleteRenderbuffers(1, &name);
             else if (names == &m_Framebuffers)
@@ -871,6 +897,131 @@ private:
                 glDeleteBuffers(1, &name);
             }
         }
+    }
+
+    // What the replay knew of a program whose name the driver may give out again.
+    void ForgetProgram(GLuint name)
+    {
+        std::erase_if(m_UniformLocations, [name](const auto& entry) { return entry.first.first == name; });
+        if (m_AppliedTo == name)
+            m_SamplersApplied = false;
+    }
+
+    // A blit between two recorded framebuffers (the colour one reads the first attachment).
+    void Blit(const std::vector<std::string>& f)
+    {
+        Expect(f, 14);
+        const long long read = Ranged(f, 1, 0, UINT32_MAX), draw = Ranged(f, 2, 0, UINT32_MAX);
+        const bool colour = Ranged(f, 3, 0, 1) != 0;
+        long long rect[8];
+        for (int i = 0; i < 8; ++i)
+            rect[i] = Ranged(f, 4 + static_cast<size_t>(i), -kMaxSide, kMaxSide);
+        const long long mask = Number(f, 12);
+        if (mask == 0 ||
+            (mask & ~static_cast<long long>(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0)
+            throw BadRecording("a blit of mask " + std::to_string(mask));
+        const long long filter = Number(f, 13);
+        if (filter != GL_NEAREST && filter != GL_LINEAR)
+            throw BadRecording("a blit filter " + std::to_string(filter));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_Framebuffers, read, "framebuffer"));
+        if (read != 0)
+            glReadBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+        BindDrawFramebuffer(draw);
+        glBlitFramebuffer(static_cast<GLint>(rect[0]), static_cast<GLint>(rect[1]), static_cast<GLint>(rect[2]),
+                          static_cast<GLint>(rect[3]), static_cast<GLint>(rect[4]), static_cast<GLint>(rect[5]),
+                          static_cast<GLint>(rect[6]), static_cast<GLint>(rect[7]), static_cast<GLbitfield>(mask),
+                          static_cast<GLenum>(filter));
+        ++m_Counts.blits;
+    }
+
+    // The textures the next draws sample: kept until the next samplers record, applied to a
+    // draw with the program they were recorded for.
+    void Samplers(const std::vector<std::string>& f)
+    {
+        if (f.size() < 3)
+            throw BadRecording("\"samplers\" has too few fields");
+        const long long program = Ranged(f, 1, 0, UINT32_MAX);
+        const long long count = Ranged(f, 2, 0, 64);
+        Expect(f, 3 + static_cast<size_t>(count) * kSamplerFields);
+        m_Samplers.clear();
+        for (long long i = 0; i < count; ++i)
+        {
+            const size_t at = 3 + static_cast<size_t>(i) * kSamplerFields;
+            Sampler sampler;
+            sampler.name = f[at];
+            sampler.unit = Ranged(f, at + 1, 0, m_Units - 2);
+            sampler.target = static_cast<GLenum>(Number(f, at + 2));
+            if (sampler.target != GL_TEXTURE_2D && sampler.target != GL_TEXTURE_CUBE_MAP &&
+                sampler.target != GL_TEXTURE_3D && sampler.target != GL_TEXTURE_2D_ARRAY)
+                throw BadRecording("a sampler of target " + std::to_string(sampler.target));
+            sampler.texture = Ranged(f, at + 3, 0, UINT32_MAX);
+            for (size_t p = 0; p < 9; ++p)
+                sampler.parameters[p] = Number(f, at + 4 + p);
+            m_Samplers.push_back(std::move(sampler));
+        }
+        m_SamplersProgram = program;
+        m_SamplersApplied = false;
+    }
+
+    // Binds the recorded textures with their sampling state and points the program's sampler
+    // uniforms at their units, once per samplers record (or when the program is another).
+    void ApplySamplers(long long program, GLuint programName)
+    {
+        if (program != m_SamplersProgram || (m_SamplersApplied && m_AppliedTo == programName))
+            return;
+        static const GLenum kParameters[9] = {GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,
+                                              GL_TEXTURE_WRAP_T,       GL_TEXTURE_WRAP_R,       GL_TEXTURE_COMPARE_MODE,
+                                              GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL};
+        for (const Sampler& sampler : m_Samplers)
+        {
+            GLint& location = m_UniformLocations[{programName, sampler.name}];
+            if (location == 0)
+                location = glGetUniformLocation(programName, sampler.name.c_str()) + 1;
+            if (location > 0)
+                glUniform1i(location - 1, static_cast<GLint>(sampler.unit));
+            const GLuint name = sampler.texture != 0 ? Texture(sampler.texture) : 0;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(sampler.unit));
+            glBindTexture(sampler.target, name);
+            if (name != 0)
+            {
+                TextureParameters& known = m_TextureParameters[name];
+                for (size_t p = 0; p < 9; ++p)
+                    if (!known.set || known.values[p] != sampler.parameters[p])
+                        glTexParameteri(sampler.target, kParameters[p], static_cast<GLint>(sampler.parameters[p]));
+                std::copy(std::begin(sampler.parameters), std::end(sampler.parameters), known.values);
+                known.set = true;
+            }
+        }
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_Units - 1));
+        m_SamplersApplied = true;
+        m_AppliedTo = programName;
+    }
+
+    void Mipmap(const std::vector<std::string>& f)
+    {
+        Expect(f, 3);
+        const GLuint name = Find(m_Textures, Ranged(f, 1, 1, UINT32_MAX), "texture");
+        const GLenum target = static_cast<GLenum>(Number(f, 2));
+        if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP && target != GL_TEXTURE_3D &&
+            target != GL_TEXTURE_2D_ARRAY)
+            throw BadRecording("mipmaps of target " + std::to_string(target));
+        glBindTexture(target, name);
+        glGenerateMipmap(target);
+    }
+
+    // A read-back of the player's (a capture, a script's read of the screen).
+    void ReadPixels(const std::vector<std::string>& f)
+    {
+        Expect(f, 4);
+        const long long framebuffer = Ranged(f, 1, 0, UINT32_MAX);
+        const long long w = Ranged(f, 2, 0, kMaxSide), h = Ranged(f, 3, 0, kMaxSide);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_Framebuffers, framebuffer, "framebuffer"));
+        if (framebuffer != 0)
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        m_Pixels.resize(static_cast<size_t>(w * h * 4));
+        if (w > 0 && h > 0)
+            glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                         m_Pixels.data());
     }
 
     // The headless player's present: the frame read back whole once the driver
@@ -896,8 +1047,38 @@ private:
         }
     }
 
+    static constexpr size_t kSamplerFields = 13;
+    struct Sampler
+    {
+        std::string name;
+        long long unit = 0;
+        GLenum target = GL_TEXTURE_2D;
+        long long texture = 0;
+        long long parameters[9] = {};
+    };
+    struct TextureParameters
+    {
+        long long values[9] = {};
+        bool set = false;
+    };
+    struct NameHash
+    {
+        size_t operator()(const std::pair<GLuint, std::string>& key) const
+        {
+            return std::hash<std::string>()(key.second) * 31 + key.first;
+        }
+    };
+
     RecordingReader& m_Reader;
     long long m_Frames;
+    GLint m_Units = 2;
+    std::vector<Sampler> m_Samplers;
+    long long m_SamplersProgram = -1;
+    bool m_SamplersApplied = false;
+    GLuint m_AppliedTo = 0;
+    // Each program's sampler uniform locations plus one (0: not looked up yet).
+    std::unordered_map<std::pair<GLuint, std::string>, GLint, NameHash> m_UniformLocations;
+    std::unordered_map<GLuint, TextureParameters> m_TextureParameters;
     std::string m_CacheFolder;
     Counts m_Counts;
     std::string m_Text;
@@ -1000,9 +1181,9 @@ int main(int argc, char** argv)
             const Counts counts = replay.Run();
             std::printf("replayed: shaders %lld programs %lld binaries %lld textures "
                         "%lld buffers %lld draws %lld "
-                        "clears %lld presents %lld\n",
+                        "clears %lld presents %lld blits %lld\n",
                         counts.shaders, counts.programs, counts.binaries, counts.textures, counts.buffers, counts.draws,
-                        counts.clears, counts.presents);
+                        counts.clears, counts.presents, counts.blits);
         }
         catch (const BadRecording& error)
         {

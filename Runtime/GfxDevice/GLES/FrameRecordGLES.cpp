@@ -31,6 +31,8 @@ struct Recorder
     int file = -1;
     std::unordered_set<GLuint> framebuffersRecorded;
     std::unordered_set<GLuint> renderbuffersRecorded;
+    // The samplers record last written: the next one only when a draw's set differs.
+    std::string samplers;
 };
 
 Recorder& GetRecorder()
@@ -141,33 +143,34 @@ std::string RenderbufferRecord(GLuint name)
     return line + '\n';
 }
 
-// The draw framebuffer's attachments, once per framebuffer until they change.
-void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint framebuffer)
+// The attachments of the framebuffer bound to the target, once per framebuffer until they change.
+void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint framebuffer,
+                             GLenum target = GL_DRAW_FRAMEBUFFER)
 {
     if (framebuffer == 0 || !recorder.framebuffersRecorded.insert(framebuffer).second)
         return;
     for (GLenum attachment : {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT})
     {
         GLint kind = GL_NONE, name = 0, level = 0, face = 0, layer = 0;
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+        glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
                                               &kind);
         if (kind != GL_NONE)
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-        GLenum target = 0;
+        GLenum attachedTarget = 0;
         if (kind == GL_TEXTURE)
         {
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
-            target = face != 0 ? static_cast<GLenum>(face) : GL_TEXTURE_2D;
+            attachedTarget = face != 0 ? static_cast<GLenum>(face) : GL_TEXTURE_2D;
         }
         else if (kind == GL_RENDERBUFFER)
         {
-            target = GL_RENDERBUFFER;
+            attachedTarget = GL_RENDERBUFFER;
             if (recorder.renderbuffersRecorded.insert(static_cast<GLuint>(name)).second)
                 text += RenderbufferRecord(static_cast<GLuint>(name));
         }
@@ -175,7 +178,7 @@ void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint frame
         Append(line, framebuffer);
         Append(line, attachment);
         Append(line, kind == GL_TEXTURE ? 1 : kind == GL_RENDERBUFFER ? 2 : 0);
-        Append(line, target);
+        Append(line, attachedTarget);
         Append(line, name);
         Append(line, level);
         Append(line, layer);
@@ -186,6 +189,92 @@ void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint frame
 bool Enabled(GLenum capability)
 {
     return glIsEnabled(capability) == GL_TRUE;
+}
+
+// The texture target a sampler uniform of that type reads, or 0 for any other uniform.
+GLenum SamplerTarget(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D: return GL_TEXTURE_2D;
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE: return GL_TEXTURE_CUBE_MAP;
+    case GL_SAMPLER_3D:
+    case GL_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_3D: return GL_TEXTURE_3D;
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: return GL_TEXTURE_2D_ARRAY;
+    default: return 0;
+    }
+}
+
+// The samplers record of the program: each sampler uniform's unit, the texture bound there
+// and the texture's sampling state. The driver builds its code for these, so a replay that
+// left them out would draw with other code than the player's.
+std::string SamplersRecord(GLuint program)
+{
+    std::string entries;
+    int count = 0;
+    GLint uniforms = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    const GLint activeUnit = Integer(GL_ACTIVE_TEXTURE);
+    const GLint units = Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const GLenum target = SamplerTarget(type);
+        if (target == 0 || length <= 0)
+            continue;
+        std::string base(name, static_cast<size_t>(length));
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0)
+            base.resize(base.size() - 3);
+        for (GLint element = 0; element < size; ++element)
+        {
+            const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+            const GLint location = glGetUniformLocation(program, elementName.c_str());
+            GLint unit = 0;
+            if (location < 0)
+                continue;
+            glGetUniformiv(program, location, &unit);
+            if (unit < 0 || unit >= units)
+                continue;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            const GLuint texture = Bound(TextureBinding(target));
+            GLint parameters[9] = {};
+            if (texture != 0)
+            {
+                const GLenum names[9] = {GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,
+                                         GL_TEXTURE_WRAP_T,       GL_TEXTURE_WRAP_R,       GL_TEXTURE_COMPARE_MODE,
+                                         GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL};
+                for (int p = 0; p < 9; ++p)
+                    glGetTexParameteriv(target, names[p], &parameters[p]);
+            }
+            entries += ' ' + elementName;
+            Append(entries, unit);
+            Append(entries, target);
+            Append(entries, texture);
+            for (GLint value : parameters)
+                Append(entries, value);
+            ++count;
+        }
+    }
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+    std::string line = "samplers";
+    Append(line, program);
+    Append(line, count);
+    return line + entries + '\n';
 }
 
 int OpenFromEnvironment()
@@ -209,6 +298,7 @@ bool OpenRecording(const char* path)
     recorder.file = -1;
     recorder.framebuffersRecorded.clear();
     recorder.renderbuffersRecorded.clear();
+    recorder.samplers.clear();
     g_Active = false;
     if (path == nullptr || *path == '\0')
         return false;
@@ -275,8 +365,15 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
     std::string text;
     RecordFramebufferLocked(recorder, text, framebuffer);
     const GLuint indexBuffer = indexType != 0 ? Bound(GL_ELEMENT_ARRAY_BUFFER_BINDING) : 0;
+    const GLuint program = Bound(GL_CURRENT_PROGRAM);
+    std::string samplers = SamplersRecord(program);
+    if (samplers != recorder.samplers)
+    {
+        text += samplers;
+        recorder.samplers = std::move(samplers);
+    }
     std::string line = "draw";
-    Append(line, Bound(GL_CURRENT_PROGRAM));
+    Append(line, program);
     Append(line, framebuffer);
     Append(line, mode);
     Append(line, first);
@@ -361,6 +458,55 @@ void RecordClear(GLbitfield mask)
     std::string line = "clear";
     Append(line, framebuffer);
     Append(line, mask);
+    WriteLocked(recorder, text + line + '\n');
+}
+
+void RecordBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                           GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    if (recorder.file < 0)
+        return;
+    const GLuint read = Bound(GL_READ_FRAMEBUFFER_BINDING);
+    const GLuint draw = Bound(GL_DRAW_FRAMEBUFFER_BINDING);
+    std::string text;
+    RecordFramebufferLocked(recorder, text, read, GL_READ_FRAMEBUFFER);
+    RecordFramebufferLocked(recorder, text, draw, GL_DRAW_FRAMEBUFFER);
+    // Only the first colour attachment is recorded: any colour read buffer reads it.
+    const GLint readBuffer = Integer(GL_READ_BUFFER);
+    std::string line = "blit";
+    Append(line, read);
+    Append(line, draw);
+    Append(line, readBuffer != GL_NONE ? 1 : 0);
+    for (long long value : {srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1})
+        Append(line, value);
+    Append(line, mask);
+    Append(line, filter);
+    WriteLocked(recorder, text + line + '\n');
+}
+
+void RecordGenerateMipmap(GLenum target)
+{
+    std::string line = "mipmap";
+    Append(line, Bound(TextureBinding(target)));
+    Append(line, target);
+    Write(line + '\n');
+}
+
+void RecordReadPixels(GLsizei width, GLsizei height)
+{
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    if (recorder.file < 0)
+        return;
+    const GLuint read = Bound(GL_READ_FRAMEBUFFER_BINDING);
+    std::string text;
+    RecordFramebufferLocked(recorder, text, read, GL_READ_FRAMEBUFFER);
+    std::string line = "readpixels";
+    Append(line, read);
+    Append(line, width);
+    Append(line, height);
     WriteLocked(recorder, text + line + '\n');
 }
 
@@ -577,6 +723,10 @@ void RecordDelete(const char* kind, GLsizei count, const GLuint* names)
         else if (std::strcmp(kind, "renderbuffer") == 0)
             recorder.renderbuffersRecorded.erase(names[i]);
     }
+    // A deleted texture or program leaves the bindings the last samplers record gave; a name
+    // made again must not pass for the old one.
+    if (std::strcmp(kind, "texture") == 0 || std::strcmp(kind, "program") == 0)
+        recorder.samplers.clear();
     if (listed > 0)
         WriteLocked(recorder, line + '\n');
 }

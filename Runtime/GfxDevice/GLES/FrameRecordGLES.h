@@ -36,6 +36,15 @@
 //        STATE(20 numbers) ARRAYS [LOCATION SIZE TYPE NORMALIZED STRIDE BUFFER
 //        OFFSET DIVISOR]...
 //   clear FRAMEBUFFER MASK
+//   blit READFRAMEBUFFER DRAWFRAMEBUFFER READCOLOUR(0 none, 1 the colour
+//        attachment) SRCX0 SRCY0 SRCX1 SRCY1 DSTX0 DSTY0 DSTX1 DSTY1 MASK FILTER
+//   samplers PROGRAM COUNT [NAME UNIT TARGET TEXTURE MINFILTER MAGFILTER WRAPS
+//        WRAPT WRAPR COMPAREMODE COMPAREFUNC BASELEVEL MAXLEVEL]...
+//                                     (the textures the next draws sample: written
+//                                     before a draw whose set differs from the
+//                                     last one written)
+//   mipmap TEXTURE TARGET             (levels generated from the base level)
+//   readpixels FRAMEBUFFER WIDTH HEIGHT
 //   delete KIND NAME...               (KIND: shader, program, texture,
 //   renderbuffer, framebuffer,
 //                                     buffer)
@@ -59,6 +68,10 @@ bool OpenRecording(const char* path);
 
 void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const void* indices, GLsizei instances);
 void RecordClear(GLbitfield mask);
+void RecordBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                           GLint dstY1, GLbitfield mask, GLenum filter);
+void RecordGenerateMipmap(GLenum target);
+void RecordReadPixels(GLsizei width, GLsizei height);
 void RecordTexImage(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height, GLsizei depth,
                     GLenum format, GLenum type, bool compressed, size_t bytes);
 void RecordTexStorage(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei width, GLsizei height,
@@ -121,6 +134,25 @@ inline void Clear(GLbitfield mask)
     if (g_Active) [[unlikely]]
         RecordClear(mask);
     ::glClear(mask);
+}
+inline void BlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                            GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    if (g_Active) [[unlikely]]
+        RecordBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    ::glBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+}
+inline void GenerateMipmap(GLenum target)
+{
+    if (g_Active) [[unlikely]]
+        RecordGenerateMipmap(target);
+    ::glGenerateMipmap(target);
+}
+inline void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+{
+    if (g_Active) [[unlikely]]
+        RecordReadPixels(width, height);
+    ::glReadPixels(x, y, width, height, format, type, pixels);
 }
 inline void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                        GLenum format, GLenum type, const void* pixels)
@@ -271,6 +303,9 @@ inline void LinkProgram(GLuint program)
 #define glDrawArraysInstanced(...) gles_record::DrawArraysInstanced(__VA_ARGS__)
 #define glDrawElementsInstanced(...) gles_record::DrawElementsInstanced(__VA_ARGS__)
 #define glClear(...) gles_record::Clear(__VA_ARGS__)
+#define glBlitFramebuffer(...) gles_record::BlitFramebuffer(__VA_ARGS__)
+#define glGenerateMipmap(...) gles_record::GenerateMipmap(__VA_ARGS__)
+#define glReadPixels(...) gles_record::ReadPixels(__VA_ARGS__)
 #define glTexImage2D(...) gles_record::TexImage2D(__VA_ARGS__)
 #define glTexImage3D(...) gles_record::TexImage3D(__VA_ARGS__)
 #define glCompressedTexImage2D(...) gles_record::CompressedTexImage2D(__VA_ARGS__)

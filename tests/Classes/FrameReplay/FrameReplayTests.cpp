@@ -55,6 +55,10 @@ struct Contents
     std::vector<long long> drawPrograms;
     int drawsBeforeFirstPresent = -1;
     int binaryPrograms = 0;
+    // Sampler entries naming a texture, and those of them whose texture a record made before.
+    int sampledTextures = 0;
+    int sampledTexturesMadeBefore = 0;
+    std::set<long long> texturesMade;
     bool vertexSourceWithMain = false;
     size_t firstPayloadRecordEnd = 0; // the offset just past the first shader line, 0 if none
 };
@@ -116,6 +120,20 @@ Contents Read(const std::string& bytes)
         }
         else if (f[0] == "draw")
             contents.drawPrograms.push_back(std::stoll(f[1]));
+        else if (f[0] == "texture" || f[0] == "texstorage")
+            contents.texturesMade.insert(std::stoll(f[1]));
+        else if (f[0] == "samplers")
+        {
+            // NAME UNIT TARGET TEXTURE and nine sampling parameters per entry.
+            if (f.size() != 3 + static_cast<size_t>(std::stoll(f[2])) * 13)
+                return contents;
+            for (size_t at = 3; at < f.size(); at += 13)
+                if (const long long texture = std::stoll(f[at + 3]); texture != 0)
+                {
+                    ++contents.sampledTextures;
+                    contents.sampledTexturesMadeBefore += static_cast<int>(contents.texturesMade.count(texture));
+                }
+        }
         else if (f[0] == "present" && contents.drawsBeforeFirstPresent < 0)
             contents.drawsBeforeFirstPresent = static_cast<int>(contents.drawPrograms.size());
     }
@@ -201,6 +219,12 @@ TEST_F(FrameReplay, TheRecordingHoldsTheProgramsAndTheDrawsOfEachFrame)
     EXPECT_GT(cold.drawPrograms.size(), static_cast<size_t>(cold.drawsBeforeFirstPresent));
     for (long long program : cold.drawPrograms)
         ASSERT_TRUE(program == 0 || cold.linkedPrograms.count(program)) << "draw with program " << program;
+    // The draws sample the textures the player made, and its render targets are resolved by
+    // blits: the driver's work depends on both.
+    EXPECT_GT(cold.records["samplers"], 0);
+    EXPECT_GT(cold.sampledTextures, 0);
+    EXPECT_EQ(cold.sampledTexturesMadeBefore, cold.sampledTextures);
+    EXPECT_GT(cold.records["blit"], 0);
 
     // The second start loads the programs the first one cached, and says so.
     Contents warm = Read(ReadBytes(Warm()));
@@ -219,6 +243,7 @@ TEST_F(FrameReplay, TheReplayDrawsWhatThePlayerDrew)
     EXPECT_EQ(counts["presents"], cold.records["present"]);
     EXPECT_EQ(counts["programs"], cold.records["program"]);
     EXPECT_EQ(counts["clears"], cold.records["clear"]);
+    EXPECT_EQ(counts["blits"], cold.records["blit"]);
 
     // One frame: the draws before the first present, and its time when asked for.
     setenv("MOVRA_FIRST_PRESENT_CLOCK", "1", 1);
@@ -285,6 +310,13 @@ TEST_F(FrameReplay, ARecordingCutShortOrSpoiltGetsAMessage)
          "movra-frame-record 1\nbuffer 3 34962 16 35044 1\ndelete buffer 3\nbufsub 3 34962 0 4\n",
          "no earlier record made"},
         {"a delete of no known kind", "movra-frame-record 1\ndelete widget 3\n", "a delete of"},
+        {"a blit of no known mask", "movra-frame-record 1\nblit 0 0 1 0 0 4 4 0 0 4 4 7 9728\n", "a blit of mask"},
+        {"a blit between framebuffers never made", "movra-frame-record 1\nblit 5 6 1 0 0 4 4 0 0 4 4 16384 9728\n",
+         "no earlier record made"},
+        {"samplers with an entry cut off", "movra-frame-record 1\nsamplers 3 1 _MainTex 0 3553 0\n", "fields, not"},
+        {"a sampler of no known target",
+         "movra-frame-record 1\nsamplers 3 1 _MainTex 0 7 0 9729 9729 33071 33071 33071 0 515 0 1000\n",
+         "a sampler of target"},
         {"a texture of absurd size",
          "movra-frame-record 1\ntexture 1 3553 0 32856 99999 4 1 6408 5121 0 "
          "64\n",
