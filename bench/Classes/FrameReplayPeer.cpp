@@ -3,8 +3,10 @@
 // surfaceless EGL display with an ES 3.0 context, as the minimal EGL program
 // starts. It compiles and links the recorded programs from their texts (or,
 // where the player loaded its cached binary, loads its own cached binary when
-// given a cache folder), makes the same textures, render buffers, framebuffers
-// and buffer stores and uploads as many bytes (zeros), and issues the same
+// given a cache folder), makes the same textures, render buffers and
+// framebuffers and uploads as many bytes into them (zeros), fills the same
+// buffer stores and client-side arrays with the player's bytes (so that its
+// draws cover the same pixels), and issues the same
 // draws and clears with the same programs, targets, vertex arrays and state; at
 // each present it waits for the frame and reads the presented size back, as the
 // player's headless present does. Each draw samples the textures the player's
@@ -388,6 +390,17 @@ private:
             Mipmap(f);
         else if (kind == "readpixels")
             ReadPixels(f);
+        else if (kind == "clientarray")
+        {
+            Expect(f, 3);
+            const long long location = Ranged(f, 1, 0, 15);
+            m_Reader.Payload(Number(f, 2), m_ClientArrays[location]);
+        }
+        else if (kind == "clientindices")
+        {
+            Expect(f, 2);
+            m_Reader.Payload(Number(f, 1), m_ClientIndices);
+        }
         else if (kind == "present")
             Present(f);
         else if (kind == "delete")
@@ -691,13 +704,14 @@ private:
         const long long size = Ranged(f, 3, 0, kMaxStore);
         const GLenum usage = static_cast<GLenum>(Number(f, 4));
         const bool withData = Ranged(f, 5, 0, 1) != 0;
+        if (withData)
+            m_Reader.Payload(size, m_Text);
         GLuint& name = m_Buffers[recorded];
         if (name == 0)
             glGenBuffers(1, &name);
         m_BufferSizes[recorded] = size;
         glBindBuffer(target, name);
-        glBufferData(target, static_cast<GLsizeiptr>(size), withData ? Zeros(static_cast<size_t>(size)) : nullptr,
-                     usage);
+        glBufferData(target, static_cast<GLsizeiptr>(size), withData ? m_Text.data() : nullptr, usage);
         ++m_Counts.buffers;
     }
 
@@ -708,11 +722,11 @@ private:
         const GLuint name = Find(m_Buffers, recorded, "buffer");
         const GLenum target = static_cast<GLenum>(Number(f, 2));
         const long long offset = Ranged(f, 3, 0, kMaxStore), size = Ranged(f, 4, 0, kMaxStore);
+        m_Reader.Payload(size, m_Text);
         if (offset + size > m_BufferSizes[recorded])
             throw BadRecording("a write past the end of buffer " + std::to_string(recorded));
         glBindBuffer(target, name);
-        glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
-                        Zeros(static_cast<size_t>(size)));
+        glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), m_Text.data());
     }
 
     void BindDrawFramebuffer(long long recorded)
@@ -756,7 +770,27 @@ private:
         ApplySamplers(program, programName);
 
         uint32_t enabled = 0;
-        const long long vertices = std::max(first + count, instances) + 1;
+        long long vertices = std::max(first + count, instances) + 1;
+        // Client-side indices name the vertices the draw's client-side arrays must hold.
+        if (indexType != 0 && indexBuffer == 0 && !m_ClientIndices.empty())
+        {
+            const size_t indexSize = TypeBytes(indexType);
+            for (size_t at = 0; at + indexSize <= m_ClientIndices.size(); at += indexSize)
+            {
+                uint32_t index = 0;
+                if (indexSize == 1)
+                    index = static_cast<unsigned char>(m_ClientIndices[at]);
+                else if (indexSize == 2)
+                {
+                    uint16_t value = 0;
+                    std::memcpy(&value, m_ClientIndices.data() + at, 2);
+                    index = value;
+                }
+                else
+                    std::memcpy(&index, m_ClientIndices.data() + at, 4);
+                vertices = std::max<long long>(vertices, static_cast<long long>(index) + 2);
+            }
+        }
         for (long long a = 0; a < arrays; ++a)
         {
             const size_t at = kFixed + static_cast<size_t>(a) * 8;
@@ -773,10 +807,16 @@ private:
             const void* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
             if (bufferName == 0)
             {
-                // The player's client-side array: the replay's is zeros of the size the
-                // draw reads.
+                // The player's client-side array, as recorded before the draw; zeros of the
+                // size the draw reads when the recording holds none.
                 const size_t step = stride != 0 ? static_cast<size_t>(stride) : TypeBytes(type) * 4;
-                pointer = Zeros(static_cast<size_t>(vertices) * step + 16);
+                // A recording that holds fewer bytes than the draw may read is padded with zeros.
+                std::string& recordedArray = m_ClientArrays[static_cast<long long>(location)];
+                const size_t needed = static_cast<size_t>(vertices) * step + 16;
+                if (!recordedArray.empty() && recordedArray.size() < needed)
+                    recordedArray.resize(needed, '\0');
+                pointer = !recordedArray.empty() ? static_cast<const void*>(recordedArray.data())
+                                                 : static_cast<const void*>(Zeros(needed));
             }
             glVertexAttribPointer(location, size, type, normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
                                   pointer);
@@ -813,7 +853,8 @@ private:
             else
             {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-                indices = Zeros(indexBytes);
+                indices = m_ClientIndices.size() >= indexBytes ? static_cast<const void*>(m_ClientIndices.data())
+                                                               : static_cast<const void*>(Zeros(indexBytes));
             }
             if (copies > 1)
                 glDrawElementsInstanced(mode, n, indexType, indices, copies);
@@ -824,6 +865,10 @@ private:
             glDrawArraysInstanced(mode, static_cast<GLint>(first), n, copies);
         else
             glDrawArrays(mode, static_cast<GLint>(first), n);
+        // Client-side data belongs to the draw it came before.
+        for (auto& entry : m_ClientArrays)
+            entry.second.clear();
+        m_ClientIndices.clear();
         ++m_Counts.draws;
     }
 
@@ -1079,6 +1124,9 @@ private:
     // Each program's sampler uniform locations plus one (0: not looked up yet).
     std::unordered_map<std::pair<GLuint, std::string>, GLint, NameHash> m_UniformLocations;
     std::unordered_map<GLuint, TextureParameters> m_TextureParameters;
+    // The client-side arrays (by location) and indices recorded for the next draw.
+    std::unordered_map<long long, std::string> m_ClientArrays;
+    std::string m_ClientIndices;
     std::string m_CacheFolder;
     Counts m_Counts;
     std::string m_Text;

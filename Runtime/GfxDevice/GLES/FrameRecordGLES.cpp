@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -33,6 +34,14 @@ struct Recorder
     std::unordered_set<GLuint> renderbuffersRecorded;
     // The samplers record last written: the next one only when a draw's set differs.
     std::string samplers;
+    // Write mappings not yet unmapped, by buffer.
+    struct Mapping
+    {
+        GLintptr offset = 0;
+        GLsizeiptr length = 0;
+        const void* pointer = nullptr;
+    };
+    std::unordered_map<GLuint, Mapping> mappings;
 };
 
 Recorder& GetRecorder()
@@ -414,6 +423,45 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
                                  viewport[3]};
     for (long long value : state)
         Append(line, value);
+    // Client-side indices go with the draw; the highest one sizes its client-side arrays.
+    long long vertices = static_cast<long long>(first) + count;
+    if (indexType != 0 && count > 0)
+    {
+        const size_t indexSize = indexType == GL_UNSIGNED_BYTE ? 1 : indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+        const size_t indexBytes = indexSize * static_cast<size_t>(count);
+        const void* indexData = indices;
+        // Parenthesised: in a unity build the recording wrappers' macros may be defined here.
+        if (indexBuffer != 0)
+            indexData = (glMapBufferRange)(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(reinterpret_cast<uintptr_t>(indices)),
+                                         static_cast<GLsizeiptr>(indexBytes), GL_MAP_READ_BIT);
+        long long highest = -1;
+        for (size_t i = 0; indexData != nullptr && i < static_cast<size_t>(count); ++i)
+        {
+            const unsigned char* at = static_cast<const unsigned char*>(indexData) + i * indexSize;
+            uint32_t index = 0;
+            if (indexSize == 1)
+                index = *at;
+            else if (indexSize == 2)
+            {
+                uint16_t value = 0;
+                std::memcpy(&value, at, 2);
+                index = value;
+            }
+            else
+                std::memcpy(&index, at, 4);
+            highest = std::max<long long>(highest, index);
+        }
+        if (indexBuffer == 0 && indexData != nullptr)
+        {
+            std::string line = "clientindices";
+            Append(line, static_cast<long long>(indexBytes));
+            text += line + '\n';
+            text.append(static_cast<const char*>(indexData), indexBytes).push_back('\n');
+        }
+        if (indexBuffer != 0 && indexData != nullptr)
+            (glUnmapBuffer)(GL_ELEMENT_ARRAY_BUFFER);
+        vertices = highest + 1;
+    }
     // The vertex arrays the draw reads.
     std::string arrays;
     int arrayCount = 0;
@@ -433,6 +481,23 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
         glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
         void* pointer = nullptr;
         glGetVertexAttribPointerv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const long long elements = divisor != 0 ? (instances + divisor - 1) / divisor : vertices;
+        if (buffer == 0 && pointer != nullptr && elements > 0)
+        {
+            const size_t componentBytes = type == GL_BYTE || type == GL_UNSIGNED_BYTE ? 1
+                                          : type == GL_SHORT || type == GL_UNSIGNED_SHORT || type == GL_HALF_FLOAT
+                                              ? 2
+                                              : 4;
+            const bool packed = type == GL_INT_2_10_10_10_REV || type == GL_UNSIGNED_INT_2_10_10_10_REV;
+            const size_t element = packed ? 4 : componentBytes * static_cast<size_t>(size);
+            const size_t step = stride != 0 ? static_cast<size_t>(stride) : element;
+            const size_t bytes = static_cast<size_t>(elements - 1) * step + element;
+            std::string line = "clientarray";
+            Append(line, location);
+            Append(line, static_cast<long long>(bytes));
+            text += line + '\n';
+            text.append(static_cast<const char*>(pointer), bytes).push_back('\n');
+        }
         for (long long value :
              {static_cast<long long>(location), static_cast<long long>(size), static_cast<long long>(type),
               static_cast<long long>(normalized), static_cast<long long>(stride), static_cast<long long>(buffer),
@@ -567,31 +632,57 @@ void RecordAttachmentsChanged(GLenum target)
         Bound(target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING : GL_DRAW_FRAMEBUFFER_BINDING));
 }
 
-void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, bool withData)
+void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, const void* data)
 {
+    const bool withData = data != nullptr && size > 0;
     std::string line = "buffer";
     Append(line, Bound(BufferBinding(target)));
     Append(line, target);
     Append(line, size);
     Append(line, usage);
     Append(line, withData);
-    Write(line + '\n');
+    line += '\n';
+    if (withData)
+        line.append(static_cast<const char*>(data), static_cast<size_t>(size)).push_back('\n');
+    Write(line);
 }
 
-void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size)
+void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
 {
+    if (data == nullptr || size < 0)
+        return;
     std::string line = "bufsub";
     Append(line, Bound(BufferBinding(target)));
     Append(line, target);
     Append(line, offset);
     Append(line, size);
-    Write(line + '\n');
+    line += '\n';
+    line.append(static_cast<const char*>(data), static_cast<size_t>(size)).push_back('\n');
+    Write(line);
 }
 
-void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access, void* mapped)
 {
-    if ((access & GL_MAP_WRITE_BIT) != 0)
-        RecordBufferSubData(target, offset, length);
+    if ((access & GL_MAP_WRITE_BIT) == 0 || mapped == nullptr)
+        return;
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    recorder.mappings[Bound(BufferBinding(target))] = Recorder::Mapping{offset, length, mapped};
+}
+
+void RecordUnmapBuffer(GLenum target)
+{
+    Recorder::Mapping mapping;
+    {
+        Recorder& recorder = GetRecorder();
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        const auto found = recorder.mappings.find(Bound(BufferBinding(target)));
+        if (found == recorder.mappings.end())
+            return;
+        mapping = found->second;
+        recorder.mappings.erase(found);
+    }
+    RecordBufferSubData(target, mapping.offset, mapping.length, mapping.pointer);
 }
 
 void RecordShaderCompiled(GLuint shader)

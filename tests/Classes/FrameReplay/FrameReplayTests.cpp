@@ -59,6 +59,8 @@ struct Contents
     int sampledTextures = 0;
     int sampledTexturesMadeBefore = 0;
     std::set<long long> texturesMade;
+    // The bytes recorded for buffer stores, sub-uploads and client-side arrays and indices.
+    std::map<std::string, long long> payloadBytes;
     bool vertexSourceWithMain = false;
     size_t firstPayloadRecordEnd = 0; // the offset just past the first shader line, 0 if none
 };
@@ -120,6 +122,15 @@ Contents Read(const std::string& bytes)
         }
         else if (f[0] == "draw")
             contents.drawPrograms.push_back(std::stoll(f[1]));
+        else if ((f[0] == "buffer" && f.size() == 6 && f[5] == "1") || f[0] == "bufsub" || f[0] == "clientarray" ||
+                 f[0] == "clientindices")
+        {
+            // The bytes written come after the line.
+            const long long bytes = std::stoll(f[f[0] == "buffer" ? 3 : f[0] == "clientindices" ? 1 : f.size() - 1]);
+            contents.payloadBytes[f[0]] += bytes;
+            if (!skip(bytes))
+                return contents;
+        }
         else if (f[0] == "texture" || f[0] == "texstorage")
             contents.texturesMade.insert(std::stoll(f[1]));
         else if (f[0] == "samplers")
@@ -225,6 +236,9 @@ TEST_F(FrameReplay, TheRecordingHoldsTheProgramsAndTheDrawsOfEachFrame)
     EXPECT_GT(cold.sampledTextures, 0);
     EXPECT_EQ(cold.sampledTexturesMadeBefore, cold.sampledTextures);
     EXPECT_GT(cold.records["blit"], 0);
+    // The bytes the draws read are recorded with their stores and client-side arrays.
+    EXPECT_GT(cold.payloadBytes["buffer"], 0);
+    EXPECT_GT(cold.payloadBytes["clientarray"], 0);
 
     // The second start loads the programs the first one cached, and says so.
     Contents warm = Read(ReadBytes(Warm()));
@@ -304,11 +318,15 @@ TEST_F(FrameReplay, ARecordingCutShortOrSpoiltGetsAMessage)
          "movra-frame-record 1\ndraw 7 0 4 0 3 0 0 0 1 0 1 0 1 0 32774 32774 1 "
          "515 1 0 1029 15 0 0 0 0 0 8 8 0\n",
          "no earlier record made"},
-        {"a write past a buffer's end", "movra-frame-record 1\nbuffer 3 34962 16 35044 1\nbufsub 3 34962 8 16\n",
+        {"a write past a buffer's end",
+         "movra-frame-record 1\nbuffer 3 34962 16 35044 0\nbufsub 3 34962 8 16\n" + std::string(16, 'x') + "\n",
          "past the end"},
         {"a write into a buffer deleted before",
-         "movra-frame-record 1\nbuffer 3 34962 16 35044 1\ndelete buffer 3\nbufsub 3 34962 0 4\n",
+         "movra-frame-record 1\nbuffer 3 34962 16 35044 0\ndelete buffer 3\nbufsub 3 34962 0 4\nxxxx\n",
          "no earlier record made"},
+        {"a buffer's bytes cut short", "movra-frame-record 1\nbuffer 3 34962 16 35044 1\nxxxx\n",
+         "payload is cut short"},
+        {"a client-side array cut short", "movra-frame-record 1\nclientarray 0 64\nxxxx", "payload is cut short"},
         {"a delete of no known kind", "movra-frame-record 1\ndelete widget 3\n", "a delete of"},
         {"a blit of no known mask", "movra-frame-record 1\nblit 0 0 1 0 0 4 4 0 0 4 4 7 9728\n", "a blit of mask"},
         {"a blit between framebuffers never made", "movra-frame-record 1\nblit 5 6 1 0 0 4 4 0 0 4 4 16384 9728\n",
