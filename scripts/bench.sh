@@ -675,8 +675,9 @@ else:
 # Start-up: the player's first present (from starting the process to the end of its first
 # present) against the frame replay program's first present of the same first frame (its
 # recording made once before: the same programs compiled or loaded from a warm cache, the
-# same textures sampled with the same state, targets, uploads, blits and draws on the same
-# driver), the two run in pairs so both see the same load. The goal's baseline.
+# same textures sampled with the same state, targets, uploads (the player's own vertex and index
+# bytes), blits and draws on the same driver), the two run in pairs so both see the same load.
+# The goal's baseline.
 replay = ("BM_PlayerAgainstFrameReplay", "player_first_present_ms"), ("BM_PlayerAgainstFrameReplay", "peer_first_present_ms")
 if replay[0] in counters and replay[1] in counters:
     player, peer = counters[replay[0]], counters[replay[1]]
