@@ -462,6 +462,23 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
             (glUnmapBuffer)(GL_ELEMENT_ARRAY_BUFFER);
         vertices = highest + 1;
     }
+    // The locations the program reads: only their client-side arrays are read by the draw (an
+    // array left enabled for another program may point at memory long gone).
+    uint32_t read = 0;
+    GLint attributes = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &attributes);
+    for (GLint i = 0; i < attributes; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const GLint location = length > 0 ? glGetAttribLocation(program, name) : -1;
+        if (location >= 0 && location < 32)
+            read |= 1u << location;
+    }
     // The vertex arrays the draw reads.
     std::string arrays;
     int arrayCount = 0;
@@ -482,7 +499,7 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
         void* pointer = nullptr;
         glGetVertexAttribPointerv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
         const long long elements = divisor != 0 ? (instances + divisor - 1) / divisor : vertices;
-        if (buffer == 0 && pointer != nullptr && elements > 0)
+        if (buffer == 0 && pointer != nullptr && elements > 0 && (read & (1u << location)) != 0)
         {
             const size_t componentBytes = type == GL_BYTE || type == GL_UNSIGNED_BYTE ? 1
                                           : type == GL_SHORT || type == GL_UNSIGNED_SHORT || type == GL_HALF_FLOAT
