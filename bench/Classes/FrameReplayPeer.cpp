@@ -10,7 +10,8 @@
 // draws and clears with the same programs, targets, vertex arrays and state; at
 // each present it waits for the frame and reads the presented size back, as the
 // player's headless present does. Each draw samples the textures the player's
-// sampled, on the same units with the same sampling state, and the player's
+// sampled, on the same units with the same sampling state, with the same uniform
+// values, and the player's
 // blits, generated mipmaps and read-backs are done again: the driver builds its
 // code for what a draw reads, so without them it would do other work.
 //
@@ -89,8 +90,8 @@ public:
         while ((c = getc_unlocked(m_File)) != EOF && c != '\n')
         {
             line += static_cast<char>(c);
-            if (line.size() > 65536)
-                throw BadRecording("a record line longer than 64 KiB");
+            if (line.size() > (1 << 20))
+                throw BadRecording("a record line longer than 1 MiB");
         }
         if (c == EOF && line.empty())
             return false;
@@ -386,6 +387,8 @@ private:
             Blit(f);
         else if (kind == "samplers")
             Samplers(f);
+        else if (kind == "uniforms")
+            Uniforms(f);
         else if (kind == "mipmap")
             Mipmap(f);
         else if (kind == "readpixels")
@@ -768,6 +771,7 @@ private:
         m_PresentedFramebuffer = framebuffer;
         ApplyState(m_State, state);
         ApplySamplers(program, programName);
+        ApplyUniforms(program, programName);
 
         uint32_t enabled = 0;
         long long vertices = std::max(first + count, instances) + 1;
@@ -950,6 +954,121 @@ private:
         std::erase_if(m_UniformLocations, [name](const auto& entry) { return entry.first.first == name; });
         if (m_AppliedTo == name)
             m_SamplersApplied = false;
+        if (m_UniformsAppliedTo == name)
+            m_UniformsApplied = false;
+    }
+
+    // The components of a plain uniform of that type and whether they are integers (0: a type
+    // the recorder never writes).
+    static int UniformComponents(long long type, bool& integer)
+    {
+        integer = false;
+        switch (type)
+        {
+        case GL_FLOAT: return 1;
+        case GL_FLOAT_VEC2: return 2;
+        case GL_FLOAT_VEC3: return 3;
+        case GL_FLOAT_VEC4: return 4;
+        case GL_FLOAT_MAT2: return 4;
+        case GL_FLOAT_MAT3: return 9;
+        case GL_FLOAT_MAT4: return 16;
+        default: break;
+        }
+        integer = true;
+        switch (type)
+        {
+        case GL_INT:
+        case GL_BOOL: return 1;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: return 2;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: return 3;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: return 4;
+        default: return 0;
+        }
+    }
+
+    static float Float(const std::vector<std::string>& fields, size_t index)
+    {
+        if (index >= fields.size())
+            throw BadRecording("\"" + fields[0] + "\" has too few fields");
+        const std::string& text = fields[index];
+        char* end = nullptr;
+        const float value = std::strtof(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size())
+            throw BadRecording("\"" + text.substr(0, 40) + "\" is not a number");
+        return value;
+    }
+
+    // The uniform values the next draws with the program use, kept like the samplers.
+    void Uniforms(const std::vector<std::string>& f)
+    {
+        if (f.size() < 3)
+            throw BadRecording("\"uniforms\" has too few fields");
+        const long long program = Ranged(f, 1, 0, UINT32_MAX);
+        const long long count = Ranged(f, 2, 0, 4096);
+        m_Uniforms.clear();
+        size_t at = 3;
+        for (long long i = 0; i < count; ++i)
+        {
+            Uniform uniform;
+            if (at + 1 >= f.size())
+                throw BadRecording("\"uniforms\" has too few fields");
+            uniform.name = f[at];
+            uniform.type = static_cast<GLenum>(Number(f, at + 1));
+            bool integer = false;
+            const int components = UniformComponents(uniform.type, integer);
+            if (components == 0)
+                throw BadRecording("a uniform of type " + std::to_string(uniform.type));
+            for (int c = 0; c < components; ++c)
+            {
+                if (integer)
+                    uniform.integers[c] = static_cast<GLint>(Ranged(f, at + 2 + static_cast<size_t>(c), INT32_MIN, INT32_MAX));
+                else
+                    uniform.floats[c] = Float(f, at + 2 + static_cast<size_t>(c));
+            }
+            at += 2 + static_cast<size_t>(components);
+            m_Uniforms.push_back(std::move(uniform));
+        }
+        if (at != f.size())
+            throw BadRecording("\"uniforms\" has " + std::to_string(f.size() - at) + " fields too many");
+        m_UniformsProgram = program;
+        m_UniformsApplied = false;
+    }
+
+    void ApplyUniforms(long long program, GLuint programName)
+    {
+        if (program != m_UniformsProgram || (m_UniformsApplied && m_UniformsAppliedTo == programName))
+            return;
+        for (const Uniform& uniform : m_Uniforms)
+        {
+            GLint& location = m_UniformLocations[{programName, uniform.name}];
+            if (location == 0)
+                location = glGetUniformLocation(programName, uniform.name.c_str()) + 1;
+            if (location <= 0)
+                continue;
+            const GLint at = location - 1;
+            switch (uniform.type)
+            {
+            case GL_FLOAT: glUniform1fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC2: glUniform2fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC3: glUniform3fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC4: glUniform4fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_MAT2: glUniformMatrix2fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_FLOAT_MAT3: glUniformMatrix3fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_INT:
+            case GL_BOOL: glUniform1iv(at, 1, uniform.integers); break;
+            case GL_INT_VEC2:
+            case GL_BOOL_VEC2: glUniform2iv(at, 1, uniform.integers); break;
+            case GL_INT_VEC3:
+            case GL_BOOL_VEC3: glUniform3iv(at, 1, uniform.integers); break;
+            default: glUniform4iv(at, 1, uniform.integers); break;
+            }
+        }
+        m_UniformsApplied = true;
+        m_UniformsAppliedTo = programName;
     }
 
     // A blit between two recorded framebuffers (the colour one reads the first attachment).
@@ -1124,6 +1243,17 @@ private:
     // Each program's sampler uniform locations plus one (0: not looked up yet).
     std::unordered_map<std::pair<GLuint, std::string>, GLint, NameHash> m_UniformLocations;
     std::unordered_map<GLuint, TextureParameters> m_TextureParameters;
+    struct Uniform
+    {
+        std::string name;
+        GLenum type = GL_FLOAT;
+        GLfloat floats[16] = {};
+        GLint integers[4] = {};
+    };
+    std::vector<Uniform> m_Uniforms;
+    long long m_UniformsProgram = -1;
+    bool m_UniformsApplied = false;
+    GLuint m_UniformsAppliedTo = 0;
     // The client-side arrays (by location) and indices recorded for the next draw.
     std::unordered_map<long long, std::string> m_ClientArrays;
     std::string m_ClientIndices;

@@ -32,8 +32,9 @@ struct Recorder
     int file = -1;
     std::unordered_set<GLuint> framebuffersRecorded;
     std::unordered_set<GLuint> renderbuffersRecorded;
-    // The samplers record last written: the next one only when a draw's set differs.
+    // The samplers and uniforms records last written: the next one only when a draw's differ.
     std::string samplers;
+    std::string uniforms;
     // Write mappings not yet unmapped, by buffer.
     struct Mapping
     {
@@ -227,6 +228,95 @@ GLenum SamplerTarget(GLenum type)
 // The samplers record of the program: each sampler uniform's unit, the texture bound there
 // and the texture's sampling state. The driver builds its code for these, so a replay that
 // left them out would draw with other code than the player's.
+// The components of a plain uniform of that type and whether they are integers; 0 for any
+// other type.
+int UniformComponents(GLenum type, bool& integer)
+{
+    integer = false;
+    switch (type)
+    {
+    case GL_FLOAT: return 1;
+    case GL_FLOAT_VEC2: return 2;
+    case GL_FLOAT_VEC3: return 3;
+    case GL_FLOAT_VEC4: return 4;
+    case GL_FLOAT_MAT2: return 4;
+    case GL_FLOAT_MAT3: return 9;
+    case GL_FLOAT_MAT4: return 16;
+    default: break;
+    }
+    integer = true;
+    switch (type)
+    {
+    case GL_INT:
+    case GL_BOOL: return 1;
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2: return 2;
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3: return 3;
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4: return 4;
+    default: return 0;
+    }
+}
+
+// The uniforms record of the program: the value of each plain uniform outside a block (the
+// block's bytes are a buffer's). The draw's coverage, and so the driver's work, follows them.
+std::string UniformsRecord(GLuint program)
+{
+    std::string entries;
+    int count = 0;
+    GLint uniforms = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        bool integer = false;
+        const int components = UniformComponents(type, integer);
+        if (components == 0 || length <= 0)
+            continue;
+        std::string base(name, static_cast<size_t>(length));
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0)
+            base.resize(base.size() - 3);
+        for (GLint element = 0; element < size; ++element)
+        {
+            const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+            const GLint location = glGetUniformLocation(program, elementName.c_str());
+            if (location < 0)
+                continue;
+            entries += ' ' + elementName;
+            Append(entries, type);
+            if (integer)
+            {
+                GLint values[4] = {};
+                glGetUniformiv(program, location, values);
+                for (int c = 0; c < components; ++c)
+                    Append(entries, values[c]);
+            }
+            else
+            {
+                GLfloat values[16] = {};
+                glGetUniformfv(program, location, values);
+                char number[32];
+                for (int c = 0; c < components; ++c)
+                {
+                    std::snprintf(number, sizeof(number), " %.9g", static_cast<double>(values[c]));
+                    entries += number;
+                }
+            }
+            ++count;
+        }
+    }
+    std::string line = "uniforms";
+    Append(line, program);
+    Append(line, count);
+    return line + entries + '\n';
+}
+
 std::string SamplersRecord(GLuint program)
 {
     std::string entries;
@@ -308,6 +398,7 @@ bool OpenRecording(const char* path)
     recorder.framebuffersRecorded.clear();
     recorder.renderbuffersRecorded.clear();
     recorder.samplers.clear();
+    recorder.uniforms.clear();
     g_Active = false;
     if (path == nullptr || *path == '\0')
         return false;
@@ -380,6 +471,12 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
     {
         text += samplers;
         recorder.samplers = std::move(samplers);
+    }
+    std::string uniforms = UniformsRecord(program);
+    if (uniforms != recorder.uniforms)
+    {
+        text += uniforms;
+        recorder.uniforms = std::move(uniforms);
     }
     std::string line = "draw";
     Append(line, program);
@@ -835,6 +932,8 @@ void RecordDelete(const char* kind, GLsizei count, const GLuint* names)
     // made again must not pass for the old one.
     if (std::strcmp(kind, "texture") == 0 || std::strcmp(kind, "program") == 0)
         recorder.samplers.clear();
+    if (std::strcmp(kind, "program") == 0)
+        recorder.uniforms.clear();
     if (listed > 0)
         WriteLocked(recorder, line + '\n');
 }

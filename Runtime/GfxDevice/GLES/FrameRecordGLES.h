@@ -44,6 +44,10 @@
 //                                     (the textures the next draws sample: written
 //                                     before a draw whose set differs from the
 //                                     last one written)
+//   uniforms PROGRAM COUNT [NAME TYPE VALUE...]...
+//                                     (the values of the program's plain uniforms,
+//                                     as many as the type has components; written
+//                                     like the samplers record)
 //   mipmap TEXTURE TARGET             (levels generated from the base level)
 //   readpixels FRAMEBUFFER WIDTH HEIGHT
 //   delete KIND NAME...               (KIND: shader, program, texture,

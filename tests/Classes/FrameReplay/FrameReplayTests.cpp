@@ -236,9 +236,11 @@ TEST_F(FrameReplay, TheRecordingHoldsTheProgramsAndTheDrawsOfEachFrame)
     EXPECT_GT(cold.sampledTextures, 0);
     EXPECT_EQ(cold.sampledTexturesMadeBefore, cold.sampledTextures);
     EXPECT_GT(cold.records["blit"], 0);
-    // The bytes the draws read are recorded with their stores and client-side arrays.
+    // The bytes the draws read are recorded with their stores and client-side arrays, and the
+    // uniform values they place them with.
     EXPECT_GT(cold.payloadBytes["buffer"], 0);
     EXPECT_GT(cold.payloadBytes["clientarray"], 0);
+    EXPECT_GT(cold.records["uniforms"], 0);
 
     // The second start loads the programs the first one cached, and says so.
     Contents warm = Read(ReadBytes(Warm()));
@@ -335,6 +337,10 @@ TEST_F(FrameReplay, ARecordingCutShortOrSpoiltGetsAMessage)
         {"a sampler of no known target",
          "movra-frame-record 1\nsamplers 3 1 _MainTex 0 7 0 9729 9729 33071 33071 33071 0 515 0 1000\n",
          "a sampler of target"},
+        {"a uniform of no known type", "movra-frame-record 1\nuniforms 3 1 _Color 7 1 2 3 4\n", "a uniform of type"},
+        {"a uniform value that is not a number", "movra-frame-record 1\nuniforms 3 1 _Color 35666 1 2 x 4\n",
+         "is not a number"},
+        {"uniforms with values left over", "movra-frame-record 1\nuniforms 3 1 _Scale 5126 1 2\n", "too many"},
         {"a texture of absurd size",
          "movra-frame-record 1\ntexture 1 3553 0 32856 99999 4 1 6408 5121 0 "
          "64\n",
