@@ -35,7 +35,7 @@ struct Recorder
     // The samplers and uniforms records last written: the next one only when a draw's differ.
     std::string samplers;
     std::string uniforms;
-    // Write mappings not yet unmapped, by buffer.
+    // Write mappings still open, by buffer.
     struct Mapping
     {
         GLintptr offset = 0;
@@ -527,7 +527,8 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
         const size_t indexSize = indexType == GL_UNSIGNED_BYTE ? 1 : indexType == GL_UNSIGNED_SHORT ? 2 : 4;
         const size_t indexBytes = indexSize * static_cast<size_t>(count);
         const void* indexData = indices;
-        // Parenthesised: in a unity build the recording wrappers' macros may be defined here.
+        // Parenthesised: compiled together with the device files, this file may see the
+        // recording wrappers' macros.
         if (indexBuffer != 0)
             indexData = (glMapBufferRange)(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(reinterpret_cast<uintptr_t>(indices)),
                                          static_cast<GLsizeiptr>(indexBytes), GL_MAP_READ_BIT);
