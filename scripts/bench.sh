@@ -675,8 +675,9 @@ else:
 # Start-up: the player's first present (from starting the process to the end of its first
 # present) against the frame replay program's first present of the same first frame (its
 # recording made once before: the same programs compiled or loaded from a warm cache, the
-# same textures, targets, uploads and draws on the same driver), the two run in pairs so both
-# see the same load. The goal's baseline.
+# same textures sampled with the same state, targets, uploads (the player's own vertex and index
+# bytes), blits and draws on the same driver), the two run in pairs so both see the same load.
+# The goal's baseline.
 replay = ("BM_PlayerAgainstFrameReplay", "player_first_present_ms"), ("BM_PlayerAgainstFrameReplay", "peer_first_present_ms")
 if replay[0] in counters and replay[1] in counters:
     player, peer = counters[replay[0]], counters[replay[1]]
@@ -705,10 +706,10 @@ cpu = counters.get(("BM_PlayerFirstPresent", "process_cpu_ms"), float("nan"))
 if pair[0] in counters and pair[1] in counters:
     player, peer = counters[pair[0]], counters[pair[1]]
     row("movra-player --frames 1: whole process, wall", f"frame replay program {peer:.0f} ms (paired)",
-        f"{player / peer:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "<= 3x",
-        "yes" if player <= 3 * peer else "NO")
+        f"{player / peer:.2f}x ({player:.0f} ms; {cpu:.0f} ms CPU run alone)", "<= 2x",
+        "yes" if player <= 2 * peer else "NO")
 else:
-    row("movra-player --frames 1: whole process, wall", "frame replay program (paired)", "n/a", "<= 3x",
+    row("movra-player --frames 1: whole process, wall", "frame replay program (paired)", "n/a", "<= 2x",
         failure("BM_PlayerAgainstFrameReplay"))
 pair = ("BM_PlayerAgainstMinimalEgl", "player_wall_ms"), ("BM_PlayerAgainstMinimalEgl", "egl_wall_ms")
 if pair[0] in counters and pair[1] in counters:

@@ -8,6 +8,7 @@
 #include "Classes/Movra/DisplayManager.h"
 #include "Classes/NativeViewCompositor.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GLES/FrameRecordGLES.h"
 #include "Runtime/GfxDevice/GLES20/GfxDeviceGLES20.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"

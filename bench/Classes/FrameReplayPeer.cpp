@@ -3,11 +3,17 @@
 // surfaceless EGL display with an ES 3.0 context, as the minimal EGL program
 // starts. It compiles and links the recorded programs from their texts (or,
 // where the player loaded its cached binary, loads its own cached binary when
-// given a cache folder), makes the same textures, render buffers, framebuffers
-// and buffer stores and uploads as many bytes (zeros), and issues the same
+// given a cache folder), makes the same textures, render buffers and
+// framebuffers and uploads as many bytes into them (zeros), fills the same
+// buffer stores and client-side arrays with the player's bytes (so that its
+// draws cover the same pixels), and issues the same
 // draws and clears with the same programs, targets, vertex arrays and state; at
 // each present it waits for the frame and reads the presented size back, as the
-// player's headless present does.
+// player's headless present does. Each draw samples the textures the player's
+// sampled, on the same units with the same sampling state, with the same uniform
+// values, and the player's
+// blits, generated mipmaps and read-backs are done again: the driver builds its
+// code for what a draw reads, so without them it would do other work.
 //
 //   movra-frame-replay-peer RECORDING [--frames N] [--program-cache FOLDER]
 //
@@ -19,7 +25,7 @@
 // first present, as the player does. At the end it writes one line of counts to
 // standard output:
 //   replayed: shaders S programs P binaries B textures T buffers U draws D
-//   clears C presents F
+//   clears C presents F blits L
 // A recording that is cut short or malformed ends the run with a message naming
 // the record and status 2; a driver that refuses what the player's driver took,
 // with status 1.
@@ -84,8 +90,8 @@ public:
         while ((c = getc_unlocked(m_File)) != EOF && c != '\n')
         {
             line += static_cast<char>(c);
-            if (line.size() > 65536)
-                throw BadRecording("a record line longer than 64 KiB");
+            if (line.size() > (1 << 20))
+                throw BadRecording("a record line longer than 1 MiB");
         }
         if (c == EOF && line.empty())
             return false;
@@ -275,7 +281,8 @@ void ApplyState(DrawState& current, const long long (&wanted)[20])
 
 struct Counts
 {
-    long long shaders = 0, programs = 0, binaries = 0, textures = 0, buffers = 0, draws = 0, clears = 0, presents = 0;
+    long long shaders = 0, programs = 0, binaries = 0, textures = 0, buffers = 0, draws = 0, clears = 0, presents = 0,
+              blits = 0;
 };
 
 class Replay
@@ -293,6 +300,12 @@ public:
             throw BadRecording("not a frame recording (no \"movra-frame-record 1\" first)");
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        // Uploads bind their textures on a unit of their own, so that they never change what
+        // the draws sample.
+        GLint units = 0;
+        glGetIntegerv(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS, &units);
+        m_Units = std::max(units, 2);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_Units - 1));
         while ((m_Frames <= 0 || m_Counts.presents < m_Frames) && m_Reader.Next(fields))
             Apply(fields);
         if (m_Counts.presents == 0)
@@ -370,6 +383,27 @@ private:
             Draw(f);
         else if (kind == "clear")
             Clear(f);
+        else if (kind == "blit")
+            Blit(f);
+        else if (kind == "samplers")
+            Samplers(f);
+        else if (kind == "uniforms")
+            Uniforms(f);
+        else if (kind == "mipmap")
+            Mipmap(f);
+        else if (kind == "readpixels")
+            ReadPixels(f);
+        else if (kind == "clientarray")
+        {
+            Expect(f, 3);
+            const long long location = Ranged(f, 1, 0, 15);
+            m_Reader.Payload(Number(f, 2), m_ClientArrays[location]);
+        }
+        else if (kind == "clientindices")
+        {
+            Expect(f, 2);
+            m_Reader.Payload(Number(f, 1), m_ClientIndices);
+        }
         else if (kind == "present")
             Present(f);
         else if (kind == "delete")
@@ -418,7 +452,10 @@ private:
         }
         GLuint& name = m_Programs[recorded];
         if (name != 0)
+        {
+            ForgetProgram(name);
             glDeleteProgram(name);
+        }
         name = glCreateProgram();
         std::vector<std::string> line;
         for (long long i = 0; i < attributes; ++i)
@@ -670,13 +707,14 @@ private:
         const long long size = Ranged(f, 3, 0, kMaxStore);
         const GLenum usage = static_cast<GLenum>(Number(f, 4));
         const bool withData = Ranged(f, 5, 0, 1) != 0;
+        if (withData)
+            m_Reader.Payload(size, m_Text);
         GLuint& name = m_Buffers[recorded];
         if (name == 0)
             glGenBuffers(1, &name);
         m_BufferSizes[recorded] = size;
         glBindBuffer(target, name);
-        glBufferData(target, static_cast<GLsizeiptr>(size), withData ? Zeros(static_cast<size_t>(size)) : nullptr,
-                     usage);
+        glBufferData(target, static_cast<GLsizeiptr>(size), withData ? m_Text.data() : nullptr, usage);
         ++m_Counts.buffers;
     }
 
@@ -687,11 +725,11 @@ private:
         const GLuint name = Find(m_Buffers, recorded, "buffer");
         const GLenum target = static_cast<GLenum>(Number(f, 2));
         const long long offset = Ranged(f, 3, 0, kMaxStore), size = Ranged(f, 4, 0, kMaxStore);
+        m_Reader.Payload(size, m_Text);
         if (offset + size > m_BufferSizes[recorded])
             throw BadRecording("a write past the end of buffer " + std::to_string(recorded));
         glBindBuffer(target, name);
-        glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size),
-                        Zeros(static_cast<size_t>(size)));
+        glBufferSubData(target, static_cast<GLintptr>(offset), static_cast<GLsizeiptr>(size), m_Text.data());
     }
 
     void BindDrawFramebuffer(long long recorded)
@@ -732,9 +770,31 @@ private:
         BindDrawFramebuffer(framebuffer);
         m_PresentedFramebuffer = framebuffer;
         ApplyState(m_State, state);
+        ApplySamplers(program, programName);
+        ApplyUniforms(program, programName);
 
         uint32_t enabled = 0;
-        const long long vertices = std::max(first + count, instances) + 1;
+        long long vertices = std::max(first + count, instances) + 1;
+        // Client-side indices name the vertices the draw's client-side arrays must hold.
+        if (indexType != 0 && indexBuffer == 0 && !m_ClientIndices.empty())
+        {
+            const size_t indexSize = TypeBytes(indexType);
+            for (size_t at = 0; at + indexSize <= m_ClientIndices.size(); at += indexSize)
+            {
+                uint32_t index = 0;
+                if (indexSize == 1)
+                    index = static_cast<unsigned char>(m_ClientIndices[at]);
+                else if (indexSize == 2)
+                {
+                    uint16_t value = 0;
+                    std::memcpy(&value, m_ClientIndices.data() + at, 2);
+                    index = value;
+                }
+                else
+                    std::memcpy(&index, m_ClientIndices.data() + at, 4);
+                vertices = std::max<long long>(vertices, static_cast<long long>(index) + 2);
+            }
+        }
         for (long long a = 0; a < arrays; ++a)
         {
             const size_t at = kFixed + static_cast<size_t>(a) * 8;
@@ -751,10 +811,16 @@ private:
             const void* pointer = reinterpret_cast<const void*>(static_cast<uintptr_t>(offset));
             if (bufferName == 0)
             {
-                // The player's client-side array: the replay's is zeros of the size the
-                // draw reads.
+                // The player's client-side array, as recorded before the draw; zeros of the
+                // size the draw reads when the recording holds none.
                 const size_t step = stride != 0 ? static_cast<size_t>(stride) : TypeBytes(type) * 4;
-                pointer = Zeros(static_cast<size_t>(vertices) * step + 16);
+                // A recording that holds fewer bytes than the draw may read is padded with zeros.
+                std::string& recordedArray = m_ClientArrays[static_cast<long long>(location)];
+                const size_t needed = static_cast<size_t>(vertices) * step + 16;
+                if (!recordedArray.empty() && recordedArray.size() < needed)
+                    recordedArray.resize(needed, '\0');
+                pointer = !recordedArray.empty() ? static_cast<const void*>(recordedArray.data())
+                                                 : static_cast<const void*>(Zeros(needed));
             }
             glVertexAttribPointer(location, size, type, normalized ? GL_TRUE : GL_FALSE, static_cast<GLsizei>(stride),
                                   pointer);
@@ -791,7 +857,8 @@ private:
             else
             {
                 glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-                indices = Zeros(indexBytes);
+                indices = m_ClientIndices.size() >= indexBytes ? static_cast<const void*>(m_ClientIndices.data())
+                                                               : static_cast<const void*>(Zeros(indexBytes));
             }
             if (copies > 1)
                 glDrawElementsInstanced(mode, n, indexType, indices, copies);
@@ -802,6 +869,10 @@ private:
             glDrawArraysInstanced(mode, static_cast<GLint>(first), n, copies);
         else
             glDrawArrays(mode, static_cast<GLint>(first), n);
+        // Client-side data belongs to the draw it came before.
+        for (auto& entry : m_ClientArrays)
+            entry.second.clear();
+        m_ClientIndices.clear();
         ++m_Counts.draws;
     }
 
@@ -846,6 +917,7 @@ private:
                 glDeleteShader(name);
             else if (names == &m_Programs)
             {
+                ForgetProgram(name);
                 if (m_UsedProgram == name)
                 {
                     glUseProgram(0);
@@ -854,7 +926,10 @@ private:
                 glDeleteProgram(name);
             }
             else if (names == &m_Textures)
+            {
+                m_TextureParameters.erase(name);
                 glDeleteTextures(1, &name);
+            }
             else if (names == &m_Renderbuffers)
                 glDeleteRenderbuffers(1, &name);
             else if (names == &m_Framebuffers)
@@ -871,6 +946,246 @@ private:
                 glDeleteBuffers(1, &name);
             }
         }
+    }
+
+    // What the replay knew of a program whose name the driver may give out again.
+    void ForgetProgram(GLuint name)
+    {
+        std::erase_if(m_UniformLocations, [name](const auto& entry) { return entry.first.first == name; });
+        if (m_AppliedTo == name)
+            m_SamplersApplied = false;
+        if (m_UniformsAppliedTo == name)
+            m_UniformsApplied = false;
+    }
+
+    // The components of a plain uniform of that type and whether they are integers (0: a type
+    // the recorder never writes).
+    static int UniformComponents(long long type, bool& integer)
+    {
+        integer = false;
+        switch (type)
+        {
+        case GL_FLOAT: return 1;
+        case GL_FLOAT_VEC2: return 2;
+        case GL_FLOAT_VEC3: return 3;
+        case GL_FLOAT_VEC4: return 4;
+        case GL_FLOAT_MAT2: return 4;
+        case GL_FLOAT_MAT3: return 9;
+        case GL_FLOAT_MAT4: return 16;
+        default: break;
+        }
+        integer = true;
+        switch (type)
+        {
+        case GL_INT:
+        case GL_BOOL: return 1;
+        case GL_INT_VEC2:
+        case GL_BOOL_VEC2: return 2;
+        case GL_INT_VEC3:
+        case GL_BOOL_VEC3: return 3;
+        case GL_INT_VEC4:
+        case GL_BOOL_VEC4: return 4;
+        default: return 0;
+        }
+    }
+
+    static float Float(const std::vector<std::string>& fields, size_t index)
+    {
+        if (index >= fields.size())
+            throw BadRecording("\"" + fields[0] + "\" has too few fields");
+        const std::string& text = fields[index];
+        char* end = nullptr;
+        const float value = std::strtof(text.c_str(), &end);
+        if (text.empty() || end != text.c_str() + text.size())
+            throw BadRecording("\"" + text.substr(0, 40) + "\" is not a number");
+        return value;
+    }
+
+    // The uniform values the next draws with the program use, kept like the samplers.
+    void Uniforms(const std::vector<std::string>& f)
+    {
+        if (f.size() < 3)
+            throw BadRecording("\"uniforms\" has too few fields");
+        const long long program = Ranged(f, 1, 0, UINT32_MAX);
+        const long long count = Ranged(f, 2, 0, 4096);
+        m_Uniforms.clear();
+        size_t at = 3;
+        for (long long i = 0; i < count; ++i)
+        {
+            Uniform uniform;
+            if (at + 1 >= f.size())
+                throw BadRecording("\"uniforms\" has too few fields");
+            uniform.name = f[at];
+            uniform.type = static_cast<GLenum>(Number(f, at + 1));
+            bool integer = false;
+            const int components = UniformComponents(uniform.type, integer);
+            if (components == 0)
+                throw BadRecording("a uniform of type " + std::to_string(uniform.type));
+            for (int c = 0; c < components; ++c)
+            {
+                if (integer)
+                    uniform.integers[c] = static_cast<GLint>(Ranged(f, at + 2 + static_cast<size_t>(c), INT32_MIN, INT32_MAX));
+                else
+                    uniform.floats[c] = Float(f, at + 2 + static_cast<size_t>(c));
+            }
+            at += 2 + static_cast<size_t>(components);
+            m_Uniforms.push_back(std::move(uniform));
+        }
+        if (at != f.size())
+            throw BadRecording("\"uniforms\" has " + std::to_string(f.size() - at) + " fields too many");
+        m_UniformsProgram = program;
+        m_UniformsApplied = false;
+    }
+
+    void ApplyUniforms(long long program, GLuint programName)
+    {
+        if (program != m_UniformsProgram || (m_UniformsApplied && m_UniformsAppliedTo == programName))
+            return;
+        for (const Uniform& uniform : m_Uniforms)
+        {
+            GLint& location = m_UniformLocations[{programName, uniform.name}];
+            if (location == 0)
+                location = glGetUniformLocation(programName, uniform.name.c_str()) + 1;
+            if (location <= 0)
+                continue;
+            const GLint at = location - 1;
+            switch (uniform.type)
+            {
+            case GL_FLOAT: glUniform1fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC2: glUniform2fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC3: glUniform3fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_VEC4: glUniform4fv(at, 1, uniform.floats); break;
+            case GL_FLOAT_MAT2: glUniformMatrix2fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_FLOAT_MAT3: glUniformMatrix3fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_FLOAT_MAT4: glUniformMatrix4fv(at, 1, GL_FALSE, uniform.floats); break;
+            case GL_INT:
+            case GL_BOOL: glUniform1iv(at, 1, uniform.integers); break;
+            case GL_INT_VEC2:
+            case GL_BOOL_VEC2: glUniform2iv(at, 1, uniform.integers); break;
+            case GL_INT_VEC3:
+            case GL_BOOL_VEC3: glUniform3iv(at, 1, uniform.integers); break;
+            default: glUniform4iv(at, 1, uniform.integers); break;
+            }
+        }
+        m_UniformsApplied = true;
+        m_UniformsAppliedTo = programName;
+    }
+
+    // A blit between two recorded framebuffers (the colour one reads the first attachment).
+    void Blit(const std::vector<std::string>& f)
+    {
+        Expect(f, 14);
+        const long long read = Ranged(f, 1, 0, UINT32_MAX), draw = Ranged(f, 2, 0, UINT32_MAX);
+        const bool colour = Ranged(f, 3, 0, 1) != 0;
+        long long rect[8];
+        for (int i = 0; i < 8; ++i)
+            rect[i] = Ranged(f, 4 + static_cast<size_t>(i), -kMaxSide, kMaxSide);
+        const long long mask = Number(f, 12);
+        if (mask == 0 ||
+            (mask & ~static_cast<long long>(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT)) != 0)
+            throw BadRecording("a blit of mask " + std::to_string(mask));
+        const long long filter = Number(f, 13);
+        if (filter != GL_NEAREST && filter != GL_LINEAR)
+            throw BadRecording("a blit filter " + std::to_string(filter));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_Framebuffers, read, "framebuffer"));
+        if (read != 0)
+            glReadBuffer(colour ? GL_COLOR_ATTACHMENT0 : GL_NONE);
+        BindDrawFramebuffer(draw);
+        glBlitFramebuffer(static_cast<GLint>(rect[0]), static_cast<GLint>(rect[1]), static_cast<GLint>(rect[2]),
+                          static_cast<GLint>(rect[3]), static_cast<GLint>(rect[4]), static_cast<GLint>(rect[5]),
+                          static_cast<GLint>(rect[6]), static_cast<GLint>(rect[7]), static_cast<GLbitfield>(mask),
+                          static_cast<GLenum>(filter));
+        ++m_Counts.blits;
+    }
+
+    // The textures the next draws sample: kept until the next samplers record, applied to a
+    // draw with the program they were recorded for.
+    void Samplers(const std::vector<std::string>& f)
+    {
+        if (f.size() < 3)
+            throw BadRecording("\"samplers\" has too few fields");
+        const long long program = Ranged(f, 1, 0, UINT32_MAX);
+        const long long count = Ranged(f, 2, 0, 64);
+        Expect(f, 3 + static_cast<size_t>(count) * kSamplerFields);
+        m_Samplers.clear();
+        for (long long i = 0; i < count; ++i)
+        {
+            const size_t at = 3 + static_cast<size_t>(i) * kSamplerFields;
+            Sampler sampler;
+            sampler.name = f[at];
+            sampler.unit = Ranged(f, at + 1, 0, m_Units - 2);
+            sampler.target = static_cast<GLenum>(Number(f, at + 2));
+            if (sampler.target != GL_TEXTURE_2D && sampler.target != GL_TEXTURE_CUBE_MAP &&
+                sampler.target != GL_TEXTURE_3D && sampler.target != GL_TEXTURE_2D_ARRAY)
+                throw BadRecording("a sampler of target " + std::to_string(sampler.target));
+            sampler.texture = Ranged(f, at + 3, 0, UINT32_MAX);
+            for (size_t p = 0; p < 9; ++p)
+                sampler.parameters[p] = Number(f, at + 4 + p);
+            m_Samplers.push_back(std::move(sampler));
+        }
+        m_SamplersProgram = program;
+        m_SamplersApplied = false;
+    }
+
+    // Binds the recorded textures with their sampling state and points the program's sampler
+    // uniforms at their units, once per samplers record (or when the program is another).
+    void ApplySamplers(long long program, GLuint programName)
+    {
+        if (program != m_SamplersProgram || (m_SamplersApplied && m_AppliedTo == programName))
+            return;
+        static const GLenum kParameters[9] = {GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,
+                                              GL_TEXTURE_WRAP_T,       GL_TEXTURE_WRAP_R,       GL_TEXTURE_COMPARE_MODE,
+                                              GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL};
+        for (const Sampler& sampler : m_Samplers)
+        {
+            GLint& location = m_UniformLocations[{programName, sampler.name}];
+            if (location == 0)
+                location = glGetUniformLocation(programName, sampler.name.c_str()) + 1;
+            if (location > 0)
+                glUniform1i(location - 1, static_cast<GLint>(sampler.unit));
+            const GLuint name = sampler.texture != 0 ? Texture(sampler.texture) : 0;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(sampler.unit));
+            glBindTexture(sampler.target, name);
+            if (name != 0)
+            {
+                TextureParameters& known = m_TextureParameters[name];
+                for (size_t p = 0; p < 9; ++p)
+                    if (!known.set || known.values[p] != sampler.parameters[p])
+                        glTexParameteri(sampler.target, kParameters[p], static_cast<GLint>(sampler.parameters[p]));
+                std::copy(std::begin(sampler.parameters), std::end(sampler.parameters), known.values);
+                known.set = true;
+            }
+        }
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(m_Units - 1));
+        m_SamplersApplied = true;
+        m_AppliedTo = programName;
+    }
+
+    void Mipmap(const std::vector<std::string>& f)
+    {
+        Expect(f, 3);
+        const GLuint name = Find(m_Textures, Ranged(f, 1, 1, UINT32_MAX), "texture");
+        const GLenum target = static_cast<GLenum>(Number(f, 2));
+        if (target != GL_TEXTURE_2D && target != GL_TEXTURE_CUBE_MAP && target != GL_TEXTURE_3D &&
+            target != GL_TEXTURE_2D_ARRAY)
+            throw BadRecording("mipmaps of target " + std::to_string(target));
+        glBindTexture(target, name);
+        glGenerateMipmap(target);
+    }
+
+    // A read-back of the player's (a capture, a script's read of the screen).
+    void ReadPixels(const std::vector<std::string>& f)
+    {
+        Expect(f, 4);
+        const long long framebuffer = Ranged(f, 1, 0, UINT32_MAX);
+        const long long w = Ranged(f, 2, 0, kMaxSide), h = Ranged(f, 3, 0, kMaxSide);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, Find(m_Framebuffers, framebuffer, "framebuffer"));
+        if (framebuffer != 0)
+            glReadBuffer(GL_COLOR_ATTACHMENT0);
+        m_Pixels.resize(static_cast<size_t>(w * h * 4));
+        if (w > 0 && h > 0)
+            glReadPixels(0, 0, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_RGBA, GL_UNSIGNED_BYTE,
+                         m_Pixels.data());
     }
 
     // The headless player's present: the frame read back whole once the driver
@@ -896,8 +1211,52 @@ private:
         }
     }
 
+    static constexpr size_t kSamplerFields = 13;
+    struct Sampler
+    {
+        std::string name;
+        long long unit = 0;
+        GLenum target = GL_TEXTURE_2D;
+        long long texture = 0;
+        long long parameters[9] = {};
+    };
+    struct TextureParameters
+    {
+        long long values[9] = {};
+        bool set = false;
+    };
+    struct NameHash
+    {
+        size_t operator()(const std::pair<GLuint, std::string>& key) const
+        {
+            return std::hash<std::string>()(key.second) * 31 + key.first;
+        }
+    };
+
     RecordingReader& m_Reader;
     long long m_Frames;
+    GLint m_Units = 2;
+    std::vector<Sampler> m_Samplers;
+    long long m_SamplersProgram = -1;
+    bool m_SamplersApplied = false;
+    GLuint m_AppliedTo = 0;
+    // Each program's sampler uniform locations plus one (0: not looked up yet).
+    std::unordered_map<std::pair<GLuint, std::string>, GLint, NameHash> m_UniformLocations;
+    std::unordered_map<GLuint, TextureParameters> m_TextureParameters;
+    struct Uniform
+    {
+        std::string name;
+        GLenum type = GL_FLOAT;
+        GLfloat floats[16] = {};
+        GLint integers[4] = {};
+    };
+    std::vector<Uniform> m_Uniforms;
+    long long m_UniformsProgram = -1;
+    bool m_UniformsApplied = false;
+    GLuint m_UniformsAppliedTo = 0;
+    // The client-side arrays (by location) and indices recorded for the next draw.
+    std::unordered_map<long long, std::string> m_ClientArrays;
+    std::string m_ClientIndices;
     std::string m_CacheFolder;
     Counts m_Counts;
     std::string m_Text;
@@ -1000,9 +1359,9 @@ int main(int argc, char** argv)
             const Counts counts = replay.Run();
             std::printf("replayed: shaders %lld programs %lld binaries %lld textures "
                         "%lld buffers %lld draws %lld "
-                        "clears %lld presents %lld\n",
+                        "clears %lld presents %lld blits %lld\n",
                         counts.shaders, counts.programs, counts.binaries, counts.textures, counts.buffers, counts.draws,
-                        counts.clears, counts.presents);
+                        counts.clears, counts.presents, counts.blits);
         }
         catch (const BadRecording& error)
         {

@@ -7,7 +7,8 @@
 // same machine load; its counters hold both processes' first presents and wall times.
 // The peer of the same first frame replays the player's frame recording (MOVRA_FRAME_RECORD,
 // made once before the pairs) with the frame replay program: the same programs compiled or
-// loaded, the same textures, targets and uploads, the same draws and the same present.
+// loaded, the same textures, targets and uploads (the player's own vertex and index bytes), the
+// same draws sampling the same textures, the same blits and the same present.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -31,6 +32,17 @@ struct Recorder
     int file = -1;
     std::unordered_set<GLuint> framebuffersRecorded;
     std::unordered_set<GLuint> renderbuffersRecorded;
+    // The samplers and uniforms records last written: the next one only when a draw's differ.
+    std::string samplers;
+    std::string uniforms;
+    // Write mappings still open, by buffer.
+    struct Mapping
+    {
+        GLintptr offset = 0;
+        GLsizeiptr length = 0;
+        const void* pointer = nullptr;
+    };
+    std::unordered_map<GLuint, Mapping> mappings;
 };
 
 Recorder& GetRecorder()
@@ -141,33 +153,34 @@ std::string RenderbufferRecord(GLuint name)
     return line + '\n';
 }
 
-// The draw framebuffer's attachments, once per framebuffer until they change.
-void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint framebuffer)
+// The attachments of the framebuffer bound to the target, once per framebuffer until they change.
+void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint framebuffer,
+                             GLenum target = GL_DRAW_FRAMEBUFFER)
 {
     if (framebuffer == 0 || !recorder.framebuffersRecorded.insert(framebuffer).second)
         return;
     for (GLenum attachment : {GL_COLOR_ATTACHMENT0, GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT})
     {
         GLint kind = GL_NONE, name = 0, level = 0, face = 0, layer = 0;
-        glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+        glGetFramebufferAttachmentParameteriv(target, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
                                               &kind);
         if (kind != GL_NONE)
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-        GLenum target = 0;
+        GLenum attachedTarget = 0;
         if (kind == GL_TEXTURE)
         {
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL, &level);
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_CUBE_MAP_FACE, &face);
-            glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment,
+            glGetFramebufferAttachmentParameteriv(target, attachment,
                                                   GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LAYER, &layer);
-            target = face != 0 ? static_cast<GLenum>(face) : GL_TEXTURE_2D;
+            attachedTarget = face != 0 ? static_cast<GLenum>(face) : GL_TEXTURE_2D;
         }
         else if (kind == GL_RENDERBUFFER)
         {
-            target = GL_RENDERBUFFER;
+            attachedTarget = GL_RENDERBUFFER;
             if (recorder.renderbuffersRecorded.insert(static_cast<GLuint>(name)).second)
                 text += RenderbufferRecord(static_cast<GLuint>(name));
         }
@@ -175,7 +188,7 @@ void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint frame
         Append(line, framebuffer);
         Append(line, attachment);
         Append(line, kind == GL_TEXTURE ? 1 : kind == GL_RENDERBUFFER ? 2 : 0);
-        Append(line, target);
+        Append(line, attachedTarget);
         Append(line, name);
         Append(line, level);
         Append(line, layer);
@@ -186,6 +199,181 @@ void RecordFramebufferLocked(Recorder& recorder, std::string& text, GLuint frame
 bool Enabled(GLenum capability)
 {
     return glIsEnabled(capability) == GL_TRUE;
+}
+
+// The texture target a sampler uniform of that type reads, or 0 for any other uniform.
+GLenum SamplerTarget(GLenum type)
+{
+    switch (type)
+    {
+    case GL_SAMPLER_2D:
+    case GL_SAMPLER_2D_SHADOW:
+    case GL_INT_SAMPLER_2D:
+    case GL_UNSIGNED_INT_SAMPLER_2D: return GL_TEXTURE_2D;
+    case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_CUBE_SHADOW:
+    case GL_INT_SAMPLER_CUBE:
+    case GL_UNSIGNED_INT_SAMPLER_CUBE: return GL_TEXTURE_CUBE_MAP;
+    case GL_SAMPLER_3D:
+    case GL_INT_SAMPLER_3D:
+    case GL_UNSIGNED_INT_SAMPLER_3D: return GL_TEXTURE_3D;
+    case GL_SAMPLER_2D_ARRAY:
+    case GL_SAMPLER_2D_ARRAY_SHADOW:
+    case GL_INT_SAMPLER_2D_ARRAY:
+    case GL_UNSIGNED_INT_SAMPLER_2D_ARRAY: return GL_TEXTURE_2D_ARRAY;
+    default: return 0;
+    }
+}
+
+// The samplers record of the program: each sampler uniform's unit, the texture bound there
+// and the texture's sampling state. The driver builds its code for these, so a replay that
+// left them out would draw with other code than the player's.
+// The components of a plain uniform of that type and whether they are integers; 0 for any
+// other type.
+int UniformComponents(GLenum type, bool& integer)
+{
+    integer = false;
+    switch (type)
+    {
+    case GL_FLOAT: return 1;
+    case GL_FLOAT_VEC2: return 2;
+    case GL_FLOAT_VEC3: return 3;
+    case GL_FLOAT_VEC4: return 4;
+    case GL_FLOAT_MAT2: return 4;
+    case GL_FLOAT_MAT3: return 9;
+    case GL_FLOAT_MAT4: return 16;
+    default: break;
+    }
+    integer = true;
+    switch (type)
+    {
+    case GL_INT:
+    case GL_BOOL: return 1;
+    case GL_INT_VEC2:
+    case GL_BOOL_VEC2: return 2;
+    case GL_INT_VEC3:
+    case GL_BOOL_VEC3: return 3;
+    case GL_INT_VEC4:
+    case GL_BOOL_VEC4: return 4;
+    default: return 0;
+    }
+}
+
+// The uniforms record of the program: the value of each plain uniform outside a block (the
+// block's bytes are a buffer's). The draw's coverage, and so the driver's work, follows them.
+std::string UniformsRecord(GLuint program)
+{
+    std::string entries;
+    int count = 0;
+    GLint uniforms = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        bool integer = false;
+        const int components = UniformComponents(type, integer);
+        if (components == 0 || length <= 0)
+            continue;
+        std::string base(name, static_cast<size_t>(length));
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0)
+            base.resize(base.size() - 3);
+        for (GLint element = 0; element < size; ++element)
+        {
+            const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+            const GLint location = glGetUniformLocation(program, elementName.c_str());
+            if (location < 0)
+                continue;
+            entries += ' ' + elementName;
+            Append(entries, type);
+            if (integer)
+            {
+                GLint values[4] = {};
+                glGetUniformiv(program, location, values);
+                for (int c = 0; c < components; ++c)
+                    Append(entries, values[c]);
+            }
+            else
+            {
+                GLfloat values[16] = {};
+                glGetUniformfv(program, location, values);
+                char number[32];
+                for (int c = 0; c < components; ++c)
+                {
+                    std::snprintf(number, sizeof(number), " %.9g", static_cast<double>(values[c]));
+                    entries += number;
+                }
+            }
+            ++count;
+        }
+    }
+    std::string line = "uniforms";
+    Append(line, program);
+    Append(line, count);
+    return line + entries + '\n';
+}
+
+std::string SamplersRecord(GLuint program)
+{
+    std::string entries;
+    int count = 0;
+    GLint uniforms = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &uniforms);
+    const GLint activeUnit = Integer(GL_ACTIVE_TEXTURE);
+    const GLint units = Integer(GL_MAX_COMBINED_TEXTURE_IMAGE_UNITS);
+    for (GLint i = 0; i < uniforms; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const GLenum target = SamplerTarget(type);
+        if (target == 0 || length <= 0)
+            continue;
+        std::string base(name, static_cast<size_t>(length));
+        if (base.size() > 3 && base.compare(base.size() - 3, 3, "[0]") == 0)
+            base.resize(base.size() - 3);
+        for (GLint element = 0; element < size; ++element)
+        {
+            const std::string elementName = size > 1 ? base + "[" + std::to_string(element) + "]" : base;
+            const GLint location = glGetUniformLocation(program, elementName.c_str());
+            GLint unit = 0;
+            if (location < 0)
+                continue;
+            glGetUniformiv(program, location, &unit);
+            if (unit < 0 || unit >= units)
+                continue;
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+            const GLuint texture = Bound(TextureBinding(target));
+            GLint parameters[9] = {};
+            if (texture != 0)
+            {
+                const GLenum names[9] = {GL_TEXTURE_MIN_FILTER,   GL_TEXTURE_MAG_FILTER,   GL_TEXTURE_WRAP_S,
+                                         GL_TEXTURE_WRAP_T,       GL_TEXTURE_WRAP_R,       GL_TEXTURE_COMPARE_MODE,
+                                         GL_TEXTURE_COMPARE_FUNC, GL_TEXTURE_BASE_LEVEL, GL_TEXTURE_MAX_LEVEL};
+                for (int p = 0; p < 9; ++p)
+                    glGetTexParameteriv(target, names[p], &parameters[p]);
+            }
+            entries += ' ' + elementName;
+            Append(entries, unit);
+            Append(entries, target);
+            Append(entries, texture);
+            for (GLint value : parameters)
+                Append(entries, value);
+            ++count;
+        }
+    }
+    glActiveTexture(static_cast<GLenum>(activeUnit));
+    std::string line = "samplers";
+    Append(line, program);
+    Append(line, count);
+    return line + entries + '\n';
 }
 
 int OpenFromEnvironment()
@@ -209,6 +397,8 @@ bool OpenRecording(const char* path)
     recorder.file = -1;
     recorder.framebuffersRecorded.clear();
     recorder.renderbuffersRecorded.clear();
+    recorder.samplers.clear();
+    recorder.uniforms.clear();
     g_Active = false;
     if (path == nullptr || *path == '\0')
         return false;
@@ -275,8 +465,21 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
     std::string text;
     RecordFramebufferLocked(recorder, text, framebuffer);
     const GLuint indexBuffer = indexType != 0 ? Bound(GL_ELEMENT_ARRAY_BUFFER_BINDING) : 0;
+    const GLuint program = Bound(GL_CURRENT_PROGRAM);
+    std::string samplers = SamplersRecord(program);
+    if (samplers != recorder.samplers)
+    {
+        text += samplers;
+        recorder.samplers = std::move(samplers);
+    }
+    std::string uniforms = UniformsRecord(program);
+    if (uniforms != recorder.uniforms)
+    {
+        text += uniforms;
+        recorder.uniforms = std::move(uniforms);
+    }
     std::string line = "draw";
-    Append(line, Bound(GL_CURRENT_PROGRAM));
+    Append(line, program);
     Append(line, framebuffer);
     Append(line, mode);
     Append(line, first);
@@ -317,6 +520,63 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
                                  viewport[3]};
     for (long long value : state)
         Append(line, value);
+    // Client-side indices go with the draw; the highest one sizes its client-side arrays.
+    long long vertices = static_cast<long long>(first) + count;
+    if (indexType != 0 && count > 0)
+    {
+        const size_t indexSize = indexType == GL_UNSIGNED_BYTE ? 1 : indexType == GL_UNSIGNED_SHORT ? 2 : 4;
+        const size_t indexBytes = indexSize * static_cast<size_t>(count);
+        const void* indexData = indices;
+        // Parenthesised: compiled together with the device files, this file may see the
+        // recording wrappers' macros.
+        if (indexBuffer != 0)
+            indexData = (glMapBufferRange)(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(reinterpret_cast<uintptr_t>(indices)),
+                                         static_cast<GLsizeiptr>(indexBytes), GL_MAP_READ_BIT);
+        long long highest = -1;
+        for (size_t i = 0; indexData != nullptr && i < static_cast<size_t>(count); ++i)
+        {
+            const unsigned char* at = static_cast<const unsigned char*>(indexData) + i * indexSize;
+            uint32_t index = 0;
+            if (indexSize == 1)
+                index = *at;
+            else if (indexSize == 2)
+            {
+                uint16_t value = 0;
+                std::memcpy(&value, at, 2);
+                index = value;
+            }
+            else
+                std::memcpy(&index, at, 4);
+            highest = std::max<long long>(highest, index);
+        }
+        if (indexBuffer == 0 && indexData != nullptr)
+        {
+            std::string line = "clientindices";
+            Append(line, static_cast<long long>(indexBytes));
+            text += line + '\n';
+            text.append(static_cast<const char*>(indexData), indexBytes).push_back('\n');
+        }
+        if (indexBuffer != 0 && indexData != nullptr)
+            (glUnmapBuffer)(GL_ELEMENT_ARRAY_BUFFER);
+        vertices = highest + 1;
+    }
+    // The locations the program reads: only their client-side arrays are read by the draw (an
+    // array left enabled for another program may point at memory long gone).
+    uint32_t read = 0;
+    GLint attributes = 0;
+    if (program != 0)
+        glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &attributes);
+    for (GLint i = 0; i < attributes; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof(name), &length, &size, &type, name);
+        const GLint location = length > 0 ? glGetAttribLocation(program, name) : -1;
+        if (location >= 0 && location < 32)
+            read |= 1u << location;
+    }
     // The vertex arrays the draw reads.
     std::string arrays;
     int arrayCount = 0;
@@ -336,6 +596,23 @@ void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const
         glGetVertexAttribiv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_DIVISOR, &divisor);
         void* pointer = nullptr;
         glGetVertexAttribPointerv(static_cast<GLuint>(location), GL_VERTEX_ATTRIB_ARRAY_POINTER, &pointer);
+        const long long elements = divisor != 0 ? (instances + divisor - 1) / divisor : vertices;
+        if (buffer == 0 && pointer != nullptr && elements > 0 && (read & (1u << location)) != 0)
+        {
+            const size_t componentBytes = type == GL_BYTE || type == GL_UNSIGNED_BYTE ? 1
+                                          : type == GL_SHORT || type == GL_UNSIGNED_SHORT || type == GL_HALF_FLOAT
+                                              ? 2
+                                              : 4;
+            const bool packed = type == GL_INT_2_10_10_10_REV || type == GL_UNSIGNED_INT_2_10_10_10_REV;
+            const size_t element = packed ? 4 : componentBytes * static_cast<size_t>(size);
+            const size_t step = stride != 0 ? static_cast<size_t>(stride) : element;
+            const size_t bytes = static_cast<size_t>(elements - 1) * step + element;
+            std::string line = "clientarray";
+            Append(line, location);
+            Append(line, static_cast<long long>(bytes));
+            text += line + '\n';
+            text.append(static_cast<const char*>(pointer), bytes).push_back('\n');
+        }
         for (long long value :
              {static_cast<long long>(location), static_cast<long long>(size), static_cast<long long>(type),
               static_cast<long long>(normalized), static_cast<long long>(stride), static_cast<long long>(buffer),
@@ -361,6 +638,55 @@ void RecordClear(GLbitfield mask)
     std::string line = "clear";
     Append(line, framebuffer);
     Append(line, mask);
+    WriteLocked(recorder, text + line + '\n');
+}
+
+void RecordBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                           GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    if (recorder.file < 0)
+        return;
+    const GLuint read = Bound(GL_READ_FRAMEBUFFER_BINDING);
+    const GLuint draw = Bound(GL_DRAW_FRAMEBUFFER_BINDING);
+    std::string text;
+    RecordFramebufferLocked(recorder, text, read, GL_READ_FRAMEBUFFER);
+    RecordFramebufferLocked(recorder, text, draw, GL_DRAW_FRAMEBUFFER);
+    // Only the first colour attachment is recorded: any colour read buffer reads it.
+    const GLint readBuffer = Integer(GL_READ_BUFFER);
+    std::string line = "blit";
+    Append(line, read);
+    Append(line, draw);
+    Append(line, readBuffer != GL_NONE ? 1 : 0);
+    for (long long value : {srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1})
+        Append(line, value);
+    Append(line, mask);
+    Append(line, filter);
+    WriteLocked(recorder, text + line + '\n');
+}
+
+void RecordGenerateMipmap(GLenum target)
+{
+    std::string line = "mipmap";
+    Append(line, Bound(TextureBinding(target)));
+    Append(line, target);
+    Write(line + '\n');
+}
+
+void RecordReadPixels(GLsizei width, GLsizei height)
+{
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    if (recorder.file < 0)
+        return;
+    const GLuint read = Bound(GL_READ_FRAMEBUFFER_BINDING);
+    std::string text;
+    RecordFramebufferLocked(recorder, text, read, GL_READ_FRAMEBUFFER);
+    std::string line = "readpixels";
+    Append(line, read);
+    Append(line, width);
+    Append(line, height);
     WriteLocked(recorder, text + line + '\n');
 }
 
@@ -421,31 +747,57 @@ void RecordAttachmentsChanged(GLenum target)
         Bound(target == GL_READ_FRAMEBUFFER ? GL_READ_FRAMEBUFFER_BINDING : GL_DRAW_FRAMEBUFFER_BINDING));
 }
 
-void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, bool withData)
+void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, const void* data)
 {
+    const bool withData = data != nullptr && size > 0;
     std::string line = "buffer";
     Append(line, Bound(BufferBinding(target)));
     Append(line, target);
     Append(line, size);
     Append(line, usage);
     Append(line, withData);
-    Write(line + '\n');
+    line += '\n';
+    if (withData)
+        line.append(static_cast<const char*>(data), static_cast<size_t>(size)).push_back('\n');
+    Write(line);
 }
 
-void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size)
+void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
 {
+    if (data == nullptr || size < 0)
+        return;
     std::string line = "bufsub";
     Append(line, Bound(BufferBinding(target)));
     Append(line, target);
     Append(line, offset);
     Append(line, size);
-    Write(line + '\n');
+    line += '\n';
+    line.append(static_cast<const char*>(data), static_cast<size_t>(size)).push_back('\n');
+    Write(line);
 }
 
-void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
+void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access, void* mapped)
 {
-    if ((access & GL_MAP_WRITE_BIT) != 0)
-        RecordBufferSubData(target, offset, length);
+    if ((access & GL_MAP_WRITE_BIT) == 0 || mapped == nullptr)
+        return;
+    Recorder& recorder = GetRecorder();
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    recorder.mappings[Bound(BufferBinding(target))] = Recorder::Mapping{offset, length, mapped};
+}
+
+void RecordUnmapBuffer(GLenum target)
+{
+    Recorder::Mapping mapping;
+    {
+        Recorder& recorder = GetRecorder();
+        std::lock_guard<std::mutex> lock(recorder.mutex);
+        const auto found = recorder.mappings.find(Bound(BufferBinding(target)));
+        if (found == recorder.mappings.end())
+            return;
+        mapping = found->second;
+        recorder.mappings.erase(found);
+    }
+    RecordBufferSubData(target, mapping.offset, mapping.length, mapping.pointer);
 }
 
 void RecordShaderCompiled(GLuint shader)
@@ -577,6 +929,12 @@ void RecordDelete(const char* kind, GLsizei count, const GLuint* names)
         else if (std::strcmp(kind, "renderbuffer") == 0)
             recorder.renderbuffersRecorded.erase(names[i]);
     }
+    // A deleted texture or program leaves the bindings the last samplers record gave; a name
+    // made again must not pass for the old one.
+    if (std::strcmp(kind, "texture") == 0 || std::strcmp(kind, "program") == 0)
+        recorder.samplers.clear();
+    if (std::strcmp(kind, "program") == 0)
+        recorder.uniforms.clear();
     if (listed > 0)
         WriteLocked(recorder, line + '\n');
 }

@@ -2,8 +2,8 @@
 // The frame recording of the OpenGL ES devices: with MOVRA_FRAME_RECORD naming
 // a file, every program handed to the driver (its shaders' final texts,
 // attribute locations, feedback varyings, or the binary it was loaded from),
-// every texture level, render buffer and buffer store made (sizes, formats,
-// bytes uploaded), each draw and clear with its program, target, vertex set-up
+// every texture level and render buffer made (sizes, formats, bytes uploaded),
+// every buffer store with the bytes written into it, each draw and clear with its program, target, vertex set-up
 // and blend/depth state, and each present go to the file as they happen, so
 // that a replay program can do the same driver work without the engine.
 //
@@ -29,16 +29,33 @@
 //   HEIGHT DEPTH texsub NAME TARGET LEVEL WIDTH HEIGHT DEPTH FORMAT TYPE
 //   COMPRESSED BYTES renderbuffer NAME INTERNAL WIDTH HEIGHT SAMPLES attach
 //   FRAMEBUFFER ATTACHMENT KIND(0 none, 1 texture, 2 render buffer) TARGET NAME
-//   LEVEL LAYER buffer NAME TARGET SIZE USAGE DATA (a new store; DATA 1: SIZE
-//   bytes uploaded with it) bufsub NAME TARGET OFFSET SIZE    (bytes written by
-//   a sub-upload or a write mapping) draw PROGRAM FRAMEBUFFER MODE FIRST COUNT
+//   LEVEL LAYER buffer NAME TARGET SIZE USAGE DATA (a new store; DATA 1: the SIZE
+//   bytes uploaded with it follow as a payload) bufsub NAME TARGET OFFSET SIZE
+//   (+ the SIZE bytes written by a sub-upload, or into a write mapping before it
+//   was unmapped) draw PROGRAM FRAMEBUFFER MODE FIRST COUNT
 //   INDEXTYPE INDEXBUFFER INDEXOFFSET INSTANCES
 //        STATE(20 numbers) ARRAYS [LOCATION SIZE TYPE NORMALIZED STRIDE BUFFER
 //        OFFSET DIVISOR]...
 //   clear FRAMEBUFFER MASK
+//   blit READFRAMEBUFFER DRAWFRAMEBUFFER READCOLOUR(0 none, 1 the colour
+//        attachment) SRCX0 SRCY0 SRCX1 SRCY1 DSTX0 DSTY0 DSTX1 DSTY1 MASK FILTER
+//   samplers PROGRAM COUNT [NAME UNIT TARGET TEXTURE MINFILTER MAGFILTER WRAPS
+//        WRAPT WRAPR COMPAREMODE COMPAREFUNC BASELEVEL MAXLEVEL]...
+//                                     (the textures the next draws sample: written
+//                                     before a draw whose set differs from the
+//                                     last one written)
+//   uniforms PROGRAM COUNT [NAME TYPE VALUE...]...
+//                                     (the values of the program's plain uniforms,
+//                                     as many as the type has components; written
+//                                     like the samplers record)
+//   mipmap TEXTURE TARGET             (levels generated from the base level)
+//   readpixels FRAMEBUFFER WIDTH HEIGHT
 //   delete KIND NAME...               (KIND: shader, program, texture,
 //   renderbuffer, framebuffer,
 //                                     buffer)
+//   clientarray LOCATION BYTES        (+ the bytes the next draw's client-side
+//                                     array at the location reads from its start)
+//   clientindices BYTES               (+ the next draw's client-side indices)
 //   present WIDTH HEIGHT
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>
@@ -59,6 +76,10 @@ bool OpenRecording(const char* path);
 
 void RecordDraw(GLenum mode, GLint first, GLsizei count, GLenum indexType, const void* indices, GLsizei instances);
 void RecordClear(GLbitfield mask);
+void RecordBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                           GLint dstY1, GLbitfield mask, GLenum filter);
+void RecordGenerateMipmap(GLenum target);
+void RecordReadPixels(GLsizei width, GLsizei height);
 void RecordTexImage(GLenum target, GLint level, GLenum internalFormat, GLsizei width, GLsizei height, GLsizei depth,
                     GLenum format, GLenum type, bool compressed, size_t bytes);
 void RecordTexStorage(GLenum target, GLsizei levels, GLenum internalFormat, GLsizei width, GLsizei height,
@@ -69,9 +90,11 @@ void RecordRenderbufferStorage(GLenum internalFormat, GLsizei width, GLsizei hei
 // A framebuffer's attachments changed: they are recorded again before its next
 // draw or clear.
 void RecordAttachmentsChanged(GLenum target);
-void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, bool withData);
-void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size);
-void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access);
+void RecordBufferData(GLenum target, GLsizeiptr size, GLenum usage, const void* data);
+void RecordBufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data);
+// A write mapping is recorded when it is unmapped, with what was written into it.
+void RecordMapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access, void* mapped);
+void RecordUnmapBuffer(GLenum target);
 void RecordShaderCompiled(GLuint shader);
 void RecordProgramLinked(GLuint program);
 // A program loaded from a binary, with the texts it was built from (so that a
@@ -121,6 +144,25 @@ inline void Clear(GLbitfield mask)
     if (g_Active) [[unlikely]]
         RecordClear(mask);
     ::glClear(mask);
+}
+inline void BlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0, GLint dstX1,
+                            GLint dstY1, GLbitfield mask, GLenum filter)
+{
+    if (g_Active) [[unlikely]]
+        RecordBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+    ::glBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
+}
+inline void GenerateMipmap(GLenum target)
+{
+    if (g_Active) [[unlikely]]
+        RecordGenerateMipmap(target);
+    ::glGenerateMipmap(target);
+}
+inline void ReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels)
+{
+    if (g_Active) [[unlikely]]
+        RecordReadPixels(width, height);
+    ::glReadPixels(x, y, width, height, format, type, pixels);
 }
 inline void TexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height, GLint border,
                        GLenum format, GLenum type, const void* pixels)
@@ -200,20 +242,27 @@ inline void FramebufferRenderbuffer(GLenum target, GLenum attachment, GLenum ren
 inline void BufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage)
 {
     if (g_Active) [[unlikely]]
-        RecordBufferData(target, size, usage, data != nullptr);
+        RecordBufferData(target, size, usage, data);
     ::glBufferData(target, size, data, usage);
 }
 inline void BufferSubData(GLenum target, GLintptr offset, GLsizeiptr size, const void* data)
 {
     if (g_Active) [[unlikely]]
-        RecordBufferSubData(target, offset, size);
+        RecordBufferSubData(target, offset, size, data);
     ::glBufferSubData(target, offset, size, data);
 }
 inline void* MapBufferRange(GLenum target, GLintptr offset, GLsizeiptr length, GLbitfield access)
 {
+    void* mapped = ::glMapBufferRange(target, offset, length, access);
     if (g_Active) [[unlikely]]
-        RecordMapBufferRange(target, offset, length, access);
-    return ::glMapBufferRange(target, offset, length, access);
+        RecordMapBufferRange(target, offset, length, access, mapped);
+    return mapped;
+}
+inline GLboolean UnmapBuffer(GLenum target)
+{
+    if (g_Active) [[unlikely]]
+        RecordUnmapBuffer(target);
+    return ::glUnmapBuffer(target);
 }
 inline void DeleteTextures(GLsizei count, const GLuint* names)
 {
@@ -271,6 +320,9 @@ inline void LinkProgram(GLuint program)
 #define glDrawArraysInstanced(...) gles_record::DrawArraysInstanced(__VA_ARGS__)
 #define glDrawElementsInstanced(...) gles_record::DrawElementsInstanced(__VA_ARGS__)
 #define glClear(...) gles_record::Clear(__VA_ARGS__)
+#define glBlitFramebuffer(...) gles_record::BlitFramebuffer(__VA_ARGS__)
+#define glGenerateMipmap(...) gles_record::GenerateMipmap(__VA_ARGS__)
+#define glReadPixels(...) gles_record::ReadPixels(__VA_ARGS__)
 #define glTexImage2D(...) gles_record::TexImage2D(__VA_ARGS__)
 #define glTexImage3D(...) gles_record::TexImage3D(__VA_ARGS__)
 #define glCompressedTexImage2D(...) gles_record::CompressedTexImage2D(__VA_ARGS__)
@@ -285,6 +337,7 @@ inline void LinkProgram(GLuint program)
 #define glBufferData(...) gles_record::BufferData(__VA_ARGS__)
 #define glBufferSubData(...) gles_record::BufferSubData(__VA_ARGS__)
 #define glMapBufferRange(...) gles_record::MapBufferRange(__VA_ARGS__)
+#define glUnmapBuffer(...) gles_record::UnmapBuffer(__VA_ARGS__)
 #define glDeleteTextures(...) gles_record::DeleteTextures(__VA_ARGS__)
 #define glDeleteBuffers(...) gles_record::DeleteBuffers(__VA_ARGS__)
 #define glDeleteRenderbuffers(...) gles_record::DeleteRenderbuffers(__VA_ARGS__)

@@ -55,6 +55,12 @@ struct Contents
     std::vector<long long> drawPrograms;
     int drawsBeforeFirstPresent = -1;
     int binaryPrograms = 0;
+    // Sampler entries naming a texture, and those of them whose texture a record made before.
+    int sampledTextures = 0;
+    int sampledTexturesMadeBefore = 0;
+    std::set<long long> texturesMade;
+    // The bytes recorded for buffer stores, sub-uploads and client-side arrays and indices.
+    std::map<std::string, long long> payloadBytes;
     bool vertexSourceWithMain = false;
     size_t firstPayloadRecordEnd = 0; // the offset just past the first shader line, 0 if none
 };
@@ -116,6 +122,29 @@ Contents Read(const std::string& bytes)
         }
         else if (f[0] == "draw")
             contents.drawPrograms.push_back(std::stoll(f[1]));
+        else if ((f[0] == "buffer" && f.size() == 6 && f[5] == "1") || f[0] == "bufsub" || f[0] == "clientarray" ||
+                 f[0] == "clientindices")
+        {
+            // The bytes written come after the line.
+            const long long bytes = std::stoll(f[f[0] == "buffer" ? 3 : f[0] == "clientindices" ? 1 : f.size() - 1]);
+            contents.payloadBytes[f[0]] += bytes;
+            if (!skip(bytes))
+                return contents;
+        }
+        else if (f[0] == "texture" || f[0] == "texstorage")
+            contents.texturesMade.insert(std::stoll(f[1]));
+        else if (f[0] == "samplers")
+        {
+            // NAME UNIT TARGET TEXTURE and nine sampling parameters per entry.
+            if (f.size() != 3 + static_cast<size_t>(std::stoll(f[2])) * 13)
+                return contents;
+            for (size_t at = 3; at < f.size(); at += 13)
+                if (const long long texture = std::stoll(f[at + 3]); texture != 0)
+                {
+                    ++contents.sampledTextures;
+                    contents.sampledTexturesMadeBefore += static_cast<int>(contents.texturesMade.count(texture));
+                }
+        }
         else if (f[0] == "present" && contents.drawsBeforeFirstPresent < 0)
             contents.drawsBeforeFirstPresent = static_cast<int>(contents.drawPrograms.size());
     }
@@ -201,6 +230,17 @@ TEST_F(FrameReplay, TheRecordingHoldsTheProgramsAndTheDrawsOfEachFrame)
     EXPECT_GT(cold.drawPrograms.size(), static_cast<size_t>(cold.drawsBeforeFirstPresent));
     for (long long program : cold.drawPrograms)
         ASSERT_TRUE(program == 0 || cold.linkedPrograms.count(program)) << "draw with program " << program;
+    // The draws sample the textures the player made, and its render targets are resolved by
+    // blits: the driver's work depends on both.
+    EXPECT_GT(cold.records["samplers"], 0);
+    EXPECT_GT(cold.sampledTextures, 0);
+    EXPECT_EQ(cold.sampledTexturesMadeBefore, cold.sampledTextures);
+    EXPECT_GT(cold.records["blit"], 0);
+    // The bytes the draws read are recorded with their stores and client-side arrays, and the
+    // uniform values they place them with.
+    EXPECT_GT(cold.payloadBytes["buffer"], 0);
+    EXPECT_GT(cold.payloadBytes["clientarray"], 0);
+    EXPECT_GT(cold.records["uniforms"], 0);
 
     // The second start loads the programs the first one cached, and says so.
     Contents warm = Read(ReadBytes(Warm()));
@@ -219,6 +259,7 @@ TEST_F(FrameReplay, TheReplayDrawsWhatThePlayerDrew)
     EXPECT_EQ(counts["presents"], cold.records["present"]);
     EXPECT_EQ(counts["programs"], cold.records["program"]);
     EXPECT_EQ(counts["clears"], cold.records["clear"]);
+    EXPECT_EQ(counts["blits"], cold.records["blit"]);
 
     // One frame: the draws before the first present, and its time when asked for.
     setenv("MOVRA_FIRST_PRESENT_CLOCK", "1", 1);
@@ -279,12 +320,27 @@ TEST_F(FrameReplay, ARecordingCutShortOrSpoiltGetsAMessage)
          "movra-frame-record 1\ndraw 7 0 4 0 3 0 0 0 1 0 1 0 1 0 32774 32774 1 "
          "515 1 0 1029 15 0 0 0 0 0 8 8 0\n",
          "no earlier record made"},
-        {"a write past a buffer's end", "movra-frame-record 1\nbuffer 3 34962 16 35044 1\nbufsub 3 34962 8 16\n",
+        {"a write past a buffer's end",
+         "movra-frame-record 1\nbuffer 3 34962 16 35044 0\nbufsub 3 34962 8 16\n" + std::string(16, 'x') + "\n",
          "past the end"},
         {"a write into a buffer deleted before",
-         "movra-frame-record 1\nbuffer 3 34962 16 35044 1\ndelete buffer 3\nbufsub 3 34962 0 4\n",
+         "movra-frame-record 1\nbuffer 3 34962 16 35044 0\ndelete buffer 3\nbufsub 3 34962 0 4\nxxxx\n",
          "no earlier record made"},
+        {"a buffer's bytes cut short", "movra-frame-record 1\nbuffer 3 34962 16 35044 1\nxxxx\n",
+         "payload is cut short"},
+        {"a client-side array cut short", "movra-frame-record 1\nclientarray 0 64\nxxxx", "payload is cut short"},
         {"a delete of no known kind", "movra-frame-record 1\ndelete widget 3\n", "a delete of"},
+        {"a blit of no known mask", "movra-frame-record 1\nblit 0 0 1 0 0 4 4 0 0 4 4 7 9728\n", "a blit of mask"},
+        {"a blit between framebuffers never made", "movra-frame-record 1\nblit 5 6 1 0 0 4 4 0 0 4 4 16384 9728\n",
+         "no earlier record made"},
+        {"samplers with an entry cut off", "movra-frame-record 1\nsamplers 3 1 _MainTex 0 3553 0\n", "fields, not"},
+        {"a sampler of no known target",
+         "movra-frame-record 1\nsamplers 3 1 _MainTex 0 7 0 9729 9729 33071 33071 33071 0 515 0 1000\n",
+         "a sampler of target"},
+        {"a uniform of no known type", "movra-frame-record 1\nuniforms 3 1 _Color 7 1 2 3 4\n", "a uniform of type"},
+        {"a uniform value that is not a number", "movra-frame-record 1\nuniforms 3 1 _Color 35666 1 2 x 4\n",
+         "is not a number"},
+        {"uniforms with values left over", "movra-frame-record 1\nuniforms 3 1 _Scale 5126 1 2\n", "too many"},
         {"a texture of absurd size",
          "movra-frame-record 1\ntexture 1 3553 0 32856 99999 4 1 6408 5121 0 "
          "64\n",
