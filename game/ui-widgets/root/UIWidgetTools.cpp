@@ -570,7 +570,10 @@ bool RefileRenumberedWidgets(const WidgetsInDrawOrder& sorted, const std::vector
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;
-        for (int32_t i = 0; i < list->count; ++i)
+        // Each renumbered widget was found in the list once: a list of no more than those holds
+        // nothing else, and becomes them in draw order.
+        const bool allRenumbered = static_cast<size_t>(list->count) == run.count;
+        for (int32_t i = 0; !allRenumbered && i < list->count; ++i)
         {
             UIWidget* kept = items[i];
             bool isRenumbered = false;
