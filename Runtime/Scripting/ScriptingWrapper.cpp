@@ -293,7 +293,12 @@ ScriptingObjectPtr GetTrackedReferenceWrapper(TrackedReferenceHolder* holder, Sc
     return object;
 }
 
-ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
+namespace
+{
+// The search both forms of FindAllObjectsOfType share: the wrappers found go to `sink` in
+// instance-id order (sink.Expect(n) first: at most n come). Null when the type is not an
+// engine object's (the error is logged).
+template <class Sink> ScriptingClassPtr CollectObjectsOfType(ScriptingObjectPtr systemType, int mode, Sink&& sink)
 {
     ScriptingClassPtr klass = ScriptApi::ClassFromSystemType(systemType);
     if (klass == nullptr)
@@ -320,17 +325,8 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
         FindAllObjectsOfClass(classID, &objects, true);
     const size_t count = filed ? filedObjects.size() : objects.size();
     auto objectAt = [&](size_t i) { return filed ? filedObjects[i].object : objects[i]; };
+    sink.Expect(count);
 
-    // Wrappers stay alive through the handles of their objects while they are collected here.
-    ScriptingObjectPtr stackCandidates[kStackCandidates];
-    std::vector<ScriptingObjectPtr> heapCandidates;
-    ScriptingObjectPtr* candidates = stackCandidates;
-    if (count > kStackCandidates)
-    {
-        heapCandidates.resize(count);
-        candidates = heapCandidates.data();
-    }
-    size_t kept = 0;
     // Every object found is of the class or a subclass, so all are components or none is.
     const bool components = mode == kFindObjectsInScenes && IsDerivedFrom(classID, Movra::Component::kClassId);
     for (size_t i = 0; i < count; ++i)
@@ -356,12 +352,60 @@ ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
         ScriptingObjectPtr wrapper = GetScriptingWrapper(object);
         if (wrapper == nullptr || (!filed && !ScriptApi::IsSubclassOf(ScriptApi::ObjectClass(wrapper), klass)))
             continue;
-        candidates[kept++] = wrapper;
+        sink.Add(wrapper);
     }
+    return klass;
+}
+
+// The wrappers found for a new array: on the stack while there are few, in a vector beyond.
+class ArrayCandidates
+{
+public:
+    void Expect(size_t count)
+    {
+        if (count > kStackCandidates)
+        {
+            m_Heap.resize(count);
+            m_Items = m_Heap.data();
+        }
+    }
+    void Add(ScriptingObjectPtr wrapper) { m_Items[m_Count++] = wrapper; }
+    size_t Count() const { return m_Count; }
+    ScriptingObjectPtr const* Items() const { return m_Items; }
+
+private:
+    ScriptingObjectPtr m_Stack[kStackCandidates];
+    std::vector<ScriptingObjectPtr> m_Heap;
+    ScriptingObjectPtr* m_Items = m_Stack;
+    size_t m_Count = 0;
+};
+
+struct VectorCandidates
+{
+    std::vector<ScriptingObjectPtr>& found;
+    void Expect(size_t count) { found.reserve(count); }
+    void Add(ScriptingObjectPtr wrapper) { found.push_back(wrapper); }
+};
+} // namespace
+
+ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode)
+{
+    // Wrappers stay alive through the handles of their objects while they are collected here.
+    ArrayCandidates candidates;
+    ScriptingClassPtr klass = CollectObjectsOfType(systemType, mode, candidates);
+    if (klass == nullptr)
+        return nullptr;
+    const size_t kept = candidates.Count();
     ScriptingArrayPtr array = ScriptApi::NewArray(klass, static_cast<int>(kept));
     for (size_t i = 0; array != nullptr && i < kept; ++i)
-        ScriptApi::SetArrayElementRef(array, static_cast<int>(i), candidates[i]);
+        ScriptApi::SetArrayElementRef(array, static_cast<int>(i), candidates.Items()[i]);
     return array;
+}
+
+bool FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode, std::vector<ScriptingObjectPtr>& found)
+{
+    found.clear();
+    return CollectObjectsOfType(systemType, mode, VectorCandidates{found}) != nullptr;
 }
 
 namespace

@@ -5,6 +5,7 @@
 // code, the search for all loaded objects of a managed type and the creation of
 // scriptable objects.
 #include <cstdint>
+#include <vector>
 
 #include "Runtime/Objects/Object.h"
 #include "Runtime/Scripting/ScriptApi.h"
@@ -34,6 +35,10 @@ enum
     kFindAllLoadedObjects = 2,
 };
 ScriptingArrayPtr FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode);
+// The same search into `found` (cleared first) for native callers that only walk the wrappers:
+// no managed array is made. False, with the same error, for a type that is not an engine
+// object's. The wrappers stay alive through their objects' handles, not through `found`.
+bool FindAllObjectsOfType(ScriptingObjectPtr systemType, int mode, std::vector<ScriptingObjectPtr>& found);
 
 // Destroy from managed code: the object (by instance ID; 0 does nothing) is destroyed by
 // the delayed-call pass once the delay has passed; with a delay of 0 or less (or not a

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/IMGUI/GUIClip.h"
 #include "Runtime/IMGUI/GUIElements/GUIDrawBatch.h"
+#include "Runtime/IMGUI/GUIElements/GUIObjectCache.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Fonts/Font.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -34,7 +35,7 @@ int32_t g_TextClipMaterial = 0;
 
 Material* MaterialByID(int32_t id)
 {
-    return static_cast<Material*>(ObjectIfDerived(FindObjectByInstanceId(id), Material::kClassId));
+    return static_cast<Material*>(FindGUIObject(id, Material::kClassId));
 }
 
 void ActiveTargetSize(int& width, int& height)
@@ -88,7 +89,7 @@ void SetClipMatrix(const Matrix4x4f& matrix)
 
 Texture* FindTexture(int32_t texture)
 {
-    return static_cast<Texture*>(ObjectIfDerived(FindObjectByInstanceId(texture), Texture::kClassId));
+    return static_cast<Texture*>(FindGUIObject(texture, Texture::kClassId));
 }
 
 bool TextureExists(int32_t texture)
@@ -115,7 +116,7 @@ Rectf LessPadding(const Rectf& r, const RectOffset& padding)
 
 Font* FindFont(int32_t font)
 {
-    return static_cast<Font*>(ObjectIfDerived(FindObjectByInstanceId(font), Font::kClassId));
+    return static_cast<Font*>(FindGUIObject(font, Font::kClassId));
 }
 
 // The cached layout of a request; `font` gets what the request's font resolved to.
@@ -201,15 +202,15 @@ Object* FontDrawTexture(Font* font)
     {
         if (memo.material == nullptr)
         {
-            if (FindObjectByInstanceId(fontTextureID) == memo.texture)
+            if (FindGUIObject(fontTextureID) == memo.texture)
                 return memo.texture;
         }
         else if (font->GetDefaultMaterialPPtr().GetInstanceID() == memo.materialID &&
-                 FindObjectByInstanceId(memo.materialID) == memo.material)
+                 FindGUIObject(memo.materialID) == memo.material)
         {
             memo.material->GetProperties();
             if (SavedMainTextureID(*memo.material, s_MainTex.index) == memo.mainTextureID &&
-                FindObjectByInstanceId(memo.mainTextureID) == memo.texture)
+                FindGUIObject(memo.mainTextureID) == memo.texture)
                 return memo.texture;
         }
     }
@@ -361,8 +362,7 @@ Texture2D* InitGUIClipTexture()
 
 Material* GetGUITextureClipMaterial()
 {
-    if (Material* existing = static_cast<Material*>(ObjectIfDerived(FindObjectByInstanceId(g_ClipMaterial),
-            Material::kClassId)))
+    if (Material* existing = MaterialByID(g_ClipMaterial))
         return existing;
     Object* shader = GetBuiltinResourceTable().GetResource(Shader::kClassId, "Internal-GUITextureClip.shader");
     if (shader == nullptr)

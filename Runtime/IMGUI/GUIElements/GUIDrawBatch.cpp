@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/VBO.h"
+#include "Runtime/IMGUI/GUIElements/GUIObjectCache.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Maths/Matrix4x4.h"
 #include "Runtime/Objects/Object.h"
@@ -24,8 +25,8 @@ constexpr uint32_t kChannels = 13;
 constexpr uint32_t kMaxRunVertices = 65535;
 // Held runs before everything is drawn: keeps the overlap search short.
 constexpr size_t kMaxRuns = 32;
-// A box's rectangles are grouped by this many, each group with its own bounds, so that a
-// search over a run's rectangles mostly tests group bounds.
+// A run's rectangles are grouped by this many, each group with its own bounds, and the groups
+// again by as many, so that a search over a run's rectangles mostly tests a few groups' bounds.
 constexpr size_t kGroup = 16;
 // Boxes grow by this much before they are compared, so that rounding cannot make two draws
 // that share a pixel look apart (draws that only touch count as overlapping).
@@ -105,6 +106,7 @@ struct Run
     uint32_t indexCount = 0;
     std::vector<Box> boxes;
     std::vector<Box> groups;
+    std::vector<Box> supergroups;
     Box bounds{};
 
     void Clear(int32_t m, int32_t t, const Matrix4x4f& c)
@@ -117,6 +119,7 @@ struct Run
         indexCount = 0;
         boxes.clear();
         groups.clear();
+        supergroups.clear();
     }
     void AddBox(const Box& box)
     {
@@ -128,20 +131,30 @@ struct Run
             groups.push_back(box);
         else
             groups.back().Grow(box);
+        if (boxes.size() % (kGroup * kGroup) == 0)
+            supergroups.push_back(box);
+        else
+            supergroups.back().Grow(box);
         boxes.push_back(box);
     }
     bool Overlaps(const Box& box) const
     {
         if (boxes.empty() || !bounds.Overlaps(box))
             return false;
-        for (size_t g = 0; g < groups.size(); ++g)
+        for (size_t s = 0; s < supergroups.size(); ++s)
         {
-            if (!groups[g].Overlaps(box))
+            if (!supergroups[s].Overlaps(box))
                 continue;
-            const size_t end = std::min(boxes.size(), (g + 1) * kGroup);
-            for (size_t i = g * kGroup; i < end; ++i)
-                if (boxes[i].Overlaps(box))
-                    return true;
+            const size_t groupEnd = std::min(groups.size(), (s + 1) * kGroup);
+            for (size_t g = s * kGroup; g < groupEnd; ++g)
+            {
+                if (!groups[g].Overlaps(box))
+                    continue;
+                const size_t end = std::min(boxes.size(), (g + 1) * kGroup);
+                for (size_t i = g * kGroup; i < end; ++i)
+                    if (boxes[i].Overlaps(box))
+                        return true;
+            }
         }
         return false;
     }
@@ -236,8 +249,8 @@ void WriteRun(const Run& run, GUITextureVertex* out, uint16_t* outIndices)
 
 void DrawRun(Run& run)
 {
-    Material* material = static_cast<Material*>(ObjectIfDerived(FindObjectByInstanceId(run.material), Material::kClassId));
-    Object* texture = FindObjectByInstanceId(run.texture);
+    Material* material = static_cast<Material*>(FindGUIObject(run.material, Material::kClassId));
+    Object* texture = FindGUIObject(run.texture);
     if (material == nullptr || texture == nullptr || run.indexCount == 0)
         return;
     DynamicVBO& vbo = GetGfxDevice().GetDynamicVBO();

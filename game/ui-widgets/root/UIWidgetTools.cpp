@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Runtime/Scripting/ScriptingWrapper.h"
 #include "game/ui-toolkit/ComponentSearch.h"
 #include "game/ui-toolkit/XUITools.h"
 #include "game/ui-widgets/panels/UIPanel.h"
@@ -152,37 +153,73 @@ int BitsFor(uint64_t values)
     return bits;
 }
 
-// Sorts as std::sort with CompareByPanelAndDepth does, ties included: the keys answer every
-// comparison as the comparer would, so the algorithm makes the same moves.
-void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
+// The active widgets in draw order, with what the search read of each on its way: its depth
+// and, when every panel was alive, its panel and its material's rank among the materials found.
+// Nothing of a widget changes between the search and the renumbering, so these stand for the
+// widgets' own fields until the new depths are set.
+struct WidgetsInDrawOrder
 {
-    if (widgets.size() < 2)
-        return;
+    std::vector<UIWidget*> widgets;
+    std::vector<int32_t> depths;
+    bool keyed = false; // panels and materials below are filled
+    std::vector<UIPanel*> panels;
+    std::vector<uint32_t> materials; // ordered as CompareByDepthAndMaterial orders the materials
+};
+
+// Lists the enabled widgets (XUITools.GetActive over the found ones) and sorts them as std::sort
+// with CompareByPanelAndDepth does, ties included: the keys answer every comparison as the
+// comparer would, so the algorithm makes the same moves. Each widget's sort fields are read in
+// the walk that asks whether it is enabled.
+WidgetsInDrawOrder ActiveWidgetsInDrawOrder()
+{
+    WidgetsInDrawOrder out;
+    // The search Object.FindObjectsOfType makes, without the array it would fill: the renumbering
+    // only walks it once.
+    std::vector<ScriptingObjectPtr> found;
+    if (!FindAllObjectsOfType(MovraEngine::TypeOfClass<UIWidget>(), kFindObjectsInScenes, found))
+        return out;
+    const size_t count = found.size();
+    // Each wrapper found is of the widget class or a subclass.
+    auto items = [&found](size_t i) { return static_cast<UIWidget*>(found[i]); };
+    std::vector<UIWidget*>& widgets = out.widgets;
+    widgets.reserve(count);
     std::vector<WidgetSortKey> keys;
-    keys.reserve(widgets.size());
+    keys.reserve(count);
     // Neighbours mostly share their panel and material: each is asked once per run of them.
     std::vector<OrderPair> panelRuns;
+    std::vector<UIPanel*> runPanels;
     std::vector<OrderPair> materialRuns;
     UIPanel* panel = nullptr;
     MovraEngine::Material* material = nullptr;
     bool materialRead = false;
+    bool keyed = true;
     int32_t lowest = std::numeric_limits<int32_t>::max();
     int32_t highest = std::numeric_limits<int32_t>::min();
-    for (size_t i = 0; i < widgets.size(); ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        UIWidget* w = widgets[i];
-        if (i + kPrefetchAhead < widgets.size())
-            PrefetchWidget(widgets[i + kPrefetchAhead]);
+        if (i + 2 * kPrefetchAhead < count)
+            Prefetch(found[i + 2 * kPrefetchAhead]);
+        if (i + kPrefetchAhead < count && found[i + kPrefetchAhead] != nullptr)
+            PrefetchWidget(items(i + kPrefetchAhead));
+        // The search returns only components whose game object is active in the hierarchy, each
+        // a widget: what is left to ask is its life (a wrapper bound to its object is alive; only
+        // an unbound one needs the full question) and whether it is enabled.
+        UIWidget* w = items(i);
+        if (w == nullptr || !(w->m_CachedPtr != nullptr || ToolAlive(w)) || !w->get_enabled())
+            continue;
+        widgets.push_back(w);
+        if (!keyed)
+            continue;
         if (w->panel != panel || panel == nullptr)
         {
             if (!RectAlive(w->panel))
             {
-                std::sort(widgets.begin(), widgets.end(),
-                          [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
-                return;
+                keyed = false;
+                continue;
             }
             panel = w->panel;
             panelRuns.emplace_back(panel->mDepth, panel->GetInstanceID());
+            runPanels.push_back(panel);
         }
         MovraEngine::Material* m = w->get_material();
         if (m != material || !materialRead)
@@ -198,12 +235,34 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
         keys.push_back(WidgetSortKey{depth, static_cast<uint32_t>(panelRuns.size() - 1),
                                      static_cast<uint32_t>(materialRuns.size() - 1), w});
     }
+    if (!keyed || widgets.size() < 2)
+    {
+        if (widgets.size() >= 2)
+            std::sort(widgets.begin(), widgets.end(),
+                      [](UIWidget* a, UIWidget* b) { return UIWidget::CompareByPanelAndDepth(a, b) < 0; });
+        out.depths.reserve(widgets.size());
+        for (UIWidget* w : widgets)
+            out.depths.push_back(w->depth);
+        return out;
+    }
+
     // The same order as one number per widget: the panels' and the materials' pairs replaced by
     // their ranks, the depth by its offset from the smallest, each in the bits its range needs.
     size_t panelCount = 0;
     size_t materialCount = 0;
     const std::vector<uint32_t> panelRanks = RanksOfRuns(panelRuns, panelCount);
     const std::vector<uint32_t> materialRanks = RanksOfRuns(materialRuns, materialCount);
+    out.keyed = true;
+    out.depths.resize(keys.size());
+    out.panels.resize(keys.size());
+    out.materials.resize(keys.size());
+    // Puts the key at `place` at position i of the draw order.
+    auto place = [&](size_t i, const WidgetSortKey& k) {
+        widgets[i] = k.widget;
+        out.depths[i] = k.depth;
+        out.panels[i] = runPanels[k.panelRun];
+        out.materials[i] = materialRanks[k.materialRun];
+    };
     const int depthWidth = BitsFor(static_cast<uint64_t>(int64_t(highest) - int64_t(lowest)) + 1);
     const int materialWidth = BitsFor(materialCount);
     if (BitsFor(panelCount) + depthWidth + materialWidth <= 32)
@@ -229,8 +288,8 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
         std::sort(compact.begin(), compact.end(),
                   [](const CompactKey& a, const CompactKey& b) { return a.order < b.order; });
         for (size_t i = 0; i < compact.size(); ++i)
-            widgets[i] = keys[compact[i].place].widget;
-        return;
+            place(i, keys[compact[i].place]);
+        return out;
     }
     constexpr size_t kRankLimit = size_t(1) << 16;
     if (panelCount > kRankLimit || materialCount > kRankLimit)
@@ -243,88 +302,111 @@ void SortByPanelAndDepth(std::vector<UIWidget*>& widgets)
             return materialRuns[a.materialRun] < materialRuns[b.materialRun];
         });
         for (size_t i = 0; i < keys.size(); ++i)
-            widgets[i] = keys[i].widget;
-        return;
+            place(i, keys[i]);
+        return out;
     }
-    // Wider depths: 64 bits of order beside the widget.
-    std::vector<std::pair<uint64_t, UIWidget*>> packed;
+    // Wider depths: 64 bits of order beside the key's place.
+    std::vector<std::pair<uint64_t, uint32_t>> packed;
     packed.reserve(keys.size());
-    for (const WidgetSortKey& k : keys)
+    for (size_t i = 0; i < keys.size(); ++i)
     {
+        const WidgetSortKey& k = keys[i];
         const uint64_t depthBits = static_cast<uint64_t>(static_cast<uint32_t>(k.depth) ^ 0x80000000u);
         packed.emplace_back(uint64_t(panelRanks[k.panelRun]) << 48 | depthBits << 16 | materialRanks[k.materialRun],
-                            k.widget);
+                            static_cast<uint32_t>(i));
     }
     std::sort(packed.begin(), packed.end(),
-              [](const std::pair<uint64_t, UIWidget*>& a, const std::pair<uint64_t, UIWidget*>& b) {
+              [](const std::pair<uint64_t, uint32_t>& a, const std::pair<uint64_t, uint32_t>& b) {
                   return a.first < b.first;
               });
     for (size_t i = 0; i < packed.size(); ++i)
-        widgets[i] = packed[i].second;
+        place(i, keys[packed[i].second]);
+    return out;
 }
 
-// The widgets a panel run renumbers, for membership tests while its list is walked: open
-// addressing over a power-of-two table, so a test is one or two probes instead of a search.
-class RefileWidgetSet
+// The widgets of one panel in the draw order, by address, for lookups while its list is walked:
+// open addressing over a power-of-two table, so a lookup is one or two probes instead of a
+// search. Each entry knows the widget's place in the draw order and whether it is renumbered.
+class PanelWidgetIndex
 {
 public:
-    void Fill(UIWidget* const* widgets, size_t count)
+    static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+
+    // The widgets at places [first, end) of `widgets`; those `changed` says are renumbered.
+    void Fill(const std::vector<UIWidget*>& widgets, size_t first, size_t end, const std::vector<bool>& changed)
     {
         size_t capacity = 16;
-        while (capacity < count * 2)
+        while (capacity < (end - first) * 2)
             capacity *= 2;
-        m_Slots.assign(capacity, 0);
+        m_Slots.assign(capacity, Slot{0, kNone, 0});
         m_Mask = capacity - 1;
         m_Members = 0;
         m_SeenOnce = 0;
         m_SeenAgain = false;
-        for (size_t i = 0; i < count; ++i)
+        for (size_t i = first; i < end; ++i)
         {
             const uintptr_t widget = reinterpret_cast<uintptr_t>(widgets[i]);
             size_t at = Home(widget);
-            while (m_Slots[at] != 0 && m_Slots[at] != widget)
+            while (m_Slots[at].widget != 0 && m_Slots[at].widget != widget)
                 at = (at + 1) & m_Mask;
-            if (m_Slots[at] == 0)
+            Slot& slot = m_Slots[at];
+            if (slot.widget == 0 && changed[i])
                 ++m_Members;
-            m_Slots[at] = widget;
+            slot.widget = widget;
+            slot.place = static_cast<uint32_t>(i);
+            slot.state = changed[i] ? kChanged : 0;
         }
     }
-    // Whether the widget is in the set; counts the times it was asked for with `mark`.
-    bool Contains(UIWidget* widget, bool mark)
+    // The widget's place in the draw order, kNone when it is not in this panel's part of it.
+    // Counts the times a renumbered one was asked for with `mark`.
+    uint32_t Find(UIWidget* widget, bool mark, bool& renumbered)
     {
         const uintptr_t wanted = reinterpret_cast<uintptr_t>(widget);
         for (size_t at = Home(wanted);; at = (at + 1) & m_Mask)
         {
-            uintptr_t& slot = m_Slots[at];
-            if (slot == 0)
-                return false;
-            if ((slot & ~kSeen) == wanted)
+            Slot& slot = m_Slots[at];
+            if (slot.widget == 0)
             {
-                if (mark && (slot & kSeen) == 0)
+                renumbered = false;
+                return kNone;
+            }
+            if (slot.widget == wanted)
+            {
+                renumbered = (slot.state & kChanged) != 0;
+                if (mark && renumbered)
                 {
-                    slot |= kSeen;
-                    ++m_SeenOnce;
+                    if ((slot.state & kSeen) == 0)
+                    {
+                        slot.state |= kSeen;
+                        ++m_SeenOnce;
+                    }
+                    else
+                        m_SeenAgain = true;
                 }
-                else if (mark)
-                    m_SeenAgain = true;
-                return true;
+                return slot.place;
             }
         }
     }
-    // Every member asked for exactly once (and no member listed twice in the run).
+    // Every renumbered member asked for exactly once (and none listed twice in the draw order).
     bool EachSeenOnce(size_t members) const { return !m_SeenAgain && m_SeenOnce == m_Members && m_Members == members; }
 
 private:
-    // A slot holds a widget's address, whose lowest bit (objects are aligned) marks it seen.
-    static constexpr uintptr_t kSeen = 1;
+    static constexpr uint32_t kChanged = 1;
+    static constexpr uint32_t kSeen = 2;
+    struct Slot
+    {
+        uintptr_t widget;
+        uint32_t place;
+        uint32_t state;
+    };
     size_t Home(uintptr_t widget) const
     {
         return static_cast<size_t>((static_cast<uint64_t>(widget) >> 4) * 0x9E3779B97F4A7C15ull >> 32) & m_Mask;
     }
-    std::vector<uintptr_t> m_Slots;
+    std::vector<Slot> m_Slots;
     size_t m_Mask = 0;
-    size_t m_Members = 0;   // distinct widgets filled in
-    size_t m_SeenOnce = 0;  // members asked for at least once
+    size_t m_Members = 0;  // distinct renumbered widgets filled in
+    size_t m_SeenOnce = 0; // renumbered members asked for at least once
     bool m_SeenAgain = false;
 };
 
@@ -335,37 +417,44 @@ private:
 // already there (out of play, the stable sort each set_depth adds keeps that order). Returns
 // false, having changed nothing, where that does not hold (a panel list out of order, a widget
 // missing from its panel's list or in it twice).
-bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::vector<int32_t>& depths, bool playing)
+bool RefileRenumberedWidgets(const WidgetsInDrawOrder& sorted, const std::vector<int32_t>& depths, bool playing)
 {
+    const std::vector<UIWidget*>& widgets = sorted.widgets;
     struct PanelRun
     {
         UIPanel* panel;
-        size_t first;            // its widgets in `changed`, in the order they are renumbered
+        size_t first;             // its widgets' places in `changed`, in the order they are renumbered
         size_t count;
-        RefileWidgetSet members;  // the same, for lookups; made once per run
+        PanelWidgetIndex members; // its panel's widgets in the draw order, for lookups; made once per run
     };
     std::vector<PanelRun> runs;
-    std::vector<UIWidget*> changed;
+    std::vector<uint32_t> changed;
     changed.reserve(widgets.size());
+    std::vector<bool> renumbered(widgets.size(), false);
     UIPanel* asked = nullptr;
     bool askedAlive = false;
     for (size_t i = 0; i < widgets.size(); ++i)
     {
-        UIWidget* w = widgets[i];
-        if (w->depth == depths[i])
+        if (sorted.depths[i] == depths[i])
             continue;
-        if (w->panel != asked || asked == nullptr)
+        UIWidget* w = widgets[i];
+        UIPanel* p = sorted.keyed ? sorted.panels[i] : w->panel;
+        if (p != asked || asked == nullptr)
         {
-            asked = w->panel;
+            asked = p;
             askedAlive = RectAlive(asked);
         }
         if (!askedAlive)
             continue;
-        if (runs.empty() || runs.back().panel != w->panel)
-            runs.push_back(PanelRun{w->panel, changed.size(), 0, {}});
-        changed.push_back(w);
+        if (runs.empty() || runs.back().panel != p)
+            runs.push_back(PanelRun{p, changed.size(), 0, {}});
+        changed.push_back(static_cast<uint32_t>(i));
+        renumbered[i] = true;
         ++runs.back().count;
     }
+    // Where the draw order has every panel, the depths and materials it read answer for the list
+    // items it holds, so the lists' widgets are not read again.
+    const bool keyed = sorted.keyed;
     for (size_t r = 0; r < runs.size(); ++r)
     {
         // Sorted by panel key, so each panel's widgets are one run.
@@ -375,21 +464,46 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         GrowList<UIWidget*>* list = runs[r].panel->widgets;
         if (list == nullptr || list->items == nullptr)
             return false;
-        UIWidget** items = list->items->Items();
-        for (int32_t i = 1; i < list->count; ++i)
+        // The panel's part of the draw order: one range around its renumbered widgets where the
+        // order is keyed, else just those.
+        size_t first = changed[runs[r].first];
+        size_t end = changed[runs[r].first + runs[r].count - 1] + 1;
+        if (keyed)
         {
-            if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
-                PrefetchWidget(items[i + kPrefetchAhead]);
-            // Only equal depths need the materials.
-            if (items[i]->depth < items[i - 1]->depth ||
-                (items[i]->depth == items[i - 1]->depth &&
-                 UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1))
-                return false;
+            while (first > 0 && sorted.panels[first - 1] == runs[r].panel)
+                --first;
+            while (end < widgets.size() && sorted.panels[end] == runs[r].panel)
+                ++end;
         }
-        RefileWidgetSet& members = runs[r].members;
-        members.Fill(changed.data() + runs[r].first, runs[r].count);
+        PanelWidgetIndex& members = runs[r].members;
+        members.Fill(widgets, first, end, renumbered);
+        UIWidget** items = list->items->Items();
+        uint32_t previous = PanelWidgetIndex::kNone;
         for (int32_t i = 0; i < list->count; ++i)
-            members.Contains(items[i], true);
+        {
+            bool isRenumbered = false;
+            const uint32_t at = members.Find(items[i], true, isRenumbered);
+            if (i > 0)
+            {
+                bool before;
+                if (keyed && at != PanelWidgetIndex::kNone && previous != PanelWidgetIndex::kNone)
+                    before = sorted.depths[at] < sorted.depths[previous] ||
+                             (sorted.depths[at] == sorted.depths[previous] &&
+                              sorted.materials[at] < sorted.materials[previous]);
+                else
+                {
+                    if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
+                        PrefetchWidget(items[i + kPrefetchAhead]);
+                    // Only equal depths need the materials.
+                    before = items[i]->depth < items[i - 1]->depth ||
+                             (items[i]->depth == items[i - 1]->depth &&
+                              UIWidget::CompareByDepthAndMaterial(items[i], items[i - 1]) == -1);
+                }
+                if (before)
+                    return false;
+            }
+            previous = keyed ? at : PanelWidgetIndex::kNone;
+        }
         if (!members.EachSeenOnce(runs[r].count))
             return false;
     }
@@ -415,7 +529,7 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         if (i + kPrefetchAhead / 2 < widgets.size())
             if (UIGeometry* g = widgets[i + kPrefetchAhead / 2]->geometry; g != nullptr)
                 Prefetch(g->verts);
-        if (w->depth == depths[i])
+        if (sorted.depths[i] == depths[i])
             continue;
         UIPanel* p = w->panel;
         if (p != asked || asked == nullptr)
@@ -444,28 +558,44 @@ bool RefileRenumberedWidgets(const std::vector<UIWidget*>& widgets, const std::v
         }
     }
 
+    // Each list's renumbered widgets leave their places and go back in draw order, each after
+    // the list's other widgets it does not sort before. The depths compared are those now set;
+    // only equal ones ask the widgets for their materials.
     std::vector<UIWidget*> merged;
     for (PanelRun& run : runs)
     {
         GrowList<UIWidget*>* list = run.panel->widgets;
         UIWidget** items = list->items->Items();
-        UIWidget* const* runChanged = changed.data() + run.first;
+        const uint32_t* runChanged = changed.data() + run.first;
         merged.clear();
         merged.reserve(static_cast<size_t>(list->count));
         size_t next = 0;
-        for (int32_t i = 0; i < list->count; ++i)
+        // Each renumbered widget was found in the list once: a list of no more than those holds
+        // nothing else, and becomes them in draw order.
+        const bool allRenumbered = static_cast<size_t>(list->count) == run.count;
+        for (int32_t i = 0; !allRenumbered && i < list->count; ++i)
         {
-            if (i + static_cast<int32_t>(kPrefetchAhead) < list->count)
-                Prefetch(&items[i + kPrefetchAhead]->depth);
             UIWidget* kept = items[i];
-            if (run.members.Contains(kept, false))
+            bool isRenumbered = false;
+            const uint32_t at = run.members.Find(kept, false, isRenumbered);
+            if (isRenumbered)
                 continue;
-            while (next < run.count && UIWidget::CompareByDepthAndMaterial(runChanged[next], kept) == -1)
-                merged.push_back(runChanged[next++]);
+            if (!keyed && i + static_cast<int32_t>(kPrefetchAhead) < list->count)
+                Prefetch(&items[i + kPrefetchAhead]->depth);
+            const int32_t keptDepth = at != PanelWidgetIndex::kNone ? depths[at] : kept->depth;
+            while (next < run.count)
+            {
+                const uint32_t c = runChanged[next];
+                if (depths[c] > keptDepth ||
+                    (depths[c] == keptDepth && UIWidget::CompareByDepthAndMaterial(widgets[c], kept) != -1))
+                    break;
+                merged.push_back(widgets[c]);
+                ++next;
+            }
             merged.push_back(kept);
         }
         while (next < run.count)
-            merged.push_back(runChanged[next++]);
+            merged.push_back(widgets[runChanged[next++]]);
         std::copy(merged.begin(), merged.end(), items);
     }
     return true;
@@ -526,16 +656,20 @@ void UIWidgetTools::NormalizeDepths()
 
 void UIWidgetTools::NormalizeWidgetDepths()
 {
-    std::vector<UIWidget*> widgets = ActiveOfType<UIWidget>();
-    SortByPanelAndDepth(widgets);
-    // The new numbers, as Renumber gives them, before any is set.
-    std::vector<int32_t> depths;
-    depths.reserve(widgets.size());
-    Renumber(widgets, [&depths](UIWidget*, int32_t depth) { depths.push_back(depth); });
-    if (RefileRenumberedWidgets(widgets, depths, MovraEngine::Application::get_isPlaying()))
+    const WidgetsInDrawOrder sorted = ActiveWidgetsInDrawOrder();
+    // The new numbers, each run of equal depths the next, before any is set.
+    std::vector<int32_t> depths(sorted.depths.size());
+    int32_t counter = 0;
+    for (size_t i = 0; i < depths.size(); ++i)
+    {
+        if (i > 0 && sorted.depths[i] != sorted.depths[i - 1])
+            ++counter;
+        depths[i] = counter;
+    }
+    if (RefileRenumberedWidgets(sorted, depths, MovraEngine::Application::get_isPlaying()))
         return;
-    for (size_t i = 0; i < widgets.size(); ++i)
-        widgets[i]->set_depth(depths[i]);
+    for (size_t i = 0; i < sorted.widgets.size(); ++i)
+        sorted.widgets[i]->set_depth(depths[i]);
 }
 
 void UIWidgetTools::NormalizePanelDepths()

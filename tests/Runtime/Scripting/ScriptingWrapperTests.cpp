@@ -256,12 +256,29 @@ TEST_F(ScriptingWrapperTest, FindAllObjectsOfTypeFiltersSceneObjectsInInstanceID
     EXPECT_EQ(ids(FindAllObjectsOfType(type, kFindAllLoadedObjects)),
               (std::vector<int32_t>{hidden->GetInstanceID(), inactive->GetInstanceID(), active->GetInstanceID()}));
 
+    // The form that fills a vector finds the same wrappers in the same order, and replaces
+    // what the vector held.
+    for (int mode : {static_cast<int>(kFindObjectsInScenes), static_cast<int>(kFindAllLoadedObjects)})
+    {
+        ScriptingArrayPtr array = FindAllObjectsOfType(type, mode);
+        std::vector<ScriptingObjectPtr> found(3, nullptr);
+        ASSERT_TRUE(FindAllObjectsOfType(type, mode, found));
+        ASSERT_EQ(found.size(), ScriptApi::ArrayLength(array));
+        for (size_t i = 0; i < found.size(); ++i)
+            EXPECT_EQ(found[i], ScriptApi::ReadArrayElement(array, static_cast<int>(i))) << "mode " << mode;
+    }
+
+    ScriptingObjectPtr notAnEngineType = ScriptApi::TypeObjectForClass(ScriptApi::FindClass("", "Tests", "Scripted"));
     EXPECT_EQ(FindAllObjectsOfType(nullptr, kFindObjectsInScenes), nullptr);
     EXPECT_TRUE(ConsoleContains("FindAllObjectsOfType: Invalid Type"));
-    EXPECT_EQ(FindAllObjectsOfType(ScriptApi::TypeObjectForClass(ScriptApi::FindClass("", "Tests", "Scripted")), 1),
-              nullptr);
+    EXPECT_EQ(FindAllObjectsOfType(notAnEngineType, 1), nullptr);
     EXPECT_TRUE(ConsoleContains(
         "FindAllObjectsOfType: The type has to be derived from MovraEngine.Object. Type is Scripted."));
+    std::vector<ScriptingObjectPtr> none(1, type);
+    EXPECT_FALSE(FindAllObjectsOfType(nullptr, kFindObjectsInScenes, none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(FindAllObjectsOfType(notAnEngineType, kFindObjectsInScenes, none));
+    EXPECT_TRUE(none.empty());
 }
 
 // Identifiers can be given again after the behaviours were filed (a loaded object takes the one

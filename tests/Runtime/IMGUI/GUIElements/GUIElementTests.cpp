@@ -9,6 +9,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/IMGUI/GUIElements/GUILayer.h"
+#include "Runtime/IMGUI/GUIElements/GUIObjectCache.h"
 #include "Runtime/IMGUI/GUIElements/GUIText.h"
 #include "Runtime/IMGUI/GUIElements/GUITexture.h"
 #include "Runtime/Meshes/Mesh.h"
@@ -160,6 +161,35 @@ TEST(GUIElements, TheDefaultMaterialComesFromTheFont)
     GUIText* text = world.AddText("abc", Vector3f(0.5f, 0.5f, 0));
     EXPECT_EQ(text->GetFontAndMaterial().first, world.font);
     EXPECT_EQ(text->GetFontAndMaterial().second, world.material);
+}
+
+// The repaint's lookups by instance ID answer from their cache only while no object has come or
+// gone: a destroyed object is not answered again, and a style naming another object (another ID)
+// gets that one, of the class asked for.
+TEST(GUIElements, TheGUIObjectCacheForgetsDestroyedObjectsAndAnswersEachIDItsOwn)
+{
+    GUIWorld world;
+    const int32_t fontID = world.font->GetInstanceID();
+    const int32_t materialID = world.material->GetInstanceID();
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round == 0 ? "resolved" : "from the cache");
+        EXPECT_EQ(FindGUIObject(materialID, Material::kClassId), world.material);
+        EXPECT_EQ(FindGUIObject(materialID), world.material);
+        EXPECT_EQ(FindGUIObject(materialID, Font::kClassId), nullptr);
+        EXPECT_EQ(FindGUIObject(fontID, Font::kClassId), world.font);
+        EXPECT_EQ(FindGUIObject(0, Material::kClassId), nullptr);
+    }
+
+    Material* other = static_cast<Material*>(ProduceObject(Material::kClassId, 0, 40, kCreateObjectDefault));
+    other->SetDefaultValues();
+    const int32_t otherID = other->GetInstanceID();
+    EXPECT_EQ(FindGUIObject(otherID, Material::kClassId), other);
+    EXPECT_EQ(FindGUIObject(materialID, Material::kClassId), world.material);
+    DestroyObjectNoChecks(other);
+    EXPECT_EQ(FindGUIObject(otherID, Material::kClassId), nullptr);
+    EXPECT_EQ(FindGUIObject(otherID), nullptr);
+    EXPECT_EQ(FindGUIObject(materialID, Material::kClassId), world.material);
 }
 
 // The screen texture's stored form: type names, meta flags (a node's own beside those it takes
