@@ -506,6 +506,7 @@ void Animator::ClearBindings()
     ResetSampleBindings();
     m_AvatarRoot = PPtr<Transform>();
     m_BoundController = nullptr;
+    m_EventClips.clear();
     m_ControllerUser.Clear();
     m_AvatarUser.Clear();
 }
@@ -1111,9 +1112,24 @@ void Animator::FireAnimationEvents()
         const Kelvo::EvaluatedClipRecord record = workspace->m_EvaluatedClips[i];
         if (record.m_ClipIndex < 0 || static_cast<size_t>(record.m_ClipIndex) >= stored->size())
             continue;
-        PPtr<AnimationClip> reference;
-        reference.SetInstanceID((*stored)[static_cast<size_t>(record.m_ClipIndex)]);
-        AnimationClip* clip = reference;
+        const size_t index = static_cast<size_t>(record.m_ClipIndex);
+        const int id = (*stored)[index];
+        AnimationClip* clip = nullptr;
+        if (index < m_EventClips.size() && id != 0 && m_EventClips[index].first == id)
+            clip = m_EventClips[index].second;
+        else
+        {
+            PPtr<AnimationClip> reference;
+            reference.SetInstanceID(id);
+            clip = reference;
+            // Only a clip found is kept: one missing now may be loaded later.
+            if (clip != nullptr)
+            {
+                if (m_EventClips.size() <= index)
+                    m_EventClips.resize(index + 1, {0, nullptr});
+                m_EventClips[index] = {id, clip};
+            }
+        }
         if (clip == nullptr || !clip->HasAnyEvent())
             continue;
         if (stored != &copied)

@@ -294,6 +294,10 @@ private:
     RuntimeAnimatorController* m_BoundController = nullptr;
     // The transform the avatar matched, found on first use after the bindings were dropped.
     mutable PPtr<Transform> m_AvatarRoot;
+    // The clips the events were read from, by clip index, with the identifier each was
+    // resolved from. A clip going away reaches the bound controller, which clears the
+    // bindings and these with them.
+    std::vector<std::pair<int, AnimationClip*>> m_EventClips;
     int32_t m_CullingMode = 0;
     int32_t m_UpdateMode = 0;
     bool m_ApplyRootMotion = true;

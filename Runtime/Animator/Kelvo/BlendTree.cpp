@@ -413,6 +413,7 @@ uint32_t EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& 
                            BlendTreeWorkspace& workspace, const AnimationSetClip* clips, uint32_t clipCount,
                            uint32_t leafOffset)
 {
+    output.m_FixedTree = nullptr;
     for (uint32_t i = 0; i < output.m_Capacity; ++i)
         output.m_Leaves[i].m_ClipID = kNoClip;
     output.m_Duration = 0.0f;
@@ -474,6 +475,24 @@ uint32_t EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& 
         return m;
     output.m_Duration = 1.0f;
     return 0;
+}
+
+uint32_t EvaluateFixedBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
+                                BlendTreeWorkspace& workspace, const AnimationSetClip* clips, uint32_t clipCount,
+                                uint32_t leafOffset)
+{
+    const BlendTreeNodeConstant* only = tree.NodeCount() == 1 ? tree.Node(0) : nullptr;
+    const bool fixed = only != nullptr && only->IsLeaf();
+    if (fixed && output.m_FixedTree == &tree && output.m_FixedClips == clips && output.m_FixedClipCount == clipCount &&
+        output.m_FixedOffset == leafOffset)
+        return output.m_FixedProduced;
+    const uint32_t produced = EvaluateBlendTree(tree, input, output, workspace, clips, clipCount, leafOffset);
+    output.m_FixedTree = fixed ? &tree : nullptr;
+    output.m_FixedClips = clips;
+    output.m_FixedClipCount = clipCount;
+    output.m_FixedOffset = leafOffset;
+    output.m_FixedProduced = produced;
+    return produced;
 }
 
 uint32_t BlendTreeLeafCount(const BlendTreeConstant& tree)

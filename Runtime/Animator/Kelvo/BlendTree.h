@@ -167,6 +167,12 @@ struct alignas(8) BlendTreeOutput
     BlendTreeLeafOutput* m_Leaves = nullptr;
     uint32_t m_Capacity = 0;
     float m_Duration = 0.0f;
+    // What a parameterless tree last produced here, for EvaluateFixedBlendTree.
+    const BlendTreeConstant* m_FixedTree = nullptr;
+    const AnimationSetClip* m_FixedClips = nullptr;
+    uint32_t m_FixedClipCount = 0;
+    uint32_t m_FixedOffset = 0;
+    uint32_t m_FixedProduced = 0;
 
     static BlendTreeOutput* Create(uint32_t capacity, memory::Allocator& allocator);
     static void Destroy(BlendTreeOutput* output, memory::Allocator& allocator);
@@ -190,6 +196,13 @@ struct alignas(8) BlendTreeWorkspace
 uint32_t EvaluateBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
                            BlendTreeWorkspace& workspace, const AnimationSetClip* clips, uint32_t clipCount,
                            uint32_t leafOffset);
+
+// A tree of one leaf reads no parameter: its output depends on the tree and its clip records
+// only. Evaluated into the same `output` with the same records as last time, the output
+// already holds the answer and is kept; any other tree is evaluated as EvaluateBlendTree does.
+uint32_t EvaluateFixedBlendTree(const BlendTreeConstant& tree, const BlendTreeInput& input, BlendTreeOutput& output,
+                                BlendTreeWorkspace& workspace, const AnimationSetClip* clips, uint32_t clipCount,
+                                uint32_t leafOffset);
 
 void ComputeBlendChildWeights(const BlendTreeNodeConstant& node, BlendTreeWorkspace& workspace, float* childWeights,
                               float x, float y);

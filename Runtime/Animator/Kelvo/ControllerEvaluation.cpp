@@ -535,9 +535,11 @@ uint32_t EvaluateLayer(const AnimatorBindingConstant& binding, const AvatarInput
                             clipMemories);
     }
     const float nextWeight = hasLeaves(out.m_Current) || interrupted ? out.m_TransitionWeight : 1.0f;
-    // A frozen pose in slot 0 must not be overwritten by the output shortcut.
-    EvaluateStateLeaves(binding, input, layerIndex, additive, false, n, workspace, nextWeight,
-                        interrupted ? nullptr : outputValues, clipMemories);
+    // A frozen pose in slot 0 must not be overwritten by the output shortcut. A next state
+    // without leaves (none outside a transition) would add nothing.
+    if (hasLeaves(out.m_Next))
+        EvaluateStateLeaves(binding, input, layerIndex, additive, false, n, workspace, nextWeight,
+                            interrupted ? nullptr : outputValues, clipMemories);
     if (n == 0)
         ValueArrayMask::Fill(*cw.m_LayerWriteMask, false);
 

@@ -435,8 +435,8 @@ float EvaluateStateBlendTrees(const StateConstant& state, StateResult& stateResu
         BlendTreeOutput& treeOutput = *blendTrees.m_Outputs[k];
         treeInput.m_ValuesConstant = valuesConstant;
         treeInput.m_Values = input.m_Values;
-        const uint32_t produced = EvaluateBlendTree(*tree, treeInput, treeOutput, *blendTrees.m_Workspaces[k],
-                                                    clips.m_Clips, clips.m_Count, leafInfo.m_IndexOffset);
+        const uint32_t produced = EvaluateFixedBlendTree(*tree, treeInput, treeOutput, *blendTrees.m_Workspaces[k],
+                                                         clips.m_Clips, clips.m_Count, leafInfo.m_IndexOffset);
         MotionLeafList& list = target.m_Leaves[k];
         // The leaves come in node order, as the identifiers do: each is looked for after the
         // previous one's place, so a clip used twice keeps both of its places.
@@ -546,6 +546,18 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
     EvaluateState(valuesConstant, *current, input, memory, currentResult, *blendTrees, true, clips);
     const float currentDuration = currentResult.m_Duration;
 
+    GotoStateInfo* gotoInfo = input.m_GotoInfo;
+    // A state that no transition leaves (none of its own, none from any state), outside a
+    // transition and with no jump asked for, only plays on: nothing below could start, run
+    // or end a transition.
+    if (!memory.m_InTransition && !(memory.m_ActiveGotoState && gotoInfo) &&
+        constant.m_AnyStateTransitionConstantArray.size() == 0 && current->m_TransitionConstantArray.size() == 0)
+    {
+        for (uint32_t k = 0; k < sets; ++k)
+            memory.m_MotionSetAutoWeightArray.Get()[k] = StateHasLeaves(output.m_Current, k) ? 1.0f : 0.0f;
+        return;
+    }
+
     ConditionInput conditionInput;
     conditionInput.m_Values = input.m_Values;
     conditionInput.m_Time = output.m_Current.m_Time;
@@ -563,7 +575,6 @@ void Evaluate(const StateMachineConstant& constant, const StateMachineInput& inp
     bool started = false;
     float startedOvershoot = 0.0f;
     bool gotoStarted = false;
-    GotoStateInfo* gotoInfo = input.m_GotoInfo;
     if (memory.m_ActiveGotoState && gotoInfo)
     {
         const int32_t s = FindState(&constant, gotoInfo->m_StateID);

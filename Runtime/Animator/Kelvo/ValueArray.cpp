@@ -294,9 +294,8 @@ void ValueArrayMask::Fill(ValueArrayMask& mask, bool value)
 void ValueArrayMask::Copy(ValueArrayMask& destination, const ValueArrayMask& source)
 {
     ForEachFlagArray(destination, [&source](bool* flags, uint32_t count, int which) {
-        const bool* from = MaskFlags(source, which);
-        for (uint32_t i = 0; i < count; ++i)
-            flags[i] = from[i];
+        if (count != 0)
+            memmove(flags, MaskFlags(source, which), count * sizeof(bool));
     });
 }
 

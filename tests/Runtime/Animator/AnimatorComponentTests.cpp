@@ -310,6 +310,38 @@ TEST_F(AnimatorComponentTest, TheUpdateFiresTheClipsEventsAsItsTimePassesThemAnd
     g_ControllerToDestroy = 0;
 }
 
+// The clip the events are read from is kept between frames: events it gains later, even
+// without a notice, still fire, and its notice (sent also as it goes away) drops what was kept.
+TEST_F(AnimatorComponentTest, TheKeptEventClipSeesEventsAddedLaterAndItsDestruction)
+{
+    const GenericBinding position =
+        AnimatorBindingTests::TransformBindingOf(AnimationAttributeHash("Body"), kBindLocalPosition);
+    AnimationClip* clip = m_Clips.Make("Move", {position}, 3);
+    Animator* animator = AddAnimator(m_Player, MakeController(clip));
+    ASSERT_TRUE(animator->IsBound());
+    g_EventsFired.clear();
+    SetFireAnimationEventFunction(&RecordEvent);
+    Animator* list[] = {animator};
+    const float step = 1.0f / 30.0f;
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    AnimationEvent event;
+    event.time = 0.05f;
+    event.functionName = "Late";
+    clip->GetEvents().push_back(event);
+    Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_EQ(g_EventsFired, (std::vector<std::string>{"Late"}));
+    // The notice a changed clip sends, as its destruction does, drops the bindings and the kept clip.
+    event.time = 0.15f;
+    event.functionName = "Noticed";
+    clip->AddEvent(event);
+    EXPECT_FALSE(animator->IsBoundNoBind()) << "the clip's notice reaches the animator through its controller";
+    // Bound again, the state starts over and passes both events.
+    for (int frame = 0; frame < 8; ++frame)
+        Animator::UpdateAnimators(list, 1, true, true, step, step);
+    EXPECT_EQ(g_EventsFired, (std::vector<std::string>{"Late", "Late", "Noticed"}));
+    SetFireAnimationEventFunction(nullptr);
+}
+
 TEST_F(AnimatorComponentTest, AnAvatarNoticeDropsTheRuntimeAndTheNextUpdateStartsAgain)
 {
     auto* avatar = dynamic_cast<Avatar*>(ProduceObject(Avatar::kClassId, 0, 40, kCreateObjectDefault));

@@ -239,3 +239,52 @@ TEST(BlendTreeRecords, ScratchRecordsGiveEverythingBack)
     BlendTreeInput::Destroy(nullptr, allocator);
     EXPECT_EQ(allocator.Live(), 0u);
 }
+
+// The kept output of a one-leaf tree must be what evaluating it afresh gives, whatever was
+// evaluated into the same output before; a tree that reads a parameter is evaluated each time.
+TEST_F(BlendTreeTest, FixedTreeKeepsOnlyTheAnswerItWouldRecompute)
+{
+    b.Clips({2.0f, 3.0f, 5.0f});
+    BlendTreeConstant* first = b.Tree({b.Leaf(0)});
+    BlendTreeConstant* second = b.Tree({b.Leaf(1, -0.5f)});
+    BlendTreeConstant* blended = b.Tree({b.Node1D(kSpeed, {0, 1}, {1, 2}), b.Leaf(0), b.Leaf(1)});
+    struct Step
+    {
+        const BlendTreeConstant* tree;
+        uint32_t clipCount, offset;
+        float speed;
+        const char* what;
+    } steps[] = {
+        {first, 3, 0, 0.0f, "a one-leaf tree"},
+        {first, 3, 0, 0.0f, "the same tree again"},
+        {second, 3, 0, 0.0f, "another one-leaf tree into the same output"},
+        {first, 3, 1, 0.0f, "the first tree at another clip record"},
+        {first, 1, 1, 0.0f, "its record past the end"},
+        {blended, 3, 0, 0.25f, "a blend"},
+        {blended, 3, 0, 0.75f, "the blend after its parameter changed"},
+        {first, 3, 0, 0.0f, "the one-leaf tree after the blend"},
+    };
+    BlendTreeOutput* kept = BlendTreeOutput::Create(4, b.arena);
+    BlendTreeWorkspace* keptWorkspace = BlendTreeWorkspace::Create(3, b.arena);
+    for (const Step& s : steps)
+    {
+        b.SetFloat(kSpeed, s.speed);
+        const uint32_t n =
+            EvaluateFixedBlendTree(*s.tree, input, *kept, *keptWorkspace, b.clips.data(), s.clipCount, s.offset);
+        BlendTreeOutput* fresh = BlendTreeOutput::Create(4, b.arena);
+        BlendTreeWorkspace* workspace = BlendTreeWorkspace::Create(3, b.arena);
+        const uint32_t expected = EvaluateBlendTree(*s.tree, input, *fresh, *workspace, b.clips.data(), s.clipCount, s.offset);
+        ASSERT_EQ(n, expected) << s.what;
+        EXPECT_EQ(kept->m_Duration, fresh->m_Duration) << s.what;
+        for (uint32_t i = 0; i < kept->m_Capacity; ++i)
+        {
+            const BlendTreeLeafOutput &a = kept->m_Leaves[i], &e = fresh->m_Leaves[i];
+            EXPECT_EQ(a.m_ClipID, e.m_ClipID) << s.what << ", leaf " << i;
+            if (e.m_ClipID == kNoClip)
+                break;
+            EXPECT_EQ(a.m_Weight, e.m_Weight) << s.what << ", leaf " << i;
+            EXPECT_EQ(a.m_Reverse, e.m_Reverse) << s.what << ", leaf " << i;
+            EXPECT_EQ(a.m_CycleOffset, e.m_CycleOffset) << s.what << ", leaf " << i;
+        }
+    }
+}

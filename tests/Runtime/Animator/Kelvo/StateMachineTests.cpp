@@ -555,3 +555,71 @@ TEST(StateConstantRenames, FormerPathFieldNameStillLoads)
     ASSERT_NE(former, nullptr);
     EXPECT_EQ(former->count("m_ID"), 1u);
 }
+
+// A state that no transition leaves skips the transition checks: stepped beside the same state
+// with a transition that never fires (so checked in full), it gives the same times, leaves and
+// weights, also through a jump to itself; the transition, once its condition holds, still runs.
+TEST_F(StateMachineTest, AStateNoTransitionLeavesPlaysAsTheFullChecksWould)
+{
+    struct Machine
+    {
+        StateMachineConstant* machine;
+        StateMachineMemory* memory;
+        StateMachineWorkspace* workspace;
+        StateMachineOutput* output;
+        GotoStateInfo gotoInfo;
+    };
+    auto take = [this] { return Machine{machine, memory, workspace, output, {}}; };
+    Build({State(2, {}, 1, 1.5f)});
+    Machine lone = take();
+    TransitionConstant* guarded = b.Transition(0, 0.25f, {b.Condition(ConditionModeIf, kFlagA, 0)});
+    guarded->m_CanTransitionToSelf = true;
+    Build({State(2, {guarded}, 1, 1.5f)});
+    Machine checked = take();
+    auto step = [this](Machine& m, float deltaTime) {
+        StateMachineInput input;
+        input.m_DeltaTime = deltaTime;
+        input.m_Values = b.values;
+        input.m_MotionSetWeights = &weight;
+        input.m_GotoInfo = &m.gotoInfo;
+        StateMachine::Evaluate(*m.machine, input, *m.output, *m.memory, *m.workspace,
+                               {b.clips.data(), static_cast<uint32_t>(b.clips.size())});
+    };
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        if (frame == 20)
+            for (Machine* m : {&lone, &checked})
+            {
+                m->memory->m_ActiveGotoState = true;
+                m->gotoInfo = {0, 0.75f, 0.0f, 0.0f, 0.0f};
+            }
+        if (frame == 30)
+            for (Machine* m : {&lone, &checked})
+            {
+                m->memory->m_ActiveGotoState = true;
+                m->gotoInfo = {1, 0.1f, 0.2f, 0.0f, 0.0f};
+            }
+        const float deltaTime = frame % 7 == 3 ? 0.0f : 0.05f + 0.01f * static_cast<float>(frame % 3);
+        step(lone, deltaTime);
+        step(checked, deltaTime);
+        const StateOutput &a = lone.output->m_Current, &e = checked.output->m_Current;
+        ASSERT_EQ(a.m_Time, e.m_Time) << "frame " << frame;
+        EXPECT_EQ(a.m_PreviousTime, e.m_PreviousTime) << "frame " << frame;
+        EXPECT_EQ(a.m_IKOnFeet, e.m_IKOnFeet) << "frame " << frame;
+        ASSERT_EQ(a.m_Leaves[0].m_Count, e.m_Leaves[0].m_Count) << "frame " << frame;
+        EXPECT_EQ(a.m_Leaves[0].m_ClipIndex[0], e.m_Leaves[0].m_ClipIndex[0]) << "frame " << frame;
+        EXPECT_EQ(a.m_Leaves[0].m_Weight[0], e.m_Leaves[0].m_Weight[0]) << "frame " << frame;
+        EXPECT_EQ(lone.output->m_Next.m_Leaves[0].m_Count, checked.output->m_Next.m_Leaves[0].m_Count) << "frame " << frame;
+        EXPECT_EQ(lone.output->m_TransitionWeight, checked.output->m_TransitionWeight) << "frame " << frame;
+        EXPECT_EQ(lone.memory->m_InTransition, checked.memory->m_InTransition) << "frame " << frame;
+        EXPECT_EQ(lone.memory->m_ActiveGotoState, checked.memory->m_ActiveGotoState) << "frame " << frame;
+        EXPECT_EQ(lone.memory->m_CurrentStatePreviousTime, checked.memory->m_CurrentStatePreviousTime) << "frame " << frame;
+        EXPECT_EQ(lone.memory->m_CurrentStateDuration, checked.memory->m_CurrentStateDuration) << "frame " << frame;
+        EXPECT_EQ(lone.memory->m_MotionSetAutoWeightArray.Get()[0], checked.memory->m_MotionSetAutoWeightArray.Get()[0])
+            << "frame " << frame;
+    }
+    EXPECT_FALSE(checked.memory->m_InTransition);
+    b.SetBool(kFlagA, true);
+    step(checked, 0.05f);
+    EXPECT_TRUE(checked.memory->m_InTransition) << "a state with a transition still checks it";
+}
