@@ -794,7 +794,7 @@ try:
 except (OSError, IndexError):
     peers_load = "load n/a"
 slower(f"GUI repaint, 200 labels + 200 buttons, to the device's draw calls, GALLIUM_NOOP=1 ({peers_load})",
-       "BM_GUIRepaint400Controls", "BM_ImGuiFrame400Controls", "Dear ImGui 1.86, NewFrame to ImDrawData", 3)
+       "BM_GUIRepaint400Controls", "BM_ImGuiFrame400Controls", "Dear ImGui 1.86, NewFrame to ImDrawData", 1.5)
 slower(f"GUI repaint, 200 labels + 200 buttons, drawn and finished on llvmpipe, wall ({peers_load})",
        "BM_GUIRepaint400ControlsFinished", "BM_ImGuiFrame400ControlsDrawnES3",
        "Dear ImGui 1.86 frame drawn by a plain ES 3 renderer, glFinish", 1.3)
