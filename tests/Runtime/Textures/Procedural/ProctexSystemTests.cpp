@@ -453,3 +453,19 @@ TEST_F(ProceduralTest, WatchingTheQueuesWhileFramesUploadFinishedJobsReadsNoFini
     for (ProceduralMaterial* material : materials)
         EXPECT_EQ(material->GetOutputs()[0]->GetUploadState(), ProceduralTexture::kUploadGenerated);
 }
+
+// Destroying an output takes its material out of the system and marks it removed; a material
+// asked for again afterwards is listed anew and must still leave every list when it is destroyed.
+TEST_F(ProceduralTest, AMaterialRequestedAgainAfterItsOutputWasDestroyedLeavesTheQueuesWhenDestroyed)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(), 1, false);
+    ASSERT_EQ(material->GetOutputs()[0]->GetOwner(), material);
+    DestroyObjectNoChecks(material->GetOutputs()[0]);
+    ASSERT_TRUE(material->HasFlag(ProceduralMaterial::kRemoved));
+    // No frame runs: the worker stays asleep and the material waits in the pack queue.
+    System().QueueProctex(material);
+    ASSERT_EQ(System().GetPackQueueSize(), 1u);
+    DestroyObjectNoChecks(material);
+    EXPECT_EQ(System().GetPackQueueSize(), 0u);
+    EXPECT_TRUE(System().IsGenerationIdle());
+}
