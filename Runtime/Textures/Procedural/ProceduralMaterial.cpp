@@ -184,6 +184,9 @@ ProceduralMaterial::~ProceduralMaterial()
     {
         // Removal may wait for the worker, which must not find the object map taken.
         UnlockObjectMap();
+        // The removed flag may stem from one of its outputs, after which the material can have been
+        // asked for again: it leaves every list and waits for a computation of its linked data anyway.
+        ClearFlag(kRemoved);
         system->RemoveMaterial(this);
         LockObjectMap();
     }

@@ -241,13 +241,15 @@ void ProctexSystem::ProcessNext()
         material->FreeTextureInputImages();
         material->ClearFlag(ProceduralMaterial::kLastOfBatch);
     }
-    if (ready)
     {
-        MutexLocker lock(m_ProcessedLock);
-        m_ProcessedJobs.push_back(job);
-    }
-    {
-        MutexLocker lock(m_CurrentLock);
+        // A frame may upload and destroy the job as soon as it is listed as processed: it stops
+        // being the current job under the same lock, so no reader of the current job finds it freed.
+        MutexLocker currentLock(m_CurrentLock);
+        if (ready)
+        {
+            MutexLocker lock(m_ProcessedLock);
+            m_ProcessedJobs.push_back(job);
+        }
         m_CurrentJob = nullptr;
     }
     if (!ready)

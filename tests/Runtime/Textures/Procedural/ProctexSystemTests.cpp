@@ -406,3 +406,66 @@ TEST_F(ProceduralTest, ALevelLoadCountsAGenerationAndWaitsForItsTexturesWithProg
     EXPECT_EQ(material->GetOutputs()[0]->GetUploadState(), ProceduralTexture::kUploadGenerated);
     EXPECT_TRUE(hooks.proctexIsBusy());
 }
+
+// The loading thread watches the queues (IsGenerationIdle) while the main thread's frames upload
+// and destroy finished jobs: the worker's job, just handed to the processed list, must never be
+// seen as the current job once a frame may have destroyed it. Run under AddressSanitizer the
+// watcher would read the freed job.
+TEST_F(ProceduralTest, WatchingTheQueuesWhileFramesUploadFinishedJobsReadsNoFinishedJob)
+{
+    ProctexArchive* archive = MakeArchive();
+    std::vector<ProceduralMaterial*> materials;
+    for (int i = 0; i < 4; ++i)
+        materials.push_back(MakeMaterial(archive, 1, false));
+    for (ProceduralMaterial* material : materials)
+        System().QueueProctex(material);
+    RunUntilProcessed();
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> looks{0};
+    std::vector<std::thread> watchers;
+    for (int i = 0; i < 3; ++i)
+        watchers.emplace_back([this, &stop, &looks] {
+            while (!stop.load())
+            {
+                System().IsGenerationIdle();
+                looks.fetch_add(1);
+            }
+        });
+    for (int round = 0; round < 2000; ++round)
+    {
+        for (ProceduralMaterial* material : materials)
+        {
+            // A new value each round: every job is computed again and lands in the processed list.
+            System().QueueInput(material, "mortar", Value(static_cast<float>(1 + round % 7)));
+            System().QueueProctex(material);
+        }
+        while (!System().IsIdle())
+        {
+            System().Update(false);
+            System().IsGenerationIdle();
+        }
+    }
+    stop = true;
+    for (std::thread& watcher : watchers)
+        watcher.join();
+    EXPECT_GT(looks.load(), 0u);
+    for (ProceduralMaterial* material : materials)
+        EXPECT_EQ(material->GetOutputs()[0]->GetUploadState(), ProceduralTexture::kUploadGenerated);
+}
+
+// Destroying an output takes its material out of the system and marks it removed; a material
+// asked for again afterwards is listed anew and must still leave every list when it is destroyed.
+TEST_F(ProceduralTest, AMaterialRequestedAgainAfterItsOutputWasDestroyedLeavesTheQueuesWhenDestroyed)
+{
+    ProceduralMaterial* material = MakeMaterial(MakeArchive(), 1, false);
+    ASSERT_EQ(material->GetOutputs()[0]->GetOwner(), material);
+    DestroyObjectNoChecks(material->GetOutputs()[0]);
+    ASSERT_TRUE(material->HasFlag(ProceduralMaterial::kRemoved));
+    // No frame runs: the worker stays asleep and the material waits in the pack queue.
+    System().QueueProctex(material);
+    ASSERT_EQ(System().GetPackQueueSize(), 1u);
+    DestroyObjectNoChecks(material);
+    EXPECT_EQ(System().GetPackQueueSize(), 0u);
+    EXPECT_TRUE(System().IsGenerationIdle());
+}
