@@ -97,31 +97,6 @@ bool PumpUntil(const std::function<bool()>& done, const std::vector<UIWebView*>&
     return true;
 }
 
-// The text at the URL, fetched over the HTTP layer (the servers' logs).
-std::string FetchText(const std::string& url)
-{
-    struct Reader : HttpConnectionClient
-    {
-        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
-        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
-        void OnHttpBodySent(uint64_t, uint64_t) override {}
-        void OnHttpFinished() override { done = true; }
-        void OnHttpFailed(const std::string& why) override
-        {
-            text = "(failed: " + why + ")";
-            done = true;
-        }
-        std::string text;
-        bool done = false;
-    } reader;
-    HttpRequest request;
-    request.url = url;
-    request.timeoutMs = 20000;
-    HttpConnection connection(request, &reader);
-    while (!reader.done)
-        HttpPoll(20);
-    return reader.text;
-}
 
 // Pixels of the picture darker than light grey (text and images on a white page).
 int DarkPixels(const std::vector<uint8_t>& bgra)
@@ -504,7 +479,7 @@ TEST_F(WebViewEngineTest, APostReachesTheServerWithItsMethodHeadersAndBody)
         EXPECT_EQ(view.title(), "echo") << c.what;
         EXPECT_EQ(view.url(), server.Url("/echo")) << c.what;
         EXPECT_EQ(view.status(), 200) << c.what;
-        const std::string log = FetchText(server.Url("/log"));
+        const std::string log = server.Fetch("/log");
         EXPECT_NE(log.find(c.logged + "\n"), std::string::npos) << c.what << ":\n" << log;
     }
 }
@@ -515,7 +490,7 @@ TEST_F(WebViewEngineTest, AFormThePageSubmitsPostsItsFieldsThroughTheEngine)
     PumpUntil([&] { return view.title() == "echo" && !view.isLoading(); }, {&view});
     EXPECT_NE(std::find(recorder.calls.begin(), recorder.calls.end(), "should-start " + server.Url("/echo")),
               recorder.calls.end());
-    const std::string log = FetchText(server.Url("/log"));
+    const std::string log = server.Fetch("/log");
     EXPECT_NE(log.find("POST /echo type=application/x-www-form-urlencoded mark= body=q=a+b%26c&n=7\n"),
               std::string::npos)
         << log;
@@ -529,13 +504,13 @@ TEST_F(WebViewEngineTest, ASubResourceFromARefusedHostNeverReachesItsServer)
     const std::string from = refused.Base().substr(refused.Base().rfind(':') + 1);
     Load(view, "/picture?from=" + from, recorder);
     ASSERT_EQ(recorder.calls.back(), "did-finish");
-    const std::string allowed = FetchText(server.Url("/log"));
+    const std::string allowed = server.Fetch("/log");
     EXPECT_NE(allowed.find("GET /image.png"), std::string::npos) << "the allowed picture loads:\n" << allowed;
-    EXPECT_EQ(FetchText(refused.Url("/log")), "");
+    EXPECT_EQ(refused.Fetch("/log"), "");
     // Without rules the same page reaches both.
     view.setRequestPrefixes({});
     Load(view, "/picture?from=" + from, recorder);
-    EXPECT_NE(FetchText(refused.Url("/log")).find("GET /image.png"), std::string::npos);
+    EXPECT_NE(refused.Fetch("/log").find("GET /image.png"), std::string::npos);
 }
 
 TEST_F(WebViewEngineTest, BackAndForwardFollowAnchorsAndPushState)
@@ -758,6 +733,6 @@ TEST_F(WebViewEngineTest, HttpsPagesLoadWhenTheExtraAuthorityVouchesForTheirServ
     Load(formPage, "/form?to=" + good.Url("/echo"), formWatch);
     PumpUntil([&] { return formWatch.failed == 1; }, {&formPage});
     EXPECT_EQ(formWatch.calls.back(), "did-fail The form was not sent: its server's certificate was checked first; send it again.");
-    EXPECT_EQ(FetchText(good.Url("/log")).find("POST /echo"), std::string::npos);
+    EXPECT_EQ(good.Fetch("/log").find("POST /echo"), std::string::npos);
     HttpSetExtraCaFile("");
 }

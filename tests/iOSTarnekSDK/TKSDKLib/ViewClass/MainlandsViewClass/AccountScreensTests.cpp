@@ -875,31 +875,6 @@ int CaptureCentreConsole(int, const char* format, va_list args)
     return 0;
 }
 
-// The text at the URL over the HTTP layer (the page servers' logs).
-std::string FetchText(const std::string& url)
-{
-    struct Reader : HttpConnectionClient
-    {
-        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
-        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
-        void OnHttpBodySent(uint64_t, uint64_t) override {}
-        void OnHttpFinished() override { done = true; }
-        void OnHttpFailed(const std::string& why) override
-        {
-            text = "(failed: " + why + ")";
-            done = true;
-        }
-        std::string text;
-        bool done = false;
-    } reader;
-    HttpRequest request;
-    request.url = url;
-    request.timeoutMs = 20000;
-    HttpConnection connection(request, &reader);
-    while (!reader.done)
-        HttpPoll(20);
-    return reader.text;
-}
 
 // The user centre's page reaches the SDK's own https origin only: a picture from another server
 // is never asked for, a move to it is refused, though that server shows the same certificate.
@@ -926,10 +901,10 @@ TEST_F(AccountScreens, TheUserCentresPageLoadsNothingFromOutsideTheSdksOrigin)
     iTK::OpenUserCenter("picture?from=" + port + "&scheme=https");
     ASSERT_NE(SdkInterface::rootView(), nullptr);
     // The page's own picture is asked for; the other's never.
-    EXPECT_TRUE(SdkTest::PumpUntil([&] { return FetchText(own.Url("/log")).find("GET /image.png") != std::string::npos; }))
-        << FetchText(own.Url("/log"));
-    EXPECT_NE(FetchText(own.Url("/log")).find("POST /picture?from=" + port), std::string::npos);
-    EXPECT_EQ(FetchText(outside.Url("/log")), "");
+    EXPECT_TRUE(SdkTest::PumpUntil([&] { return own.Fetch("/log").find("GET /image.png") != std::string::npos; }))
+        << own.Fetch("/log");
+    EXPECT_NE(own.Fetch("/log").find("POST /picture?from=" + port), std::string::npos);
+    EXPECT_EQ(outside.Fetch("/log"), "");
     InnerObject::instance().closeRootView();
     SdkViewsTest::DrainMainQueue();
 
@@ -941,7 +916,7 @@ TEST_F(AccountScreens, TheUserCentresPageLoadsNothingFromOutsideTheSdksOrigin)
                std::string::npos;
     })) << CentreConsole();
     SetConsoleOutputHook(nullptr);
-    EXPECT_EQ(FetchText(outside.Url("/log")), "");
+    EXPECT_EQ(outside.Fetch("/log"), "");
     // The page it has stays.
     EXPECT_NE(SdkInterface::rootView(), nullptr);
     InnerObject::instance().closeRootView();

@@ -75,31 +75,6 @@ T* Find(UIView* root)
     return nullptr;
 }
 
-// The text at the URL over the HTTP layer (the page servers' logs).
-std::string FetchText(const std::string& url)
-{
-    struct Reader : HttpConnectionClient
-    {
-        void OnHttpResponse(int, uint64_t, const std::vector<std::pair<std::string, std::string>>&) override {}
-        void OnHttpData(const uint8_t* bytes, size_t length) override { text.append(reinterpret_cast<const char*>(bytes), length); }
-        void OnHttpBodySent(uint64_t, uint64_t) override {}
-        void OnHttpFinished() override { done = true; }
-        void OnHttpFailed(const std::string& why) override
-        {
-            text = "(failed: " + why + ")";
-            done = true;
-        }
-        std::string text;
-        bool done = false;
-    } reader;
-    HttpRequest request;
-    request.url = url;
-    request.timeoutMs = 20000;
-    HttpConnection connection(request, &reader);
-    while (!reader.done)
-        HttpPoll(20);
-    return reader.text;
-}
 
 void Type(UIView* field, const std::string& text)
 {
@@ -565,8 +540,8 @@ TEST_F(LoginScreens, TheAgreementPageLoadsNothingOverPlainHttp)
     EXPECT_TRUE(web.hasEngine());
     EXPECT_TRUE(SdkTest::PumpUntil([&] { return web.pageDrawn(); }));
     EXPECT_EQ(web.title(), "Picture");
-    EXPECT_NE(FetchText(pages.Url("/log")).find("GET /image.png"), std::string::npos);
-    EXPECT_EQ(FetchText(plain.Url("/log")), "");
+    EXPECT_NE(pages.Fetch("/log").find("GET /image.png"), std::string::npos);
+    EXPECT_EQ(plain.Fetch("/log"), "");
     SdkViews::Discard(page);
     TKSDK::instance().SetUserAgreeMentUrl("");
 }
